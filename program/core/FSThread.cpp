@@ -1,0 +1,50 @@
+#include "program/core/FSThread.h"
+
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Threads.h"
+#include "program/core/LogFile.h"
+
+TFSThread::TFSThread(bool createSuspended) : TThread(createSuspended, TThreadStart::BySubclass) {
+  DWORD threadId = 0;
+  m_kernelHandle = CreateThread(nullptr, 0, &TFSThread::FSThreadProc, this, CREATE_SUSPENDED, &threadId);
+  if (!m_kernelHandle)
+    throw EThread::CreateFmt("Thread creation error: %s", {core::detail::SysErrorMessage(GetLastError())});
+  FHandle = reinterpret_cast<THandle>(m_kernelHandle);
+  FThreadID = threadId;
+}
+
+TFSThread::~TFSThread() {
+  // Before anything else: from here on the thread may not free itself.
+  FFreeOnTerminate = false;
+  if (!FFinished) {
+    // A thread that never started runs its ending without Execute.
+    Terminate();
+    ResumeThread();
+    WaitForThreadEnd();
+  }
+  if (m_kernelHandle) CloseHandle(m_kernelHandle);
+  m_kernelHandle = nullptr;
+}
+
+void TFSThread::ResumeThread() {
+  if (!m_resumed.exchange(true)) ::ResumeThread(m_kernelHandle);
+}
+
+void TFSThread::DoTerminate() {
+  try {
+    TThread::DoTerminate();
+  } catch (...) {
+    if (ApplicationHandleException) {
+      try {
+        ApplicationHandleException(this, std::current_exception());
+      } catch (...) {
+        // The hook's own failure has nowhere to go either.
+      }
+    }
+  }
+}
+
+DWORD TFSThread::FSThreadProc(void* parameter) {
+  // RunThreadBody may free the object; only its result is used afterwards.
+  return static_cast<DWORD>(RunThreadBody(static_cast<TFSThread*>(parameter)));
+}
