@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "NetTestEnvironment.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
 
 extern char** environ;
@@ -24,9 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using net_fixtures::Connection;
-using net_fixtures::Request;
-using net_fixtures::Server;
+using testnet::Connection;
+using testnet::Request;
+using testnet::Server;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +90,7 @@ class HttpFetchTest : public ::testing::Test {
     if (pid <= 0) return false;
     children.push_back(pid);
     for (int i = 0; i < 100; ++i) {
-      if (net_fixtures::PortOpen(port)) return true;
+      if (testnet::PortOpen(port)) return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -141,7 +142,7 @@ TEST_F(HttpFetchTest, WritesTheBodyOrNothingWithAReason) {
       {"404", {}, origin.Url("/missing")},
       {"too big", {"--max-bytes", "1000"}, origin.Url("/big")},
       {"stalled", {"--timeout", "300"}, origin.Url("/stall")},
-      {"refused", {}, "http://127.0.0.1:" + std::to_string(net_fixtures::UnusedPort()) + "/"},
+      {"refused", {}, "http://127.0.0.1:" + std::to_string(testnet::UnusedPort()) + "/"},
       {"TLS name", {}, "https://127.0.0.2:" + std::to_string(secure.Port()) + "/file"},
       {"not a URL", {}, "ftp://127.0.0.1/x"},
       {"bad option", {"--proxy", "gopher://x:1"}, origin.Url("/file")},
@@ -158,9 +159,9 @@ TEST_F(HttpFetchTest, WritesTheBodyOrNothingWithAReason) {
 TEST_F(HttpFetchTest, PassesThroughTinyproxyWithBasicAuth) {
   if (::system("command -v tinyproxy >/dev/null 2>&1") != 0) GTEST_SKIP() << "tinyproxy is not installed";
   Server origin(Origin());
-  const uint16_t port = net_fixtures::UnusedPort();
+  const uint16_t port = testnet::UnusedPort();
   const std::string config = (folder / "tinyproxy.conf").string();
-  net_fixtures::WriteFile(config, "Port " + std::to_string(port) +
+  platform::testing::WriteTextFile(config, "Port " + std::to_string(port) +
                                       "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 10\n"
                                       "BasicAuth user secret\nLogLevel Critical\n");
   ASSERT_TRUE(StartListening({"tinyproxy", "-d", "-c", config}, port));
@@ -177,7 +178,7 @@ TEST_F(HttpFetchTest, PassesThroughTinyproxyWithBasicAuth) {
 TEST_F(HttpFetchTest, PassesThroughMicrosocks) {
   if (::system("command -v microsocks >/dev/null 2>&1") != 0) GTEST_SKIP() << "microsocks is not installed";
   Server origin(Origin());
-  const uint16_t port = net_fixtures::UnusedPort();
+  const uint16_t port = testnet::UnusedPort();
   ASSERT_TRUE(StartListening({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "user", "-P", "secret"}, port));
   Result r = Fetch({"--proxy", "socks5://user:secret@127.0.0.1:" + std::to_string(port)},
                    "http://localhost:" + std::to_string(origin.Port()) + "/file");
