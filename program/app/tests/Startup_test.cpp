@@ -1,0 +1,419 @@
+// The main block run in-process against the real engines, in a program folder, home and
+// runtime folder of the test's own: the first run's settings and folders, the order of the
+// module starts and stops and of the engine managers' start and stop, the splash, the single
+// instance with the real program started as a second process, and the two failures that end
+// the start-up with a message.
+
+#include "program/app/Startup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/Debugger.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/user/WinUser.h"
+#include "program/app/Splash.h"
+#include "program/engine/EngineBinding.h"
+#include "program/engine/LanguageEngine.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Form.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An environment variable set for one test, restored afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_old) setenv(m_name, m_old->c_str(), 1);
+    else unsetenv(m_name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// Standard error into a file for a scope.
+class CapturedStandardError {
+ public:
+  explicit CapturedStandardError(const fs::path& file) : m_file(file) {
+    std::fflush(stderr);
+    m_saved = ::dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~CapturedStandardError() { Restore(); }
+  std::string Text() {
+    Restore();
+    return ReadFile(m_file);
+  }
+
+ private:
+  void Restore() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
+    m_saved = -1;
+  }
+  fs::path m_file;
+  int m_saved = -1;
+};
+
+// The process's own message box, as the platform shows it: its caption, answered with Enter.
+struct MessageBoxAnswer {
+  static inline std::vector<std::string> captions;
+  static inline HWND answered = nullptr;
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = FindWindowW(u"#32770", nullptr);
+    if (!box || box == answered || !IsWindowVisible(box)) return;
+    answered = box;
+    char caption[256] = {};
+    GetWindowTextA(box, caption, 255);
+    captions.push_back(caption);
+    platform::testing::KeyPress(VK_RETURN);
+  }
+};
+
+class MainBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brantwell-startup-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_program = m_root / "program";
+    m_home = m_root / "home";
+    fs::create_directories(m_program);
+    fs::create_directories(m_home);
+    fs::create_directories(m_root / "run");
+    fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    m_env.emplace_back(std::make_unique<ScopedEnv>("BRANTWELL_PROGRAM_DIR", m_program.string()));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("HOME", m_home.string()));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", (m_root / "run").string()));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", std::nullopt));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_home / ".config").string()));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("XDG_DOCUMENTS_DIR", std::nullopt));
+    // A second process of the program shows its windows in memory as this one does.
+    m_env.emplace_back(std::make_unique<ScopedEnv>("BRANTWELL_DISPLAY", "headless"));
+    // Every window of the start-up finds each text it asks for.
+    m_missHook = std::make_unique<TScopedLanguageMissHook>([](std::u16string_view key) {
+      ADD_FAILURE() << "the language has no text for " << platform::Utf16ToUtf8(key);
+    });
+  }
+  void TearDown() override {
+    m_missHook.reset();
+    platform::detail::SetDebuggerStatusFile("");
+    m_env.clear();
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+
+  // The built program folder linked in, without its settings and what runs leave behind, and
+  // without the entries named in `leaveOut`; the shipped settings file copied unless
+  // `settings` gives other content.
+  void MakeProgramFolder(const std::set<std::string>& leaveOut = {}, const std::optional<std::string>& settings = {}) {
+    for (const auto& entry : fs::directory_iterator(BRANTWELL_BIN_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "brantwell.ini" || name == "Log" || name == "Thumbnail" || leaveOut.count(name)) continue;
+      fs::create_symlink(entry.path(), m_program / name);
+    }
+    if (settings) std::ofstream(Settings()) << *settings;
+    else fs::copy_file(fs::path(BRANTWELL_SOURCE_DIR) / "resources" / "brantwell.ini", Settings());
+  }
+  fs::path Settings() const { return m_program / "brantwell.ini"; }
+  std::string LogText() const {
+    std::string text;
+    if (fs::exists(m_program / "Log"))
+      for (const auto& entry : fs::directory_iterator(m_program / "Log")) text += ReadFile(entry.path());
+    return text;
+  }
+
+  // Runs the main block; `shown` runs once the main window shows, and the window closes after.
+  int Run(const std::function<void(TCustomForm*)>& shown = {}, bool closeWhenShown = true) {
+    TStartupSeams seams;
+    seams.ProgramFileName = "brantwell";
+    seams.Trace = [this](const AnsiString& event) {
+      m_trace.push_back(event);
+      if (event == "splash shown") m_splashShowed = Splash != nullptr && IsWindowVisible(Splash->Handle());
+    };
+    seams.MainFormShown = [this, shown, closeWhenShown](TCustomForm* form) {
+      m_mainShown = true;
+      m_splashLeftOpen = Splash != nullptr;
+      m_caption = form->Caption();
+      if (shown) shown(form);
+      if (closeWhenShown) form->Close();
+    };
+    return RunBrantwell(seams);
+  }
+  bool Traced(const std::string& event) const {
+    return std::find(m_trace.begin(), m_trace.end(), event) != m_trace.end();
+  }
+  // The traced events among `events`, in the order they happened.
+  std::vector<std::string> TracedAmong(const std::vector<std::string>& events) const {
+    std::vector<std::string> seen;
+    for (const std::string& event : m_trace)
+      if (std::find(events.begin(), events.end(), event) != events.end()) seen.push_back(event);
+    return seen;
+  }
+
+  fs::path m_root, m_program, m_home;
+  std::vector<std::unique_ptr<ScopedEnv>> m_env;
+  std::unique_ptr<TScopedLanguageMissHook> m_missHook;
+  std::vector<std::string> m_trace;
+  bool m_mainShown = false;
+  bool m_splashShowed = false;
+  bool m_splashLeftOpen = false;
+  AnsiString m_caption;
+};
+
+TEST_F(MainBlock, FirstRunMakesTheWorkFoldersAndStartsAndStopsEverythingOnceInOrder) {
+  MakeProgramFolder();
+  ASSERT_EQ(Run([](TCustomForm*) {
+              // The media engines' own lines reach the program's log.
+              int32_t status = 0;
+              EXPECT_EQ(DecoderLibrary.QVDCreate(u"/nonexistent/clip-for-the-log.mp4", nullptr, &status, 0), 0u);
+            }),
+            0);
+  EXPECT_TRUE(m_mainShown);
+  EXPECT_TRUE(m_splashShowed);
+  EXPECT_FALSE(m_splashLeftOpen);
+  EXPECT_EQ(Splash, nullptr);
+  EXPECT_EQ(m_caption, "Zelvantic Brantwell");
+
+  const std::string settings = ReadFile(Settings());
+  const fs::path temp = m_home / ".cache" / "BrantwellTemp";
+  const fs::path snapshots = m_home / "Documents" / "Brantwell" / "Snapshot";
+  EXPECT_NE(settings.find("TempPath=" + temp.string() + "/"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("SnapshotPath=" + snapshots.string() + "\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("ThumbnailPath=" + (m_program / "Thumbnail").string() + "/"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("AppExeName=brantwell\n"), std::string::npos) << settings;
+  EXPECT_TRUE(fs::is_directory(temp));
+  EXPECT_TRUE(fs::is_directory(snapshots));
+  EXPECT_TRUE(fs::is_directory(m_program / "Thumbnail"));
+
+  // One start line, with the product's full name and the program's three-number version.
+  const std::string log = LogText();
+  const size_t line = log.find("==Zelvantic Brantwell(Version: ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_EQ(log.find("==Zelvantic Brantwell(Version: ", line + 1), std::string::npos) << log;
+  const size_t versionEnd = log.find(")===", line);
+  ASSERT_NE(versionEnd, std::string::npos);
+  const std::string version = log.substr(line + 31, versionEnd - line - 31);
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+
+  EXPECT_NE(log.find("clip-for-the-log.mp4"), std::string::npos) << log;
+
+  const std::vector<std::string> modules = {"start imaging", "start skin",  "start network",  "start controls",
+                                            "start fc",      "start form reader", "start engine poster",
+                                            "start dialog presenters", "stop dialog presenters", "stop engine poster", "stop controls", "stop network", "stop skin",
+                                            "stop imaging"};
+  EXPECT_EQ(TracedAmong(modules), modules);
+  const std::vector<std::string> steps = {"start engine poster", "work folders",     "skin",
+                                          "language",            "splash shown",     "engines started",
+                                          "main window shown",   "message loop ended", "MLClose",
+                                          "encoder manager stop", "transition manager stop", "decoder manager stop",
+                                          "engines unloaded",    "stop engine poster"};
+  EXPECT_EQ(TracedAmong(steps), steps);
+  // Each manager is stopped once: the unloading finds them stopped.
+  EXPECT_FALSE(DecoderLibrary.Started());
+  EXPECT_EQ(EncoderLibrary.EngineHandle(), 0);
+  EXPECT_FALSE(TransitionManagerStarted());
+  EXPECT_FALSE(DecoderLibrary.Loaded());
+}
+
+TEST_F(MainBlock, UnderADebuggerThereIsNoSplash) {
+  MakeProgramFolder();
+  std::ofstream(m_root / "status") << "Name:\tbrantwell\nTracerPid:\t4242\n";
+  platform::detail::SetDebuggerStatusFile((m_root / "status").string());
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(m_mainShown);
+  EXPECT_FALSE(Traced("splash shown"));
+  EXPECT_TRUE(Traced("engines started"));
+}
+
+TEST_F(MainBlock, SettingsThatHaveValuesAreLeftAloneAndTheFullNameNamesEverything) {
+  const fs::path missingTemp = m_root / "not-there" / "temp";
+  MakeProgramFolder({}, "[System]\nFullName=Acme Disc Studio\nname=Acme\nTempPath=" + missingTemp.string() +
+                            "\nDefLanguage=Klingon\n");
+  ASSERT_EQ(Run([](TCustomForm*) {
+              // The stored language does not load: English stands in for it.
+              EXPECT_EQ(LanguageText(u"BTN_OK_Caption"), u"OK");
+            }),
+            0);
+  EXPECT_EQ(m_caption, "Acme Disc Studio");
+  EXPECT_FALSE(fs::exists(missingTemp));
+  const std::string settings = ReadFile(Settings());
+  EXPECT_NE(settings.find("TempPath=" + missingTemp.string() + "\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("DefLanguage=Klingon"), std::string::npos) << settings;
+  EXPECT_TRUE(fs::is_directory(m_home / "Documents" / "Acme" / "Snapshot"));
+  EXPECT_NE(LogText().find("==Acme Disc Studio(Version: "), std::string::npos);
+}
+
+TEST_F(MainBlock, WithoutAFullNameTheDefaultNameServesTheCaptionToo) {
+  MakeProgramFolder({}, "[System]\nname=Brantwell\n");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(m_caption, "Zelvantic Brantwell");
+}
+
+TEST_F(MainBlock, ASecondProcessRaisesTheFirstWindowAndEndsWritingNothing) {
+  MakeProgramFolder();
+  int childStatus = -1;
+  bool childEnded = false;
+  std::string settingsBefore, logBefore;
+  ASSERT_EQ(Run([&](TCustomForm* form) {
+              HWND window = form->Handle();
+              ShowWindow(window, SW_MINIMIZE);
+              platform::testing::RunUntilIdle();
+              ASSERT_TRUE(IsIconic(window));
+              settingsBefore = ReadFile(Settings());
+              logBefore = LogText();
+
+              std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), nullptr};
+              pid_t child = 0;
+              ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+              // The first process keeps handling messages while the second asks for its window.
+              platform::testing::RunUntil(
+                  [&] {
+                    int status = 0;
+                    if (::waitpid(child, &status, WNOHANG) != child) return false;
+                    childEnded = true;
+                    childStatus = status;
+                    return true;
+                  },
+                  10000);
+              if (!childEnded) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+              }
+              platform::testing::RunUntilIdle();
+              EXPECT_FALSE(IsIconic(window));
+              EXPECT_EQ(GetForegroundWindow(), window);
+              EXPECT_EQ(ReadFile(Settings()), settingsBefore);
+              EXPECT_EQ(LogText(), logBefore);
+            }),
+            0);
+  ASSERT_TRUE(childEnded) << "the second process did not end within 10 s";
+  ASSERT_TRUE(WIFEXITED(childStatus));
+  EXPECT_EQ(WEXITSTATUS(childStatus), 0);
+}
+
+TEST_F(MainBlock, TheSearchForARunningCopyPassesOverThisProcesssOwnWindows) {
+  MakeProgramFolder();
+  ASSERT_EQ(Run([](TCustomForm* form) {
+              HWND window = form->Handle();
+              ShowWindow(window, SW_MINIMIZE);
+              platform::testing::RunUntilIdle();
+              ActivatePreviousInstance();
+              platform::testing::RunUntilIdle();
+              EXPECT_TRUE(IsIconic(window));
+              EXPECT_EQ(FindInstanceWindowProc(window, 0), TRUE);
+            }),
+            0);
+}
+
+TEST_F(MainBlock, AStartUpThatCannotGoOnShowsWhyAndEndsWithOne) {
+  struct Case {
+    const char* name;
+    std::set<std::string> leaveOut;
+    bool settingsAreAFolder;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing player engine", {"QMPlayer.so"}, false, "QMPlayer"},
+      {"settings cannot be written", {}, true, "Unable to write to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+    MakeProgramFolder(c.leaveOut);
+    if (c.settingsAreAFolder) {
+      fs::remove(Settings());
+      fs::create_directory(Settings());
+    }
+    m_trace.clear();
+    m_mainShown = false;
+    MessageBoxAnswer::captions.clear();
+    MessageBoxAnswer::answered = nullptr;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
+    CapturedStandardError captured(m_root / "stderr.txt");
+    const int exitCode = Run();
+    const std::string errors = captured.Text();
+    KillTimer(nullptr, timer);
+
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_FALSE(m_mainShown);
+    ASSERT_EQ(MessageBoxAnswer::captions.size(), 1u);
+    EXPECT_EQ(MessageBoxAnswer::captions[0], "Zelvantic Brantwell");
+    // The reason on one line of its own.
+    const size_t start = errors.find("brantwell: ");
+    ASSERT_NE(start, std::string::npos) << errors;
+    const std::string line = errors.substr(start, errors.find('\n', start) - start);
+    EXPECT_NE(line.find(c.reason), std::string::npos) << errors;
+    // What started is stopped: the managers, the engines and the modules.
+    EXPECT_FALSE(DecoderLibrary.Started());
+    EXPECT_FALSE(TransitionManagerStarted());
+    EXPECT_FALSE(DataProcessLibrary.Loaded());
+    EXPECT_TRUE(Traced("stop imaging"));
+  }
+}
+
+TEST_F(MainBlock, ATerminationSignalClosesTheMainWindowLikeItsCloseButton) {
+  MakeProgramFolder();
+  platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
+  const int exitCode = Run([](TCustomForm*) { ::raise(SIGTERM); }, false);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Traced("message loop ended"));
+  EXPECT_TRUE(Traced("decoder manager stop"));
+  // The handler is the program's only while it runs.
+  struct sigaction now = {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(AppExeName, IsTheFileNameWithoutItsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"brantwell", "brantwell"},
+      {"/opt/brantwell/brantwell", "brantwell"},
+      {"Brantwell.exe", "Brantwell"},
+      {"/a/b/dvd.maker.bin", "dvd.maker"},
+      {".hidden", ".hidden"},
+  };
+  for (const auto& [file, name] : cases) EXPECT_EQ(AppExeNameOf(file), name) << file;
+}
+
+}  // namespace
