@@ -3,6 +3,9 @@
 // Tests that run a built program as a developer or a script runs it, and the scratch folders
 // they write into.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +29,26 @@ struct ScratchFolder {
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+// An X server of the test's own (Xvfb with one screen of `screen`, e.g. "1280x800x24"). The
+// server picks a display number no other server holds and names it once it accepts clients,
+// so tests that run side by side never share or race for a display; Display() is empty when
+// Xvfb is missing or did not come up within `wait`. The server is killed with the object.
+class ScopedXvfb {
+ public:
+  explicit ScopedXvfb(const std::string& screen = "1280x800x24",
+                      std::chrono::milliseconds wait = std::chrono::seconds(60));
+  ~ScopedXvfb();
+  ScopedXvfb(const ScopedXvfb&) = delete;
+  ScopedXvfb& operator=(const ScopedXvfb&) = delete;
+
+  // ":N", or empty when the server is not there.
+  const std::string& Display() const { return m_display; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
 };
 
 }  // namespace platform::testing
