@@ -1,0 +1,62 @@
+#pragma once
+
+// The project document as the engine keeps it, and its file format: UTF-8 XML, written and
+// read here (README.md describes it). Pure functions over memory, no handles and no files, so
+// the fuzz target and the comparison use exactly what the entry points use. Any thread.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/QM_ProjectDoc/ProjectDocApi.h"
+
+namespace engines::project {
+
+// The newest project format this engine reads and the one it writes.
+constexpr int kProjectFormat = 1;
+
+struct Title {
+  std::array<uint8_t, PD_ENCODE_BLOCK_BYTES> encodeBlock{};
+  std::vector<PDClipRecord> clips;
+};
+
+struct Project {
+  std::vector<Title> titles;
+  PDBurnerRecord burner{};
+  std::u16string menuXml;
+};
+
+// A clip record's defaults: what PDInitClipInfo gives, and what a loaded clip's bytes that no
+// field names come back as.
+inline void InitClipRecord(PDClipRecord& clip) { std::memset(&clip, 0, sizeof clip); }
+
+// True when the two hold the same titles, clip records, burner record and menu text.
+bool SameProject(const Project& a, const Project& b);
+
+// The file's bytes for the project. Every text of the records must end within its field (the
+// entry points check that when a record comes in).
+std::string WriteProject(const Project& project);
+
+struct ReadOutcome {
+  enum class Kind { Read, Damaged, Newer } kind = Kind::Damaged;
+  // Damaged: what and where ("line 12, column 5: ...", "line 9: clip 3 of title 2 has no file").
+  std::string what;
+  // Newer: the file's format.
+  long long format = 0;
+};
+
+// Reads a project file's bytes into `project` (replaced only when the outcome is Read).
+// Refuses: text that is not well-formed XML, a document type, another root than
+// <BrantwellProject>, a missing, non-numeric or out-of-range field, a text longer than its
+// record field, more than PD_MAX_TITLES titles or PD_MAX_CLIPS clips in a title, and a newer
+// format. Unknown attributes and elements are ignored.
+ReadOutcome ReadProject(std::string_view bytes, Project& project);
+
+// The text of a record field of `units` units, up to its terminator; false when the field holds
+// no terminator.
+bool FieldText(const char16_t* field, size_t units, std::u16string& text);
+
+}  // namespace engines::project

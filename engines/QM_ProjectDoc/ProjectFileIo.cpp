@@ -1,0 +1,151 @@
+#include "engines/QM_ProjectDoc/ProjectFileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/kernel/PathResolve.h"
+
+namespace engines::project {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+  // Closes now and reports the result: a delayed write error can surface only here.
+  bool Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const std::string file = platform::FileSystemPath(path);
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "it is not a file";
+    return false;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxProjectFileBytes) {
+    error = "it is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB";
+    return false;
+  }
+  bytes.clear();
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = ErrnoText(errno);
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(chunk.data(), static_cast<size_t>(got));
+    if (bytes.size() > kMaxProjectFileBytes) {
+      error = "it is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::string target = platform::FileSystemPath(path);
+  const std::string folder = FolderOf(target);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    error = "it is a folder";
+    return false;
+  }
+
+  // A name of our own beside the target, created with the usual permissions under the user's
+  // umask (the kernel applies it); a replaced file then gets its own permission bits back.
+  static std::atomic<unsigned> counter{0};
+  std::string temporary;
+  int created = -1;
+  for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+    temporary = folder + "/." + NameOf(target) + "." + std::to_string(::getpid()) + "." +
+                std::to_string(counter.fetch_add(1)) + ".tmp";
+    created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (created < 0 && errno != EEXIST) break;
+  }
+  if (created < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  FileDescriptor fd(created);
+
+  const auto fail = [&](int cause) {
+    error = ErrnoText(cause);
+    ::unlink(temporary.c_str());
+    return false;
+  };
+  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail(errno);
+  if (!WriteAll(fd.get(), bytes)) return fail(errno);
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (!fd.Close()) return fail(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+
+  // The rename itself reaches the disk with the folder; the new file is in place either way.
+  FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.get() >= 0) ::fsync(folderFd.get());
+  return true;
+}
+
+}  // namespace engines::project

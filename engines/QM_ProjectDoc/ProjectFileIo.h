@@ -1,0 +1,22 @@
+#pragma once
+
+// Reading and atomically replacing a project file. Paths are the program's (UTF-8, "/" or "\"
+// delimiters, matched case-insensitively where the exact name does not exist). Any thread.
+
+#include <string>
+
+namespace engines::project {
+
+// A project file is never larger than this; a larger one is refused before it is read.
+constexpr size_t kMaxProjectFileBytes = size_t{512} << 20;
+
+// Reads the whole file into `bytes`; on failure answers false with why in `error`.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
+// Writes `bytes` to a new temporary file in the target's folder, flushes it to the disk,
+// renames it over the target and flushes the folder. On any failure the target is left as it
+// was, the temporary file is removed, and the answer is false with why in `error`. A target
+// that exists keeps its permission bits.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error);
+
+}  // namespace engines::project
