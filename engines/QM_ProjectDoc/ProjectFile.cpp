@@ -6,6 +6,8 @@
 #include <libxml/xmlsave.h>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -334,7 +336,11 @@ bool ParseInteger(const std::string& text, T& value) {
 
 bool ParseDouble(const std::string& text, double& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  // A NaN is written without its payload, so one read with a payload ("nan(12)") is kept as
+  // the plain NaN of its sign: what is read is what the next save writes.
+  if (std::isnan(value)) value = std::copysign(std::numeric_limits<double>::quiet_NaN(), value);
+  return true;
 }
 
 std::string Quoted(const std::string& text) {

@@ -1,0 +1,39 @@
+// Reads arbitrary bytes as a project file with the project engine's reader. A file that reads
+// must write and read again to the same project, and writing that project again must give the
+// same bytes; a file that does not read must be refused with a reason, the project untouched.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engines/QM_ProjectDoc/ProjectFile.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using engines::project::Project;
+  using engines::project::ReadOutcome;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Project project;
+  project.menuXml = u"untouched";
+  const ReadOutcome outcome = engines::project::ReadProject(bytes, project);
+  if (outcome.kind != ReadOutcome::Kind::Read) {
+    Check(project.menuXml == u"untouched" && project.titles.empty());
+    Check(outcome.kind == ReadOutcome::Kind::Newer ? outcome.format > engines::project::kProjectFormat
+                                                   : !outcome.what.empty());
+    return 0;
+  }
+  const std::string written = engines::project::WriteProject(project);
+  Project again;
+  Check(engines::project::ReadProject(written, again).kind == ReadOutcome::Kind::Read);
+  Check(engines::project::SameProject(project, again));
+  Check(engines::project::WriteProject(again) == written);
+  return 0;
+}
