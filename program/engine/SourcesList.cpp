@@ -1,0 +1,95 @@
+// The source list file: its place, reading it whole, and replacing it through a new file.
+
+#include "program/engine/SourcesList.h"
+
+#include <algorithm>
+
+#include "platform/kernel/FileApi.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/WinError.h"
+#include "program/core/Config.h"
+#include "program/core/WideFileUtils.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
+#include "rtl/SysErrors.h"
+
+namespace {
+
+class TFileHandle {
+ public:
+  explicit TFileHandle(HANDLE handle) : m_handle(handle) {}
+  ~TFileHandle() {
+    if (Valid()) CloseHandle(m_handle);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+  HANDLE Get() const { return m_handle; }
+  // Closes now; false when the close failed.
+  bool Close() {
+    const bool ok = !Valid() || CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE m_handle;
+};
+
+}  // namespace
+
+TFileSourcesList::TFileSourcesList(const WideString& documentsFolder) {
+  const WideString folder =
+      WideIncludeTrailingBackslash(documentsFolder + AppConfig.ReadString(u"System", u"name", u""));
+  if (!WideDirectoryExists(folder)) CreateDirectoryW(folder.c_str(), nullptr);
+  FFileName = folder + kFileName;
+}
+
+std::string TFileSourcesList::ReadText() const {
+  TFileHandle file(CreateFileW(FFileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return {};
+  std::string text;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  return text;
+}
+
+int32_t TFileSourcesList::GetCount() const { return SourcesListCount(ParseSourcesList(ReadText())); }
+
+TSourceData TFileSourcesList::ReadSourceData(int32_t Index) const {
+  return SourcesListRecord(ParseSourcesList(ReadText()), Index);
+}
+
+TSourceDataArray TFileSourcesList::ReadSources() const { return SourcesListRecords(ParseSourcesList(ReadText())); }
+
+void TFileSourcesList::WriteSources(const TSourceDataArray& Sources) { ReplaceText(FormatSourcesList(Sources)); }
+
+void TFileSourcesList::EraseSources() { ReplaceText(RemoveSourcesSection(ReadText())); }
+
+void TFileSourcesList::ReplaceText(const std::string& text) {
+  const WideString temporary = FFileName + u".new";
+  auto fail = [&](DWORD error) {
+    DeleteFileW(temporary.c_str());
+    throw EFCreateError(Format("Cannot write the source list \"%s\": %s",
+                               {WideToUTF8(FFileName), SysErrorMessage(error)}));
+  };
+  {
+    TFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    if (!file.Valid()) fail(GetLastError());
+    size_t done = 0;
+    while (done < text.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(file.Get(), text.data() + done, chunk, &written, nullptr) || written == 0) fail(GetLastError());
+      done += written;
+    }
+    // The new list is on disk before it replaces the old one.
+    if (!FlushFileBuffers(file.Get())) fail(GetLastError());
+    if (!file.Close()) fail(GetLastError());
+  }
+  if (!MoveFileExW(temporary.c_str(), FFileName.c_str(), MOVEFILE_REPLACE_EXISTING)) fail(GetLastError());
+}
