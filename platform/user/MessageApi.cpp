@@ -43,7 +43,11 @@ LRESULT SendMessageInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, b
       unicode = w->unicode;
     }
     current->receiving.push_back(nullptr);  // a same-thread call is not "in send"
+    // Nor does it come from elsewhere, whatever message the caller is handling.
+    const LPARAM outerExtraInfo = current->lastExtraInfo;
+    current->lastExtraInfo = 0;
     LRESULT result = CallProcedure(proc, unicode, hwnd, msg, wParam, lParam, callerUnicode);
+    current->lastExtraInfo = outerExtraInfo;
     current->receiving.pop_back();
     return result;
   }
@@ -57,7 +61,8 @@ LRESULT SendMessageInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, b
 
 namespace {
 
-LRESULT SendTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, DWORD_PTR* result, bool unicode) {
+LRESULT SendTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, DWORD_PTR* result, bool unicode,
+                    LPARAM extraInfo = 0) {
   WindowPtr w = GetWindowPtr(hwnd);
   if (!w) return 0;
   auto current = ThreadQueue::Current();
@@ -68,6 +73,7 @@ LRESULT SendTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT time
   }
   auto message = MakeSentMessage(hwnd, msg, wParam, lParam, unicode);
   message->sender = current;
+  message->extraInfo = extraInfo;
   w->queue->Send(message);
   if (!current->WaitForReply(message, timeoutMs)) {
     SetLastError(ERROR_TIMEOUT);
@@ -93,7 +99,7 @@ BOOL SendNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
   return TRUE;
 }
 
-BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPARAM extraInfo = 0) {
   if (IsRemoteWindow(hwnd)) return RemotePostMessage(hwnd, msg, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> targets;
@@ -110,7 +116,7 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   WindowPtr w = GetWindowPtr(hwnd);
   if (!w || !w->queue) return FALSE;
-  if (!w->queue->Post(MakeMessage(hwnd, msg, wParam, lParam))) {
+  if (!w->queue->Post(MakeMessage(hwnd, msg, wParam, lParam), extraInfo)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -207,6 +213,15 @@ UINT RegisterMessage(std::u16string name) {
 }
 
 }  // namespace
+
+BOOL PostMessageWithExtraInfo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPARAM extraInfo) {
+  return Post(hwnd, msg, wParam, lParam, extraInfo);
+}
+
+LRESULT SendMessageTimeoutWithExtraInfo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                                        DWORD_PTR* result, LPARAM extraInfo) {
+  return SendTimeout(hwnd, msg, wParam, lParam, timeoutMs, result, true, extraInfo);
+}
 
 // Defined in ScrollBars.cpp.
 extern const platform::UserFunctionTable kScrollFunctions;

@@ -126,14 +126,15 @@ void ThreadQueue::Wake() {
 void ThreadQueue::RemoveMessagesFor(HWND hwnd) {
   std::lock_guard lock(mutex);
   auto gone = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
-  m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(), gone), m_posted.end());
+  m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(), [&](const PostedMessage& p) { return gone(p.msg); }),
+                 m_posted.end());
   m_input.erase(std::remove_if(m_input.begin(), m_input.end(), gone), m_input.end());
 }
 
-bool ThreadQueue::Post(const MSG& msg) {
+bool ThreadQueue::Post(const MSG& msg, LPARAM extraInfo) {
   std::lock_guard lock(mutex);
   if (!m_alive) return false;
-  m_posted.push_back(msg);
+  m_posted.push_back(PostedMessage{msg, extraInfo});
   ++m_generation;
   wake.notify_all();
   return true;
@@ -202,8 +203,11 @@ bool ThreadQueue::DeliverSentMessages() {
         unicode = window->unicode;
       }
       receiving.push_back(message);
+      const LPARAM outerExtraInfo = lastExtraInfo;
+      lastExtraInfo = message->extraInfo;
       result = CallProcedure(proc, unicode, message->hwnd, message->message, message->wParam, message->lParam,
                              message->unicode);
+      lastExtraInfo = outerExtraInfo;
       receiving.pop_back();
     } else {
       message->failed = true;
@@ -225,11 +229,22 @@ bool ThreadQueue::DeliverSentMessages() {
   return any;
 }
 
-bool ThreadQueue::TakePosted(std::deque<MSG>& queue, MSG* out, HWND filter, UINT first, UINT last, bool remove) {
-  for (auto it = queue.begin(); it != queue.end(); ++it) {
+bool ThreadQueue::TakePosted(MSG* out, LPARAM* extraInfo, HWND filter, UINT first, UINT last, bool remove) {
+  for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+    if (!MessageInRange(it->msg.message, first, last) || !WindowMatchesFilter(it->msg.hwnd, filter)) continue;
+    *out = it->msg;
+    *extraInfo = it->extraInfo;
+    if (remove) m_posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool ThreadQueue::TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  for (auto it = m_input.begin(); it != m_input.end(); ++it) {
     if (!MessageInRange(it->message, first, last) || !WindowMatchesFilter(it->hwnd, filter)) continue;
     *out = *it;
-    if (remove) queue.erase(it);
+    if (remove) m_input.erase(it);
     return true;
   }
   return false;
@@ -246,19 +261,24 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
       std::lock_guard lock(mutex);
       generation = m_generation;
       seenGeneration = m_generation;
-      if (TakePosted(m_posted, out, filter, first, last, remove)) {
+      LPARAM extraInfo = 0;
+      if (TakePosted(out, &extraInfo, filter, first, last, remove)) {
         lastTime = out->time;
         lastPos = out->pt;
+        lastExtraInfo = extraInfo;
         return true;
       }
       if (m_quit) {
         if (remove) m_quit = false;
+        lastExtraInfo = 0;
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, static_cast<DWORD>(UserClockNow()), lastPos};
         return true;
       }
-      gotInput = TakePosted(m_input, out, filter, first, last, remove);
+      gotInput = TakeInput(out, filter, first, last, remove);
     }
+    // Whatever else is retrieved carries no extra information.
     if (gotInput) {
+      lastExtraInfo = 0;
       lastTime = out->time;
       lastPos = out->pt;
       if (!remove) return true;
@@ -270,9 +290,11 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
     if (MessageInRange(WM_PAINT, first, last) && FindPaintWindow(this, filter, &paintWindow)) {
       *out = MSG{paintWindow, WM_PAINT, 0, 0, static_cast<DWORD>(UserClockNow()), lastPos};
       lastTime = out->time;
+      lastExtraInfo = 0;
       return true;
     }
     if (MessageInRange(WM_TIMER, first, last) && TakeDueTimer(this, out, filter, remove)) {
+      lastExtraInfo = 0;
       lastTime = out->time;
       lastPos = out->pt;
       return true;

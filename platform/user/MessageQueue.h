@@ -29,6 +29,7 @@ struct SentMessage {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   bool unicode = true;
+  LPARAM extraInfo = 0;  // what GetMessageExtraInfo gives while the message is handled
   std::shared_ptr<ThreadQueue> sender;  // null for SendNotifyMessage / callbacks
   SENDASYNCPROC callback = nullptr;
   ULONG_PTR callbackData = 0;
@@ -64,7 +65,9 @@ class ThreadQueue {
   DWORD threadId() const { return m_threadId; }
   bool IsCurrentThread() const;
 
-  bool Post(const MSG& msg);  // false when the queue's thread has ended
+  // False when the queue's thread has ended. `extraInfo` is what GetMessageExtraInfo gives
+  // once the message is retrieved.
+  bool Post(const MSG& msg, LPARAM extraInfo = 0);
   void PostInput(const MSG& msg);
   void PostQuit(int exitCode);
   void Send(std::shared_ptr<SentMessage> message);
@@ -94,6 +97,8 @@ class ThreadQueue {
 
   DWORD lastTime = 0;
   POINT lastPos{};
+  // The extra information of the message last retrieved, or of the sent message being
+  // handled (a call within the thread counts as one with none).
   LPARAM lastExtraInfo = 0;
   // Messages the queue saw since the last WaitMessage (so it returns only for new ones).
   uint64_t seenGeneration = 0;
@@ -102,13 +107,18 @@ class ThreadQueue {
   std::condition_variable wake;
 
  private:
-  bool TakePosted(std::deque<MSG>& queue, MSG* out, HWND filter, UINT first, UINT last, bool remove);
+  struct PostedMessage {
+    MSG msg;
+    LPARAM extraInfo = 0;
+  };
+  bool TakePosted(MSG* out, LPARAM* extraInfo, HWND filter, UINT first, UINT last, bool remove);
+  bool TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove);
   bool TakePaint(MSG* out, HWND filter, UINT first, UINT last);
   bool TakeTimer(MSG* out, HWND filter, UINT first, UINT last, bool remove);
   bool AnythingFor(DWORD mask);
 
   DWORD m_threadId = 0;
-  std::deque<MSG> m_posted;
+  std::deque<PostedMessage> m_posted;
   std::deque<MSG> m_input;
   std::deque<std::shared_ptr<SentMessage>> m_sent;
   bool m_quit = false;
@@ -118,6 +128,12 @@ class ThreadQueue {
 
   friend void FinishQueue(ThreadQueue* queue);
 };
+
+// Posting and sending with extra information (the window registry marks what came from
+// another process). Same results as PostMessageW and SendMessageTimeoutW.
+BOOL PostMessageWithExtraInfo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPARAM extraInfo);
+LRESULT SendMessageTimeoutWithExtraInfo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                                        DWORD_PTR* result, LPARAM extraInfo);
 
 // Filters as GetMessage applies them: 0,0 means all messages.
 bool MessageInRange(UINT message, UINT first, UINT last);

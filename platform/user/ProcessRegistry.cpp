@@ -29,6 +29,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/WinError.h"
+#include "platform/user/MessageQueue.h"
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowManager.h"
 
@@ -377,13 +378,18 @@ void Answer(int fd, const std::vector<uint8_t>& request, pid_t peer) {
         answer.U64(0);
         break;
       }
+      // Marked, so that a handler can tell a number from elsewhere from one of its own.
       if (static_cast<Op>(op) == Op::Post) {
-        answer.U32(PostMessageW(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) ? 1 : 0);
+        answer.U32(PostMessageWithExtraInfo(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam),
+                                            kCrossProcessMessageMark)
+                       ? 1
+                       : 0);
         answer.U64(0);
       } else {
         DWORD_PTR result = 0;
-        const bool ok = SendMessageTimeoutW(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam),
-                                            SMTO_ABORTIFHUNG, kCopyDataTimeoutMs, &result) != 0;
+        const bool ok = SendMessageTimeoutWithExtraInfo(hwnd, msg, static_cast<WPARAM>(wParam),
+                                                        static_cast<LPARAM>(lParam), kCopyDataTimeoutMs, &result,
+                                                        kCrossProcessMessageMark) != 0;
         answer.U32(ok ? 1 : 0);
         answer.U64(result);
       }
@@ -402,9 +408,9 @@ void Answer(int fd, const std::vector<uint8_t>& request, pid_t peer) {
       COPYDATASTRUCT copy{static_cast<ULONG_PTR>(data), static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
       HWND senderStandIn = sender ? StandIn(peer, sender) : nullptr;
       DWORD_PTR result = 0;
-      const bool ok = SendMessageTimeoutW(hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(senderStandIn),
-                                          reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, kCopyDataTimeoutMs,
-                                          &result) != 0;
+      const bool ok = SendMessageTimeoutWithExtraInfo(hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(senderStandIn),
+                                                      reinterpret_cast<LPARAM>(&copy), kCopyDataTimeoutMs, &result,
+                                                      kCrossProcessMessageMark) != 0;
       answer.U32(ok ? 1 : 0);
       answer.U64(result);
       break;

@@ -144,9 +144,15 @@ TEST_F(ProcessRegistryTest, SecondProcessFindsAndTalksToTheFirst) {
   }, reinterpret_cast<LPARAM>(&search));
   EXPECT_TRUE(search.seen);
 
+  // What comes from here is marked there; what the peer posts and sends itself is not.
   ASSERT_TRUE(PostMessageW(remote, WM_USER + 1780, 5, 6));
-  EXPECT_EQ(peer.Line(), "posted 5 6");
+  EXPECT_EQ(peer.Line(), "posted 5 6 marked");
   EXPECT_EQ(SendMessageW(remote, WM_USER + 1781, 41, 0), 42);
+  EXPECT_EQ(peer.Line(), "sent 41 marked");
+  ASSERT_TRUE(PostMessageW(remote, WM_USER + 1783, 0, 0));
+  EXPECT_EQ(peer.Line(), "own sent");
+  EXPECT_EQ(peer.Line(), "asked marked");
+  EXPECT_EQ(peer.Line(), "own posted");
 
   // Pointers never cross: a text message is refused here (and would be there too).
   EXPECT_FALSE(PostMessageW(remote, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")));
@@ -156,7 +162,12 @@ TEST_F(ProcessRegistryTest, SecondProcessFindsAndTalksToTheFirst) {
   const char payload[] = "open D:/Movies/holiday.qpj";
   COPYDATASTRUCT copy{7, sizeof payload - 1, const_cast<char*>(payload)};
   EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&copy)), 1234);
-  EXPECT_EQ(peer.Line(), "copydata 7 open D:/Movies/holiday.qpj sender=1");
+  EXPECT_EQ(peer.Line(), "copydata 7 open D:/Movies/holiday.qpj sender=1 marked");
+  // A file to play: its UTF-16 path arrives whole, outside ASCII too.
+  const std::u16string path = u"/home/anna/Videos/Ferien \u00e4\u00f6\u00fc 1.mp4";
+  COPYDATASTRUCT play{1778, static_cast<DWORD>(path.size() * sizeof(char16_t)), const_cast<char16_t*>(path.data())};
+  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&play)), 1234);
+  EXPECT_EQ(peer.Line(), "copydata 1778 /home/anna/Videos/Ferien \u00e4\u00f6\u00fc 1.mp4 sender=1 marked");
 
   EXPECT_TRUE(ShowWindow(remote, SW_HIDE));  // it was visible
   EXPECT_EQ(peer.Line(), "show 0");
