@@ -276,7 +276,7 @@ const RoundTripCase kRoundTrips[] = {
     {"whitespace only, leading and trailing blanks",
      [](ProjectContent& p) {
        SetText(p.clips[0][0].fileName, u"  /spaced name  ");
-       SetText(p.clips[0][0].waterMark.text, u" \t\n ");
+       SetText(p.clips[0][0].waterMark.text, u" \t\r\n ");
        SetText(p.burner.isoFile, u"");
        p.menu = u"  \r\n  ";
      }},
