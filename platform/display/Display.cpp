@@ -12,6 +12,7 @@
 
 #include "platform/display/SdlPresenter.h"
 #include "platform/gdi/BufferDC.h"
+#include "platform/user/DisplayChange.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/Present.h"
 
@@ -190,6 +191,14 @@ void StopDisplay() {
 Backend ActiveBackend() { return Current().backend; }
 
 std::string VideoDriver() { return Current().sdl ? Current().sdl->Driver() : std::string(); }
+
+bool SetHeadlessScreenSize(int width, int height) {
+  State& s = Current();
+  if (!s.headless || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
+  s.width = width, s.height = height;
+  platform::detail::SetMonitorAreas({});
+  return platform::detail::ChangeScreenSize(width, height);
+}
 
 DesktopImage HeadlessDesktop() {
   State& s = Current();

@@ -22,6 +22,11 @@ Backend ActiveBackend();
 // The SDL video driver in use ("x11", "wayland"), or empty.
 std::string VideoDriver();
 
+// Plays a change of the headless screen's size (tests): the screen and its one monitor take
+// the new size, and the program's top-level windows hear WM_DISPLAYCHANGE. False when the
+// headless display is not running or the size is not positive (up to 16384 each way).
+bool SetHeadlessScreenSize(int width, int height);
+
 // The headless desktop: every shown top-level window composed over the desktop colour,
 // bottom to top, with layered alpha, colour keys and window shapes applied. Top-down
 // 0x00RRGGBB pixels; empty when the headless backend is not running.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/kernel/Unicode.h"
+#include "platform/user/DisplayChange.h"
 #include "platform/user/InputSink.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/WinUser.h"
@@ -219,7 +220,11 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     if (shown.fullScreen != p.fullScreen) {
       SDL_SetWindowFullscreen(shown.window, p.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       shown.fullScreen = p.fullScreen;
-      if (!p.fullScreen) SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
+      if (!p.fullScreen) {
+        // Back at the window's own place and size, not at what SDL kept from before.
+        SDL_SetWindowSize(shown.window, width, height);
+        SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
+      }
     }
     if (shown.shapeable && (fresh || p.moved)) ApplyShape(shown, p.shape, width, height);
     // Shaping may place the window itself; ours is the place that counts.
@@ -310,6 +315,13 @@ void SdlPresenter::ReadMonitors() {
   platform::detail::SetMonitorAreas(monitors);
 }
 
+void SdlPresenter::FollowScreenSize() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+  if (bounds.w != GetSystemMetrics(SM_CXSCREEN) || bounds.h != GetSystemMetrics(SM_CYSCREEN))
+    platform::detail::ChangeScreenSize(bounds.w, bounds.h);
+}
+
 void SdlPresenter::PumpEvents() {
   if (g_active) g_active->HandleEvents();
 }
@@ -321,6 +333,7 @@ void SdlPresenter::HandleEvents() {
   if (now - m_monitorsReadAt >= kMonitorRereadMs) {
     m_monitorsReadAt = now;
     ReadMonitors();
+    FollowScreenSize();
   }
   // The shown window an event names, or m_windows.end() for one we did not make.
   auto shownFor = [&](Uint32 windowId) {
@@ -402,7 +415,10 @@ void SdlPresenter::HandleEvents() {
         break;
       }
       case SDL_DROPTEXT: SDL_free(e.drop.file); break;
-      case SDL_DISPLAYEVENT: ReadMonitors(); break;
+      case SDL_DISPLAYEVENT:
+        ReadMonitors();
+        FollowScreenSize();
+        break;
       case SDL_WINDOWEVENT: {
         auto it = shownFor(e.window.windowID);
         if (it == m_windows.end()) break;

@@ -63,6 +63,9 @@ class SdlPresenter : public platform::detail::Presenter {
   static void ApplyIcon(const Shown& shown);
   // Hands the displays' bounds and usable areas to the window manager as its monitors.
   static void ReadMonitors();
+  // The screen follows the first display's size; a change is announced (WM_DISPLAYCHANGE).
+  // SDL2 on X learns of displays coming and going, not of a display changing its mode.
+  static void FollowScreenSize();
   std::map<HWND, Shown> m_windows;
   detail::DropTranslator m_drops;
   std::string m_driver;

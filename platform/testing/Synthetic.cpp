@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/user/Clock.h"
+#include "platform/user/DropFiles.h"
 #include "platform/user/Present.h"
 
 namespace platform::testing {
@@ -55,6 +56,8 @@ void KeyPress(int virtualKey) {
 void TypeText(const std::u16string& text) { platform::detail::InjectText(text); }
 
 void SimulateDesktopActivation(bool active) { platform::detail::SetDesktopActivation(active); }
+
+bool DropFiles(POINT screen, const std::vector<std::string>& paths) { return platform::detail::DropFiles(screen, paths); }
 
 void UseManualClock(bool manual) { platform::detail::UseManualClock(manual); }
 void AdvanceClock(unsigned milliseconds) { platform::detail::AdvanceManualClock(milliseconds); }

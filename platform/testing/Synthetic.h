@@ -39,6 +39,12 @@ void TypeText(const std::u16string& text);
 // the sdl display reports it: deactivation and WM_ACTIVATEAPP to the thread's windows.
 void SimulateDesktopActivation(bool active);
 
+// A drop of files from the desktop at a screen point, as the display hands one in: the window
+// there that accepts files (DragAcceptFiles), or its nearest ancestor that does, gets
+// WM_DROPFILES with the paths (UTF-8) once the loop runs. False when no window there accepts
+// files (the desktop sees the drop refused) or `paths` is empty.
+bool DropFiles(POINT screen, const std::vector<std::string>& paths);
+
 // Switches the window manager to the manual clock (on) or back to real time.
 void UseManualClock(bool manual);
 void AdvanceClock(unsigned milliseconds);

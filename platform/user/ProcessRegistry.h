@@ -14,6 +14,11 @@
 
 #include "platform/user/UserTypes.h"
 
+// While a message that came from another process (posted, sent, or WM_COPYDATA) is handled,
+// GetMessageExtraInfo gives this value; for every other message it gives 0. A handler refuses
+// with it what only means something inside the sending process (a pointer in wParam, say).
+constexpr LPARAM kCrossProcessMessageMark = 0x42574D58;  // "BWMX"
+
 namespace platform {
 
 // Starts answering other processes about this process's top-level windows. The program

@@ -16,6 +16,7 @@
 #include "platform/kernel/WinError.h"
 #include "platform/user/ClassicColors.h"
 #include "platform/user/Icons.h"
+#include "platform/user/Monitors.h"
 #include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowManager.h"
@@ -350,6 +351,20 @@ BOOL DefaultEraseBackground(HWND hwnd, HDC dc) {
   return TRUE;
 }
 
+// A window without a caption that covers the whole of its monitor is a full-screen view (a
+// captioned window of the screen's size is still an ordinary window). Minimised windows are
+// parked off the screen and cover nothing.
+static bool CoversItsMonitor(const Window* top) {
+  if ((top->style & WS_CAPTION) == WS_CAPTION || (top->style & WS_MINIMIZE)) return false;
+  const RECT& rect = top->rect;
+  if (IsRectEmpty(&rect)) return false;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+  const RECT& area = monitor.rcMonitor;
+  return rect.left <= area.left && rect.top <= area.top && rect.right >= area.right && rect.bottom >= area.bottom;
+}
+
 Presenter* SetPresenter(Presenter* presenter) {
   UserGuard guard(UserLock());
   Presenter* old = g_presenter;
@@ -400,8 +415,7 @@ void PresentChanges() {
     }
     p.minimized = (top->style & WS_MINIMIZE) != 0;
     p.restoredRect = top->normalRect;
-    p.fullScreen = (top->style & (WS_POPUP | WS_MAXIMIZE)) == (WS_POPUP | WS_MAXIMIZE) &&
-                   (top->style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) == 0 && (top->exStyle & WS_EX_TOPMOST);
+    p.fullScreen = p.role == WindowRole::Normal && CoversItsMonitor(top);
     p.title = top->text;
     HICON icon = top->bigIcon ? top->bigIcon : top->smallIcon;
     if (!icon && top->cls) icon = top->cls->icon ? top->cls->icon : top->cls->smallIcon;

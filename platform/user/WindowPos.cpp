@@ -325,10 +325,16 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 namespace {
 
+// What a maximised window fills by default: a window with a caption the monitor's work area,
+// one without (a full-screen view) the whole monitor, the desktop's panels included.
+RECT MaximizeArea(DWORD style, const MONITORINFO& monitor) {
+  return (style & WS_CAPTION) == WS_CAPTION ? monitor.rcWork : monitor.rcMonitor;
+}
+
 // The rectangle a window maximises to on the monitor that holds `place` (its restored
 // rectangle). As WM_GETMINMAXINFO has it, the maximised position is relative to that
-// monitor's top-left, and by default the window fills the monitor's work area with its
-// frame just outside it.
+// monitor's top-left, and by default the window fills its MaximizeArea with its frame just
+// outside it.
 RECT MaximizedRect(HWND hwnd, DWORD style, const RECT& place) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
@@ -336,7 +342,7 @@ RECT MaximizedRect(HWND hwnd, DWORD style, const RECT& place) {
     monitor.rcMonitor = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     monitor.rcWork = PrimaryWorkArea();
   }
-  const RECT& work = monitor.rcWork;
+  const RECT work = MaximizeArea(style, monitor);
   MINMAXINFO info{};
   int frame = 0;
   if (style & WS_THICKFRAME) frame = GetSystemMetrics(SM_CXSIZEFRAME);

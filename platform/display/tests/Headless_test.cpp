@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/display/Display.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/testing/Synthetic.h"
@@ -150,6 +152,37 @@ TEST(DisplayChoice, ForcedAndMissingDisplays) {
   EXPECT_EQ(ActiveBackend(), Backend::Headless);
   StopDisplay();
   if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A test changes the headless screen's size: the desktop, the metrics and the monitor follow,
+// and the windows hear WM_DISPLAYCHANGE with the new size.
+TEST_F(HeadlessTest, ANewScreenSizeIsAnnouncedToTheWindows) {
+  static std::vector<LPARAM> announced;
+  announced.clear();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_DISPLAYCHANGE) announced.push_back(l);
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"HeadlessDisplayChange";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, u"HeadlessDisplayChange", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                              nullptr, nullptr);
+  m_windows.push_back(hwnd);
+  ASSERT_TRUE(SetHeadlessScreenSize(1024, 700));
+  Pump();
+  EXPECT_EQ(announced, std::vector<LPARAM>{MAKELPARAM(1024, 700)});
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 700);
+  const DesktopImage desktop = HeadlessDesktop();
+  EXPECT_EQ(desktop.width, 1024);
+  EXPECT_EQ(desktop.height, 700);
+  EXPECT_FALSE(SetHeadlessScreenSize(0, 700));
+  ASSERT_TRUE(SetHeadlessScreenSize(1280, 800));
+  Pump();
+  EXPECT_EQ(announced.size(), 2u);
+  StopDisplay();
+  EXPECT_FALSE(SetHeadlessScreenSize(1024, 700)) << "only while the headless display runs";
 }
 
 }  // namespace

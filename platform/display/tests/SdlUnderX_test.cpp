@@ -485,7 +485,8 @@ TEST(SdlUnderXChild, AMinimisedWindowIsIconifiedAndRestored) {
 }
 
 // A maximised topmost pop-up without a frame (a player shown full screen) asks the desktop for
-// its full-screen state, and gives it up when restored.
+// its full-screen state, and gives it up when restored; so does any captionless window that
+// comes to cover the screen and leaves it.
 TEST(SdlUnderXChild, AMaximisedTopmostPopupIsFullScreen) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
@@ -516,6 +517,16 @@ TEST(SdlUnderXChild, AMaximisedTopmostPopupIsFullScreen) {
   const POINT back = XWindowPlace(title);
   EXPECT_EQ(back.x, 100);
   EXPECT_EQ(back.y, 100);
+
+  // Any window without a caption that comes to cover the screen is full screen while it does.
+  SetWindowPos(hwnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  settle();
+  const auto covering = requests.Take(title);
+  EXPECT_TRUE(Asked(covering, "_NET_WM_STATE", 1)) << covering.size() << " requests";
+  SetWindowPos(hwnd, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  settle();
+  const auto uncovered = requests.Take(title);
+  EXPECT_TRUE(Asked(uncovered, "_NET_WM_STATE", 0)) << uncovered.size() << " requests";
 
   DestroyWindow(hwnd);
   pt::RunUntilIdle();

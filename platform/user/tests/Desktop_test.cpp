@@ -1,13 +1,16 @@
-// Monitors and the work area, the caret's show/hide counting and blinking on the manual
+// Monitors and the work area, maximising and full screen, a screen changing its size, the caret's show/hide counting and blinking on the manual
 // clock, and files dropped on windows that accept them.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "UserTestSupport.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/WinError.h"
+#include "platform/user/DisplayChange.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
@@ -110,20 +113,27 @@ TEST_F(MonitorsTest, SeveralMonitorsWithTheirWorkAreas) {
   }, reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen, 2);
 
-  // Maximised, a window fills the work area of its monitor with its frame (4) just outside.
+  // Maximised, a window with a caption fills the work area of its monitor with its frame (4)
+  // just outside; one without a caption fills the whole monitor, panels included.
   struct Case {
     const char* what;
+    DWORD style;
     RECT place;
     RECT expected;
   };
   const std::vector<Case> cases = {
-      {"primary, work area below a top panel", {10, 100, 310, 300}, {-4, 26, width + 4, height + 4}},
-      {"second, work area right of a left panel", {width + 100, 100, width + 400, 300},
+      {"primary, work area below a top panel", WS_OVERLAPPEDWINDOW, {10, 100, 310, 300},
+       {-4, 26, width + 4, height + 4}},
+      {"second, work area right of a left panel", WS_OVERLAPPEDWINDOW, {width + 100, 100, width + 400, 300},
        {width + 36, -4, width + 1028, 772}},
+      {"primary, no caption", WS_POPUP, {10, 100, 310, 300}, {0, 0, width, height}},
+      {"second, no caption", WS_POPUP, {width + 100, 100, width + 400, 300}, {width, 0, width + 1024, 768}},
+      {"second, no caption but a sizing frame", WS_POPUP | WS_THICKFRAME, {width + 100, 100, width + 400, 300},
+       {width - 4, -4, width + 1028, 772}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.place.left, c.place.top, c.place.right - c.place.left,
+    HWND hwnd = Create(c.style | WS_VISIBLE, c.place.left, c.place.top, c.place.right - c.place.left,
                        c.place.bottom - c.place.top);
     ShowWindow(hwnd, SW_MAXIMIZE);
     RECT r;
@@ -148,6 +158,101 @@ TEST_F(MonitorsTest, SeveralMonitorsWithTheirWorkAreas) {
   platform::detail::SetMonitorAreas({});
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
   EXPECT_FALSE(GetMonitorInfoA(second, &info)) << "the second monitor is gone";
+}
+
+// What the display is told is full screen: a window without a caption that covers its whole
+// monitor, for as long as it does.
+TEST_F(MonitorsTest, FullScreenIsACaptionlessWindowCoveringItsMonitor) {
+  class FullScreenRecorder : public platform::detail::Presenter {
+   public:
+    void Present(const std::vector<platform::detail::PresentedWindow>& list) override {
+      for (const auto& p : list) fullScreen[p.hwnd] = p.fullScreen;
+    }
+    std::map<HWND, bool> fullScreen;
+  } recorder;
+  platform::detail::Presenter* old = platform::detail::SetPresenter(&recorder);
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  platform::detail::SetMonitorAreas({{RECT{0, 0, width, height}, RECT{0, 30, width, height}},
+                                     {RECT{width, 0, width + 1024, 768}, RECT{}}});
+  HWND popup = Create(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+  HWND captioned = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  auto fullScreen = [&](HWND hwnd) {
+    Pump();
+    platform::detail::PresentChanges();
+    return recorder.fullScreen.at(hwnd);
+  };
+  struct Step {
+    const char* what;
+    HWND hwnd;
+    std::function<void()> act;
+    bool expected;
+  };
+  const Step steps[] = {
+      {"a pop-up of its own size", popup, [] {}, false},
+      {"maximised without a caption", popup, [&] { ShowWindow(popup, SW_MAXIMIZE); }, true},
+      {"restored", popup, [&] { ShowWindow(popup, SW_RESTORE); }, false},
+      {"sized over the second monitor", popup,
+       [&] { SetWindowPos(popup, nullptr, width, 0, 1024, 768, SWP_NOZORDER | SWP_NOACTIVATE); }, true},
+      {"one pixel short of it", popup,
+       [&] { SetWindowPos(popup, nullptr, width + 1, 0, 1023, 768, SWP_NOZORDER | SWP_NOACTIVATE); }, false},
+      {"minimised over it", popup,
+       [&] {
+         SetWindowPos(popup, nullptr, width, 0, 1024, 768, SWP_NOZORDER | SWP_NOACTIVATE);
+         ShowWindow(popup, SW_MINIMIZE);
+       },
+       false},
+      {"a captioned window maximised", captioned, [&] { ShowWindow(captioned, SW_MAXIMIZE); }, false},
+      {"a captioned window of the screen's size", captioned,
+       [&] {
+         ShowWindow(captioned, SW_RESTORE);
+         SetWindowPos(captioned, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+       },
+       false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(fullScreen(step.hwnd), step.expected);
+  }
+  platform::detail::SetPresenter(old);
+}
+
+// A new screen size reaches the metrics and the monitor, and every top-level window hears
+// WM_DISPLAYCHANGE once, with the size; the same size again is no change.
+TEST_F(MonitorsTest, AScreenOfANewSizeIsAnnounced) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  HWND first = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND second = Create(WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);  // hidden ones hear it too
+  HWND child = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, first);
+  ClearLog();
+  ASSERT_TRUE(platform::detail::ChangeScreenSize(1024, 700));
+  Pump();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 700);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+  EXPECT_TRUE(EqualRect(&info.rcMonitor, &(const RECT&)RECT{0, 0, 1024, 700}));
+  std::vector<Seen> announced;
+  {
+    std::lock_guard lock(LogMutex());
+    for (const Seen& seen : Log())
+      if (seen.msg == WM_DISPLAYCHANGE) announced.push_back(seen);
+  }
+  ASSERT_EQ(announced.size(), 2u);
+  for (const Seen& seen : announced) {
+    EXPECT_TRUE(seen.hwnd == first || seen.hwnd == second);
+    EXPECT_EQ(seen.wParam, 32u);
+    EXPECT_EQ(seen.lParam, MAKELPARAM(1024, 700));
+  }
+  EXPECT_TRUE(Messages(child, {WM_DISPLAYCHANGE}).empty());
+
+  ClearLog();
+  ASSERT_TRUE(platform::detail::ChangeScreenSize(1024, 700));
+  EXPECT_FALSE(platform::detail::ChangeScreenSize(0, 700));
+  Pump();
+  EXPECT_TRUE(Messages(nullptr, {WM_DISPLAYCHANGE}).empty());
+  ASSERT_TRUE(platform::detail::ChangeScreenSize(width, height));
 }
 
 class CaretTest : public UserTest {};
