@@ -49,6 +49,10 @@ function(brantwell_add_fuzz_targets)
   brantwell_fuzz_target(skin_fuzz LINK program_skin)
   brantwell_fuzz_target(http_fuzz LINK program_net)
   brantwell_fuzz_target(listitems_fuzz LINK program_controls)
+  # The source list's text functions alone, without the engine libraries their module binds.
+  brantwell_fuzz_target(sources_fuzz LINK rtl
+                        SOURCES "${CMAKE_SOURCE_DIR}/program/engine/SourcesListText.cpp")
+  target_include_directories(sources_fuzz PRIVATE "${CMAKE_BINARY_DIR}/inc/program_engine")
 endfunction()
 
 if(NOT BRANTWELL_FUZZ_REPLAY)
