@@ -53,6 +53,10 @@ function(brantwell_add_fuzz_targets)
   brantwell_fuzz_target(project_fuzz LINK platform_kernel engines_common PkgConfig::PKG_libxml_2_0
                         SOURCES "${CMAKE_SOURCE_DIR}/engines/QM_ProjectDoc/ProjectFile.cpp")
   target_include_directories(project_fuzz PRIVATE "${CMAKE_BINARY_DIR}/inc/QM_ProjectDoc")
+  # The source list's text functions alone, without the engine libraries their module binds.
+  brantwell_fuzz_target(sources_fuzz LINK rtl
+                        SOURCES "${CMAKE_SOURCE_DIR}/program/engine/SourcesListText.cpp")
+  target_include_directories(sources_fuzz PRIVATE "${CMAKE_BINARY_DIR}/inc/program_engine")
 endfunction()
 
 if(NOT BRANTWELL_FUZZ_REPLAY)

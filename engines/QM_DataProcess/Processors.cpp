@@ -10,6 +10,7 @@ using namespace engines::media;
 namespace dataprocess {
 
 bool VideoProcessor::ReadVideo(VideoFrame& out) {
+  std::lock_guard readLock(m_readMutex);
   const PictureSettings settings = Settings();
   // The source delivers the cues of the subtitle stream the style names (none without one).
   const int32_t subtitleStream = settings.subtitles.shown ? settings.subtitles.streamId : 0;
@@ -38,10 +39,15 @@ bool VideoProcessor::ReadVideo(VideoFrame& out) {
 }
 
 bool VideoProcessor::SaveSnapshot(const std::string& path, bool jpeg) {
-  FramePtr picture;
-  {
+  auto lastPicture = [this] {
     std::lock_guard lock(m_mutex);
-    if (m_last) picture = RefFrame(m_last.get());
+    return m_last ? RefFrame(m_last.get()) : FramePtr();
+  };
+  FramePtr picture = lastPicture();
+  if (!picture) {
+    VideoFrame first;
+    ReadVideo(first);
+    picture = lastPicture();
   }
   if (!picture) {
     LogLine("cannot save a snapshot to '" + path + "': no picture shown yet");

@@ -30,7 +30,9 @@ class VideoProcessor final : public engines::media::MediaSource {
     std::lock_guard lock(m_mutex);
     return m_settings;
   }
-  // Saves the last picture delivered (JPEG when `jpeg`, else BMP); false with a logged reason.
+  // Saves the last picture delivered (JPEG when `jpeg`, else BMP); a processor that has
+  // delivered none reads its first picture for it (a source's thumbnail is taken so). False
+  // with a logged reason.
   bool SaveSnapshot(const std::string& path, bool jpeg);
 
   bool HasVideo() const override { return true; }
@@ -46,10 +48,12 @@ class VideoProcessor final : public engines::media::MediaSource {
  private:
   std::shared_ptr<engines::media::MediaSource> m_source;
   mutable std::mutex m_mutex;
+  // Held for a whole read, so that a snapshot's own read never meets the reader's.
+  std::mutex m_readMutex;
   PictureSettings m_settings;
   engines::media::FramePtr m_last;
-  engines::media::FrameConverter m_converter;  // reader thread only
-  int32_t m_subtitleStream = -1;               // reader thread only; -1: never chosen here
+  engines::media::FrameConverter m_converter;  // under m_readMutex
+  int32_t m_subtitleStream = -1;               // under m_readMutex; -1: never chosen here
 };
 
 class AudioProcessor final : public engines::media::MediaSource {

@@ -8,6 +8,7 @@
 #include "program/app/SmallWindows.h"
 #include "program/engine/Menu.h"
 #include "program/engine/MediaTask.h"
+#include "program/engine/SourcesList.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
 #include "vcl/Action.h"
@@ -294,6 +295,7 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("miUpdateClick", &TMainForm::miUpdateClick);
   c.Method("acOptionsExecute", &TMainForm::acOptionsExecute);
   c.Method("acChangeLanguageExecute", &TMainForm::acChangeLanguageExecute);
+  c.Method("acLoadFilesExecute", &TMainForm::acLoadFilesExecute);
 }
 
 TSize FitMainFormSize(const TRect& workArea) {
@@ -355,6 +357,9 @@ void TMainForm::Dispatch(TMessage& message) {
       return;
     case WM_WAITFORM_SHOWN:
       WMWaitFormShown(message);
+      return;
+    case WM_DROPFILES:
+      WMDropFiles(message);
       return;
     case WM_USER + 1785:
     case WM_USER + 3002:

@@ -45,6 +45,9 @@
 class TFSPhotoView;
 class TFcColorEdit;
 class TMediaTaskMgr;
+class TFileSourcesList;
+class TFSListItem;
+struct TVideoInfo;
 class TVideoLibrary;
 class TVideoPlayer;
 namespace uMenu {
@@ -148,6 +151,41 @@ class TMainForm : public TSkinForm {
   void UpdateTimeLabel(double ExtraSeconds);
   // Some title's timeline has a length greater than 0.
   bool HasTitleContent();
+
+  // ---- source import (MainFormImport.cpp)
+  // Makes the source list object and binds the library view's handlers (FormCreate).
+  void InitSourceImport();
+  // Writes every library item into the source list and frees it (CloseEngines). A list that
+  // cannot be written is logged; the previous one stays.
+  void SaveSourcesList();
+  void acLoadFilesExecute(TObject* Sender);
+  // Adds the paths not yet in the library, with the wait overlay; the files that could not be
+  // added are listed in the error list afterwards.
+  void AddFiles(TStrings* Files, void* DecodeParams);
+  // Decodes one file and appends it to the library with its thumbnail; Index has no effect.
+  bool AddFileToLibrary(int Index, const WideString& FileName, void* DecodeParams);
+  // A source is long enough to import: a frame rate above 0 and at least one second.
+  static bool SourceLengthUsable(const TVideoInfo& Info);
+  // The thumbnail file of a source in the thumbnail folder ("_2", "_3" ... while the name is
+  // taken); empty, after a message, when the picture cannot be saved.
+  WideString MakeSourceThumbnail(const WideString& BaseName, EngineHandle Processor);
+  static void GetFileWriteTime(const WideString& FileName, FILETIME& Time);
+  bool IsInLibrary(const WideString& Path);
+  void AddSourceToView(const WideString& Caption, const WideString& ThumbnailFile);
+  void SelectSource(int Index);
+  void ShowSourceInfo(int Index);
+  // The sources of the last run back into the library; true when the library holds any.
+  bool RestoreSources();
+  // The deferred start-up's step: RestoreSources under the hourglass, then the last source
+  // selected.
+  void RestoreSourcesAtStartup();
+  void WMDropFiles(TMessage& message);
+  void pvTessalyClick(TObject* Sender);
+  void pvTessalySelectItem(TObject* Sender, TFSListItem* Item, bool Selected);
+  void pvTessalyChange(TObject* Sender);
+  void pvTessalyMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
+  uint8_t PlaySource() const { return FPlaySource; }
 
   // ---- what the workflow reads
   uint8_t Page() const { return FPage; }
@@ -446,6 +484,9 @@ class TMainForm : public TSkinForm {
   bool ProjectChangedSinceSave();
 
   std::unique_ptr<uMenu::TMenuTemplateView> FMenuTemplateView;
+  // ---- source import (MainFormImport.cpp)
+  void ShowClickedSource();
+  std::unique_ptr<TFileSourcesList> FSourcesList;
 
   // The state the workflow shares (declaration order of the design).
   int FDropExpected = 0;

@@ -83,7 +83,7 @@ void TMainForm::FormCreate(TObject*) {
   FThumbnailPath = SystemValue(u"ThumbnailPath");
   UpdateTimeLabel(0);
   tbMenu->SetDoubleBuffered(true);
-  // The source list object (RestoreSources, CloseEngines) joins with the source import.
+  InitSourceImport();
   // The start-up's InitWorkFolders wrote "TempPath"; an empty value makes no folder.
   const WideString temp = SystemValue(u"TempPath");
   if (!temp.empty()) ForceDirectoriesW(temp);
@@ -149,8 +149,8 @@ void TMainForm::DeferredStartup() {
     FMenu->InsertTitle(root->Count() - 1);
 
     ShowLiveUpdate(Application, false, ReadProductID());
-    // The command line's project and the sources of the last run are restored here once
-    // project opening and the source list exist.
+    // The command line's project is opened here once project opening exists.
+    RestoreSourcesAtStartup();
   }
   SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
 }
@@ -283,7 +283,7 @@ bool TMainForm::AskToSaveBeforeClose() {
 void TMainForm::CloseEngines() {
   if (FEnginesClosed) return;
   FEnginesClosed = true;
-  // The source list is written here once it exists.
+  SaveSourcesList();
   auto freed = [this](const char* what) {
     if (OnEngineFreed) OnEngineFreed(what);
   };

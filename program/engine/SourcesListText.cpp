@@ -241,15 +241,18 @@ std::string FormatSourcesList(const TSourceDataArray& sources) {
 }
 
 std::string RemoveSourcesSection(std::string_view text) {
-  // Every line outside the section stays as it was.
+  // Every line outside the section stays as it was, its line end included. Lines end where
+  // the reader ends them: at a CR, an LF or both.
   std::string kept;
   bool inSection = false;
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    end = end == std::string_view::npos ? text.size() : end + 1;
+    size_t end = text.find_first_of("\r\n");
+    const std::string_view content = text.substr(0, end);
+    if (end == std::string_view::npos) end = text.size();
+    else end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end);
-    const std::string_view trimmed = TrimBlanks(line.substr(0, line.find_last_not_of("\r\n") + 1));
+    const std::string_view trimmed = TrimBlanks(content);
     if (!trimmed.empty() && trimmed.front() == '[') {
       const size_t close = trimmed.find(']');
       inSection = AsciiLower(TrimBlanks(trimmed.substr(1, close == std::string_view::npos ? trimmed.npos : close - 1))) == kSection;

@@ -185,7 +185,8 @@ TEST(VideoProcessor, SnapshotOfTheLastPicture) {
   const auto folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / ("snapshots-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::u16string bmp = (folder / "shot.bmp").u16string(), jpg = (folder / "shot.jpg").u16string();
-  EXPECT_EQ(PCSaveSnapshot(f.processor, bmp.c_str(), 0, 0), 0);  // nothing shown yet
+  // Nothing shown yet: the processor reads its first picture for the snapshot.
+  ASSERT_EQ(PCSaveSnapshot(f.processor, bmp.c_str(), 0, 0), 1);
   f.Read();
   ASSERT_EQ(PCSaveSnapshot(f.processor, bmp.c_str(), 0, 0), 1);
   ASSERT_EQ(PCSaveSnapshot(f.processor, jpg.c_str(), 1, 0), 1);
