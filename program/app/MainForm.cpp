@@ -296,6 +296,31 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("acOptionsExecute", &TMainForm::acOptionsExecute);
   c.Method("acChangeLanguageExecute", &TMainForm::acChangeLanguageExecute);
   c.Method("acLoadFilesExecute", &TMainForm::acLoadFilesExecute);
+  // titles
+  c.Method("acAddSlideExecute", &TMainForm::acAddSlideExecute);
+  c.Method("acDelSlideExecute", &TMainForm::acDelSlideExecute);
+  c.Method("acEditExecute", &TMainForm::acEditExecute);
+  c.Method("tvStoryBoardChanging", &TMainForm::tvStoryBoardChanging);
+  c.Method("tvStoryBoardChange", &TMainForm::tvStoryBoardChange);
+  c.Method("tvStoryBoardClick", &TMainForm::tvStoryBoardClick);
+  c.Method("tvStoryBoardDblClick", &TMainForm::tvStoryBoardDblClick);
+  c.Method("tvStoryBoardCollapsing", &TMainForm::tvStoryBoardCollapsing);
+  c.Method("tvStoryBoardCustomDrawItem", &TMainForm::tvStoryBoardCustomDrawItem);
+  c.Method("pmTvStbPopup", &TMainForm::pmTvStbPopup);
+  // sources into titles
+  c.Method("acAddSShowExecute", &TMainForm::acAddSShowExecute);
+  c.Method("acAddAllSShowExecute", &TMainForm::acAddAllSShowExecute);
+  c.Method("acRemovePhotoExecute", &TMainForm::acRemovePhotoExecute);
+  c.Method("acClearPhotoExecute", &TMainForm::acClearPhotoExecute);
+  c.Method("acPhotoFileInfoExecute", &TMainForm::acPhotoFileInfoExecute);
+  c.Method("pvTessalyDblClick", &TMainForm::pvTessalyDblClick);
+  c.Method("pvTessalyKeyDown", &TMainForm::pvTessalyKeyDown);
+  c.Method("pvTessalyMouseDown", &TMainForm::pvTessalyMouseDown);
+  c.Method("miPlayFileClick", &TMainForm::miPlayFileClick);
+  c.Method("pmPhotoViewPopup", &TMainForm::pmPhotoViewPopup);
+  c.Method("btnRemoveSlideClick", &TMainForm::btnRemoveSlideClick);
+  c.Method("btnClearSlideClick", &TMainForm::btnClearSlideClick);
+  c.Method("pmSlidePopup", &TMainForm::pmSlidePopup);
 }
 
 TSize FitMainFormSize(const TRect& workArea) {

@@ -151,6 +151,71 @@ class TMainForm : public TSkinForm {
   void UpdateTimeLabel(double ExtraSeconds);
   // Some title's timeline has a length greater than 0.
   bool HasTitleContent();
+  void acAddSlideExecute(TObject* Sender);
+  void acDelSlideExecute(TObject* Sender);
+  void acEditExecute(TObject* Sender);
+  void tvStoryBoardChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
+  void tvStoryBoardChange(TObject* Sender, TTreeNode* Node);
+  void tvStoryBoardClick(TObject* Sender);
+  void tvStoryBoardDblClick(TObject* Sender);
+  void tvStoryBoardCollapsing(TObject* Sender, TTreeNode* Node, bool& AllowCollapse);
+  void tvStoryBoardCustomDrawItem(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw);
+  void pmTvStbPopup(TObject* Sender);
+  // Deletes the selected title's node and renames the titles after it (the timelines are
+  // the caller's).
+  void DeleteSelectedTitleNode();
+  // False, after naming the empty titles and going back to the edit page, when a title has
+  // no length; FirstEmpty is the first such title.
+  bool CheckEmptyTitles(int& FirstEmpty);
+  // Adds every clip file of the title that is gone to List; true when the title has a video
+  // track and nothing is missing.
+  bool CheckTitleFiles(EngineHandle Timeline, TStrings* List);
+  // The length of the current title as the labels show it.
+  AnsiString CurrentTitleLengthText();
+
+  // ---- sources into titles (MainFormSourcesToTitles.cpp)
+  void acAddSShowExecute(TObject* Sender);
+  void acAddAllSShowExecute(TObject* Sender);
+  // The library item Index, at Path with its thumbnail, as the last clip of the current title.
+  // False, with nothing added, for a source whose length cannot be computed.
+  bool AddSourceClip(int Index, const WideString& Path, const WideString& ThumbnailFile);
+  void acRemovePhotoExecute(TObject* Sender);
+  void acClearPhotoExecute(TObject* Sender);
+  void RemoveSelectedSources();
+  void acPhotoFileInfoExecute(TObject* Sender);
+  void pvTessalyDblClick(TObject* Sender);
+  void pvTessalyKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void pvTessalyMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void miPlayFileClick(TObject* Sender);
+  void pmPhotoViewPopup(TObject* Sender);
+  void btnRemoveSlideClick(TObject* Sender);
+  void btnClearSlideClick(TObject* Sender);
+  void pmSlidePopup(TObject* Sender);
+  // The index of the library item whose path is Path exactly; -1 when none.
+  int LibraryIndexOf(const WideString& Path) const;
+
+  // ---- timeline callbacks (MainFormTimelineEvents.cpp)
+  void RegisterTimelineCallbacks(EngineHandle Timeline);
+  intptr_t TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4);
+  intptr_t TimelineQuery(int32_t Code, intptr_t P3, intptr_t P4);
+  // Loads a picture file as the clip's or transition's picture; nothing when it cannot.
+  void SetClipPicture(EngineHandle Clip, const WideString& FileName);
+  // The picture of a transition from the transition thumbnails: its own, else the common one.
+  void SetTransitionPicture(EngineHandle Transition, const WideString& Id);
+  void RefreshTitleThumbnail();
+  void RefreshTitleThumbnailByIndex();
+  void TimelineElementSelected(EngineHandle Element);
+  void TimelineElementDoubleClicked(EngineHandle Element);
+  // The clip menu at the engine's position (x in the low word, y in the high word).
+  void TimelineContextMenu(intptr_t Position, EngineHandle Element);
+  void ClipsDeleted();
+  // The answer to a file dropped on the current title's timeline: a new clip, or 0.
+  EngineHandle ClipForDroppedFile(const WideString& Path);
+  EngineHandle MakeClipForFile(const WideString& Path);
+  EngineHandle SelectedClip() const { return FSelectedClip; }
+  EngineHandle SelectedTrans() const { return FSelectedTrans; }
+  bool SelIsTransition() const { return FSelIsTransition; }
+  uint8_t PlaySource() const { return FPlaySource; }
 
   // ---- source import (MainFormImport.cpp)
   // Makes the source list object and binds the library view's handlers (FormCreate).

@@ -125,8 +125,7 @@ void TMainForm::InitEngines() {
 
 void TMainForm::FormShow(TObject*) {
   if (btnEdit->CanFocus()) btnEdit->SetFocus();
-  // The timeline callbacks are registered here once they exist (they arrive with the
-  // storyboard's clip handling).
+  RegisterTimelineCallbacks(FTimeline);
   PostMessageW(Handle(), WM_TIMER, kTimerDeferredStartup, 0);
 }
 

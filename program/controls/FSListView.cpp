@@ -30,7 +30,11 @@ HIMAGELIST SystemImageList(bool small) {
 
 }  // namespace
 
-void TFSCustomListView::DescribeClass(TClassBuilder<TFSCustomListView>& c) { (void)c; }
+void TFSCustomListView::DescribeClass(TClassBuilder<TFSCustomListView>& c) {
+  // The list's other settings are made by its owners in code; a form file may choose
+  // multiple selection.
+  c.Property("MultiSelect", &TFSCustomListView::MultiSelect, &TFSCustomListView::SetMultiSelect).Default(0);
+}
 
 TFSCustomListView::TFSCustomListView(TComponent* owner)
     : TCustomMultiSelectListControl(owner),

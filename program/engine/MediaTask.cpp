@@ -1,5 +1,6 @@
 #include "program/engine/MediaTask.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "program/engine/DecoderLibrary.h"
@@ -155,6 +156,13 @@ TMediaTask* TMediaTaskList::FindByID(int32_t ID) const {
   for (const auto& task : FTasks)
     if (task->ID == ID) return task.get();
   return nullptr;
+}
+
+bool TMediaTaskList::Remove(int32_t ID) {
+  const auto found = std::find_if(FTasks.begin(), FTasks.end(), [ID](const auto& task) { return task->ID == ID; });
+  if (found == FTasks.end()) return false;
+  FTasks.erase(found);
+  return true;
 }
 
 int32_t TMediaTaskMgr::NextID() {

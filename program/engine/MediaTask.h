@@ -148,6 +148,8 @@ class TMediaTaskList {
   void AddTask(std::unique_ptr<TMediaTask> Task);
   // The first task with the identifier; null when none.
   TMediaTask* FindByID(int32_t ID) const;
+  // Frees the first task with the identifier; false when there is none.
+  bool Remove(int32_t ID);
 
   int32_t Count() const { return static_cast<int32_t>(FTasks.size()); }
   TMediaTask* Items(int32_t Index) const { return FTasks.at(static_cast<size_t>(Index)).get(); }

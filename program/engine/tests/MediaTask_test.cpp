@@ -68,6 +68,17 @@ TEST_F(MediaTaskTest, IdentifiersCountUpAndWrapToZeroAfterTheLargest) {
   EXPECT_EQ(list.FindByID(2), first);
 }
 
+TEST_F(MediaTaskTest, RemoveFreesOnlyTheTaskOfTheIdentifier) {
+  TMediaTask* a = list.Add(u"a.mp4", 0);
+  TMediaTask* b = list.Add(u"b.mp4", 0);
+  const int32_t idA = a->ID;
+  EXPECT_TRUE(list.Remove(idA));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.FindByID(idA), nullptr);
+  EXPECT_EQ(list.Items(0), b);
+  EXPECT_FALSE(list.Remove(idA));
+}
+
 TEST_F(MediaTaskTest, TrimmedDurationAndFlags) {
   TMediaTask* task = list.Add(u"a.mp4", 0);
   task->Length = 60.0;

@@ -1,0 +1,589 @@
+// The storyboard on the headless display, with the real start-up, engines and generated media:
+// titles added up to the limit, switched and deleted, the disc-usage label; library sources
+// made into clips with their transitions, removed from the library, dragged onto a timeline;
+// files dropped on a timeline with their failures; the timeline's selection, deletion and
+// transition queries.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/user/DropFiles.h"
+#include "platform/user/WinUser.h"
+#include "program/app/ErrorInfo.h"
+#include "program/app/MainForm.h"
+#include "program/app/Startup.h"
+#include "program/app/tests/ScratchProgramTest.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/MediaDecode.h"
+#include "program/engine/MediaTask.h"
+#include "program/engine/VideoLibrary.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Screen.h"
+#include "vcl/StringList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::RunUntil;
+using platform::testing::RunUntilIdle;
+
+// ---- media ----------------------------------------------------------------------------------
+
+// A generated clip of `frames` frames at 10 fps (shared by the tests of this file).
+std::string Clip(const std::string& name, int frames) {
+  const fs::path path = engines::media::testing::FixtureFolder() / ("storyboard_" + name);
+  if (fs::exists(path)) return path.string();
+  const fs::path part = path.string() + ".part" + std::to_string(::getpid()) + ".mp4";
+  const int status = engines::media::testing::RunProgram(
+      {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v",
+       std::to_string(frames), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", part.string()});
+  if (status != 0) return {};
+  fs::rename(part, path);
+  return path.string();
+}
+
+// ---- modal windows the code under test shows --------------------------------------------------
+
+HWND MessageBoxWindow() {
+  HWND box = FindWindowW(u"#32770", nullptr);
+  return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// Presses `keys` in the next message box that shows; counts the boxes answered.
+struct BoxAnswer {
+  static inline std::vector<WORD> keys;
+  static inline int shown = 0;
+  static inline UINT_PTR timer = 0;
+  static void Arm(std::vector<WORD> answerKeys) {
+    if (timer) KillTimer(nullptr, timer);
+    keys = std::move(answerKeys);
+    shown = 0;
+    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!MessageBoxWindow()) return;
+      KillTimer(nullptr, id);
+      timer = 0;
+      ++shown;
+      for (WORD key : keys) platform::testing::KeyPress(key);
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+TErrorInfoForm* ShownErrorList() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* form = dynamic_cast<TErrorInfoForm*>(Screen->Forms(i)); form && form->Visible()) return form;
+  return nullptr;
+}
+
+// Closes each error list that shows, keeping the lines it listed.
+struct ErrorListAnswer {
+  static inline std::vector<std::vector<AnsiString>> lists;
+  static inline UINT_PTR timer = 0;
+  static void Arm() {
+    if (timer) KillTimer(nullptr, timer);
+    lists.clear();
+    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      TErrorInfoForm* form = ShownErrorList();
+      if (!form || form->ModalResult() != mrNone) return;
+      std::vector<AnsiString> lines;
+      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i) lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
+      lists.push_back(lines);
+      form->SetModalResult(mrOk);
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+// ---- the program --------------------------------------------------------------------------------
+
+class Storyboard : public app_test::ScratchProgramTest {
+ protected:
+  void SetUp() override {
+    ScratchProgramTest::SetUp();
+    MakeProgramFolder();
+    m_media = m_root / "media";
+    fs::create_directories(m_media);
+  }
+
+  int Run(const std::function<void(TMainForm*)>& shown) {
+    TStartupSeams seams;
+    seams.ProgramFileName = "brantwell";
+    seams.MainFormShown = [shown](TCustomForm* form) {
+      auto* main = dynamic_cast<TMainForm*>(form);
+      ASSERT_NE(main, nullptr);
+      shown(main);
+      if (MainForm == main && !main->Closing()) {
+        MainFormCanClose = true;
+        BoxAnswer::Disarm();
+        // The close asks to save a disc with clips: No.
+        if (main->HasTitleContent()) BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
+        main->Close();
+      }
+    };
+    return RunBrantwell(seams);
+  }
+
+  // A copy of a generated clip under a name of the test's own.
+  std::string Copy(const std::string& clip, const std::string& name) {
+    const fs::path path = m_media / name;
+    fs::copy_file(clip, path, fs::copy_options::overwrite_existing);
+    return path.string();
+  }
+
+  std::string Broken(const std::string& name) {
+    const fs::path path = m_media / name;
+    std::ofstream(path) << "this is no video at all";
+    return path.string();
+  }
+
+  fs::path m_media;
+};
+
+// A library source with its decoded information and, when given, a thumbnail; shown in the view.
+void AddToLibrary(TMainForm* form, const std::string& path, const std::string& thumbnail = {}) {
+  auto decoder = TVideoDecoder::Create(platform::Utf8ToUtf16(path));
+  ASSERT_NE(decoder->GetHandle(), 0u) << path;
+  TVideoLibrary* library = form->VideoLibrary();
+  library->SetFileName(platform::Utf8ToUtf16(path));
+  const int index = library->InsertItem();
+  ASSERT_GE(index, 0);
+  library->SetCurrentIndex(index);
+  if (!thumbnail.empty()) library->SetThumbnailName(platform::Utf8ToUtf16(thumbnail));
+  library->SetVideoInfo(*decoder->GetVideoInfo());
+  form->pvTessaly->PhotoItems()->AddFile(fs::path(path).filename().string(), platform::Utf8ToUtf16(thumbnail));
+}
+
+void SelectSources(TMainForm* form, const std::vector<int>& indices) {
+  form->pvTessaly->ClearSelection();
+  for (int i : indices) form->pvTessaly->Items()->GetItem(i)->SetSelected(true);
+}
+
+EngineHandle CurrentTrack(TMainForm* form) { return TDGetTrack(form->GetCurrentTimelineDoc(), 1, 0); }
+
+std::vector<std::string> ClipFiles(EngineHandle track) {
+  std::vector<std::string> files;
+  for (int i = 0; i < TTGetClipCount(track); ++i)
+    files.push_back(fs::path(platform::Utf16ToUtf8(TCGetFileName(TTGetClip(track, i)))).filename().string());
+  return files;
+}
+
+std::vector<AnsiString> TitleNames(TMainForm* form) {
+  std::vector<AnsiString> names;
+  const TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+  for (int i = 0; i < root->Count(); ++i) names.push_back(root->Item(i)->Text());
+  return names;
+}
+
+int VisibleTitleWindow(TMainForm* form) {
+  int visible = -1;
+  for (size_t i = 0; i < form->Timelines().size(); ++i)
+    if (IsWindowVisible(GetTimelineHwnd(form->Timelines()[i]))) {
+      if (visible >= 0) return -2;  // more than one
+      visible = static_cast<int>(i);
+    }
+  return visible;
+}
+
+// ---- titles -----------------------------------------------------------------------------------
+
+TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              // The empty disc: nothing used of 122 minutes (4700 MB at the first quality).
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(form->gbDVDVolume->Position(), 0);
+              EXPECT_FALSE(form->btnDelSlide->Enabled());
+
+              for (int i = 2; i <= 20; ++i) form->acAddSlideExecute(form);
+              ASSERT_EQ(form->Timelines().size(), 20u);
+              std::vector<AnsiString> expected;
+              for (int i = 1; i <= 20; ++i) expected.push_back("Titleset" + std::to_string(i));
+              EXPECT_EQ(TitleNames(form), expected);
+              EXPECT_EQ(form->CurrentTitle(), 19);
+              EXPECT_EQ(form->tvStoryBoard->Selected()->Text(), "Titleset20");
+              EXPECT_EQ(form->lblSlidename->Caption(), u"Titleset20");
+              EXPECT_EQ(VisibleTitleWindow(form), 19);
+              EXPECT_TRUE(form->btnDelSlide->Enabled());
+
+              BoxAnswer::Arm({VK_RETURN});
+              form->acAddSlideExecute(form);
+              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(form->Timelines().size(), 20u);
+              EXPECT_EQ(TitleNames(form).size(), 20u);
+              EXPECT_EQ(form->CurrentTitle(), 19);
+
+              // Switching: the selected title becomes current and alone shows its timeline.
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+              form->tvStoryBoard->SetSelected(root->Item(4));
+              EXPECT_EQ(form->CurrentTitle(), 4);
+              EXPECT_EQ(VisibleTitleWindow(form), 4);
+              form->tvStoryBoard->SetSelected(root->Item(0));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->CurrentTitle(), 0);
+              EXPECT_EQ(VisibleTitleWindow(form), 0);
+            }),
+            0);
+}
+
+TEST_F(Storyboard, DeletingTheSecondOfThreeThenTheFirstRenamesAndDestroysOnlyTheirTimelines) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              form->acAddSlideExecute(form);
+              form->acAddSlideExecute(form);
+              const std::vector<EngineHandle> before = form->Timelines();
+              ASSERT_EQ(before.size(), 3u);
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+
+              // No keeps the title.
+              form->tvStoryBoard->SetSelected(root->Item(1));
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
+              form->acDelSlideExecute(form);
+              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(form->Timelines(), before);
+
+              BoxAnswer::Arm({VK_RETURN});
+              form->acDelSlideExecute(form);
+              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(form->Timelines(), (std::vector<EngineHandle>{before[0], before[2]}));
+              EXPECT_EQ(GetTimelineDoc(before[1]), 0u) << "the deleted title's timeline is destroyed";
+              EXPECT_NE(GetTimelineDoc(before[2]), 0u);
+              EXPECT_EQ(TitleNames(form), (std::vector<AnsiString>{"Titleset1", "Titleset2"}));
+              EXPECT_EQ(form->tvStoryBoard->Selected(), root->Item(0));
+              EXPECT_EQ(form->CurrentTitle(), 0);
+              EXPECT_TRUE(form->acDelSlide->Enabled());
+
+              // The first: the new first title is selected and everything is renamed.
+              BoxAnswer::Arm({VK_RETURN});
+              form->acDelSlideExecute(form);
+              EXPECT_EQ(form->Timelines(), (std::vector<EngineHandle>{before[2]}));
+              EXPECT_EQ(GetTimelineDoc(before[0]), 0u);
+              EXPECT_EQ(TitleNames(form), (std::vector<AnsiString>{"Titleset1"}));
+              EXPECT_EQ(form->tvStoryBoard->Selected(), root->Item(0));
+              EXPECT_EQ(form->CurrentTitle(), 0);
+              EXPECT_EQ(VisibleTitleWindow(form), 0);
+
+              // The last title stays: no question, nothing destroyed.
+              EXPECT_FALSE(form->btnDelSlide->Enabled());
+              form->pmTvStbPopup(form);
+              EXPECT_FALSE(form->NRemoveSlideShow->Enabled());
+              BoxAnswer::Arm({VK_RETURN});
+              form->acDelSlideExecute(form);
+              RunUntilIdle();
+              EXPECT_EQ(BoxAnswer::shown, 0);
+              EXPECT_EQ(form->Timelines().size(), 1u);
+            }),
+            0);
+}
+
+TEST_F(Storyboard, TitleLengthsShowInWholeSecondsAndEmptyTitlesStopLeavingTheEditPage) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              form->acAddSlideExecute(form);
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+              form->tvStoryBoard->SetSelected(root->Item(0));
+              const struct {
+                double seconds;
+                const char16_t* shown;
+              } cases[] = {{10.5, u"00:00:11"}, {10.4, u"00:00:10"}};
+              for (const auto& c : cases) {
+                const EngineHandle track = CurrentTrack(form);
+                while (TTGetClipCount(track) > 0) {
+                  TDSelectAllClips(form->GetCurrentTimelineDoc());
+                  TDDeleteSelectedClips(form->GetCurrentTimelineDoc());
+                }
+                const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                TCSetPhysicalLength(clip, c.seconds);
+                TTInsertClipIndex(track, clip, -1);
+                TCRelease(clip);
+                form->tvStoryBoardClick(form);
+                EXPECT_EQ(WideString(form->lblSlidelength->Caption()), c.shown) << c.seconds;
+              }
+
+              // The second title is empty: the check names it and keeps the edit page.
+              int firstEmpty = -1;
+              BoxAnswer::Arm({VK_RETURN});
+              EXPECT_FALSE(form->CheckEmptyTitles(firstEmpty));
+              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(firstEmpty, 1);
+              EXPECT_EQ(form->Page(), kPageEdit);
+
+              // A clip whose file is gone is named by the file check.
+              TStringList missing;
+              TCSetFileName(TTGetClip(CurrentTrack(form), 0), u"/nowhere/gone.mp4");
+              EXPECT_FALSE(form->CheckTitleFiles(form->Timelines()[0], &missing));
+              ASSERT_EQ(missing.Count(), 1);
+              EXPECT_EQ(missing.Strings(0), "/nowhere/gone.mp4");
+            }),
+            0);
+}
+
+// ---- sources into titles ------------------------------------------------------------------------
+
+TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+  const std::vector<std::string> sources = {Copy(clip, "one.mp4"), Copy(clip, "two.mp4"), Copy(clip, "three.mp4")};
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              for (const std::string& source : sources) AddToLibrary(form, source);
+              // Without a selection the command only says so.
+              form->pvTessaly->ClearSelection();
+              BoxAnswer::Arm({VK_RETURN});
+              form->acAddSShowExecute(form);
+              EXPECT_EQ(BoxAnswer::shown, 1);
+              const EngineHandle track = CurrentTrack(form);
+              EXPECT_EQ(TTGetClipCount(track), 0);
+
+              SelectSources(form, {2, 0});
+              form->acAddSShowExecute(form);
+              EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"one.mp4", "three.mp4"}));
+              EXPECT_EQ(TTGetIsMenuThumbnail(track), -1);
+              // The flag is set only while the title is empty.
+              TTSetIsMenuThumbnail(track, 0);
+              SelectSources(form, {1});
+              form->acAddSShowExecute(form);
+              EXPECT_EQ(TTGetIsMenuThumbnail(track), 0);
+              ASSERT_EQ(ClipFiles(track), (std::vector<std::string>{"one.mp4", "three.mp4", "two.mp4"}));
+
+              for (int i = 0; i < 3; ++i) {
+                const EngineHandle added = TTGetClip(track, i);
+                EXPECT_NEAR(TCGetLength(added), 4.0, 0.05);
+                EXPECT_EQ(TCGetResizeStyle(added), 0);
+                ASSERT_NE(form->TaskMgr()->TaskList()->FindByID(TCGetClipID(added)), nullptr);
+                const EngineHandle tail = TCGetClipTailTrans(added);
+                ASSERT_NE(tail, 0u);
+                // No catalogue: an empty identifier.
+                EXPECT_EQ(WideString(TRGetTransID(tail)), u"");
+                if (i < 2) {
+                  EXPECT_NEAR(TCGetLength(tail), 2.0, 0.05);
+                }
+              }
+              // Three 4-s clips overlapped twice by 2 s.
+              EXPECT_NEAR(TDGetLength(form->GetCurrentTimelineDoc()), 8.0, 0.1);
+
+              // With a catalogue the transition takes one of its identifiers.
+              form->PVEffect->PhotoItems()->AddFile("CrossFade", u"");
+              SelectSources(form, {0});
+              form->acAddSShowExecute(form);
+              EXPECT_EQ(WideString(TRGetTransID(TCGetClipTailTrans(TTGetClip(track, 3)))), u"CrossFade");
+            }),
+            0);
+}
+
+TEST_F(Storyboard, ASourceWithoutAFrameRateMakesNoClip) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string source = Copy(clip, "rateless.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, source);
+              TVideoInfo info{};
+              form->VideoLibrary()->GetVideoInfo(0, info);
+              for (double rate : {0.0, -25.0}) {
+                info.frame_rate = rate;
+                form->VideoLibrary()->SetCurrentIndex(0);
+                form->VideoLibrary()->SetVideoInfo(info);
+                const int tasks = form->TaskMgr()->TaskList()->Count();
+                EXPECT_FALSE(form->AddSourceClip(0, platform::Utf8ToUtf16(source), u"")) << rate;
+                EXPECT_EQ(TTGetClipCount(CurrentTrack(form)), 0) << rate;
+                EXPECT_EQ(form->TaskMgr()->TaskList()->Count(), tasks) << rate;
+              }
+            }),
+            0);
+}
+
+TEST_F(Storyboard, RemovingTheSecondAndFourthOfFiveSourcesKeepsLibraryAndViewInStep) {
+  const std::string clip = Clip("4s.mp4", 40);
+  const std::string photo = engines::media::testing::Fixture("photo.jpg");
+  ASSERT_FALSE(clip.empty() || photo.empty());
+  std::vector<std::string> sources, thumbnails;
+  for (int i = 0; i < 5; ++i) {
+    sources.push_back(Copy(clip, "source" + std::to_string(i) + ".mp4"));
+    thumbnails.push_back(Copy(photo, "thumb" + std::to_string(i) + ".jpg"));
+  }
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              for (int i = 0; i < 5; ++i) AddToLibrary(form, sources[i], thumbnails[i]);
+              SelectSources(form, {1, 3});
+              form->acRemovePhotoExecute(form);
+              TVideoLibrary* library = form->VideoLibrary();
+              ASSERT_EQ(library->GetCount(), 3);
+              ASSERT_EQ(form->pvTessaly->Items()->Count(), 3);
+              for (int i : {0, 1, 2}) {
+                const int kept = i * 2;
+                EXPECT_EQ(library->GetFilePath(i), platform::Utf8ToUtf16(sources[kept]));
+                EXPECT_EQ(form->pvTessaly->Items()->GetItem(i)->Caption(), fs::path(sources[kept]).filename().string());
+              }
+              for (int i = 0; i < 5; ++i) EXPECT_EQ(fs::exists(thumbnails[i]), i % 2 == 0) << thumbnails[i];
+
+              // Clearing empties both and brings back the getting-started panel.
+              form->acClearPhotoExecute(form);
+              EXPECT_EQ(library->GetCount(), 0);
+              EXPECT_EQ(form->pvTessaly->Items()->Count(), 0);
+              EXPECT_TRUE(form->pnlStart->Visible());
+            }),
+            0);
+}
+
+TEST_F(Storyboard, SelectedLibrarySourcesDraggedOntoTheTimelineBecomeClipsWithoutNewLibraryItems) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string first = Copy(clip, "Ferien äöü 1.mp4"), second = Copy(clip, "second.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, first);
+              AddToLibrary(form, second);
+              form->pnlStart->SetVisible(false);
+              form->pvTessaly->SetVisible(true);
+              SelectSources(form, {0, 1});
+              ASSERT_TRUE(RunUntilIdle());
+              // The press on a selected source keeps the selection and starts the drag.
+              const TRect item = form->pvTessaly->Items()->GetItem(0)->DisplayRect(drBounds);
+              const POINT from = platform::testing::ScreenPoint(form->pvTessaly->Handle(), (item.Left + item.Right) / 2,
+                                                                (item.Top + item.Bottom) / 2);
+              const POINT to = platform::testing::ScreenPoint(GetTimelineHwnd(form->Timelines()[0]), 40, 100);
+              platform::testing::Drag(from, to, 5);
+              ASSERT_TRUE(RunUntilIdle());
+
+              const EngineHandle track = CurrentTrack(form);
+              EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"Ferien äöü 1.mp4", "second.mp4"}));
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 2);
+              EXPECT_EQ(form->pvTessaly->Items()->Count(), 2);
+            }),
+            0);
+}
+
+// ---- files dropped on a timeline ------------------------------------------------------------------
+
+TEST_F(Storyboard, FilesDroppedOnATimelineBecomeClipsAndTheUndecodableAreListedOnce) {
+  const std::string second = Clip("1_0s.mp4", 10), shortClip = Clip("0_9s.mp4", 9), longer = Clip("4s.mp4", 40);
+  ASSERT_FALSE(second.empty() || shortClip.empty() || longer.empty());
+  const std::string one = Copy(second, "exactly one second.mp4");
+  const std::string broken = Broken("broken.mp4");
+  const std::string four = Copy(longer, "four.mp4");
+  const std::string tooShort = Copy(shortClip, "too short.mp4");
+  const std::string notes = (m_media / "notes.txt").string();
+  std::ofstream(notes) << "notes";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const HWND timeline = GetTimelineHwnd(form->Timelines()[0]);
+              const POINT at = platform::testing::ScreenPoint(timeline, 40, 100);
+              ErrorListAnswer::Arm();
+
+              ASSERT_TRUE(platform::detail::DropFiles(at, {one, broken, four}));
+              ASSERT_TRUE(RunUntilIdle());
+              const EngineHandle track = CurrentTrack(form);
+              EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"exactly one second.mp4", "four.mp4"}));
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 2);
+              EXPECT_EQ(form->pvTessaly->Items()->Count(), 2);
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. broken.mp4"}));
+              // The clip made for the broken file went with its task.
+              EXPECT_EQ(form->TaskMgr()->TaskList()->Count(), 2);
+              for (int i = 0; i < 2; ++i)
+                EXPECT_NE(form->TaskMgr()->TaskList()->FindByID(TCGetClipID(TTGetClip(track, i))), nullptr);
+              EXPECT_EQ(TTGetIsMenuThumbnail(track), -1);
+
+              // A refused file counts too: the list of this drop shows once its last file is
+              // answered, without the failures of the drop before.
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(platform::detail::DropFiles(at, {tooShort, notes}));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(TTGetClipCount(track), 2);
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. too short.mp4"}));
+
+              // A file already in the library adds a clip and no library item.
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(platform::detail::DropFiles(at, {four}));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(TTGetClipCount(track), 3);
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 2);
+              EXPECT_TRUE(ErrorListAnswer::lists.empty());
+              ErrorListAnswer::Disarm();
+            }),
+            0);
+}
+
+// ---- what the timeline reports --------------------------------------------------------------------
+
+TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string source = Copy(clip, "holiday.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // The context menu of an empty title does not show.
+              form->TimelineEvent(kTimelineEventContextMenu, 10 | (10 << 16), 0);
+              EXPECT_EQ(form->SelectedClip(), 0u);
+
+              AddToLibrary(form, source);
+              SelectSources(form, {0});
+              form->acAddSShowExecute(form);
+              const EngineHandle track = CurrentTrack(form);
+              ASSERT_EQ(TTGetClipCount(track), 1);
+              const EngineHandle added = TTGetClip(track, 0), tail = TCGetClipTailTrans(added);
+
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(added));
+              EXPECT_EQ(form->SelectedClip(), added);
+              EXPECT_FALSE(form->SelIsTransition());
+              EXPECT_EQ(form->PlaySource(), 2);
+              EXPECT_EQ(form->lblClipname->Caption(), u"holiday.mp4");
+              EXPECT_EQ(form->lblClipLength->Caption(), u"00:00:04");
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"Titleset1 : holiday.mp4");
+              EXPECT_TRUE(form->pnlClipEditInfo->Visible());
+              form->pmSlidePopup(form);
+              EXPECT_TRUE(form->NEditClip->Enabled());
+              EXPECT_TRUE(form->NRemoveClip->Enabled());
+
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(tail));
+              EXPECT_TRUE(form->SelIsTransition());
+              EXPECT_EQ(form->SelectedTrans(), tail);
+              EXPECT_EQ(form->PlaySource(), 3);
+              EXPECT_TRUE(form->pnlEffectInfo->Visible());
+              EXPECT_EQ(form->Page(), kPageEffect);
+
+              // Deleting the selected clip through the clip command: the engine reports it.
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(added));
+              TDSelectClear(form->GetCurrentTimelineDoc());
+              TDSelectAllClips(form->GetCurrentTimelineDoc());
+              form->btnRemoveSlideClick(form);
+              EXPECT_EQ(TTGetClipCount(track), 0);
+              EXPECT_EQ(form->SelectedClip(), 0u);
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              // Clearing an empty title does nothing.
+              form->btnClearSlideClick(form);
+              EXPECT_EQ(TTGetClipCount(track), 0);
+            }),
+            0);
+}
+
+TEST_F(Storyboard, TheRandomTransitionQueryStaysInsideTheEnginesBuffer) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              std::array<char16_t, kTimelineTransitionIdUnits + 8> buffer;
+              // No catalogue: answered, the buffer untouched.
+              buffer.fill(u'#');
+              EXPECT_EQ(form->TimelineQuery(kTimelineQueryTransitionId, 0, reinterpret_cast<intptr_t>(buffer.data())), 1);
+              EXPECT_EQ(buffer[0], u'#');
+
+              // An identifier longer than the buffer is cut to 255 units and a terminator.
+              form->PVEffect->PhotoItems()->AddFile(std::string(300, 'W'), u"");
+              buffer.fill(u'#');
+              EXPECT_EQ(form->TimelineQuery(kTimelineQueryTransitionId, 0, reinterpret_cast<intptr_t>(buffer.data())), 1);
+              EXPECT_EQ(buffer[kTimelineTransitionIdUnits - 2], u'W');
+              EXPECT_EQ(buffer[kTimelineTransitionIdUnits - 1], u'\0');
+              EXPECT_EQ(buffer[kTimelineTransitionIdUnits], u'#');
+            }),
+            0);
+}
+
+}  // namespace
