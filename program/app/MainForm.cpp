@@ -294,6 +294,21 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("miUpdateClick", &TMainForm::miUpdateClick);
   c.Method("acOptionsExecute", &TMainForm::acOptionsExecute);
   c.Method("acChangeLanguageExecute", &TMainForm::acChangeLanguageExecute);
+  c.Method("btnStartClick", &TMainForm::btnStartClick);
+  c.Method("acBurnerExecute", &TMainForm::acBurnerExecute);
+  c.Method("rbDVDClick", &TMainForm::rbDVDClick);
+  c.Method("rbDVDFolderClick", &TMainForm::rbDVDFolderClick);
+  c.Method("rbISOClick", &TMainForm::rbISOClick);
+  c.Method("beDVDOutDirButtonClick", &TMainForm::beDVDOutDirButtonClick);
+  c.Method("beDVDOutDirChange", &TMainForm::beDVDOutDirChange);
+  c.Method("edtISOFileNameButtonClick", &TMainForm::edtISOFileNameButtonClick);
+  c.Method("edtISOFileNameChange", &TMainForm::edtISOFileNameChange);
+  c.Method("btnDVDOutDirClick", &TMainForm::btnDVDOutDirClick);
+  c.Method("btnISOOutDirClick", &TMainForm::btnISOOutDirClick);
+  c.Method("cbDVDTypeChange", &TMainForm::cbDVDTypeChange);
+  c.Method("cbVideoqualityDropDown", &TMainForm::cbVideoqualityDropDown);
+  c.Method("edtLVKeyPress", &TMainForm::edtLVKeyPress);
+  c.Method("SEdtBurnTimeChange", &TMainForm::SEdtBurnTimeChange);
 }
 
 TSize FitMainFormSize(const TRect& workArea) {
@@ -356,6 +371,15 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_WAITFORM_SHOWN:
       WMWaitFormShown(message);
       return;
+    case WM_DVDBURNER_EVENT:
+      WMBurnerEvent(message);
+      return;
+    case WM_START_JOB:
+      WMStartJob(message);
+      return;
+    case WM_SHOW_CHECKDISC:
+      WMShowCheckDisc(message);
+      return;
     case WM_USER + 1785:
     case WM_USER + 3002:
     case WM_USER + 3003:
@@ -400,9 +424,11 @@ void TMainForm::WMTimer(TMessage& message) {
                   gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight);
       }
       return;
+    case kTimerBurnSpace:
+      BurnSpaceTick();
+      return;
     case kTimerMenuPosition:
     case kTimerPlayerPosition:
-    case kTimerBurnSpace:
       // Their pages' handlers join here with the pages.
       return;
     default:
