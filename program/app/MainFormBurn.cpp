@@ -275,6 +275,7 @@ namespace {
 
 // The clip files of a title's video tracks that do not exist go to missing; true when the
 // title has a video track and none is missing.
+// FIXME: the storyboard's CheckTitleFiles takes its place once it is in this build.
 bool CollectMissingFiles(EngineHandle timeline, TStrings* missing) {
   const EngineHandle doc = GetTimelineDoc(timeline);
   const int tracks = TDGetTypeTrackCount(doc, 1);

@@ -45,6 +45,8 @@ void OpenFolder(HWND owner, const WideString& folder) {
 
 void TMainForm::acBurnerExecute(TObject*) {
   // Every title must have clips before the disc can be made; the first empty one is shown.
+  // FIXME: the storyboard's CheckEmptyTitles and the player's StopAllPlayback take the place of
+  // this check and of the player stop below once they are in this build.
   int firstEmpty = -1, emptyCount = 0;
   AnsiString names;
   for (size_t i = 0; i < FTimelines.size(); ++i) {
