@@ -321,6 +321,21 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("btnRemoveSlideClick", &TMainForm::btnRemoveSlideClick);
   c.Method("btnClearSlideClick", &TMainForm::btnClearSlideClick);
   c.Method("pmSlidePopup", &TMainForm::pmSlidePopup);
+  c.Method("btnStartClick", &TMainForm::btnStartClick);
+  c.Method("acBurnerExecute", &TMainForm::acBurnerExecute);
+  c.Method("rbDVDClick", &TMainForm::rbDVDClick);
+  c.Method("rbDVDFolderClick", &TMainForm::rbDVDFolderClick);
+  c.Method("rbISOClick", &TMainForm::rbISOClick);
+  c.Method("beDVDOutDirButtonClick", &TMainForm::beDVDOutDirButtonClick);
+  c.Method("beDVDOutDirChange", &TMainForm::beDVDOutDirChange);
+  c.Method("edtISOFileNameButtonClick", &TMainForm::edtISOFileNameButtonClick);
+  c.Method("edtISOFileNameChange", &TMainForm::edtISOFileNameChange);
+  c.Method("btnDVDOutDirClick", &TMainForm::btnDVDOutDirClick);
+  c.Method("btnISOOutDirClick", &TMainForm::btnISOOutDirClick);
+  c.Method("cbDVDTypeChange", &TMainForm::cbDVDTypeChange);
+  c.Method("cbVideoqualityDropDown", &TMainForm::cbVideoqualityDropDown);
+  c.Method("edtLVKeyPress", &TMainForm::edtLVKeyPress);
+  c.Method("SEdtBurnTimeChange", &TMainForm::SEdtBurnTimeChange);
 }
 
 TSize FitMainFormSize(const TRect& workArea) {
@@ -386,6 +401,15 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_DROPFILES:
       WMDropFiles(message);
       return;
+    case WM_DVDBURNER_EVENT:
+      WMBurnerEvent(message);
+      return;
+    case WM_START_JOB:
+      WMStartJob(message);
+      return;
+    case WM_SHOW_CHECKDISC:
+      WMShowCheckDisc(message);
+      return;
     case WM_USER + 1785:
     case WM_USER + 3002:
     case WM_USER + 3003:
@@ -430,9 +454,11 @@ void TMainForm::WMTimer(TMessage& message) {
                   gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight);
       }
       return;
+    case kTimerBurnSpace:
+      BurnSpaceTick();
+      return;
     case kTimerMenuPosition:
     case kTimerPlayerPosition:
-    case kTimerBurnSpace:
       // Their pages' handlers join here with the pages.
       return;
     default:

@@ -21,6 +21,7 @@
 #include "engines/QM_DVDBurner/DVDBurner.h"  // WM_DVDBURNER_EVENT
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/user/Messages.h"
+#include "program/app/SharedRoutines.h"
 #include "program/controls/FSButton.h"
 #include "program/controls/FSButtonEdit.h"
 #include "program/controls/FSComboBox.h"
@@ -35,6 +36,7 @@
 #include "program/controls/FSSpinEdit.h"
 #include "program/controls/FSTreeView.h"
 #include "program/controls/FSVideoTrackBar.h"
+#include "program/job/BurnInfo.h"
 #include "program/skin/SkinForm.h"
 #include "vcl/ActionList.h"
 #include "vcl/ImageList.h"
@@ -44,6 +46,7 @@
 // one unit (both declare sdLeft and sdRight); each unit includes the one it uses.
 class TFSPhotoView;
 class TFcColorEdit;
+class TProcessForm;
 class TMediaTaskMgr;
 class TFileSourcesList;
 class TFSListItem;
@@ -252,6 +255,73 @@ class TMainForm : public TSkinForm {
   TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
   uint8_t PlaySource() const { return FPlaySource; }
 
+  // ---- burn page (MainFormBurn.cpp, MainFormBurnSettings.cpp)
+  // The disc's playing time in seconds: every title longer than 0 and the menu music.
+  double GetTotalSeconds();
+  // The free and needed megabytes of the chosen target (a disc shows none).
+  void UpdateSizeEstimate();
+  // Kind 0 disc, 1 DVD folder, 2 ISO image: whether the temporary folder and Path have room
+  // for the job. Two paths on one file system share its space.
+  bool CheckTargetFreeSpace(const WideString& Path, int Kind);
+  // The space check before a job; when short, the reset-path window, and false. isoFile gets
+  // the ISO image chosen there (empty when none was).
+  bool CheckOutputSpace(const WideString& Path, int Kind, WideString& isoFile);
+  // Timer 4101: the shortage notes of the folder and image targets, then the size estimate.
+  void BurnSpaceTick();
+  void btnStartClick(TObject* Sender);
+  void acBurnerExecute(TObject* Sender);
+  void rbDVDClick(TObject* Sender);
+  void rbDVDFolderClick(TObject* Sender);
+  void rbISOClick(TObject* Sender);
+  void beDVDOutDirButtonClick(TObject* Sender);
+  void beDVDOutDirChange(TObject* Sender);
+  void edtISOFileNameButtonClick(TObject* Sender);
+  void edtISOFileNameChange(TObject* Sender);
+  void btnDVDOutDirClick(TObject* Sender);
+  void btnISOOutDirClick(TObject* Sender);
+  void cbDVDTypeChange(TObject* Sender);
+  void cbVideoqualityDropDown(TObject* Sender);
+  void edtLVKeyPress(TObject* Sender, char16_t& Key);
+  void SEdtBurnTimeChange(TObject* Sender);
+  // Gives the menu each title's thumbnail when some title asks for one; true when any was set.
+  bool GenerateMenuThumbnails();
+  void SetPageButtonsEnabled(bool Enabled);
+
+  // What a job starts with: the record, the copies, the bytes the titles need and the titles'
+  // timelines in storyboard order.
+  struct TBurnJob {
+    TBurnInfo Info;
+    int Copies = 1;
+    int64_t BytesNeeded = 0;
+    std::vector<EngineHandle> Titles;
+  };
+  // Runs the job modally and answers whether its window was closed. Empty: the job window.
+  std::function<bool(const TBurnJob& job)> OnRunJob;
+  // Where the page's free-space figures come from (the converter engine and the file systems
+  // by default; tests put their own).
+  TDiskSpaceProbe BurnSpaceProbe = DefaultDiskSpaceProbe();
+  // A disc check started by Start is waiting for the burner's answer.
+  bool DiscCheckPending() const { return FDiscCheckPending; }
+
+ protected:
+  void WMBurnerEvent(TMessage& message);
+  void WMShowCheckDisc(TMessage& message);
+  void WMStartJob(TMessage& message);
+
+ private:
+  // The job window for one job; whether it was closed.
+  bool RunConverterJob(const TBurnJob& job);
+  // Free megabytes of the file system holding path.
+  double FreeMegabytes(const WideString& path);
+  // path lies on the file system of the temporary folder (TempPath of the settings).
+  bool SameFileSystemAsTemp(const WideString& path);
+  // Shows the disc-check overlay modally until the burner's answer closes it.
+  void ShowDiscCheckWindow();
+  bool FDiscCheckPending = false;
+  TProcessForm* FDiscCheckForm = nullptr;
+  bool FJobRunning = false;
+
+ public:
   // ---- what the workflow reads
   uint8_t Page() const { return FPage; }
   bool Closing() const { return FClosing; }

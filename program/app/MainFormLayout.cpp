@@ -172,6 +172,5 @@ void TMainForm::miUpdateClick(TObject*) {
 
 void TMainForm::acOptionsExecute(TObject*) {
   WriteLog("Create frmOption.");
-  // FIXME: an accepted change refreshes the size estimate once the burn page has one.
-  ShowOptions(this);
+  if (ShowOptions(this)) UpdateSizeEstimate();
 }

@@ -37,6 +37,14 @@ const Page kPages[] = {
     {"menu", [](TMainForm* form) { form->ShowPage(kPageMenu, true); }},
     {"preview", [](TMainForm* form) { form->ShowPage(kPagePreview, true); }},
     {"burn", [](TMainForm* form) { form->ShowPage(kPageBurn, true); }},
+    {"burn-folder", [](TMainForm* form) {
+       form->rbDVDFolder->SetChecked(true);
+       form->rbDVDFolderClick(form->rbDVDFolder);
+     }},
+    {"burn-iso", [](TMainForm* form) {
+       form->rbISO->SetChecked(true);
+       form->rbISOClick(form->rbISO);
+     }},
 };
 
 // A scratch program folder and home that go away with the run.

@@ -1,0 +1,390 @@
+// The burn page's figures and the start of a job: the playing time, the free and needed space
+// of the chosen target, the checks of the Start button, the disc check with the burner engine
+// and the job itself.
+//
+// A disc target asks the burner engine about the disc while the wait overlay is shown
+// modally; the engine's answer (WM_DVDBURNER_EVENT 8) is only heeded while that check is
+// pending, so a late or stray answer never starts a job. The job starts inside that answer's
+// handler: the job window's modal loop runs over the hidden overlay's, whose posted WM_CLOSE
+// ends it once the job window has gone.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engines/QM_DVDBurner/DVDBurner.h"
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/kernel/FileApi.h"
+#include "platform/shell/UserDirs.h"
+#include "platform/user/WinUser.h"
+#include "program/app/ErrorInfo.h"
+#include "program/app/MainForm.h"
+#include "program/app/Process.h"
+#include "program/app/ResetPathForm.h"
+#include "program/app/SharedRoutines.h"
+#include "program/core/Config.h"
+#include "program/core/LogFile.h"
+#include "program/core/WideFileUtils.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/Menu.h"
+#include "rtl/Format.h"
+#include "rtl/Numbers.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/StringList.h"
+
+namespace {
+
+WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
+
+int MessageBoxText(HWND owner, const WideString& text, UINT flags) {
+  return MessageBoxW(owner, text.c_str(), LanguageText(u"Info_Title").c_str(), flags);
+}
+
+// The quality box's bit rates (kbit/s): average, maximum. The size rate is QualitySizeRate.
+struct TQualityRates {
+  int32_t video, maximum;
+};
+TQualityRates QualityRates(int quality) {
+  switch (quality) {
+    case 1: return {6000, 7200};
+    case 2: return {8000, 9600};
+    default: return {4000, 4800};
+  }
+}
+
+// A temporary folder a job must never work in: the job folder made there is removed with
+// everything in it when the job ends, so the root and the home folder are refused.
+bool IsUnsafeTempFolder(const WideString& folder) {
+  namespace fs = std::filesystem;
+  if (folder.empty()) return false;
+  std::error_code error;
+  const fs::path path = fs::weakly_canonical(fs::path(WideToUTF8(folder)).lexically_normal(), error);
+  const fs::path home = fs::weakly_canonical(fs::path(platform::HomeFolder()), error);
+  const fs::path plain = path.has_filename() || path == path.root_path() ? path : path.parent_path();
+  return plain == plain.root_path() || plain == home;
+}
+
+}  // namespace
+
+// ---- figures ------------------------------------------------------------------------------
+
+double TMainForm::GetTotalSeconds() {
+  double total = 0.0;
+  for (EngineHandle timeline : FTimelines) {
+    const double length = TDGetLength(GetTimelineDoc(timeline));
+    if (length > 0) total += length;
+  }
+  return total + FMenuMusicSeconds;
+}
+
+double TMainForm::FreeMegabytes(const WideString& path) {
+  return static_cast<double>(BurnSpaceProbe.FreeBytes(path)) / 1024 / 1024;
+}
+
+bool TMainForm::SameFileSystemAsTemp(const WideString& path) {
+  const uint64_t temp = BurnSpaceProbe.FileSystemId(SystemValue(u"TempPath"));
+  return temp != 0 && temp == BurnSpaceProbe.FileSystemId(path);
+}
+
+namespace {
+
+WideString MegabyteText(double megabytes) { return UTF8ToWide(FormatFloat("#0.00", megabytes) + "M"); }
+
+}  // namespace
+
+void TMainForm::UpdateSizeEstimate() {
+  const WideString folder = UTF8ToWide(beDVDOutDir->Text());
+  const WideString isoFolder = UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text()));
+  if (rbDVDFolder->Checked()) lblDVDSpareDisk->SetCaption(MegabyteText(FreeMegabytes(folder)));
+  else if (rbISO->Checked()) lblISOSpareDisk->SetCaption(MegabyteText(FreeMegabytes(isoFolder)));
+  const double n = GetTotalSeconds() * QualitySizeRate(std::max(0, cbVideoquality->ItemIndex())) / 8 / 1024;
+  // A target on the temporary folder's file system holds the encoded titles and the result.
+  lblISONeedDisk->SetCaption(MegabyteText(SameFileSystemAsTemp(isoFolder) ? 2 * n : n));
+  lblDVDNeedDisk->SetCaption(MegabyteText(SameFileSystemAsTemp(folder) ? 2 * n : n));
+}
+
+bool TMainForm::CheckTargetFreeSpace(const WideString& Path, int Kind) {
+  const double n = GetTotalSeconds() * QualitySizeRate(std::max(0, cbVideoquality->ItemIndex())) / 8 / 1024;
+  switch (Kind) {
+    case 0:
+      return !(2 * n > FreeMegabytes(SystemValue(u"TempPath")));
+    case 1:
+    case 2:
+      if (!SameFileSystemAsTemp(Path)) {
+        if (n > FreeMegabytes(SystemValue(u"TempPath"))) return false;
+        return !(n > FreeMegabytes(Path));
+      }
+      return !(2 * n > FreeMegabytes(Path));
+    default:
+      return true;
+  }
+}
+
+bool TMainForm::CheckOutputSpace(const WideString& Path, int Kind, WideString& isoFile) {
+  isoFile.clear();
+  double tempNeed = 0, outNeed = 0;
+  const Word code = CheckDiskSpace(Path, static_cast<Byte>(Kind), static_cast<Byte>(std::max(0, cbVideoquality->ItemIndex())),
+                                   GetTotalSeconds(), tempNeed, outNeed);
+  if (code == 0) return true;
+  ShowResetPath(this, code, tempNeed, outNeed, isoFile);
+  return false;
+}
+
+void TMainForm::BurnSpaceTick() {
+  if (rbDVDFolder->Checked()) {
+    lblDVDFolderInfo->SetVisible(!CheckTargetFreeSpace(UTF8ToWide(beDVDOutDir->Text()), 1));
+  } else if (rbISO->Checked()) {
+    const WideString folder = UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text()) + "/");
+    lblISOInfo->SetVisible(!CheckTargetFreeSpace(folder, 2));
+  }
+  UpdateSizeEstimate();
+}
+
+// ---- the Start button ---------------------------------------------------------------------
+
+void TMainForm::btnStartClick(TObject*) {
+  const WideString temp = SystemValue(u"TempPath");
+  if (IsUnsafeTempFolder(temp)) {
+    MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {temp}), MB_OK | MB_ICONERROR);
+    return;
+  }
+  const WideString folder = UTF8ToWide(beDVDOutDir->Text());
+  if (!folder.empty() && !WideDirectoryExists(folder)) ForceDirectoriesW(folder);
+
+  WideString chosenISO;
+  if (rbDVD->Checked()) {
+    if (lblDirverInfo->Visible()) {
+      MessageBoxText(Handle(), LanguageText(u"INF_NotDVDDriver"), MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    if (!CheckOutputSpace(u"", 0, chosenISO)) return;
+  } else if (rbISO->Checked()) {
+    const WideString isoFolder = UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text()) + "/");
+    if (!CheckOutputSpace(isoFolder, 2, chosenISO)) {
+      // The image chosen in the reset-path window, if any; the settings keep only its folder.
+      if (!chosenISO.empty()) edtISOFileName->SetText(WideToUTF8(chosenISO));
+      return;
+    }
+  } else {
+    // A folder that could not be made cannot take the DVD: nothing starts.
+    if (!WideDirectoryExists(folder)) {
+      MessageBoxText(Handle(), LanguageText(u"INF_Folder_UnExists"), MB_OK | MB_ICONINFORMATION);
+      if (beDVDOutDir->CanFocus()) beDVDOutDir->SetFocus();
+      beDVDOutDir->SelectAll();
+      return;
+    }
+    if (!CheckOutputSpace(folder, 1, chosenISO)) {
+      beDVDOutDir->SetText(WideToUTF8(SystemValue(u"DVDFolderOutPath")));
+      return;
+    }
+  }
+
+  if (rbDVD->Checked()) {
+    if (cbDriver->ItemIndex() < 0 || cbDriver->Text().empty()) {
+      MessageBoxText(Handle(), LanguageText(u"INF_BurnDriverError"), MB_OK | MB_ICONERROR);
+      return;
+    }
+    // Without a check under way no answer would come to close the overlay.
+    FDiscCheckPending = true;
+    if (BNGetDiskInfo(cbDriver->ItemIndex()) == 1) ShowDiscCheckWindow();
+    else MessageBoxText(Handle(), LanguageText(u"INF_BurnDriverError"), MB_OK | MB_ICONERROR);
+    FDiscCheckPending = false;
+  } else if (rbISO->Checked()) {
+    const WideString iso = UTF8ToWide(edtISOFileName->Text());
+    if (WideFileExists(iso) &&
+        MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_ISOFile_Exists"), {iso}), MB_YESNO | MB_ICONINFORMATION) !=
+            IDYES)
+      return;
+    KillTimer(Handle(), kTimerBurnSpace);
+    PostMessageW(Handle(), WM_START_JOB, 0, 0);
+  } else {
+    if (WideDirectoryExists(WideIncludeTrailingBackslash(folder) + u"VIDEO_TS") &&
+        MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_DVDFolder_Exists"), {folder}),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return;
+    KillTimer(Handle(), kTimerBurnSpace);
+    PostMessageW(Handle(), WM_START_JOB, 0, 0);
+  }
+}
+
+void TMainForm::ShowDiscCheckWindow() {
+  std::unique_ptr<TProcessForm> wait(TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageText(u"Info_CheckDisc"))));
+  FDiscCheckForm = wait.get();
+  wait->ShowModal();
+  FDiscCheckForm = nullptr;
+}
+
+// ---- burner events ------------------------------------------------------------------------
+
+void TMainForm::WMBurnerEvent(TMessage& message) {
+  message.Result = 0;
+  switch (message.WParam & 0xFF) {
+    case BN_EVENT_DRIVE_LIST: {
+      cbDriver->Items()->Clear();
+      const int count = BNGetBurnDriverCount();
+      for (int i = 0; i < count; ++i) {
+        const char16_t* name = BNGetBurnDriverName(i);
+        cbDriver->Items()->Add(name ? WideToUTF8(name) : AnsiString());
+      }
+      if (count > 0) {
+        cbDriver->SetItemIndex(0);
+        lblDirverInfo->SetVisible(false);
+      } else {
+        lblDirverInfo->SetCaption(LanguageText(u"INF_NotDVDDriver"));
+        lblDirverInfo->SetVisible(true);
+      }
+      return;
+    }
+    case BN_EVENT_DISC_INFO: {
+      // Only the answer to the check Start is waiting for counts.
+      if (!FDiscCheckPending || !FDiscCheckForm) return;
+      const HWND wait = FDiscCheckForm->Handle();
+      if (message.LParam == BN_DISC_USABLE) {
+        FDiscCheckPending = false;
+        FDiscCheckForm->Hide();
+        PostMessageW(wait, WM_CLOSE, 0, 0);
+        SendMessageW(Handle(), WM_START_JOB, 0, 0);
+        return;
+      }
+      WriteLog("DVDBURNER_EVENT Faild");
+      if (MessageBoxText(wait, LanguageText(u"INF_NotDVDDisk"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+        BNGetDiskInfo(cbDriver->ItemIndex());
+      } else {
+        FDiscCheckPending = false;
+        PostMessageW(wait, WM_CLOSE, 0, 0);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The overlay is only brought back for a check that is still waiting: shown for nothing, no
+// answer would ever close it and the window would stay locked.
+void TMainForm::WMShowCheckDisc(TMessage& message) {
+  message.Result = 0;
+  if (!FDiscCheckPending || FDiscCheckForm) return;
+  ShowDiscCheckWindow();
+}
+
+// ---- the job ------------------------------------------------------------------------------
+
+namespace {
+
+// The clip files of a title's video tracks that do not exist go to missing; true when the
+// title has a video track and none is missing.
+// FIXME: the storyboard's CheckTitleFiles takes its place once it is in this build.
+bool CollectMissingFiles(EngineHandle timeline, TStrings* missing) {
+  const EngineHandle doc = GetTimelineDoc(timeline);
+  const int tracks = TDGetTypeTrackCount(doc, 1);
+  bool complete = tracks > 0;
+  for (int t = 0; t < tracks; ++t) {
+    const EngineHandle track = TDGetTrack(doc, 1, t);
+    for (int c = 0, clips = TTGetClipCount(track); c < clips; ++c) {
+      const char16_t* file = TCGetFileName(TTGetClip(track, c));
+      if (file && !WideFileExists(file)) {
+        missing->Add(WideToUTF8(file));
+        complete = false;
+      }
+    }
+  }
+  return complete;
+}
+
+}  // namespace
+
+void TMainForm::WMStartJob(TMessage& message) {
+  message.Result = 0;
+  // One job at a time: a second start while the job window is up is dropped.
+  if (FJobRunning) return;
+
+  WideString temp = SystemValue(u"TempPath");
+  if (!temp.empty() && !WideDirectoryExists(temp)) {
+    ForceDirectoriesW(temp);
+    AppConfig.WriteString(u"System", u"TempPath", temp);
+  }
+  if (temp.empty() || !WideDirectoryExists(temp)) {
+    temp = GetUserTempPath() + SystemValue(u"name") + u"Temp/";
+    ForceDirectoriesW(temp);
+    AppConfig.WriteString(u"System", u"TempPath", temp);
+  }
+  if (IsUnsafeTempFolder(temp)) {
+    MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {temp}), MB_OK | MB_ICONERROR);
+    return;
+  }
+
+  TStringList missing;
+  TBurnJob job;
+  for (EngineHandle timeline : FTimelines) {
+    if (TDGetLength(GetTimelineDoc(timeline)) <= 0) continue;
+    if (CollectMissingFiles(timeline, &missing)) job.Titles.push_back(timeline);
+  }
+  if (missing.Count() > 0) {
+    std::unique_ptr<TErrorInfoForm> list(TErrorInfoForm::CreateList(&missing, WideToUTF8(LanguageText(u"INF_No_Exist_List"))));
+    list->ShowModal();
+    return;
+  }
+  if (job.Titles.empty()) {
+    MessageBoxText(Handle(), LanguageText(u"INF_NOResource"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+
+  TBurnInfo& info = job.Info;
+  info.TempPath = WideIncludeTrailingBackslash(temp);
+  if (rbDVD->Checked()) {
+    info.OutputType = TOutputType::Disc;
+    info.DVDFolder = info.TempPath;
+  } else if (rbISO->Checked()) {
+    info.OutputType = TOutputType::Iso;
+    info.DVDFolder = info.TempPath;
+  } else {
+    info.OutputType = TOutputType::DvdFolder;
+    info.DVDFolder = UTF8ToWide(beDVDOutDir->Text());
+  }
+  info.MenuData = FMenu ? FMenu->MenuData : 0;
+  info.TitleList = FMenu ? FMenu->TitleList : 0;
+  info.DriveIndex = cbDriver->ItemIndex();
+  info.Drive = UTF8ToWide(cbDriver->Text().empty() ? AnsiString() : GetDriveLetter(cbDriver->Text()));
+  info.ISOPath = UTF8ToWide(edtISOFileName->Text());
+  info.VolumeLabel = UTF8ToWide(edtLV->Text());
+  info.TVStandard = rbNTSC->Checked() ? 0 : 1;
+  info.Aspect = rb43->Checked() ? 0 : 1;
+  const int quality = std::max(0, cbVideoquality->ItemIndex());
+  info.VideoBitrate = QualityRates(quality).video;
+  info.MaxBitrate = QualityRates(quality).maximum;
+  // Whole bytes, halves to the even one.
+  job.BytesNeeded = std::llrint(GetTotalSeconds() * QualitySizeRate(quality) * 1024 / 8);
+  job.Copies = SEdtBurnTime->Value();
+
+  bool closed = false;
+  {
+    struct TRunning {
+      bool& flag;
+      explicit TRunning(bool& f) : flag(f) { flag = true; }
+      ~TRunning() { flag = false; }
+    } running(FJobRunning);
+    closed = OnRunJob ? OnRunJob(job) : RunConverterJob(job);
+  }
+  if (closed) SetTimer(Handle(), kTimerBurnSpace, 1000, nullptr);
+}
+
+// The one place the job window is called from.
+#if __has_include("program/job/ConverterForm.h")
+#include "program/job/ConverterForm.h"
+
+bool TMainForm::RunConverterJob(const TBurnJob& job) {
+  std::vector<uintptr_t> titles(job.Titles.begin(), job.Titles.end());
+  std::unique_ptr<TConverterForm> form(
+      TConverterForm::CreateJob(Handle(), job.Info, job.Copies, job.BytesNeeded, titles));
+  form->ShowModal();
+  return form->Closed;
+}
+#else
+// FIXME: the job window is not in this build yet; a job ends before it starts.
+bool TMainForm::RunConverterJob(const TBurnJob&) {
+  WriteLog("The output job window is missing from this build: no job started.");
+  return true;
+}
+#endif

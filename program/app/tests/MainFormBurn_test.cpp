@@ -1,0 +1,540 @@
+// The burn page on the headless display, in the real main window over the real engines: the
+// size figures over two file systems of the test's own making, the record a job starts with,
+// every refusal of the Start button, the disc check with the burner engine's test drives, and
+// the settings the user edits (copies, the volume label, the ISO name, the DVD folder).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engines/QM_DVDBurner/DVDBurner.h"
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/user/WinUser.h"
+#include "program/app/MainForm.h"
+#include "program/app/SharedRoutines.h"
+#include "program/app/Startup.h"
+#include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/ScratchProgramTest.h"
+#include "program/core/Config.h"
+#include "program/core/WideFileUtils.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/Menu.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::ScopedEnv;
+using platform::testing::RunUntil;
+
+constexpr int64_t kMB = 1024 * 1024;
+
+std::string Text(const char16_t* key) { return WideToUTF8(LanguageText(key)); }
+
+// Answers the dialogs that show while a step runs, one answer each, in order, and keeps what
+// each said: a message box its text, any other window its class name (closed, as the
+// desktop's close button does). A box beyond the answers given is closed with Esc.
+class Dialogs {
+ public:
+  explicit Dialogs(std::vector<std::vector<WORD>> answers) {
+    s_answers = std::move(answers);
+    s_seen.clear();
+    s_last = nullptr;
+    m_timer = SetTimer(nullptr, 0, 20, &Dialogs::Tick);
+  }
+  ~Dialogs() { KillTimer(nullptr, m_timer); }
+  const std::vector<std::string>& Seen() const { return s_seen; }
+
+ private:
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    HWND shown = nullptr;
+    for (const char16_t* cls : {u"#32770", u"TResetPathForm", u"TErrorInfoForm"}) {
+      HWND window = FindWindowW(cls, nullptr);
+      if (window && IsWindowVisible(window) && IsWindowEnabled(window)) shown = window;
+    }
+    if (!shown || shown == s_last) return;
+    s_last = shown;
+    char16_t cls[64] = {};
+    GetClassNameW(shown, cls, 64);
+    if (std::u16string(cls) == u"#32770") {
+      auto* box = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(shown));
+      s_seen.push_back(box ? AnsiString(box->lblText->Caption()) : "?");
+    } else {
+      // Other windows are closed as the desktop's close button does.
+      s_seen.push_back(WideToUTF8(cls));
+      PostMessageW(shown, WM_CLOSE, 0, 0);
+      return;
+    }
+    const std::vector<WORD> keys = s_seen.size() <= s_answers.size() ? s_answers[s_seen.size() - 1] : std::vector<WORD>{VK_ESCAPE};
+    for (WORD key : keys) platform::testing::KeyPress(key);
+  }
+  static inline std::vector<std::vector<WORD>> s_answers;
+  static inline std::vector<std::string> s_seen;
+  static inline HWND s_last = nullptr;
+  UINT_PTR m_timer = 0;
+};
+
+const std::vector<WORD> kYes{VK_RETURN}, kNo{VK_RIGHT, VK_RETURN}, kOk{VK_RETURN};
+
+class BurnPage : public app_test::ScratchProgramTest {
+ protected:
+  void SetUp() override {
+    ScratchProgramTest::SetUp();
+    MakeProgramFolder();
+    m_other = m_root / "other";
+    fs::create_directories(m_other);
+    // Two test drives: D: in a folder that does not exist (no disc can be read there) and E:,
+    // an empty file (a blank DVD).
+    m_goodDrive = m_root / "drive.bin";
+    std::ofstream(m_goodDrive).close();
+    m_env.emplace_back(std::make_unique<ScopedEnv>(
+        "BRANTWELL_TEST_DRIVES", "/nonexistent-brantwell-drive/d.bin;" + m_goodDrive.string()));
+    m_env.emplace_back(std::make_unique<ScopedEnv>("BRANTWELL_SCAN_REAL_DRIVES", "0"));
+  }
+  void TearDown() override {
+    SetDiskSpaceProbe({});
+    ScratchProgramTest::TearDown();
+  }
+
+  // Two file systems: everything below m_other, and the rest (the temporary folder's).
+  void SetFreeSpace(TMainForm* form, double tempMB, double otherMB) {
+    const std::string other = m_other.string();
+    auto onOther = [other](const WideString& path) { return WideToUTF8(path).rfind(other, 0) == 0; };
+    TDiskSpaceProbe probe;
+    probe.FreeBytes = [=](const WideString& path) {
+      return static_cast<int64_t>((onOther(path) ? otherMB : tempMB) * kMB);
+    };
+    probe.FileSystemId = [=](const WideString& path) -> uint64_t { return onOther(path) ? 2 : 1; };
+    SetDiskSpaceProbe(probe);
+    form->BurnSpaceProbe = probe;
+  }
+
+  int Run(const std::function<void(TMainForm*)>& shown) {
+    TStartupSeams seams;
+    seams.ProgramFileName = "brantwell";
+    seams.MainFormShown = [this, shown](TCustomForm* form) {
+      auto* main = dynamic_cast<TMainForm*>(form);
+      ASSERT_NE(main, nullptr);
+      main->OnRunJob = [this](const TMainForm::TBurnJob& job) {
+        m_jobs.push_back(job);
+        return true;
+      };
+      shown(main);
+      if (MainForm == main && !main->Closing()) {
+        MainFormCanClose = true;
+        // Nothing to save: the question is answered No.
+        Dialogs close({kNo});
+        main->Close();
+      }
+    };
+    return RunBrantwell(seams);
+  }
+
+  // A clip of `seconds` (of `file`, when given) at the end of a title.
+  static void AddClip(EngineHandle timeline, double seconds, const WideString& file = {}) {
+    const EngineHandle track = TDGetTrack(GetTimelineDoc(timeline), 1, 0);
+    const EngineHandle clip = TCCreate(kTimelineVideoClip);
+    TCSetPhysicalBegin(clip, 0.0);
+    TCSetPhysicalLength(clip, seconds);
+    if (!file.empty()) TCSetFileName(clip, file.c_str());
+    TTInsertClipIndex(track, clip, -1);
+  }
+
+  // Chooses an output type as a click on its button does.
+  static void Choose(TMainForm* form, TFSRadioButton* target) {
+    target->SetChecked(true);
+    if (target == form->rbDVD) form->rbDVDClick(target);
+    else if (target == form->rbDVDFolder) form->rbDVDFolderClick(target);
+    else form->rbISOClick(target);
+  }
+
+  // Presses Start and lets a posted job start run.
+  void Start(TMainForm* form) {
+    const size_t before = m_jobs.size();
+    form->btnStartClick(form->btnStart);
+    RunUntil([&] { return m_jobs.size() > before; }, 300);
+  }
+
+  fs::path m_other, m_goodDrive;
+  std::vector<TMainForm::TBurnJob> m_jobs;
+};
+
+TEST_F(BurnPage, SizeFiguresCountTwiceOnTheTemporaryFoldersFileSystem) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              // One hour at the lowest quality: 3600 x 5120 / 8 / 1024 = 2250 MB.
+              AddClip(form->Timelines()[0], 3600);
+              form->cbVideoquality->SetItemIndex(0);
+              SetFreeSpace(form, 10000, 3000);
+              form->acBurnerExecute(form->btnBurn);
+              EXPECT_EQ(form->Page(), kPageBurn);
+              EXPECT_DOUBLE_EQ(form->GetTotalSeconds(), 3600);
+
+              Choose(form, form->rbISO);
+              EXPECT_EQ(form->lblISONeedDisk->Caption(), u"4500.00M");
+              EXPECT_EQ(form->lblISOSpareDisk->Caption(), u"10000.00M");
+              form->edtISOFileName->SetText((m_other / "film.iso").string());
+              form->UpdateSizeEstimate();
+              EXPECT_EQ(form->lblISONeedDisk->Caption(), u"2250.00M");
+              EXPECT_EQ(form->lblISOSpareDisk->Caption(), u"3000.00M");
+
+              Choose(form, form->rbDVDFolder);
+              EXPECT_EQ(form->lblDVDNeedDisk->Caption(), u"4500.00M");
+              form->beDVDOutDir->SetText(m_other.string());
+              form->UpdateSizeEstimate();
+              EXPECT_EQ(form->lblDVDNeedDisk->Caption(), u"2250.00M");
+              EXPECT_EQ(form->lblDVDSpareDisk->Caption(), u"3000.00M");
+
+              // The room check: the temporary folder holds the titles, the target the result;
+              // on one file system both come out of the same room.
+              struct Case {
+                const char* what;
+                int kind;
+                bool other;
+                double tempMB, otherMB;
+                bool fits;
+              };
+              const Case cases[] = {
+                  {"disc, twice the size in the temporary folder", 0, false, 4500, 0, true},
+                  {"disc, a megabyte short", 0, false, 4499, 0, false},
+                  {"folder elsewhere, room on both", 1, true, 2250, 2250, true},
+                  {"folder elsewhere, temporary folder short", 1, true, 2249, 9999, false},
+                  {"folder elsewhere, target short", 1, true, 9999, 2249, false},
+                  {"folder beside the temporary folder", 1, false, 4500, 0, true},
+                  {"folder beside the temporary folder, short", 1, false, 4499, 0, false},
+                  {"image elsewhere, target short", 2, true, 9999, 2249, false},
+                  {"image beside the temporary folder, short", 2, false, 4499, 0, false},
+                  {"unknown kind", 7, false, 0, 0, true},
+              };
+              for (const Case& c : cases) {
+                SetFreeSpace(form, c.tempMB, c.otherMB);
+                const std::string path = c.other ? m_other.string() : (m_home / "out").string();
+                EXPECT_EQ(form->CheckTargetFreeSpace(UTF8ToWide(path), c.kind), c.fits) << c.what;
+              }
+
+              // Each second the page's note says whether the target has room.
+              form->beDVDOutDir->SetText(m_other.string());
+              SetFreeSpace(form, 9999, 100);
+              form->BurnSpaceTick();
+              EXPECT_TRUE(form->lblDVDFolderInfo->Visible());
+              SetFreeSpace(form, 9999, 9999);
+              SendMessageW(form->Handle(), WM_TIMER, kTimerBurnSpace, 0);
+              EXPECT_FALSE(form->lblDVDFolderInfo->Visible());
+            }),
+            0);
+}
+
+TEST_F(BurnPage, TheJobGetsThePagesRecordTheTitlesWithClipsAndTheBytesNeeded) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              // Titles 1 and 3 have half an hour each; title 2 has nothing and is left out.
+              AddClip(form->Timelines()[0], 1800);
+              form->CreateTitleTimeline();
+              form->CreateTitleTimeline();
+              AddClip(form->Timelines()[2], 1800);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+
+              struct Case {
+                TFSRadioButton* target;
+                bool pal, wide;
+                int quality, copies;
+                TOutputType type;
+                int32_t videoRate, maxRate;
+                int64_t bytes;
+              };
+              const Case cases[] = {
+                  {form->rbDVDFolder, false, true, 1, 1, TOutputType::DvdFolder, 6000, 7200, 3465216000LL},
+                  {form->rbISO, true, false, 0, 1, TOutputType::Iso, 4000, 4800, 2359296000LL},
+                  {form->rbDVDFolder, false, false, 2, 1, TOutputType::DvdFolder, 8000, 9600, 4659609600LL},
+              };
+              for (const Case& c : cases) {
+                Choose(form, c.target);
+                (c.pal ? form->rbPAL : form->rbNTSC)->SetChecked(true);
+                (c.wide ? form->rb169 : form->rb43)->SetChecked(true);
+                form->cbVideoquality->SetItemIndex(c.quality);
+                form->edtLV->SetText("Summer 2026");
+                const size_t before = m_jobs.size();
+                Start(form);
+                ASSERT_EQ(m_jobs.size(), before + 1) << int(c.type);
+                const TMainForm::TBurnJob& job = m_jobs.back();
+                EXPECT_EQ(job.Info.OutputType, c.type);
+                EXPECT_EQ(job.Info.TVStandard, c.pal ? 1 : 0);
+                EXPECT_EQ(job.Info.Aspect, c.wide ? 1 : 0);
+                EXPECT_EQ(job.Info.VideoBitrate, c.videoRate);
+                EXPECT_EQ(job.Info.MaxBitrate, c.maxRate);
+                EXPECT_EQ(job.BytesNeeded, c.bytes);
+                EXPECT_EQ(job.Copies, 1);
+                EXPECT_EQ(job.Info.VolumeLabel, u"Summer 2026");
+                const WideString temp = AppConfig.ReadString(u"System", u"TempPath", u"");
+                EXPECT_EQ(WideToUTF8(job.Info.TempPath), WideToUTF8(WideIncludeTrailingBackslash(temp)));
+                EXPECT_EQ(job.Info.MenuData, form->MenuModel()->MenuData);
+                EXPECT_EQ(job.Info.TitleList, form->MenuModel()->TitleList);
+                ASSERT_EQ(job.Titles.size(), 2u);
+                EXPECT_EQ(job.Titles[0], form->Timelines()[0]);
+                EXPECT_EQ(job.Titles[1], form->Timelines()[2]);
+                if (c.type == TOutputType::DvdFolder) {
+                  EXPECT_EQ(WideToUTF8(job.Info.DVDFolder), form->beDVDOutDir->Text());
+                } else {
+                  EXPECT_EQ(job.Info.DVDFolder, job.Info.TempPath);
+                  EXPECT_EQ(WideToUTF8(job.Info.ISOPath), form->edtISOFileName->Text());
+                }
+              }
+            }),
+            0);
+}
+
+TEST_F(BurnPage, MissingFilesOrNoClipsStartNoJob) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              Choose(form, form->rbDVDFolder);
+              {
+                Dialogs boxes({kOk});
+                Start(form);
+                ASSERT_EQ(boxes.Seen().size(), 1u);
+                EXPECT_EQ(boxes.Seen()[0], Text(u"INF_NOResource"));
+              }
+              AddClip(form->Timelines()[0], 10, UTF8ToWide((m_root / "gone.mp4").string()));
+              {
+                Dialogs boxes({});
+                Start(form);
+                ASSERT_EQ(boxes.Seen().size(), 1u);
+                EXPECT_EQ(boxes.Seen()[0], "TErrorInfoForm");
+              }
+              EXPECT_TRUE(m_jobs.empty());
+            }),
+            0);
+}
+
+TEST_F(BurnPage, StartRefusesWhatCannotWorkAndAsksBeforeReplacing) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              form->ShowPage(kPageBurn, true);
+              const WideString temp = AppConfig.ReadString(u"System", u"TempPath", u"");
+              const fs::path blocker = m_root / "a-file";
+              std::ofstream(blocker) << "x";
+              const fs::path existingIso = m_other / "old.iso";
+              std::ofstream(existingIso) << "iso";
+              const fs::path oldDvd = m_other / "dvd";
+              fs::create_directories(oldDvd / "VIDEO_TS");
+
+              struct Case {
+                const char* what;
+                std::function<void()> setup;
+                std::vector<std::vector<WORD>> answers;
+                std::vector<std::string> seen;
+                bool starts;
+              };
+              const Case cases[] = {
+                  {"the root as temporary folder",
+                   [&] {
+                     AppConfig.WriteString(u"System", u"TempPath", u"/");
+                     Choose(form, form->rbDVDFolder);
+                   },
+                   {kOk},
+                   {WideToUTF8(WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {WideString(u"/")}))},
+                   false},
+                  {"the home folder as temporary folder",
+                   [&] { AppConfig.WriteString(u"System", u"TempPath", UTF8ToWide(m_home.string() + "/")); },
+                   {kOk},
+                   {WideToUTF8(WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {UTF8ToWide(m_home.string() + "/")}))},
+                   false},
+                  {"a DVD folder that cannot be made",
+                   [&] {
+                     AppConfig.WriteString(u"System", u"TempPath", temp);
+                     form->beDVDOutDir->SetText((blocker / "dvd").string());
+                   },
+                   {kOk},
+                   {Text(u"INF_Folder_UnExists")},
+                   false},
+                  {"a DVD folder short of room", [&] {
+                     form->beDVDOutDir->SetText((m_other / "new").string());
+                     SetFreeSpace(form, 1e6, 1);
+                   },
+                   {}, {"TResetPathForm"}, false},
+                  {"a DVD folder holding a DVD, kept", [&] {
+                     SetFreeSpace(form, 1e6, 1e6);
+                     form->beDVDOutDir->SetText(oldDvd.string());
+                   },
+                   {kNo}, {WideToUTF8(WideFormat(LanguageText(u"INF_DVDFolder_Exists"), {UTF8ToWide(oldDvd.string())}))}, false},
+                  {"a DVD folder holding a DVD, replaced", [] {}, {kYes}, {WideToUTF8(WideFormat(LanguageText(u"INF_DVDFolder_Exists"), {UTF8ToWide(oldDvd.string())}))}, true},
+                  {"an image short of room", [&] {
+                     Choose(form, form->rbISO);
+                     form->edtISOFileName->SetText(existingIso.string());
+                     SetFreeSpace(form, 1e6, 1);
+                   },
+                   {}, {"TResetPathForm"}, false},
+                  {"an existing image, kept", [&] { SetFreeSpace(form, 1e6, 1e6); }, {kNo},
+                   {WideToUTF8(WideFormat(LanguageText(u"INF_ISOFile_Exists"), {UTF8ToWide(existingIso.string())}))}, false},
+                  {"an existing image, replaced", [] {}, {kYes},
+                   {WideToUTF8(WideFormat(LanguageText(u"INF_ISOFile_Exists"), {UTF8ToWide(existingIso.string())}))}, true},
+                  {"a disc without a writer", [&] {
+                     Choose(form, form->rbDVD);
+                     form->lblDirverInfo->SetVisible(true);
+                   },
+                   {kOk}, {Text(u"INF_NotDVDDriver")}, false},
+                  {"a disc with no writer chosen", [&] {
+                     form->lblDirverInfo->SetVisible(false);
+                     form->cbDriver->Items()->Clear();
+                   },
+                   {kOk}, {Text(u"INF_BurnDriverError")}, false},
+              };
+              for (const Case& c : cases) {
+                c.setup();
+                const size_t before = m_jobs.size();
+                Dialogs boxes(c.answers);
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), c.seen) << c.what;
+                EXPECT_EQ(m_jobs.size(), before + (c.starts ? 1 : 0)) << c.what;
+                if (std::string(c.what) == "an image short of room")
+                  // The image's own name stays: the settings keep only its folder.
+                  EXPECT_EQ(form->edtISOFileName->Text(), existingIso.string());
+              }
+              EXPECT_TRUE(fs::is_regular_file(blocker));
+            }),
+            0);
+}
+
+TEST_F(BurnPage, OnlyTheAnswerToStartsDiscCheckStartsAJob) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              Choose(form, form->rbDVD);
+              // The engine lists its test drives: D: cannot be read, E: holds a blank disc.
+              ASSERT_TRUE(RunUntil([&] { return form->cbDriver->Items()->Count() == 2; }));
+              EXPECT_FALSE(form->lblDirverInfo->Visible());
+
+              // An answer nobody waits for, and the overlay asked for with no check running.
+              PostMessageW(form->Handle(), WM_DVDBURNER_EVENT, BN_EVENT_DISC_INFO, BN_DISC_USABLE);
+              PostMessageW(form->Handle(), WM_SHOW_CHECKDISC, 0, 0);
+              platform::testing::RunUntilIdle();
+              EXPECT_TRUE(m_jobs.empty());
+              EXPECT_FALSE(form->DiscCheckPending());
+
+              // A drive without a readable disc: Yes checks again, No gives up.
+              form->cbDriver->SetItemIndex(0);
+              {
+                Dialogs boxes({kYes, kNo});
+                form->btnStartClick(form->btnStart);
+                EXPECT_EQ(boxes.Seen(), (std::vector<std::string>{Text(u"INF_NotDVDDisk"), Text(u"INF_NotDVDDisk")}));
+              }
+              EXPECT_TRUE(m_jobs.empty());
+              EXPECT_FALSE(form->DiscCheckPending());
+
+              // A blank disc: the job starts from the engine's answer, with the drive.
+              form->cbDriver->SetItemIndex(1);
+              form->SEdtBurnTime->SetText("2");
+              form->btnStartClick(form->btnStart);
+              ASSERT_EQ(m_jobs.size(), 1u);
+              EXPECT_EQ(m_jobs[0].Info.OutputType, TOutputType::Disc);
+              EXPECT_EQ(m_jobs[0].Info.Drive, u"E:");
+              EXPECT_EQ(m_jobs[0].Info.DriveIndex, 1);
+              EXPECT_EQ(m_jobs[0].Info.DVDFolder, m_jobs[0].Info.TempPath);
+              EXPECT_EQ(m_jobs[0].Copies, 2);
+              EXPECT_FALSE(form->DiscCheckPending());
+            }),
+            0);
+}
+
+TEST_F(BurnPage, CopiesLabelAndTargetsKeepTheirRules) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              form->acBurnerExecute(form->btnBurn);
+              ASSERT_EQ(form->Page(), kPageBurn);
+
+              // Copies run from 1 to 100; anything else falls back to the box's own value.
+              const std::pair<const char*, const char*> copies[] = {
+                  {"0", "1"}, {"007", "7"}, {"101", "100"}, {"", "1"}, {"x", "1"}, {"1", "1"}, {"100", "100"}, {"42", "42"}};
+              for (const auto& [typed, kept] : copies) {
+                form->SEdtBurnTime->SetText(typed);
+                EXPECT_EQ(form->SEdtBurnTime->Text(), kept) << '"' << typed << '"';
+              }
+
+              // The label takes letters, digits and blanks, typed, up to 50 characters.
+              form->edtLV->SetText("");
+              form->edtLV->SetFocus();
+              platform::testing::TypeText(u"My-Disc_2 ÄÖ/:é");
+              platform::testing::RunUntilIdle();
+              EXPECT_EQ(form->edtLV->Text(), "MyDisc2 ");
+              platform::testing::KeyPress(VK_BACK);
+              platform::testing::TypeText(std::u16string(60, u'a'));
+              platform::testing::RunUntilIdle();
+              EXPECT_EQ(form->edtLV->Text(), "MyDisc2" + std::string(43, 'a'));
+
+              // The first DVD folder is the documents folder's "Brantwell/DVD", made at once.
+              const fs::path dvd = m_home / "Documents" / "Brantwell" / "DVD";
+              EXPECT_FALSE(fs::exists(dvd));
+              Choose(form, form->rbDVDFolder);
+              EXPECT_TRUE(fs::is_directory(dvd));
+              EXPECT_EQ(form->beDVDOutDir->Text(), dvd.string());
+              EXPECT_EQ(AppConfig.ReadStringA("System", "DVDFolderOutPath", ""), dvd.string());
+              EXPECT_TRUE(form->gbDVDFolder->Visible());
+              EXPECT_FALSE(form->gbDVDOptions->Visible());
+              EXPECT_FALSE(form->gbISOOptions->Visible());
+
+              // Each choice of the image proposes a fresh time-stamped name in the image folder.
+              form->edtISOFileName->SetText("/somewhere/else.iso");
+              Choose(form, form->rbISO);
+              const std::string iso = form->edtISOFileName->Text();
+              const std::string folder = AppConfig.ReadStringA("System", "ISOOutPath", "");
+              EXPECT_EQ(fs::path(iso).parent_path(), fs::path(folder));
+              EXPECT_TRUE(std::regex_match(fs::path(iso).filename().string(),
+                                           std::regex(R"(\d{4}-\d\d-\d\d-\d{6}\.iso)")))
+                  << iso;
+              EXPECT_TRUE(form->gbISOOptions->Visible());
+              EXPECT_FALSE(form->gbDVDFolder->Visible());
+
+              // The larger disc type switches the gauge's scale.
+              form->cbDVDType->SetItemIndex(1);
+              form->cbDVDTypeChange(form->cbDVDType);
+              EXPECT_EQ(form->gbDVDVolume->GaugeMode(), GMD9);
+              form->cbDVDType->SetItemIndex(0);
+              form->cbDVDTypeChange(form->cbDVDType);
+              EXPECT_EQ(form->gbDVDVolume->GaugeMode(), GMD5);
+            }),
+            0);
+}
+
+TEST_F(BurnPage, AnEmptyTitleKeepsThePageClosedAndNamesIt) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              form->CreateTitleTimeline();
+              Dialogs boxes({kOk});
+              form->acBurnerExecute(form->btnBurn);
+              ASSERT_EQ(boxes.Seen().size(), 1u);
+              EXPECT_EQ(boxes.Seen()[0], WideToUTF8(WideFormat(LanguageText(u"INF_AllowLeaveEdit_Caption"),
+                                                               {1, AnsiString("Titleset2")})));
+              EXPECT_EQ(form->Page(), kPageEdit);
+              EXPECT_FALSE(form->pnlBurnerView->Visible());
+            }),
+            0);
+}
+
+TEST_F(BurnPage, MenuThumbnailsAreTakenOnceForFlaggedTitles) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              form->CreateTitleTimeline();
+              AddClip(form->Timelines()[1], 60);
+              auto firstTrack = [&](size_t title) { return TDGetTrack(GetTimelineDoc(form->Timelines()[title]), 1, 0); };
+              EXPECT_FALSE(form->GenerateMenuThumbnails());
+              // A title whose first clip changed asks for a new picture: every title gets one.
+              TTSetIsMenuThumbnail(firstTrack(1), -1);
+              EXPECT_TRUE(form->GenerateMenuThumbnails());
+              EXPECT_EQ(TTGetIsMenuThumbnail(firstTrack(0)), 0);
+              EXPECT_EQ(TTGetIsMenuThumbnail(firstTrack(1)), 0);
+              for (TFSButton* button : {form->btnEdit, form->btnEffect, form->btnMenu, form->btnBurn, form->btnPreview})
+                EXPECT_TRUE(button->Enabled()) << button->Name();
+              EXPECT_FALSE(form->GenerateMenuThumbnails());
+            }),
+            0);
+}
+
+}  // namespace
