@@ -1,6 +1,8 @@
-// The fixed parts of the main window: the initial panel state, the fit to the work area, the
-// edit page's information panels and header images, the explorer combo, moving the window
-// by its client area and the commands of the top menu.
+// The fixed parts of the main window: the initial panel state, the step bar's arrows, the fit
+// to the work area, the edit page's information panels and header images, the explorer combo,
+// moving the window by its client area and its header band, and the commands of the top menu.
+
+#include <algorithm>
 
 #include "platform/kernel/FileApi.h"
 #include "platform/shell/ShellApi.h"
@@ -28,6 +30,70 @@ constexpr char kUserGuideFile[] = "User Guide.html";
 void FitTimelineWindows(const std::vector<EngineHandle>& timelines, TWinControl* panel) {
   for (EngineHandle timeline : timelines)
     if (HWND window = GetTimelineHwnd(timeline)) MoveWindow(window, 0, 0, panel->Width(), panel->Height(), TRUE);
+}
+
+constexpr char kStepArrowPart[] = "MainForm(11)";
+constexpr int kStepArrowWidth = 12;
+constexpr int kStepArrowHeight = 16;
+
+// The page buttons read as steps: an arrow in each gap between two of them, following them
+// to the right edge. The arrows are owned by the window and have no name: nothing refers to
+// them.
+void AddStepArrows(TMainForm* form, const std::vector<TFSButton*>& pages) {
+  for (size_t i = 1; i < pages.size(); ++i) {
+    const TFSButton* before = pages[i - 1];
+    const TFSButton* after = pages[i];
+    const int gapLeft = before->Left() + before->Width();
+    auto* arrow = new TFSSkinImage(form);
+    arrow->SetParent(before->Parent());
+    arrow->SetSkinName(kStepArrowPart);
+    arrow->SetBounds(gapLeft + (after->Left() - gapLeft - kStepArrowWidth) / 2,
+                     before->Top() + (before->Height() - kStepArrowHeight) / 2, kStepArrowWidth, kStepArrowHeight);
+    arrow->SetAnchors(TAnchors{akTop, akRight});
+  }
+}
+
+// The largest 4:3 picture of at most `most` pixels high inside `room`, in whole steps of 4 x 3.
+TSize FourByThreeInside(TSize room, int most) {
+  const int steps = std::max(1, std::min({room.cx / 4, room.cy / 3, most / 3}));
+  return TSize{steps * 4, steps * 3};
+}
+
+constexpr int kGap = 8;          // between cards, and from a card to the page's edge
+constexpr int kTvBorder = 16;    // the dark bezel around the preview's screen
+constexpr int kCardPadding = 12;
+
+// The preview page: the TV as large as the page lets it be (4:3, up to 640 x 480) with the
+// remote under it, the two together in the middle of the page, the remote's controls
+// following its width.
+void LayOutPreview(TMainForm* form) {
+  const int pageWidth = form->pnlPreview->Width(), pageHeight = form->pnlPreview->Height();
+  const int remoteHeight = form->pnlRemote->Height();
+  const TSize screen = FourByThreeInside(
+      TSize{pageWidth - 2 * kGap - 2 * kTvBorder, pageHeight - 3 * kGap - remoteHeight - 2 * kTvBorder}, 480);
+  const int tvWidth = screen.cx + 2 * kTvBorder, tvHeight = screen.cy + 2 * kTvBorder;
+  const int left = (pageWidth - tvWidth) / 2;
+  const int top = std::max(kGap, (pageHeight - tvHeight - kGap - remoteHeight) / 2);
+  form->pnlTV->SetBounds(left, top, tvWidth, tvHeight);
+  for (TControl* surface : std::initializer_list<TControl*>{form->pnlPrevPlay, form->pnlMenuPrev})
+    surface->SetBounds(kTvBorder, kTvBorder, screen.cx, screen.cy);
+  form->pnlRemote->SetBounds(left, top + tvHeight + kGap, tvWidth, remoteHeight);
+  form->MenuTrack->SetWidth(tvWidth - 2 * kTvBorder);
+  // Play and stop at the left, the page arrows in the middle, back to the menu at the right.
+  form->btnPrev->SetLeft(tvWidth / 2 - kGap / 2 - form->btnPrev->Width());
+  form->btnNext->SetLeft(tvWidth / 2 + kGap / 2);
+  form->btnBack->SetLeft(tvWidth - kTvBorder - form->btnBack->Width());
+}
+
+// The menu designer's 4:3 page as large as its card lets it be (up to 640 x 480), in the
+// middle of the card under its title row.
+void LayOutMenuDesigner(TMainForm* form) {
+  TControl* card = form->pnlMenuCard;
+  TControl* designer = form->pnlMenu;
+  const int top = form->btnPrevMenuPage->Top() + form->btnPrevMenuPage->Height() + kCardPadding;
+  const TSize page = FourByThreeInside(TSize{card->Width() - 2 * kCardPadding, card->Height() - top - kCardPadding}, 480);
+  designer->SetBounds((card->Width() - page.cx) / 2, top + (card->Height() - top - kCardPadding - page.cy) / 2,
+                      page.cx, page.cy);
 }
 
 }  // namespace
@@ -60,6 +126,15 @@ void TMainForm::InitLayout() {
   edtSlideText->SetMaxLength(100);
   ComFontSize->SetMinValue(4);
   ComFontSize->SetMaxValue(200);
+  const std::vector<TFSButton*> pages{btnEdit, btnEffect, btnMenu, btnPreview, btnBurn};
+  AddStepArrows(this, pages);
+  // The step bar is worked with the mouse: a page button that took the focus from a click
+  // shows no dotted focus rectangle on the band.
+  for (TFSButton* page : pages)
+    SendMessageW(page->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  // The client area is all controls: the header band, outside its buttons, moves the window
+  // as the form's own client area would.
+  pnlHeader->OnMouseDown = TMouseEvent(this, &TMainForm::FormMouseDown);
   FitToWorkArea();
 }
 
@@ -72,6 +147,11 @@ void TMainForm::FitToWorkArea() {
   // Centred on the work area again at the fitted size.
   const TRect work = Screen->WorkAreaRect();
   SetBounds(work.Left + (work.Width() - size.cx) / 2, work.Top + (work.Height() - size.cy) / 2, size.cx, size.cy);
+  // The frame settles while the window is sized, so the controls followed a client area the
+  // skinned frame does not leave: they follow the final one now.
+  Realign();
+  LayOutPreview(this);
+  LayOutMenuDesigner(this);
   FitTimelineWindows(FTimelines, StoryBoardTessaly);
 }
 

@@ -152,8 +152,11 @@ TColor RedBand(int i) { return RGB(static_cast<BYTE>(190 + i), static_cast<BYTE>
 void TFSGaugeBar::Paint() {
   TCanvas* canvas = Canvas();
   Recalculate();
+  // The skin part's colour is the background (a dark band, say), white without one; the
+  // scale takes the font's colour, which the part sets too, so it reads on either.
+  const TColor background = FPart && FPart->GetColor() != clNone ? FPart->GetColor() : clWhite;
   canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(clWhite);
+  canvas->Brush()->SetColor(background);
   canvas->FillRect(TRect(0, 0, FWidth, FHeight));
   if (FLayout.Ticks.empty()) return;
 
@@ -176,7 +179,7 @@ void TFSGaugeBar::Paint() {
     canvas->LineTo(FLayout.D9MarkX, FHeight - 2);
   }
 
-  canvas->Pen()->SetColor(clBlack);
+  canvas->Pen()->SetColor(Font()->Color());
   canvas->Font()->Assign(Font());
   canvas->Brush()->SetStyle(bsClear);
   int64_t distance = 0;

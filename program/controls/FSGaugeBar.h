@@ -3,9 +3,11 @@
 // TFSGaugeBar: the disc-space gauge. It shows how many megabytes a project needs against the
 // capacity of a single-layer (4483 MB) or dual-layer (8152 MB) disc on a megabyte scale with
 // ticks and labels: the part that fits in green, the part over the capacity in red, the rest
-// in BarColor, and a hint per area. Its skin part only places and colours the control.
+// in BarColor, and a hint per area. Its skin part only places and colours the control: the
+// part's colour is the background (white when it has none) and the font's colour, which the
+// part sets, draws the scale's ticks and labels.
 //
-// A gauge narrower than one tick spacing (or 0 pixels wide) has no scale and draws its white
+// A gauge narrower than one tick spacing (or 0 pixels wide) has no scale and draws its
 // background only.
 //
 // GUI thread only. The gauge owns its hint window and its tick list.

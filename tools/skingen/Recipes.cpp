@@ -371,10 +371,11 @@ class Painter {
 
   void Field() const {
     const double r = Metric("radius");
+    const std::string body = part.Arg("body", "surface"), rest = part.Arg("border", "border");
     ByLook(r, [&](Look look, double inset) {
       // The pointer over a field lights its border in the accent, as focus does.
-      const char* border = look == Look::Hot ? "accent-hot" : look == Look::Normal ? "border" : "accent";
-      Body(inset, inset, w - 2 * inset, h - 2 * inset, r, "surface", border);
+      const std::string border = look == Look::Hot ? "accent-hot" : look == Look::Normal ? rest : "accent";
+      Body(inset, inset, w - 2 * inset, h - 2 * inset, r, body, border);
     });
   }
 
@@ -390,11 +391,11 @@ class Painter {
       if (shown == Look::Hot || shown == Look::Pressed) {
         cairo_new_path(cr);
         Rounded(1, 0, w - 1, h, 0, tr, br, 0);
-        Source(shown == Look::Hot ? "hover" : "pressed-fill");
+        Source(shown == Look::Hot ? part.Arg("hover", "hover") : part.Arg("pressed", "pressed-fill"));
         cairo_fill(cr);
       }
       cairo_rectangle(cr, 0, 2, 1, h - 4);
-      Source("border");
+      Source(part.Arg("border", "border"));
       cairo_fill(cr);
     };
     if (look == Look::Disabled) {

@@ -344,25 +344,40 @@ TEST_F(MainWindow, TheUpdateItemRaisesAnOpenLiveUpdateWindow) {
             0);
 }
 
-TEST_F(MainWindow, APressOnTheClientAreaMovesTheWindow) {
+TEST_F(MainWindow, APressOnTheHeaderBandMovesTheWindowAndAPageButtonShowsNoFocusRectangle) {
   ASSERT_EQ(Run([](TMainForm* form) {
-              // The form's OnMouseDown (bound in its form file to presses on its own client area)
-              // hands the press to the platform's move loop, which follows the queued gesture.
-              const TPoint bare(form->ClientWidth() / 2, form->ClientHeight() / 2);
+              // The client area is all controls: the dark header band between the menu and the
+              // step bar is where a user grabs the window. The whole gesture is queued first,
+              // as the desktop delivers it; the press starts the move loop, which follows it.
+              const int x = (form->tbMenu->Left() + form->tbMenu->Width() + form->btnEdit->Left()) / 2;
+              const int y = form->pnlHeader->Height() / 2;
+              ASSERT_EQ(form->pnlHeader->ControlAtPos(TPoint(x, y), true, true), nullptr) << "a bare place on the band";
               const int left = form->Left(), top = form->Top(), width = form->Width();
-              const POINT from = platform::testing::ScreenPoint(form->Handle(), bare.X, bare.Y);
-              // The press arrives first, as it does before the form's handler runs.
+              const POINT from = platform::testing::ScreenPoint(form->pnlHeader->Handle(), x, y);
               platform::testing::MouseDown(from);
-              RunUntilIdle();
               for (int step = 1; step <= 5; ++step)
                 platform::testing::MouseMove(POINT{from.x + 8 * step, from.y + 6 * step});
               platform::testing::MouseUp(POINT{from.x + 40, from.y + 30});
-              form->FormMouseDown(form, mbLeft, TShiftState(), bare.X, bare.Y);
               RunUntilIdle();
               EXPECT_EQ(form->Left(), left + 40);
               EXPECT_EQ(form->Top(), top + 30);
               EXPECT_EQ(form->Width(), width);
               EXPECT_EQ(GetCapture(), nullptr);
+
+              // A click gives a page button the focus; on the band it draws no dotted rectangle
+              // (its top edge, 3 pixels in, would change colour from pixel to pixel).
+              TFSButton* page = form->btnBurn;
+              platform::testing::Click(platform::testing::ScreenPoint(page->Handle(), page->Width() / 2, page->Height() / 2));
+              platform::testing::MouseMove(POINT{from.x + 40, from.y + 30});
+              RunUntilIdle();
+              ASSERT_TRUE(page->Focused());
+              page->Repaint();
+              const platform::testing::Image image = platform::testing::ReadWindow(page->Handle());
+              ASSERT_EQ(image.width, page->Width());
+              int changes = 0;
+              for (int px = 20; px < image.width - 20; ++px)
+                changes += (image.At(px, 3) & 0xFFFFFF) != (image.At(px + 1, 3) & 0xFFFFFF);
+              EXPECT_LT(changes, 4) << "a dotted focus rectangle along the top edge";
             }),
             0);
 }

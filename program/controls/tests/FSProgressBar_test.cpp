@@ -213,6 +213,20 @@ TEST_F(GaugeBar, PaintsFitOverAndFreeAreasAndKeepsLabelsInside) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(Rgb(image, 10 + x, 10 + 5), kWhite);
 }
 
+TEST_F(GaugeBar, TheSkinPartColoursTheBackgroundAndTheFontTheScale) {
+  // As on the main window's dark status band: a dark background and light scale text.
+  WriteItem("GaugeBar", R"(<Part id="0"><Font Color="$E1D5CB"/><State><Color>$3B291E</Color></State></Part>)");
+  UseSkin();
+  TForm* form = ShowForm(620, 60);
+  auto* gauge = Place<TFSGaugeBar>(form, 10, 10, 587, 29);
+  gauge->SetPosition(5000);
+  pt::Image image = Capture(form);
+  EXPECT_EQ(Rgb(image, 10 + 75, 10 + 8), 0xCBD5E1u) << "a long tick in the font's colour";
+  gauge->SetWidth(6);
+  image = Capture(form);
+  EXPECT_EQ(Rgb(image, 10 + 3, 10 + 5), 0x1E293Bu) << "the part's colour under everything";
+}
+
 TEST_F(GaugeBar, HintsFollowTheAreaUnderThePointer) {
   TForm* form = ShowForm(620, 60);
   auto* gauge = Place<TFSGaugeBar>(form, 10, 10, 587, 29);

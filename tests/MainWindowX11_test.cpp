@@ -1,0 +1,226 @@
+// brantwell started as a user starts it on an X desktop: the sdl display on an Xvfb of the
+// test's own, with a program folder, home and runtime folder of its own. It shows one window,
+// titled with the program's full name, at the design size on a screen that holds it and at
+// the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
+// as a window manager sends it) ends the program with exit code 0.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kFullName[] = "Zelvantic Brantwell";
+
+// A program folder as the built one, with fresh settings, and a home and runtime folder.
+struct ScratchInstall {
+  platform::testing::ScratchFolder root;
+  fs::path program, home, run;
+
+  explicit ScratchInstall(const std::string& name)
+      : root(fs::path(BRANTWELL_TEST_BIN_DIR) / (name + "-" + std::to_string(getpid()))) {
+    program = root.path / "program";
+    home = root.path / "home";
+    run = root.path / "run";
+    for (const fs::path& folder : {program, home, run}) fs::create_directories(folder);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(BRANTWELL_BIN_DIR)) {
+      const std::string file = entry.path().filename().string();
+      if (file == "brantwell.ini" || file == "Log" || file == "Thumbnail") continue;
+      fs::create_symlink(entry.path(), program / file);
+    }
+    fs::copy_file(fs::path(BRANTWELL_SOURCE_DIR) / "resources" / "brantwell.ini", program / "brantwell.ini");
+  }
+};
+
+// The test's environment without the entries named, plus `extra`.
+std::vector<std::string> Environment(const std::vector<std::string>& drop, const std::vector<std::string>& extra) {
+  std::vector<std::string> result;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool dropped = false;
+    for (const std::string& d : drop) dropped = dropped || d == name;
+    for (const std::string& x : extra) dropped = dropped || x.substr(0, x.find('=')) == name;
+    if (!dropped) result.push_back(entry);
+  }
+  result.insert(result.end(), extra.begin(), extra.end());
+  return result;
+}
+
+pid_t Start(const std::string& program, std::vector<std::string> environment) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+// The exit status once the child ended within `limit`; nothing when it is still running.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  do {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0) return -1;
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+struct TopWindow {
+  ::Window id = 0;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string TitleOf(::Display* display, ::Window window) {
+  // _NET_WM_NAME carries UTF-8; WM_NAME is the fallback.
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// The viewable children of the root window: with no window manager on the server, the
+// program's top-level windows are those.
+std::vector<TopWindow> ViewableTopWindows(::Display* display) {
+  std::vector<TopWindow> result;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return result;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    result.push_back(TopWindow{children[i], TitleOf(display, children[i]), attributes.x, attributes.y,
+                               attributes.width, attributes.height});
+  }
+  if (children) XFree(children);
+  return result;
+}
+
+std::string Describe(const std::vector<TopWindow>& windows) {
+  std::string text;
+  for (const TopWindow& w : windows)
+    text += "'" + w.title + "' " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
+            std::to_string(w.x) + "," + std::to_string(w.y) + "; ";
+  return text.empty() ? "no window" : text;
+}
+
+// What a window manager sends when the user closes a window from its frame or task bar.
+void SendDeleteWindow(::Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  struct Case {
+    const char* screen;
+    int width, height;
+  };
+  for (const Case& c : {Case{"1280x800x24", 1280, 800}, Case{"1024x700x24", 1024, 700}}) {
+    SCOPED_TRACE(c.screen);
+    platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+    platform::testing::ScopedXvfb server(c.screen);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+    ScratchInstall install("main-window-x11");
+    const pid_t program = Start(
+        (install.program / "brantwell").string(),
+        Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                    {"DISPLAY=" + server.Display(), "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
+                     "HOME=" + install.home.string(), "XDG_RUNTIME_DIR=" + install.run.string(),
+                     "XDG_CONFIG_HOME=" + (install.home / ".config").string()}));
+    ASSERT_GT(program, 0);
+    ::Display* display = XOpenDisplay(server.Display().c_str());
+    if (!display) {
+      kill(program, SIGKILL);
+      WaitFor(program, 5s);
+      FAIL() << "cannot open " << server.Display();
+    }
+
+    // The splash shows first; the start-up is over when the main window is all that is left.
+    // A loaded machine may take many seconds to get there.
+    std::vector<TopWindow> windows;
+    bool settled = false;
+    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !settled;) {
+      windows = ViewableTopWindows(display);
+      settled = windows.size() == 1 && windows[0].title == kFullName && windows[0].width == c.width &&
+                windows[0].height == c.height;
+      if (!settled) {
+        if (WaitFor(program, 200ms)) break;  // ended on its own: reported below
+      }
+    }
+    EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
+    if (settled) {
+      // Centred on a screen of its size: it fills it.
+      EXPECT_EQ(windows[0].x, 0);
+      EXPECT_EQ(windows[0].y, 0);
+      SendDeleteWindow(display, windows[0].id);
+      const std::optional<int> exitCode = WaitFor(program, 20s);
+      EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
+                                        << Describe(ViewableTopWindows(display));
+      if (exitCode) {
+        EXPECT_EQ(*exitCode, 0);
+      }
+    }
+    XCloseDisplay(display);
+    if (!WaitFor(program, 0ms)) {
+      kill(program, SIGKILL);
+      WaitFor(program, 5s);
+    }
+  }
+}
+
+}  // namespace
