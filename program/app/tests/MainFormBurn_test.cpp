@@ -518,6 +518,27 @@ TEST_F(BurnPage, AnEmptyTitleKeepsThePageClosedAndNamesIt) {
             0);
 }
 
+TEST_F(BurnPage, TheOpenButtonsHandTheFolderToTheDesktopMakingItFirst) {
+  // A stand-in desktop handler first on PATH appends each folder it is given to a file.
+  const fs::path bin = m_root / "bin", opened = m_root / "opened";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const fs::path folder = m_other / "new dvd", isoFolder = m_other / "images";
+              form->beDVDOutDir->SetText(folder.string());
+              form->btnDVDOutDirClick(form->btnDVDOutDir);
+              form->edtISOFileName->SetText((isoFolder / "a.iso").string());
+              form->btnISOOutDirClick(form->btnISOOutDir);
+              EXPECT_TRUE(fs::is_directory(folder));
+              EXPECT_TRUE(fs::is_directory(isoFolder));
+              const std::string expected = folder.string() + "\n" + isoFolder.string() + "\n";
+              EXPECT_TRUE(RunUntil([&] { return app_test::ReadFile(opened) == expected; })) << app_test::ReadFile(opened);
+            }),
+            0);
+}
+
 TEST_F(BurnPage, MenuThumbnailsAreTakenOnceForFlaggedTitles) {
   ASSERT_EQ(Run([](TMainForm* form) {
               AddClip(form->Timelines()[0], 60);
