@@ -158,7 +158,7 @@ class TConverterForm : public TSkinForm {
   void WMOutputCtrlProgress(TMessage& m);
   void WMOutputCtrlState(TMessage& m);
   bool InstallDvdFolder(WideString& error);
-  void DestroyOutputCtrl();
+  void FreeOutputCtrl();
 
   // ---- disc steps (ConverterDisc.cpp)
   void WMJobCheckDisc(TMessage& m);
@@ -189,6 +189,8 @@ class TConverterForm : public TSkinForm {
   std::atomic<int> m_encodePercent{0};
   std::atomic<bool> m_progressPending{false};
   std::atomic<int32_t> m_encoderEnd{-1};
+  std::atomic<bool> m_previewOn{true};
+  HWND m_window = nullptr;  // the form's window, for the encoder callback's posts
   bool FEraseNeeded = false;
   int FPhase = 0;
   bool FFolderMade = false;
@@ -200,6 +202,7 @@ class TConverterForm : public TSkinForm {
   bool m_finished = false;
   bool m_closing = false;
   bool m_cancelRequested = false;
+  bool m_inCloseQuery = false;
   WideString m_endText;
   WideString m_jobFolder;      // the job's own folder, ending with "/"
   WideString m_authorFolder;   // where the engine authors (the job's "dvd/", or a staging folder)
