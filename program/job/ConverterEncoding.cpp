@@ -24,8 +24,8 @@ void TConverterForm::EncodeTitle(int index) {
   cbHidePreview->SetEnabled(true);
   if (!cbHidePreview->Checked()) cbHidePreview->SetChecked(true);
   FPhase = 1;
-  ShowProgress(0);
   if (!OpenTitleEncoder(index)) return;
+  ShowProgress(0);
   cbHidePreviewClick(cbHidePreview);
 }
 
@@ -164,7 +164,7 @@ void TConverterForm::cbHidePreviewClick(TObject*) {
   } else {
     if (FPreviewView) ::EVShowYUVImage(FPreviewView, nullptr);
     if (view) ShowWindow(view, SW_HIDE);
-    PreviewImage->SetDoubleBuffered(true);
+    pnlPreview->SetDoubleBuffered(true);
     ShowPhaseImage(FPhase);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -241,7 +242,35 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
   CloseWhenIdle();
 }
 
-void TConverterForm::FailJob(const WideString& text) { FinishJob(TJobOutcome::Failed, text); }
+// A failure on a full disk says which folder's disk is full: the engines' own reasons do not
+// always say so (a tool may report only that a write failed).
+WideString TConverterForm::FullDiskNote(const WideString& text) const {
+  std::vector<WideString> folders;
+  switch (m_stage) {
+    case TJobStage::Encoding:
+      folders = {m_jobFolder};
+      break;
+    case TJobStage::Authoring:
+      folders = {m_jobFolder, m_authorFolder};
+      break;
+    case TJobStage::WritingImage:
+      folders = {UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string())};
+      break;
+    default:
+      return {};
+  }
+  const bool saysFull = WideToUTF8(text).find("No space left") != std::string::npos;
+  for (const WideString& folder : folders) {
+    if (folder.empty() || text.find(folder) != WideString::npos) continue;
+    struct statvfs info {};
+    const bool nearlyFull = statvfs(WideToUTF8(folder).c_str(), &info) == 0 &&
+                            static_cast<uint64_t>(info.f_bavail) * info.f_frsize < 1024 * 1024;
+    if (nearlyFull || (saysFull && folders.size() == 1)) return u"\r\rThe disk holding " + folder + u" is full.";
+  }
+  return {};
+}
+
+void TConverterForm::FailJob(const WideString& text) { FinishJob(TJobOutcome::Failed, text + FullDiskNote(text)); }
 
 void TConverterForm::CloseWhenIdle() {
   if (HandleAllocated()) PostMessageW(Handle(), WM_JOB_CLOSE, 0, 0);

@@ -28,7 +28,7 @@
 
 #include "program/controls/FSButton.h"
 #include "program/controls/FSCheckBox.h"
-#include "program/controls/FSImage.h"
+#include "vcl/Image.h"
 #include "program/controls/FSLabel.h"
 #include "program/controls/FSPanel.h"
 #include "program/controls/FSProgressBar.h"
@@ -108,7 +108,7 @@ class TConverterForm : public TSkinForm {
   std::function<void(TJobStage stage, int percent)> OnStageProgress;
 
   TFSPanel* pnlPreview = nullptr;
-  TFSImage* PreviewImage = nullptr;
+  TImage* PreviewImage = nullptr;
   TFSLabel* lblCurrFileName = nullptr;
   TFSProgressBar* pbTotal = nullptr;
   TFSCheckBox* cbHidePreview = nullptr;
@@ -130,6 +130,7 @@ class TConverterForm : public TSkinForm {
   // the folder to open. Later calls are ignored.
   void FinishJob(TJobOutcome outcome, const WideString& text);
   void FailJob(const WideString& text);
+  WideString FullDiskNote(const WideString& text) const;
   void CancelJob();
   void CloseWhenIdle();
   bool EngineRunning() const;
