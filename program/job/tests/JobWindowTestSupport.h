@@ -62,6 +62,8 @@ inline void SaveShot(HWND window, const std::string& name) {
   const char* shots = getenv("BRANTWELL_JOB_SHOTS");
   if (!shots || !*shots || !window) return;
   fs::create_directories(shots);
+  // What the window shows now, not what it showed at its last paint.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   platform::testing::SaveWindowPng(window, (fs::path(shots) / name).string());
 }
 
