@@ -1,0 +1,524 @@
+// The job window itself: creation, start, the stage machine's shared steps, the close and
+// cancel question, minimising and re-activation, and the one end of the job.
+
+#include "program/job/ConverterForm.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "engines/QMPlayer/PlayerApi.h"
+#include "engines/QM_DVDBurner/DVDBurner.h"
+#include "engines/QM_OutputCtrl/OutputCtrl.h"
+#include "platform/kernel/ProgramFolder.h"
+#include "platform/shell/ShellApi.h"
+#include "program/controls/ControlsModule.h"
+#include "platform/kernel/TimeApi.h"
+#include "program/core/LogFile.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/MediaEncode.h"
+#include "program/engine/OutputControl.h"
+#include "program/imaging/GPPictures.h"
+#include "program/job/JobFolder.h"
+#include "program/job/ShutdownForm.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Image.h"
+#include "vcl/Label.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT WM_JOB_CLOSE = WM_USER + 3005;
+
+void RegisterJobWindowClasses() {
+  static const bool registered = [] {
+    StartControlsModule();
+    RegisterClasses({TLabel::StaticClass(), TImage::StaticClass(), TPNGImage::StaticClass()});
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+TJobTimings& JobTimings() {
+  static TJobTimings timings;
+  return timings;
+}
+
+void TConverterForm::DescribeClass(TClassBuilder<TConverterForm>& c) {
+  c.Field("pnlPreview", &TConverterForm::pnlPreview);
+  c.Field("PreviewImage", &TConverterForm::PreviewImage);
+  c.Field("lblCurrFileName", &TConverterForm::lblCurrFileName);
+  c.Field("pbTotal", &TConverterForm::pbTotal);
+  c.Field("cbHidePreview", &TConverterForm::cbHidePreview);
+  c.Field("cbShut", &TConverterForm::cbShut);
+  c.Field("cbView", &TConverterForm::cbView);
+  c.Field("btnPause", &TConverterForm::btnPause);
+  c.Field("btnCancel", &TConverterForm::btnCancel);
+  c.Method("FormCreate", &TConverterForm::FormCreate);
+  c.Method("FormShow", &TConverterForm::FormShow);
+  c.Method("FormClose", &TConverterForm::FormClose);
+  c.Method("SkinFormCloseQuery", &TConverterForm::SkinFormCloseQuery);
+  c.Method("btnPauseClick", &TConverterForm::btnPauseClick);
+  c.Method("btnCancelClick", &TConverterForm::btnCancelClick);
+  c.Method("cbHidePreviewClick", &TConverterForm::cbHidePreviewClick);
+  c.Method("cbShutClick", &TConverterForm::cbShutClick);
+  c.Method("cbViewClick", &TConverterForm::cbViewClick);
+}
+
+TConverterForm::TConverterForm(TComponent* owner, HWND notifyWnd, const TBurnInfo& info, int copies,
+                               int64_t bytesNeeded, const std::vector<uintptr_t>& titles)
+    : TSkinForm(owner),
+      FInfo(info),
+      FTitles(titles),
+      FCopiesLeft(copies < 1 ? 1 : copies),
+      FBytesNeeded(bytesNeeded),
+      FNotifyWnd(notifyWnd) {}
+
+TConverterForm::~TConverterForm() {
+  // A window freed without its close handler (never shown) still lets go of its engines.
+  CloseEncoder();
+  FreeOutputCtrl();
+  if (m_thread) m_thread->Detach();
+}
+
+TConverterForm* TConverterForm::CreateJob(HWND NotifyWnd, const TBurnInfo& Info, int Copies, int64_t BytesNeeded,
+                                          const std::vector<uintptr_t>& Titles) {
+  RegisterJobWindowClasses();
+  return TCustomForm::Create<TConverterForm>(nullptr, NotifyWnd, Info, Copies, BytesNeeded, Titles);
+}
+
+TJobOutcome RunOutputJob(HWND notifyWnd, const TBurnInfo& info, int copies, int64_t bytesNeeded,
+                         const std::vector<uintptr_t>& titles) {
+  std::unique_ptr<TConverterForm> form(TConverterForm::CreateJob(notifyWnd, info, copies, bytesNeeded, titles));
+  form->ShowModal();
+  return form->Outcome();
+}
+
+WideString TConverterForm::Text(const char16_t* key) const { return LanguageText(key); }
+
+int TConverterForm::Ask(const WideString& text, UINT flags) {
+  return MessageBoxW(HandleAllocated() ? Handle() : nullptr, text.c_str(), Text(u"Info_Title").c_str(), flags);
+}
+
+// ---- creation and start ---------------------------------------------------------------------
+
+void TConverterForm::FormCreate(TObject*) {
+  SetCaption(WideToUTF8(Text(u"FRM_Converter_Caption")));
+  btnCancel->SetCaption(WideToUTF8(Text(u"BTN_Cancel_Caption")));
+  btnPause->SetCaption(WideToUTF8(Text(u"BTN_Pause_Caption")));
+  cbHidePreview->SetCaption(WideToUTF8(Text(u"CB_Preview_Caption")));
+  cbView->SetCaption(WideToUTF8(Text(u"CB_View_Caption")));
+  cbShut->SetCaption(WideToUTF8(Text(u"CB_Shut_Caption")));
+  pbTotal->SetShowPercent(true);
+  btnPause->SetTag(-1);
+  FFolderMade = false;
+  FPhase = 0;
+  cbHidePreview->SetEnabled(true);
+  cbHidePreview->SetChecked(true);
+  cbHidePreviewClick(cbHidePreview);
+  if (FInfo.OutputType == TOutputType::Disc) cbView->SetEnabled(false);
+}
+
+void TConverterForm::FormShow(TObject*) {
+  FCurrentTitle = 0;
+  Closed = false;
+  BNRegisterMsgHwnd(reinterpret_cast<uintptr_t>(Handle()));
+  const RECT client{0, 0, pnlPreview->ClientWidth(), pnlPreview->ClientHeight()};
+  FPreviewView = ::EVCreate(pnlPreview->Handle(), &client);
+  if (FPreviewView) ::EVShowYUVImage(FPreviewView, nullptr);
+  cbHidePreviewClick(cbHidePreview);
+
+  // The job's own folder: everything the job writes on the way lives there.
+  WideString error;
+  if (!MakeJobFolder(FInfo.TempPath, m_jobFolder, error)) {
+    FailJob(error);
+    return;
+  }
+  if (FInfo.OutputType == TOutputType::DvdFolder) {
+    if (!MakeStagingFolder(FInfo.DVDFolder, m_authorFolder, error)) {
+      FailJob(error);
+      return;
+    }
+  } else {
+    m_authorFolder = m_jobFolder + u"dvd/";
+  }
+  WriteLog("Job folder: " + WideToUTF8(m_jobFolder));
+
+  if (FInfo.OutputType == TOutputType::Disc) {
+    SetStage(TJobStage::DiscWait);
+    m_discCheckPending = true;
+    PostMessageW(Handle(), WM_JOB_CHECK_DISC, 0, 0);
+  } else {
+    EncodeTitle(0);
+  }
+}
+
+// ---- the stage machine's shared steps -------------------------------------------------------
+
+void TConverterForm::SetStage(TJobStage stage) { m_stage = stage; }
+
+void TConverterForm::ShowProgress(int percent) {
+  pbTotal->SetPosition(percent);
+  if (OnStageProgress) OnStageProgress(m_stage, percent);
+}
+
+void TConverterForm::ShowPhaseImage(int phase) {
+  FPhase = phase;
+  if (phase == 0) {
+    PreviewImage->SetVisible(false);
+    return;
+  }
+  static const char* const names[] = {"converting.png", "erasing.png", "burning.png"};
+  if (phase < 1 || phase > 3) return;
+  const fs::path file = fs::path(platform::ProgramFolder()) / "Skin" / names[phase - 1];
+  if (!fs::exists(file)) return;
+  try {
+    PreviewImage->Picture()->LoadFromFile(file.string());
+  } catch (const Exception& e) {
+    WriteLog("The phase picture " + file.string() + " could not be read: " + e.Message());
+    return;
+  }
+  PreviewImage->SetVisible(true);
+  PreviewImage->BringToFront();
+}
+
+void TConverterForm::EnableCancel(bool enabled) {
+  // The close command (Alt+F4, the desktop's close) stays: the close query answers it.
+  btnCancel->SetEnabled(enabled);
+  CloseButton()->SetEnabled(enabled);
+}
+
+bool TConverterForm::EngineRunning() const {
+  return (m_encoder && m_encoderEnd.load() < 0) || FOutputCtrl != 0 || (m_thread && !m_thread->Reported());
+}
+
+void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
+  if (m_finished) return;
+  m_finished = true;
+  m_outcome = outcome;
+  m_endText = text;
+  SetStage(TJobStage::Finished);
+  btnPause->SetEnabled(false);
+  btnPause->SetTag(2);
+  btnCancel->SetCaption(WideToUTF8(Text(u"BTN_Close_Caption")));
+  EnableCancel(true);
+  cbHidePreview->SetEnabled(false);
+  lblCurrFileName->SetCaption(text);
+  WriteLog("Job ended: " + WideToUTF8(text));
+
+  if (outcome == TJobOutcome::Succeeded && cbShut->Checked()) {
+    // A user at the machine may still stop the power-off; an unattended job powers off.
+    if (ShowShutdownCountdown(this)) {
+      if (!JobShutdown()) {
+        const WideString reason = UTF8ToWide(LastShutdownError());
+        WriteLog("The computer could not be shut down: " + WideToUTF8(reason));
+        Ask(text + u"\r\r" + reason, MB_OK | MB_ICONINFORMATION);
+      }
+    } else {
+      // The user stopped the power-off and is here to read how the job ended.
+      Ask(text, MB_OK | MB_ICONINFORMATION);
+    }
+  } else if (outcome == TJobOutcome::Succeeded) {
+    Ask(text, MB_OK | MB_ICONINFORMATION);
+    if (cbView->Checked() && cbView->Enabled()) {
+      WideString folder;
+      if (FInfo.OutputType == TOutputType::Iso) folder = UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string() + "/");
+      else if (FInfo.OutputType == TOutputType::DvdFolder) folder = FInfo.DVDFolder;
+      if (!folder.empty()) ShellExecuteW(Handle(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+  } else if (outcome == TJobOutcome::Failed) {
+    Ask(text, MB_OK | MB_ICONERROR);
+  }
+  CloseWhenIdle();
+}
+
+// A failure on a full disk says which folder's disk is full: the engines' own reasons do not
+// always say so (a tool may report only that a write failed).
+WideString TConverterForm::FullDiskNote(const WideString& text) const {
+  std::vector<WideString> folders;
+  switch (m_stage) {
+    case TJobStage::Encoding:
+      folders = {m_jobFolder};
+      break;
+    case TJobStage::Authoring:
+      folders = {m_jobFolder, m_authorFolder};
+      break;
+    case TJobStage::WritingImage:
+      folders = {UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string())};
+      break;
+    default:
+      return {};
+  }
+  const bool saysFull = WideToUTF8(text).find("No space left") != std::string::npos;
+  for (const WideString& folder : folders) {
+    if (folder.empty() || text.find(folder) != WideString::npos) continue;
+    struct statvfs info {};
+    const bool nearlyFull = statvfs(WideToUTF8(folder).c_str(), &info) == 0 &&
+                            static_cast<uint64_t>(info.f_bavail) * info.f_frsize < 1024 * 1024;
+    if (nearlyFull || (saysFull && folders.size() == 1)) return u"\r\rThe disk holding " + folder + u" is full.";
+  }
+  return {};
+}
+
+void TConverterForm::FailJob(const WideString& text) { FinishJob(TJobOutcome::Failed, text + FullDiskNote(text)); }
+
+void TConverterForm::CloseWhenIdle() {
+  if (HandleAllocated()) PostMessageW(Handle(), WM_JOB_CLOSE, 0, 0);
+}
+
+// ---- pause, cancel and close ----------------------------------------------------------------
+
+void TConverterForm::btnPauseClick(TObject*) {
+  if (m_stage != TJobStage::Encoding) return;
+  if (btnPause->Tag() == 0) {
+    cbHidePreview->SetEnabled(false);
+    if (m_encoder) m_encoder->Pause();
+    btnPause->SetTag(1);
+    btnPause->SetCaption(WideToUTF8(Text(u"BTN_Resume_Caption")));
+  } else {
+    cbHidePreview->SetEnabled(true);
+    if (m_encoder) m_encoder->Resume();
+    btnPause->SetTag(0);
+    btnPause->SetCaption(WideToUTF8(Text(u"BTN_Pause_Caption")));
+  }
+}
+
+void TConverterForm::btnCancelClick(TObject*) { Close(); }
+
+void TConverterForm::cbShutClick(TObject*) {
+  if (cbShut->Checked()) cbView->SetChecked(false);
+}
+
+void TConverterForm::cbViewClick(TObject*) {
+  if (cbView->Checked()) cbShut->SetChecked(false);
+}
+
+void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
+  CanClose = false;
+  if (m_closing) {
+    CanClose = true;
+    return;
+  }
+  if (m_inCloseQuery) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(m_inCloseQuery);
+
+  switch (m_stage) {
+    case TJobStage::Starting:
+    case TJobStage::Finished:
+      CanClose = !EngineRunning();
+      if (CanClose) m_closing = true;
+      return;
+    case TJobStage::DiscWait:
+    case TJobStage::Erasing:
+      // An erase cannot be stopped half way; the disc wait has its own Cancel in its box.
+      return;
+    case TJobStage::Encoding: {
+      WriteLog("btnPause.tag in [0, 1]");
+      const bool wasPaused = btnPause->Tag() == 1;
+      cbHidePreview->SetEnabled(false);
+      if (m_encoder && !wasPaused) m_encoder->Pause();
+      if (FStopState == 1) {
+        m_closing = true;
+        CanClose = true;
+        return;
+      }
+      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (!wasPaused) {
+          cbHidePreview->SetEnabled(true);
+          if (m_encoder) m_encoder->Resume();
+        }
+        return;
+      }
+      btnPause->SetTag(0);
+      btnPause->SetCaption(WideToUTF8(Text(u"BTN_Pause_Caption")));
+      Repaint();
+      CancelJob();
+      CanClose = true;
+      return;
+    }
+    case TJobStage::Authoring:
+    case TJobStage::WritingImage:
+    case TJobStage::Burning:
+      // A write-once disc is lost when a burn stops half way: ask first.
+      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+      CancelJob();
+      CanClose = true;
+      return;
+  }
+}
+
+void TConverterForm::CancelJob() {
+  m_cancelRequested = true;
+  m_outcome = TJobOutcome::Cancelled;
+  m_finished = true;
+  WriteLog("The job is cancelled");
+  switch (m_stage) {
+    case TJobStage::Encoding:
+      StopEncoding();
+      break;
+    case TJobStage::Authoring:
+      if (FOutputCtrl) {
+        ::CancelOutputCtrl(FOutputCtrl);
+        // The engine removes what it wrote and reports its end; wait for that (pumping, so
+        // the window keeps answering), bounded. Freeing the controller waits for the rest.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(JobTimings().EngineEndWaitMs);
+        while (FOutputCtrl && std::chrono::steady_clock::now() < deadline) {
+          Application->ProcessMessages();
+          if (FOutputCtrl) Sleep(5);
+        }
+        FreeOutputCtrl();
+      }
+      break;
+    case TJobStage::WritingImage:
+    case TJobStage::Burning:
+      if (m_thread) {
+        m_thread->Cancel();
+        if (!m_thread->WaitForReport(JobTimings().EngineEndWaitMs)) {
+          WriteLog("The disc thread did not end after the cancel; it no longer reports here");
+          m_thread->Detach();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  SetStage(TJobStage::Finished);
+  m_closing = true;
+}
+
+void TConverterForm::FormClose(TObject*, TCloseAction& Action) {
+  Action = caHide;
+  Closed = true;
+  SetModalResult(mrOk);
+  KillTimer(Handle(), TEraseProgress::kTimerId);
+  CloseEncoder();
+  FreeOutputCtrl();
+  if (FPreviewView) {
+    ::EVDestroy(FPreviewView);
+    FPreviewView = 0;
+  }
+  if (m_thread) {
+    // Only a thread that cannot be waited for is left running; it reports nowhere.
+    m_thread->Detach();
+    m_thread.reset();
+  }
+  BNRegisterMsgHwnd(reinterpret_cast<uintptr_t>(FNotifyWnd));
+  if (!m_authorFolder.empty() && FInfo.OutputType == TOutputType::DvdFolder) RemoveFolderTree(m_authorFolder);
+  if (Tag() != 1) DeleteJobFolder();
+  WriteLog("ConverterForm.Close");
+}
+
+void TConverterForm::DeleteJobFolder() {
+  if (!m_jobFolder.empty()) RemoveFolderTree(m_jobFolder);
+}
+
+// ---- messages --------------------------------------------------------------------------------
+
+void TConverterForm::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+    case WM_JOB_ENCODE_PROGRESS:
+      WMJobEncodeProgress(message);
+      return;
+    case WM_JOB_TITLE_DONE:
+      WMJobTitleDone(message);
+      return;
+    case WM_JOB_BURN:
+      WMJobBurn(message);
+      return;
+    case WM_JOB_CHECK_DISC:
+      WMJobCheckDisc(message);
+      return;
+    case WM_JOB_CLOSE:
+      m_closing = true;
+      Close();
+      return;
+    case WM_OUTPUTCTRL_STATE:
+      WMOutputCtrlState(message);
+      return;
+    case WM_OUTPUTCTRL_PROGRESS:
+      WMOutputCtrlProgress(message);
+      return;
+    case WM_DVDBURNER_EVENT:
+      WMDvdBurnerEvent(message);
+      return;
+    case WM_TIMER:
+      WMTimerMessage(message);
+      return;
+    case WM_SYSCOMMAND:
+      WMSysCommand(message);
+      return;
+    case WM_ACTIVATEAPP:
+      WMActivateApp(message);
+      return;
+    case WM_SETCURSOR:
+      WMSetCursor(message);
+      return;
+    case WM_SHOWWINDOW:
+      WMShowWindowMessage(message);
+      return;
+    default:
+      break;
+  }
+  inherited::Dispatch(message);
+}
+
+void TConverterForm::WMTimerMessage(TMessage& m) {
+  if (m_eraseProgress && m_eraseProgress->Timer(m.WParam)) {
+    if (OnStageProgress) OnStageProgress(m_stage, m_eraseProgress->Position());
+    return;
+  }
+  inherited::Dispatch(m);
+}
+
+void TConverterForm::WMSysCommand(TMessage& m) {
+  if ((m.WParam & 0xFFF0) == SC_MINIMIZE) {
+    // The whole program goes to the task bar: the main window, disabled by the modal loop,
+    // must be enabled to be minimised and restored.
+    if (TCustomForm* main = Application->MainForm()) {
+      EnableWindow(main->Handle(), TRUE);
+      main->SetWindowState(wsMinimized);
+    }
+    ShowWindow(Handle(), SW_MINIMIZE);
+    m.Result = 0;
+    return;
+  }
+  inherited::Dispatch(m);
+}
+
+void TConverterForm::WMActivateApp(TMessage& m) {
+  inherited::Dispatch(m);
+  if (m.WParam) {
+    if (TCustomForm* main = Application->MainForm())
+      if (main != this && main->HandleAllocated()) EnableWindow(main->Handle(), FALSE);
+  }
+}
+
+void TConverterForm::WMSetCursor(TMessage& m) {
+  if (FPreviewView && FStopState != 0 && reinterpret_cast<HWND>(m.WParam) == ::EVGetHwnd(FPreviewView)) {
+    ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    m.Result = 1;
+    return;
+  }
+  inherited::Dispatch(m);
+}
+
+void TConverterForm::WMShowWindowMessage(TMessage& m) {
+  inherited::Dispatch(m);
+  if (m.WParam && btnPause->Tag() == 1 && cbHidePreview->Checked() && FPreviewView)
+    InvalidateRect(::EVGetHwnd(FPreviewView), nullptr, TRUE);
+}

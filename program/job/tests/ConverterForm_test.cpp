@@ -1,0 +1,345 @@
+// The job window carrying whole jobs on the headless display: generated clips on real
+// timelines, through the real engines, to a DVD folder, an ISO image and a pseudo-drive,
+// read back with libdvdread; cancelled at each stage; failing on a full disk; and its
+// failures' texts.
+
+#include "program/job/ConverterForm.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "JobWindowTestSupport.h"
+#include "engines/QM_OutputCtrl/OutputCtrl.h"
+#include "platform/testing/Watchdog.h"
+
+namespace {
+
+using namespace jobwindow;
+using platform::testing::Watchdog;
+
+// The full-disk test mounts small file systems. They must be seen by the engines' threads and
+// the tools they start, so the whole test process gets a private mount namespace before any
+// thread exists (each test runs in a process of its own); this is the error when it could not.
+const std::string g_privateMounts = [] {
+  std::error_code error;
+  size_t threads = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task", error)) ++threads;
+  if (threads != 1) return std::string("the test process already runs several threads");
+  if (unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("making the mounts private: ") + strerror(errno);
+  return std::string();
+}();
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A menu of one black page with a button to each of two titles.
+class TwoButtonMenu {
+ public:
+  TwoButtonMenu() : m_pixels(720 * 480 * 4, 0) {
+    for (size_t i = 3; i < m_pixels.size(); i += 4) m_pixels[i] = 255;
+    m_menu = OCMenuCreate();
+    const OCMenuPageInfo page{720, 480, 720 * 4, m_pixels.data(), nullptr, nullptr, nullptr};
+    const int index = OCMenuAddPage(m_menu, &page);
+    const OCMenuButton first{100, 300, 300, 360, OC_ACTION_PLAY_TITLE, 0};
+    const OCMenuButton second{420, 300, 620, 360, OC_ACTION_PLAY_TITLE, 1};
+    OCMenuAddButton(m_menu, index, &first);
+    OCMenuAddButton(m_menu, index, &second);
+  }
+  ~TwoButtonMenu() { OCMenuRelease(m_menu); }
+  uintptr_t Handle() const { return m_menu; }
+
+ private:
+  std::vector<uint8_t> m_pixels;
+  uintptr_t m_menu = 0;
+};
+
+// The DVD at path holds the two titles of `titles` as the job was asked to make them.
+void ExpectTwoTitleDisc(const std::string& path, const Titles& titles, int menuButtons) {
+  const disctools::DvdCheck check = disctools::InspectDvd(path);
+  ASSERT_TRUE(check.ok) << check.error;
+  ASSERT_EQ(check.summary.titles.size(), 2u) << disctools::DescribeSummary(check.summary);
+  for (const disctools::DvdTitleInfo& title : check.summary.titles) {
+    EXPECT_EQ(title.width, 720);
+    EXPECT_EQ(title.height, 480);
+    EXPECT_EQ(title.aspect, disctools::DvdAspect::SixteenNine);
+    EXPECT_EQ(title.audioFormat, 0) << "AC-3";
+  }
+  const std::vector<double> seconds = TitleSeconds(path);
+  ASSERT_EQ(seconds.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(seconds[i], titles.Length(i), 0.2) << "title " << i + 1;
+  if (menuButtons > 0) {
+    ASSERT_FALSE(check.summary.menuButtons.empty());
+    EXPECT_EQ(check.summary.menuButtons[0], menuButtons);
+  }
+}
+
+std::string VolumeLabel(const std::string& path) {
+  std::string label;
+  if (dvd_reader_t* dvd = DVDOpen(path.c_str())) {
+    char volume[33] = {};
+    if (DVDUDFVolumeInfo(dvd, volume, sizeof volume, nullptr, 0) == 0) label = volume;
+    DVDClose(dvd);
+  }
+  return label;
+}
+
+class ConverterFormTest : public JobWindowTest {
+ protected:
+  // Title 1: two clips with a cross-fade; title 2: one clip.
+  void MakeTitles() {
+    const std::string a = Clip("a", "testsrc", 2.0), b = Clip("b", "smptebars", 2.0), c = Clip("c", "rgbtestsrc", 1.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty()) << "ffmpeg could not make the clips";
+    titles.Add({a, b}, 2.0, 1.0);
+    titles.Add({c}, 1.5);
+  }
+  void UsePseudoDrive(const fs::path& file) {
+    setenv("BRANTWELL_TEST_DRIVES", file.c_str(), 1);
+    setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
+  }
+  void TearDown() override {
+    unsetenv("BRANTWELL_TEST_DRIVES");
+    unsetenv("BRANTWELL_SCAN_REAL_DRIVES");
+    JobWindowTest::TearDown();
+  }
+  Titles titles;
+};
+
+TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  // An earlier DVD in the folder is replaced only by a verified new one.
+  fs::create_directories(folder / "dvd" / "VIDEO_TS");
+  std::ofstream(folder / "dvd" / "VIDEO_TS" / "OLD.IFO") << "old";
+  // The output folder is opened with the desktop's handler: a stand-in records it.
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
+                                             << "'\n";
+  fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+  setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+
+  std::vector<std::string> labels;
+  std::set<std::string> jobFiles;
+  const TJobOutcome outcome = RunJob(
+      Info(TOutputType::DvdFolder), titles.Handles(), 1,
+      [&](TConverterForm& form, TJobStage stage, int) {
+        if (stage != TJobStage::Encoding) return;
+        const std::string label = WideToUTF8(form.lblCurrFileName->Caption());
+        if (labels.empty() || labels.back() != label) labels.push_back(label);
+        for (const auto& entry : fs::directory_iterator(WideToUTF8(form.JobFolder())))
+          jobFiles.insert(entry.path().filename().string());
+      },
+      [](TConverterForm& form) { form.cbView->SetChecked(true); });
+  setenv("PATH", path.c_str(), 1);
+
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnDVDFolderSuccess")});
+  EXPECT_EQ(labels, (std::vector<std::string>{Text(u"LBL_CreateFile_Caption") + " Slide0.mpg",
+                                              Text(u"LBL_CreateFile_Caption") + " Slide1.mpg"}));
+  EXPECT_TRUE(jobFiles.count("Slide0.mpg") && jobFiles.count("Slide1.mpg"));
+  ExpectTwoTitleDisc((folder / "dvd").string(), titles, 0);
+  EXPECT_FALSE(fs::exists(folder / "dvd" / "VIDEO_TS" / "OLD.IFO"));
+  // Nothing of the job is left: its folder, the staging folder beside the DVD.
+  EXPECT_FALSE(fs::exists(jobFolder));
+  EXPECT_TRUE(fs::is_empty(folder / "temp"));
+  for (const auto& entry : fs::directory_iterator(folder / "dvd"))
+    EXPECT_TRUE(entry.path().filename() == "VIDEO_TS" || entry.path().filename() == "AUDIO_TS") << entry.path();
+  ASSERT_TRUE(platform::testing::RunUntil([&] { return fs::exists(folder / "opened"); }, 5000));
+  EXPECT_EQ(ReadText(folder / "opened"), (folder / "dvd").string());
+}
+
+TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  TwoButtonMenu menu;
+  TBurnInfo info = Info(TOutputType::Iso);
+  info.MenuData = menu.Handle();
+  std::set<TJobStage> stages;
+  bool shot = false;
+  const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int percent) {
+    if (stage == TJobStage::Authoring && !stages.count(stage)) SaveShot(form.Handle(), "phase.png");
+    stages.insert(stage);
+    if (stage == TJobStage::Encoding && percent >= 40 && !shot) {
+      // Seen by a developer: the live preview, then the paused window.
+      shot = true;
+      SaveShot(form.Handle(), "encoding.png");
+      if (getenv("BRANTWELL_JOB_SHOTS")) {
+        form.btnPauseClick(nullptr);
+        platform::testing::RunUntilIdle();
+        SaveShot(form.Handle(), "paused.png");
+        form.btnPauseClick(nullptr);
+      }
+    }
+  });
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnISOSuccess")});
+  EXPECT_EQ(stages, (std::set<TJobStage>{TJobStage::Encoding, TJobStage::Authoring, TJobStage::WritingImage}));
+  ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 2);
+  EXPECT_EQ(VolumeLabel((folder / "holiday.iso").string()), "HOLIDAY");
+  EXPECT_FALSE(fs::exists(jobFolder));
+  EXPECT_FALSE(fs::exists(folder / "holiday.iso.part"));
+}
+
+TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
+  Watchdog watchdog(std::chrono::seconds(280));
+  MakeTitles();
+  const fs::path drive = folder / "drive.bin";
+  UsePseudoDrive(drive);
+  int burns = 0;
+  TJobStage last = TJobStage::Starting;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 2,
+                                     [&](TConverterForm&, TJobStage stage, int) {
+                                       if (stage == TJobStage::Burning && last != TJobStage::Burning) ++burns;
+                                       last = stage;
+                                     });
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(burns, 2);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WideToUTF8(WideFormat(LanguageText(u"INF_Restart_Burn_DVD"), {1})),
+                                                  Text(u"INF_QueryToEraseDisc"), Text(u"INF_BurnDVDSuccess")}));
+  ExpectTwoTitleDisc(drive.string(), titles, 0);
+  EXPECT_FALSE(fs::exists(jobFolder));
+}
+
+// Cancel at each stage, fired from the stage's first progress report: encoding by the
+// buttons while paused, the later stages by the close command. Nothing is claimed done,
+// nothing half-made stays, and what the target held before is intact.
+TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget) {
+  Watchdog watchdog(std::chrono::seconds(290));
+  MakeTitles();
+  struct Case {
+    const char* name;
+    TOutputType type;
+    TJobStage stage;
+  };
+  const Case cases[] = {
+      {"encoding", TOutputType::Iso, TJobStage::Encoding},
+      {"authoring", TOutputType::DvdFolder, TJobStage::Authoring},
+      {"ISO writing", TOutputType::Iso, TJobStage::WritingImage},
+      {"burning", TOutputType::Disc, TJobStage::Burning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxes() = {};
+    fs::remove_all(folder / "dvd");
+    fs::create_directories(folder / "dvd" / "VIDEO_TS");
+    std::ofstream(folder / "dvd" / "VIDEO_TS" / "OLD.IFO") << "old";
+    std::ofstream(folder / "holiday.iso") << "earlier image";
+    const fs::path drive = folder / "drive.bin";
+    fs::remove(drive);
+    UsePseudoDrive(drive);
+    bool fired = false;
+    const TJobOutcome outcome = RunJob(Info(c.type), titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int) {
+      if (fired || stage != c.stage) return;
+      fired = true;
+      // Encoding is paused first; then the close command, answered by the question.
+      if (stage == TJobStage::Encoding) form.btnPauseClick(form.btnPause);
+      PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(outcome, TJobOutcome::Cancelled) << endText;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_Cancel_Convert")});
+    EXPECT_FALSE(fs::exists(jobFolder));
+    EXPECT_TRUE(fs::is_empty(folder / "temp"));
+    EXPECT_EQ(ReadText(folder / "dvd" / "VIDEO_TS" / "OLD.IFO"), "old");
+    EXPECT_EQ(ReadText(folder / "holiday.iso"), "earlier image");
+    EXPECT_FALSE(fs::exists(folder / "holiday.iso.part"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / "dvd")) ++entries;
+    EXPECT_EQ(entries, 1u) << "only the earlier VIDEO_TS";
+  }
+}
+
+TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  MakeTitles();
+  UsePseudoDrive(folder / "drive.bin");
+  TBurnInfo info = Info(TOutputType::Disc);
+  info.Drive = u"Q:";  // no such drive: no disc
+  MessageBoxes().answers = {IDRETRY, IDCANCEL};
+  bool encoded = false;
+  const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
+    if (stage == TJobStage::Encoding) encoded = true;
+  });
+  EXPECT_EQ(outcome, TJobOutcome::Cancelled);
+  EXPECT_FALSE(encoded);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(u"INF_NoDiscHint"), Text(u"INF_NoDiscHint")}));
+  EXPECT_FALSE(fs::exists(jobFolder));
+}
+
+TEST_F(ConverterFormTest, AnEncoderThatCannotStartFailsAtOnceWithoutTheCancelQuestion) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  Titles empty;
+  empty.Add({}, 1.0);
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Iso), empty.Handles());
+  EXPECT_EQ(outcome, TJobOutcome::Failed);
+  ASSERT_EQ(MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(MessageBoxes().shown[0].text.rfind(Text(u"INF_Converterfaild"), 0), 0u) << MessageBoxes().shown[0].text;
+  EXPECT_EQ(MessageBoxes().shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_FALSE(fs::exists(jobFolder));
+  EXPECT_FALSE(fs::exists(folder / "holiday.iso"));
+}
+
+TEST_F(ConverterFormTest, ATemporaryFolderThatIsTheHomeFolderIsRefused) {
+  TBurnInfo info = Info(TOutputType::Iso);
+  const char* home = getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  info.TempPath = UTF8ToWide(std::string(home) + "/");
+  Titles none;
+  EXPECT_EQ(RunJob(info, none.Handles()), TJobOutcome::Failed);
+  EXPECT_NE(endText.find("home folder"), std::string::npos) << endText;
+}
+
+// A full disk at each writing stage, on a small tmpfs in a private mount namespace of this
+// test process: the job fails, names the full folder, and claims nothing done.
+TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
+  ASSERT_EQ(g_privateMounts, "") << "no private mount namespace for the small file systems";
+  std::cout << "disk full: a small tmpfs in a private mount namespace\n";
+  Watchdog watchdog(std::chrono::seconds(290));
+  MakeTitles();
+  const fs::path full = folder / "full";
+  struct Case {
+    const char* name;
+    TOutputType type;
+    const char* where;  // what is on the full disk: temp, dvd, iso, drive
+  };
+  const Case cases[] = {
+      {"encoding", TOutputType::Iso, "temp"},
+      {"authoring", TOutputType::DvdFolder, "dvd"},
+      {"ISO writing", TOutputType::Iso, "iso"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxes() = {};
+    fs::create_directories(full);
+    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
+    TBurnInfo info = Info(c.type);
+    const std::string where = c.where;
+    if (where == "temp") info.TempPath = UTF8ToWide(full.string() + "/");
+    if (where == "dvd") info.DVDFolder = UTF8ToWide((full / "dvd").string());
+    if (where == "iso") info.ISOPath = UTF8ToWide((full / "holiday.iso").string());
+    UsePseudoDrive(where == "drive" ? full / "drive.bin" : folder / "drive.bin");
+    const TJobOutcome outcome = RunJob(info, titles.Handles());
+    EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
+    EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
+    for (const char16_t* success : {u"INF_BurnISOSuccess", u"INF_BurnDVDSuccess", u"INF_BurnDVDFolderSuccess"})
+      EXPECT_FALSE(Shown(Text(success)));
+    EXPECT_FALSE(fs::exists(full / "holiday.iso"));
+    EXPECT_FALSE(fs::exists(full / "dvd" / "VIDEO_TS"));
+    ASSERT_EQ(umount(full.c_str()), 0) << strerror(errno);
+  }
+}
+
+}  // namespace
+
