@@ -7,17 +7,14 @@
 // reach the published windows of other processes through local stand-in handles.
 //
 // Across processes only numbers travel: messages that carry pointers are refused
-// (ERROR_MESSAGE_SYNC_ONLY), except WM_COPYDATA, whose data is copied. A peer that does not
-// answer within a few seconds counts as gone.
+// (ERROR_MESSAGE_SYNC_ONLY), except WM_COPYDATA, whose data is copied. While a message from
+// another process is handled, GetMessageExtraInfo gives kCrossProcessMessageMark (WinUser.h),
+// so a handler can refuse what only means something inside the sending process (a pointer in
+// wParam, say). A peer that does not answer within a few seconds counts as gone.
 
 #include <string>
 
 #include "platform/user/UserTypes.h"
-
-// While a message that came from another process (posted, sent, or WM_COPYDATA) is handled,
-// GetMessageExtraInfo gives this value; for every other message it gives 0. A handler refuses
-// with it what only means something inside the sending process (a pointer in wParam, say).
-constexpr LPARAM kCrossProcessMessageMark = 0x42574D58;  // "BWMX"
 
 namespace platform {
 

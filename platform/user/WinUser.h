@@ -182,7 +182,11 @@ LRESULT DispatchMessageW(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 DWORD GetMessagePos();
 LONG GetMessageTime();
+// The extra information of the message being handled: kCrossProcessMessageMark while a
+// message that came from another process of the program (posted or sent through the window
+// registry, WM_COPYDATA included) is handled, otherwise 0.
 LPARAM GetMessageExtraInfo();
+constexpr LPARAM kCrossProcessMessageMark = 0x42574D58;  // "BWMX"
 UINT RegisterWindowMessageW(LPCWSTR name);
 UINT RegisterWindowMessageA(LPCSTR name);
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask);
