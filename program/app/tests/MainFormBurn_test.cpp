@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -533,8 +535,17 @@ TEST_F(BurnPage, TheOpenButtonsHandTheFolderToTheDesktopMakingItFirst) {
               form->btnISOOutDirClick(form->btnISOOutDir);
               EXPECT_TRUE(fs::is_directory(folder));
               EXPECT_TRUE(fs::is_directory(isoFolder));
-              const std::string expected = folder.string() + "\n" + isoFolder.string() + "\n";
-              EXPECT_TRUE(RunUntil([&] { return app_test::ReadFile(opened) == expected; })) << app_test::ReadFile(opened);
+              // The two handlers run side by side: their lines may come in either order.
+              auto lines = [&] {
+                std::vector<std::string> got;
+                std::istringstream in(app_test::ReadFile(opened));
+                for (std::string line; std::getline(in, line);) got.push_back(line);
+                std::sort(got.begin(), got.end());
+                return got;
+              };
+              std::vector<std::string> expected{folder.string(), isoFolder.string()};
+              std::sort(expected.begin(), expected.end());
+              EXPECT_TRUE(RunUntil([&] { return lines() == expected; })) << app_test::ReadFile(opened);
             }),
             0);
 }
