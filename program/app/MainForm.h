@@ -251,7 +251,6 @@ class TMainForm : public TSkinForm {
   void pvTessalyClick(TObject* Sender);
   void pvTessalySelectItem(TObject* Sender, TFSListItem* Item, bool Selected);
   void pvTessalyChange(TObject* Sender);
-  void pvTessalyMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
   uint8_t PlaySource() const { return FPlaySource; }
 

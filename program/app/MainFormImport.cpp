@@ -427,20 +427,3 @@ void TMainForm::pvTessalyChange(TObject*) {
   // The preview stops here (StopAllPlayback) once the player panel has its commands.
 }
 
-void TMainForm::pvTessalyMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button != mbLeft || !FVideoLibrary) return;
-  AnsiString text;
-  TFSPhotoList* items = pvTessaly->PhotoItems();
-  for (int i = 0; i < items->Count(); ++i) {
-    if (!items->GetItem(i)->Selected()) continue;
-    text += WideToUTF8(FVideoLibrary->GetFilePath(i));
-    text += '\0';
-  }
-  if (text.empty()) return;
-  text += '\0';
-  auto* drop = new TFileDrop(text, "Timeline Video File");
-  DWORD effect = 0;
-  DoDragDrop(drop, drop, DROPEFFECT_COPY, &effect);
-  drop->OleUninit();
-  drop->Release();
-}
