@@ -336,6 +336,26 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("cbVideoqualityDropDown", &TMainForm::cbVideoqualityDropDown);
   c.Method("edtLVKeyPress", &TMainForm::edtLVKeyPress);
   c.Method("SEdtBurnTimeChange", &TMainForm::SEdtBurnTimeChange);
+  c.Method("acPlayExecute", &TMainForm::acPlayExecute);
+  c.Method("acPauseExecute", &TMainForm::acPauseExecute);
+  c.Method("acResumeExecute", &TMainForm::acResumeExecute);
+  c.Method("acStopExecute", &TMainForm::acStopExecute);
+  c.Method("acPlaySildeExecute", &TMainForm::acPlaySildeExecute);
+  c.Method("VCTrackTrackButtonDown", &TMainForm::VCTrackTrackButtonDown);
+  c.Method("VCTrackChanging", &TMainForm::VCTrackChanging);
+  c.Method("VCTrackChange", &TMainForm::VCTrackChange);
+  c.Method("btnCaptureClick", &TMainForm::btnCaptureClick);
+  c.Method("btnOpenClick", &TMainForm::btnOpenClick);
+  c.Method("btnFullScreenClick", &TMainForm::btnFullScreenClick);
+  c.Method("pnlVideoPlayerDblClick", &TMainForm::pnlVideoPlayerDblClick);
+  c.Method("acEffectExecute", &TMainForm::acEffectExecute);
+  c.Method("acAppTransExecute", &TMainForm::acAppTransExecute);
+  c.Method("acAppAllTransExecute", &TMainForm::acAppAllTransExecute);
+  c.Method("acRandomallExecute", &TMainForm::acRandomallExecute);
+  c.Method("PVEffectClick", &TMainForm::PVEffectClick);
+  c.Method("PVEffectDblClick", &TMainForm::PVEffectDblClick);
+  c.Method("PVEffectMouseDown", &TMainForm::PVEffectMouseDown);
+  c.Method("pmTransPopup", &TMainForm::pmTransPopup);
 }
 
 TSize FitMainFormSize(const TRect& workArea) {
@@ -410,6 +430,21 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_SHOW_CHECKDISC:
       WMShowCheckDisc(message);
       return;
+    case WM_PLAYER_NOTIFY:
+      WMPlayerNotify(message);
+      return;
+    case WM_DISPLAYCHANGE:
+      WMDisplayChange(message);
+      return;
+    case WM_PLAY_FILE:
+      WMPlayFile(message);
+      return;
+    case WM_SHOW_PAUSE_BUTTON:
+      WMShowPauseButton(message);
+      return;
+    case WM_COPYDATA:
+      WMCopyData(message);
+      return;
     case WM_USER + 1785:
     case WM_USER + 3002:
     case WM_USER + 3003:
@@ -457,8 +492,14 @@ void TMainForm::WMTimer(TMessage& message) {
     case kTimerBurnSpace:
       BurnSpaceTick();
       return;
-    case kTimerMenuPosition:
     case kTimerPlayerPosition:
+      PlayerPositionTick();
+      return;
+    case kTimerSeekResume:
+      KillTimer(Handle(), kTimerSeekResume);
+      acResumeExecute(this);
+      return;
+    case kTimerMenuPosition:
       // Their pages' handlers join here with the pages.
       return;
     default:

@@ -321,6 +321,58 @@ class TMainForm : public TSkinForm {
   bool FJobRunning = false;
 
  public:
+  // ---- player (MainFormPlayer.cpp)
+  void acPlayExecute(TObject* Sender);
+  void acPauseExecute(TObject* Sender);
+  void acResumeExecute(TObject* Sender);
+  void acStopExecute(TObject* Sender);
+  void acPlaySildeExecute(TObject* Sender);
+  void VCTrackTrackButtonDown(TObject* Sender);
+  void VCTrackChanging(TObject* Sender);
+  void VCTrackChange(TObject* Sender);
+  void btnCaptureClick(TObject* Sender);
+  void btnOpenClick(TObject* Sender);
+  void btnFullScreenClick(TObject* Sender);
+  void pnlVideoPlayerDblClick(TObject* Sender);
+  // Plays one element of the current title (a clip or a transition) over its own time span.
+  void PlayClip(EngineHandle Clip);
+  // Plays only the sound of a file.
+  void PlayAudioFile(const WideString& FileName);
+  // Plays a library source from its start; Length is the library's length of it, seconds.
+  void PlaySourceFile(const WideString& FileName, double Length);
+  void StopAllPlayback();
+  void SetPlayButtons(bool ShowPlay);
+  void SetPositionTimer(UINT_PTR TimerId, bool On);
+  void UpdatePlayTimeLabel(double Seconds);
+  // Saves the processor's current picture as BaseName (numbered "_2", "_3" ... when taken);
+  // false, after telling the user, when it cannot be saved.
+  bool TakeSnapshot(const WideString& BaseName, EngineHandle Processor, bool ToSnapshotFolder, WideString& FileName);
+  void SetFullScreen(bool On);
+  // The panel player's state: 0 nothing played yet, 1 playing, 2 paused, 4 stopped.
+  uint8_t PlayState() const { return FPlayState; }
+  uint8_t PlaySource() const { return FPlaySource; }
+  double PlayLength() const { return FPlayLength; }
+  // The window the player frame lives in while the player is full screen (null otherwise).
+  HWND FullScreenWindow() const;
+
+  // ---- transitions (MainFormTransitions.cpp)
+  void LoadTransitionList();
+  void acEffectExecute(TObject* Sender);
+  void acAppTransExecute(TObject* Sender);
+  void acAppAllTransExecute(TObject* Sender);
+  void acRandomallExecute(TObject* Sender);
+  void ApplySelectedTransition();
+  void ApplyTransition(EngineHandle Slot, bool UseRandom);
+  void PreviewSelectedTransition();
+  void PVEffectClick(TObject* Sender);
+  // A change of PVEffect's selection (LoadTransitionList routes the view's state changes here).
+  void PVEffectChange(TObject* Sender);
+  void PVEffectDblClick(TObject* Sender);
+  void PVEffectMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void pmTransPopup(TObject* Sender);
+  // The effect page's command buttons as the selection and the title allow.
+  void UpdateTransitionButtons();
+
   // ---- what the workflow reads
   uint8_t Page() const { return FPage; }
   bool Closing() const { return FClosing; }
@@ -334,7 +386,6 @@ class TMainForm : public TSkinForm {
   uMenu::TMenu* MenuModel() const { return FMenu.get(); }
   const WideString& AppTitle() const { return FAppTitle; }
   bool FullScreen() const { return FFullScreen; }
-  void SetFullScreen(bool value) { FFullScreen = value; }
 
   // Each engine object, freed by CloseEngines, reports here as it goes (tests watch the order).
   std::function<void(const char* what)> OnEngineFreed;
@@ -609,6 +660,13 @@ class TMainForm : public TSkinForm {
   virtual void WMTimer(TMessage& message);
   void WMCloseWaitForm(TMessage& message);
   void WMWaitFormShown(TMessage& message);
+  // ---- player (MainFormPlayer.cpp)
+  void WMPlayerNotify(TMessage& message);
+  void WMDisplayChange(TMessage& message);
+  void WMPlayFile(TMessage& message);
+  void WMShowPauseButton(TMessage& message);
+  // A file to play sent by another process: dwData kCopyDataPlayFile, a UTF-16 path.
+  void WMCopyData(TMessage& message);
 
  private:
   bool CloseButtonEnabled() const;
@@ -621,6 +679,27 @@ class TMainForm : public TSkinForm {
   // ---- source import (MainFormImport.cpp)
   void ShowClickedSource();
   std::unique_ptr<TFileSourcesList> FSourcesList;
+
+  // ---- player (MainFormPlayer.cpp)
+  friend struct PlayerPanelTestAccess;
+  // The one-shot wait between the release of a seek and the resume, on the window's handle.
+  static constexpr UINT_PTR kTimerSeekResume = 4102;
+  // Leaves the player as it plays; the shared stop of acStopExecute and the end message.
+  void ResetPlayerToStopped();
+  // Timer 4100: the bar follows the playing position.
+  void PlayerPositionTick();
+  // Routes double clicks on the player's frame (which takes the mouse for the disabled video
+  // window) to pnlVideoPlayerDblClick; once per frame.
+  void HookPlayerFrame();
+  HWND PlayerWindow() const;
+  bool FSeeking = false;
+  uint8_t FSeekResumeState = 0;
+  bool FPositionTimerOn = false;
+  std::unique_ptr<TFullScreenHost> FFullScreenHost;
+  TRect FPlayerFrameBounds;
+
+  // ---- transitions (MainFormTransitions.cpp)
+  friend struct TransitionsTestAccess;
 
   // The state the workflow shares (declaration order of the design).
   int FDropExpected = 0;

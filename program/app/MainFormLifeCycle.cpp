@@ -71,7 +71,7 @@ void TMainForm::FormCreate(TObject*) {
   InitEngines();
   ApplyLanguage();
   InitLayout();
-  // The transition list (LoadTransitionList) is filled here once the effect page exists.
+  LoadTransitionList();
   FVideoPlayer = std::make_unique<TVideoPlayer>(Handle(), pnlVideoPlayer->Handle(), pnlTransPlayer->Handle());
   FPlayerView = FVideoPlayer->GetView();
   btnFullScreen->SetTag(1);
@@ -252,7 +252,10 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
   }
   if (Action == caNone) return;
   FClosing = true;
-  // The players stop and the preview page is left here once those pages exist.
+  // The player comes back from full screen and stops before the engines go.
+  if (FFullScreen) SetFullScreen(false);
+  if (btnStop->OnClick) btnStop->OnClick(btnStop);
+  // The preview page's players stop and the page is left here once that page exists.
   CloseEngines();
 }
 

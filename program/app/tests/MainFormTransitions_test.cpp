@@ -1,0 +1,195 @@
+// The effect page on the headless display with the real engines: the catalogue in PVEffect,
+// the button states, the preview, applying a transition to every slot and random ones, the
+// empty catalogue, and dragging a transition onto the timeline.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engines/TransMgr/TransMgrApi.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/user/WinUser.h"
+#include "program/app/tests/PlayerTestSupport.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/controls/PhotoItems.h"
+
+// The timeline selection the storyboard's callbacks keep.
+struct TransitionsTestAccess {
+  static void SetSelIsTransition(TMainForm* form, bool value) { form->FSelIsTransition = value; }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::RunUntilIdle;
+using player_test::BoxCounter;
+
+// The catalogue in the transition manager's order.
+std::vector<std::string> CatalogueIds() {
+  std::vector<std::string> ids;
+  for (int type = 0; type < TMGetTransTypeCount(); ++type)
+    for (int index = 0; index < TMGetTransCount(type); ++index) ids.emplace_back(TMGetTransID(type, index));
+  return ids;
+}
+
+// A title of `count` clips (no files: only their times matter here), each but the last with a
+// tail transition "CrossFade".
+std::vector<EngineHandle> MakeTitle(TMainForm* form, int count) {
+  const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+  std::vector<EngineHandle> slots;
+  for (int i = 0; i < count; ++i) {
+    const EngineHandle clip = TCCreate(kTimelineVideoClip);
+    TCSetPhysicalBegin(clip, 0.0);
+    TCSetPhysicalLength(clip, 4.0);
+    TTInsertClipIndex(track, clip, -1);
+    if (i + 1 < count) slots.push_back(TTSetClipTailTransID(track, clip, u"CrossFade", 2.0));
+  }
+  return slots;
+}
+
+std::string SlotId(EngineHandle slot) { return platform::Utf16ToUtf8(TRGetTransID(slot)); }
+
+class EffectPage : public player_test::PlayerWindowTest {};
+
+TEST_F(EffectPage, TheCatalogueIsListedInOrderWithPictures) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              const std::vector<std::string> ids = CatalogueIds();
+              ASSERT_FALSE(ids.empty());
+              TFSPhotoList* items = form->PVEffect->PhotoItems();
+              ASSERT_EQ(items->Count(), static_cast<int>(ids.size()));
+              for (int i = 0; i < items->Count(); ++i) {
+                EXPECT_EQ(items->GetItem(i)->Caption(), ids[size_t(i)]) << i;
+                ASSERT_NE(items->GetItem(i)->Picture(), nullptr) << ids[size_t(i)];
+                EXPECT_FALSE(items->GetItem(i)->Picture()->Empty()) << ids[size_t(i)];
+              }
+            }),
+            0);
+}
+
+TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              const std::string first = CatalogueIds().at(0);
+              // An empty title: nothing to apply; the preview names the first transition.
+              form->acEffectExecute(form->btnEffect);
+              EXPECT_EQ(form->Page(), kPageEffect);
+              EXPECT_TRUE(form->PVEffect->Visible());
+              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(first));
+              for (TFSButton* button : {form->btnAppTrans, form->btnAppallTrans, form->btnRandomall})
+                EXPECT_FALSE(button->Enabled()) << button->Name();
+
+              MakeTitle(form, 2);
+              struct Case {
+                bool selectItem;
+                bool transitionSelected;
+                bool apply, applyAll, random;
+              };
+              const Case cases[] = {{false, false, false, false, true},
+                                    {true, false, false, true, true},
+                                    {true, true, true, true, true},
+                                    {false, true, false, false, true}};
+              for (const Case& c : cases) {
+                form->PVEffect->SetSelected(c.selectItem ? form->PVEffect->Items()->Item(1) : nullptr);
+                TransitionsTestAccess::SetSelIsTransition(form, c.transitionSelected);
+                form->UpdateTransitionButtons();
+                EXPECT_EQ(form->btnAppTrans->Enabled(), c.apply) << c.selectItem << c.transitionSelected;
+                EXPECT_EQ(form->btnAppallTrans->Enabled(), c.applyAll) << c.selectItem << c.transitionSelected;
+                EXPECT_EQ(form->btnRandomall->Enabled(), c.random) << c.selectItem << c.transitionSelected;
+                form->pmTransPopup(form->pmTrans);
+                EXPECT_EQ(form->miApplyTrans->Enabled(), c.applyAll);
+                EXPECT_EQ(form->miApplyAllTrans->Enabled(), c.applyAll);
+                EXPECT_EQ(form->miRandomAllTrans->Enabled(), c.random);
+              }
+              // Choosing an item previews it and makes the catalogue the play target.
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(2));
+              EXPECT_EQ(form->PlaySource(), 1);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(CatalogueIds().at(2)));
+            }),
+            0);
+}
+
+TEST_F(EffectPage, ApplyToAllAndRandomGiveEverySlotATransition) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              BoxCounter boxes;
+              const std::vector<std::string> ids = CatalogueIds();
+              const std::set<std::string> known(ids.begin(), ids.end());
+              // A title of one clip has no slots: nothing changes, nothing is said.
+              MakeTitle(form, 1);
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(3));
+              form->acAppAllTransExecute(form->btnAppallTrans);
+              form->acRandomallExecute(form->btnRandomall);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(boxes.Shown(), 0);
+
+              const std::vector<EngineHandle> slots = MakeTitle(form, 4);
+              ASSERT_EQ(slots.size(), 3u);
+              form->acAppAllTransExecute(form->btnAppallTrans);
+              for (EngineHandle slot : slots) EXPECT_EQ(SlotId(slot), ids[3]);
+              // Applying to the selected slots needs a transition selected in the timeline.
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(4));
+              form->acAppTransExecute(form->btnAppTrans);
+              form->PVEffectDblClick(form->PVEffect);
+              for (EngineHandle slot : slots) EXPECT_EQ(SlotId(slot), ids[3]);
+
+              form->acRandomallExecute(form->btnRandomall);
+              for (EngineHandle slot : slots) EXPECT_EQ(known.count(SlotId(slot)), 1u) << SlotId(slot);
+              // A missing slot is named.
+              form->ApplyTransition(0, false);
+              ASSERT_TRUE(platform::testing::RunUntil([&] { return boxes.Shown() == 1; }, 5000));
+            }),
+            0);
+}
+
+TEST_F(EffectPage, AnEmptyCatalogueHasNothingToPreviewOrApply) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              BoxCounter boxes;
+              const std::vector<EngineHandle> slots = MakeTitle(form, 3);
+              // The catalogue empties: the manager stops and the list is cleared.
+              int released = 0;
+              while (TMUninitTransMgr() == 1) ++released;
+              form->PVEffect->PhotoItems()->Clear();
+              form->acEffectExecute(form->btnEffect);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+              form->acAppAllTransExecute(form->btnAppallTrans);
+              form->acRandomallExecute(form->btnRandomall);
+              form->acAppTransExecute(form->btnAppTrans);
+              for (EngineHandle slot : slots) EXPECT_EQ(SlotId(slot), "CrossFade");
+              EXPECT_FALSE(form->btnAppTrans->Enabled());
+              EXPECT_FALSE(form->btnAppallTrans->Enabled());
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(boxes.Shown(), 0);
+              for (int i = 0; i < released; ++i) TMInitTransMgr();
+            }),
+            0);
+}
+
+TEST_F(EffectPage, ATransitionDraggedOntoAClipBecomesItsTailTransition) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              const EngineHandle clip = TCCreate(kTimelineVideoClip);
+              TCSetPhysicalBegin(clip, 0.0);
+              TCSetPhysicalLength(clip, 600.0);
+              TTInsertClipIndex(track, clip, -1);
+              const HWND timeline = GetTimelineHwnd(form->Timelines().at(0));
+              UpdateTimeline(form->Timelines().at(0));
+              form->acEffectExecute(form->btnEffect);
+              ASSERT_TRUE(RunUntilIdle());
+              TFSListItem* item = form->PVEffect->Items()->Item(2);
+              form->PVEffect->SetSelected(item);
+              const TRect at = item->DisplayRect(drBounds);
+              RECT client{};
+              GetClientRect(timeline, &client);
+              const POINT from = platform::testing::ScreenPoint(form->PVEffect->Handle(), (at.Left + at.Right) / 2, (at.Top + at.Bottom) / 2);
+              // The press starts the drag at once; the rest of the gesture waits in the queue.
+              platform::testing::Drag(from, platform::testing::ScreenPoint(timeline, 60, client.bottom / 2), 6);
+              ASSERT_TRUE(RunUntilIdle());
+              const EngineHandle tail = TCGetClipTailTrans(clip);
+              ASSERT_NE(tail, 0u);
+              EXPECT_EQ(SlotId(tail), CatalogueIds().at(2));
+            }),
+            0);
+}
+
+}  // namespace
