@@ -19,6 +19,7 @@
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
+#include "program/job/ConverterForm.h"
 #include "program/app/Process.h"
 #include "program/app/ResetPathForm.h"
 #include "program/app/SharedRoutines.h"
@@ -271,30 +272,6 @@ void TMainForm::WMShowCheckDisc(TMessage& message) {
 
 // ---- the job ------------------------------------------------------------------------------
 
-namespace {
-
-// The clip files of a title's video tracks that do not exist go to missing; true when the
-// title has a video track and none is missing.
-// FIXME: the storyboard's CheckTitleFiles takes its place once it is in this build.
-bool CollectMissingFiles(EngineHandle timeline, TStrings* missing) {
-  const EngineHandle doc = GetTimelineDoc(timeline);
-  const int tracks = TDGetTypeTrackCount(doc, 1);
-  bool complete = tracks > 0;
-  for (int t = 0; t < tracks; ++t) {
-    const EngineHandle track = TDGetTrack(doc, 1, t);
-    for (int c = 0, clips = TTGetClipCount(track); c < clips; ++c) {
-      const char16_t* file = TCGetFileName(TTGetClip(track, c));
-      if (file && !WideFileExists(file)) {
-        missing->Add(WideToUTF8(file));
-        complete = false;
-      }
-    }
-  }
-  return complete;
-}
-
-}  // namespace
-
 void TMainForm::WMStartJob(TMessage& message) {
   message.Result = 0;
   // One job at a time: a second start while the job window is up is dropped.
@@ -319,7 +296,7 @@ void TMainForm::WMStartJob(TMessage& message) {
   TBurnJob job;
   for (EngineHandle timeline : FTimelines) {
     if (TDGetLength(GetTimelineDoc(timeline)) <= 0) continue;
-    if (CollectMissingFiles(timeline, &missing)) job.Titles.push_back(timeline);
+    if (CheckTitleFiles(timeline, &missing)) job.Titles.push_back(timeline);
   }
   if (missing.Count() > 0) {
     std::unique_ptr<TErrorInfoForm> list(TErrorInfoForm::CreateList(&missing, WideToUTF8(LanguageText(u"INF_No_Exist_List"))));
@@ -371,9 +348,6 @@ void TMainForm::WMStartJob(TMessage& message) {
 }
 
 // The one place the job window is called from.
-#if __has_include("program/job/ConverterForm.h")
-#include "program/job/ConverterForm.h"
-
 bool TMainForm::RunConverterJob(const TBurnJob& job) {
   std::vector<uintptr_t> titles(job.Titles.begin(), job.Titles.end());
   std::unique_ptr<TConverterForm> form(
@@ -381,10 +355,3 @@ bool TMainForm::RunConverterJob(const TBurnJob& job) {
   form->ShowModal();
   return form->Closed;
 }
-#else
-// FIXME: the job window is not in this build yet; a job ends before it starts.
-bool TMainForm::RunConverterJob(const TBurnJob&) {
-  WriteLog("The output job window is missing from this build: no job started.");
-  return true;
-}
-#endif

@@ -45,30 +45,13 @@ void OpenFolder(HWND owner, const WideString& folder) {
 
 void TMainForm::acBurnerExecute(TObject*) {
   // Every title must have clips before the disc can be made; the first empty one is shown.
-  // FIXME: the storyboard's CheckEmptyTitles and the player's StopAllPlayback take the place of
-  // this check and of the player stop below once they are in this build.
-  int firstEmpty = -1, emptyCount = 0;
-  AnsiString names;
-  for (size_t i = 0; i < FTimelines.size(); ++i) {
-    if (TDGetLength(GetTimelineDoc(FTimelines[i])) > 0) continue;
-    if (firstEmpty < 0) firstEmpty = static_cast<int>(i);
-    if (!names.empty()) names += ",";
-    names += "Titleset" + IntToStr(static_cast<Integer>(i + 1));
-    ++emptyCount;
-  }
-  if (emptyCount > 0) {
-    MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_AllowLeaveEdit_Caption"), {emptyCount, names}),
-                   MB_OK | MB_ICONINFORMATION);
-    ShowPage(kPageEdit, true);
-    if (btnEdit->CanFocus()) btnEdit->SetFocus();
+  int firstEmpty = -1;
+  if (!CheckEmptyTitles(firstEmpty)) {
     TTreeNodes* nodes = tvStoryBoard->Items();
     if (firstEmpty + 1 < nodes->Count()) tvStoryBoard->SetSelected(nodes->Item(firstEmpty + 1));
     return;
   }
-  if (FVideoPlayer) {
-    FVideoPlayer->Stop();
-    FVideoPlayer->StopTransition();
-  }
+  StopAllPlayback();
   GenerateMenuThumbnails();
   ShowPage(kPageBurn, true);
   if (rbDVD->Checked()) rbDVDClick(this);

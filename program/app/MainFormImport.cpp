@@ -153,7 +153,7 @@ void TMainForm::acLoadFilesExecute(TObject*) {
   dialog->SetFilter(WideToUTF8(LanguageText(u"VF_VideoFilter")));
   dialog->SetOptions(TOpenOptions{ofHideReadOnly, ofNoChangeDir, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
   if (!dialog->Execute()) return;
-  // The preview stops here (StopAllPlayback) once the player panel has its commands.
+  StopAllPlayback();
   Application->ProcessMessages();
   THourglass hourglass;
   AddFiles(dialog->Files(), nullptr);
@@ -423,7 +423,5 @@ void TMainForm::pvTessalySelectItem(TObject*, TFSListItem*, bool Selected) {
   if (Selected) ShowClickedSource();
 }
 
-void TMainForm::pvTessalyChange(TObject*) {
-  // The preview stops here (StopAllPlayback) once the player panel has its commands.
-}
+void TMainForm::pvTessalyChange(TObject*) { StopAllPlayback(); }
 

@@ -70,30 +70,13 @@ WideString ProjectExtension() {
   return {};
 }
 
-// FIXME: stands in for the source import's library insertion (AddFileToLibrary and
-// AddSourceToView); a dropped file new to the library goes through those once they exist. It
-// makes the same decoding check and inserts the source without a thumbnail.
+// A dropped file new to the library goes in as an import does: decoded, checked, given a
+// thumbnail and shown in the library view.
 bool InsertDroppedSource(TMainForm& form, const WideString& path) {
-  auto video = TVideoDecoder::Create(path);
-  if (!video || !video->GetHandle()) return false;
-  const TVideoInfo info = *video->GetVideoInfo();
-  if (info.dwCapsFlag > 2) return false;
-  // A frame rate of 0 or less would give no length at all (or an infinite one).
-  if (!(info.frame_rate > 0) || !std::isfinite(info.frame_rate)) return false;
-  if (info.total_frames / info.frame_rate < 1.0) return false;
-  TAudioInfo audio{};
-  auto sound = TAudioDecoder::Create(path);
-  if (sound && sound->GetHandle()) audio = *sound->GetAudioInfo();
   TVideoLibrary* library = form.VideoLibrary();
-  library->SetFileName(path);
-  const int32_t index = library->InsertItem();
-  if (index < 0) return false;
-  library->SetCurrentIndex(index);
-  library->SetVideoInfo(info);
-  library->SetAudioInfo(audio);
-  form.pvTessaly->PhotoItems()->AddFile(WideToUTF8(WideExtractFileName(path)), u"");
-  form.pnlStart->SetVisible(false);
-  form.pvTessaly->SetVisible(true);
+  if (!form.AddFileToLibrary(library->GetCount(), path, nullptr)) return false;
+  const int32_t last = library->GetCount() - 1;
+  form.AddSourceToView(WideExtractFileName(library->GetFilePath(last)), library->GetThumbnailName(last));
   return true;
 }
 
