@@ -133,6 +133,13 @@ class PlayerWindowTest : public app_test::ScratchProgramTest {
           TDSelectAllClips(GetTimelineDoc(timeline));
           TDDeleteSelectedClips(GetTimelineDoc(timeline));
         }
+        // Should the titles still hold clips, the save question is answered No.
+        SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+          if (!MessageBoxWindow()) return;
+          KillTimer(nullptr, id);
+          platform::testing::KeyPress(VK_RIGHT);
+          platform::testing::KeyPress(VK_RETURN);
+        });
         MainFormCanClose = true;
         main->Close();
       }
