@@ -252,7 +252,6 @@ class TMainForm : public TSkinForm {
   void pvTessalySelectItem(TObject* Sender, TFSListItem* Item, bool Selected);
   void pvTessalyChange(TObject* Sender);
   TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
-  uint8_t PlaySource() const { return FPlaySource; }
 
   // ---- burn page (MainFormBurn.cpp, MainFormBurnSettings.cpp)
   // The disc's playing time in seconds: every title longer than 0 and the menu music.
@@ -350,7 +349,6 @@ class TMainForm : public TSkinForm {
   void SetFullScreen(bool On);
   // The panel player's state: 0 nothing played yet, 1 playing, 2 paused, 4 stopped.
   uint8_t PlayState() const { return FPlayState; }
-  uint8_t PlaySource() const { return FPlaySource; }
   double PlayLength() const { return FPlayLength; }
   // The window the player frame lives in while the player is full screen (null otherwise).
   HWND FullScreenWindow() const;

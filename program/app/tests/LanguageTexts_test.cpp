@@ -123,6 +123,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_HelpFile_Missing", "s", {AnsiString("/opt/brantwell/User Guide.html")}},
       {"INF_BurnDVDfaild", "s", {AnsiString("/home/me/.cache/BrantwellTemp/")}},
       {"INF_Restart_Burn_DVD", "d", {2}},
+      {"INF_Shutdown_Prompt", "d", {60}},
       {"FD_NoSuchFolder", "s", {AnsiString("/home/me/Videos/old")}},
       {"FD_CannotCreateFolder", "ss", {AnsiString("New Folder"), AnsiString("Permission denied")}},
       {"FD_CannotRenameFolder", "ss", {AnsiString("Holiday"), AnsiString("File exists")}},

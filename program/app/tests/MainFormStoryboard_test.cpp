@@ -339,6 +339,8 @@ TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions
   ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
   const std::vector<std::string> sources = {Copy(clip, "one.mp4"), Copy(clip, "two.mp4"), Copy(clip, "three.mp4")};
   ASSERT_EQ(Run([&](TMainForm* form) {
+              // The transition catalogue starts empty here; the test adds to it.
+              form->PVEffect->PhotoItems()->Clear();
               for (const std::string& source : sources) AddToLibrary(form, source);
               // Without a selection the command only says so.
               form->pvTessaly->ClearSelection();
@@ -569,6 +571,7 @@ TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
 
 TEST_F(Storyboard, TheRandomTransitionQueryStaysInsideTheEnginesBuffer) {
   ASSERT_EQ(Run([](TMainForm* form) {
+              form->PVEffect->PhotoItems()->Clear();
               std::array<char16_t, kTimelineTransitionIdUnits + 8> buffer;
               // No catalogue: answered, the buffer untouched.
               buffer.fill(u'#');

@@ -366,7 +366,7 @@ TEST_F(MainWindow, APressOnTheHeaderBandMovesTheWindowAndAPageButtonShowsNoFocus
 
               // A click gives a page button the focus; on the band it draws no dotted rectangle
               // (its top edge, 3 pixels in, would change colour from pixel to pixel).
-              TFSButton* page = form->btnBurn;
+              TFSButton* page = form->btnEdit;
               platform::testing::Click(platform::testing::ScreenPoint(page->Handle(), page->Width() / 2, page->Height() / 2));
               platform::testing::MouseMove(POINT{from.x + 40, from.y + 30});
               RunUntilIdle();
