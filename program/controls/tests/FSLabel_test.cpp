@@ -232,8 +232,10 @@ TEST_F(LinkOpening, ARefusedOrFailedOpenIsWrittenToTheLog) {
   label->SetName("lblTool");
   label->SetIsHyperLink(true);
   ClickOn(label);
-  // Without a handler program the desktop cannot open anything.
+  // Without a handler program the desktop cannot open anything: the search path holds only the
+  // stub's folder, now empty, so a handler the machine has installed is not found either.
   fs::remove(bin / "xdg-open");
+  setenv("PATH", bin.c_str(), 1);
   label->SetCaption(u"https://brantwell.example/");
   label->SetTop(40);  // a second click on the same spot would be a double click
   pt::RunUntilIdle();
