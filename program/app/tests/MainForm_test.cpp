@@ -120,6 +120,12 @@ TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
               EXPECT_EQ(form->btnFullScreen->Tag(), 1);
               EXPECT_EQ(form->btnMenuPlay->Tag(), 2);
               EXPECT_EQ(form->Caption(), "Zelvantic Brantwell");
+              // The library and the catalogue draw 70 x 70 thumbnails, not the view's smallest.
+              for (TFSPhotoView* view : {form->pvTessaly, form->PVEffect}) {
+                EXPECT_EQ(view->ThumbnailSize(), tsCustom);
+                EXPECT_GE(view->GetThumbSize().X, 70);
+                EXPECT_GE(view->GetThumbSize().Y, 70);
+              }
               // The deferred start-up's storyboard: the disc with its first title selected.
               TTreeNodes* nodes = form->tvStoryBoard->Items();
               ASSERT_EQ(nodes->Count(), 2);
