@@ -206,20 +206,13 @@ void TMainForm::ShowSourceView(bool Show) {
 }
 
 void TMainForm::cbExplorerChange(TObject*) {
-  // The pages' own commands (acEditExecute, acEffectExecute) take over here once they exist.
   switch (cbExplorer->ItemIndex()) {
     case 0:
-      ShowPage(kPageEdit, true);
-      ShowSourceView(true);
-      // An empty library shows its empty state in the list's place.
-      pnlStart->SetVisible(pvTessaly->Items()->Count() == 0);
-      pvTessaly->SetVisible(!pnlStart->Visible());
+      acEditExecute(this);
       cbExplorer->SetTag(0);
       break;
     case 1:
-      ShowPage(kPageEffect, true);
-      ShowSourceView(false);
-      pnlStart->SetVisible(false);
+      acEffectExecute(this);
       cbExplorer->SetTag(1);
       break;
     default:

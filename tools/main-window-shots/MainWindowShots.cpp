@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 using platform::testing::RunUntil;
 using platform::testing::RunUntilIdle;
 
+void RunFor(int milliseconds);
+
 struct Page {
   const char* name;
   std::function<void(TMainForm* form)> show;
@@ -47,6 +49,8 @@ const Page kPages[] = {
     {"effect", [](TMainForm* form) {
        form->cbExplorer->SetItemIndex(1);
        form->cbExplorerChange(form->cbExplorer);
+       // The catalogue's pictures come from the view's thumbnail thread.
+       RunFor(1000);
      }},
     {"menu", [](TMainForm* form) { form->ShowPage(kPageMenu, true); }},
     {"preview", [](TMainForm* form) { form->ShowPage(kPagePreview, true); }},

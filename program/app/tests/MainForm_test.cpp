@@ -259,6 +259,11 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
               form->cbExplorer->SetItemIndex(1);
               form->cbExplorerChange(form->cbExplorer);
               EXPECT_EQ(form->cbExplorer->Tag(), 1);
+              // The list's choice is the page's own command: the catalogue with its note.
+              EXPECT_EQ(form->Page(), kPageEffect);
+              EXPECT_TRUE(form->PVEffect->Visible());
+              EXPECT_TRUE(form->pnlEffectInfo->Visible());
+              EXPECT_FALSE(form->pnlLeadInfo->Visible());
 
               // The Language menu lists the shipped language by its display name, checked.
               ASSERT_EQ(form->miLanguage->Count(), 1);
