@@ -102,6 +102,25 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
                 EXPECT_EQ(form->miApplyAllTrans->Enabled(), c.applyAll);
                 EXPECT_EQ(form->miRandomAllTrans->Enabled(), c.random);
               }
+              // A click on an item, or the keyboard moving the selection, sets the buttons for the
+              // item now selected.
+              form->PVEffect->SetSelected(nullptr);
+              TransitionsTestAccess::SetSelIsTransition(form, false);
+              form->UpdateTransitionButtons();
+              ASSERT_FALSE(form->btnAppallTrans->Enabled());
+              const TRect item = form->PVEffect->Items()->Item(1)->DisplayRect(drBounds);
+              platform::testing::Click(platform::testing::ScreenPoint(
+                  form->PVEffect->Handle(), (item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2));
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              ASSERT_EQ(form->PVEffect->Selected(), form->PVEffect->Items()->Item(1));
+              EXPECT_TRUE(form->btnAppallTrans->Enabled()) << "after a click";
+              form->PVEffect->SetFocus();
+              platform::testing::KeyPress(VK_RIGHT);
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              ASSERT_EQ(form->PVEffect->Selected(), form->PVEffect->Items()->Item(2));
+              form->PVEffect->SetSelected(nullptr);
+              EXPECT_FALSE(form->btnAppallTrans->Enabled()) << "without a selection";
+
               // Choosing an item previews it and makes the catalogue the play target.
               form->PVEffect->SetSelected(form->PVEffect->Items()->Item(2));
               EXPECT_EQ(form->PlaySource(), 1);
