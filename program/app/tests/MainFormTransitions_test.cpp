@@ -80,7 +80,7 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               for (TFSButton* button : {form->btnAppTrans, form->btnAppallTrans, form->btnRandomall})
                 EXPECT_FALSE(button->Enabled()) << button->Name();
 
-              MakeTitle(form, 2);
+              const EngineHandle slot = MakeTitle(form, 2).at(0);
               struct Case {
                 bool selectItem;
                 bool transitionSelected;
@@ -120,6 +120,21 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               ASSERT_EQ(form->PVEffect->Selected(), form->PVEffect->Items()->Item(2));
               form->PVEffect->SetSelected(nullptr);
               EXPECT_FALSE(form->btnAppallTrans->Enabled()) << "without a selection";
+
+              // The timeline's selection: a slot with a transition chosen allows Apply; a clip
+              // selected after it, or the selection cleared, does not.
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
+              EXPECT_TRUE(form->btnAppTrans->Enabled());
+              const EngineHandle clip = TTGetClip(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), 0);
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(clip));
+              EXPECT_FALSE(form->btnAppTrans->Enabled()) << "a clip selected";
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
+              ASSERT_TRUE(form->btnAppTrans->Enabled());
+              form->TimelineEvent(kTimelineEventSelectionCleared, 0, 0);
+              EXPECT_FALSE(form->btnAppTrans->Enabled()) << "the selection cleared";
+              form->acEffectExecute(form->btnEffect);
 
               // Choosing an item previews it and makes the catalogue the play target.
               form->PVEffect->SetSelected(form->PVEffect->Items()->Item(2));
