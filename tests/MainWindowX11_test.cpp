@@ -2,7 +2,9 @@
 // test's own, with a program folder, home and runtime folder of its own. It shows one window,
 // titled with the program's full name, at the design size on a screen that holds it and at
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
-// as a window manager sends it) ends the program with exit code 0.
+// as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
+// on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
+// the program ends, and shown again at the next start.
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
 
@@ -164,6 +172,62 @@ void SendDeleteWindow(::Display* display, ::Window window) {
   XFlush(display);
 }
 
+
+// Waits for the start-up to end with the main window alone on the screen, at its size.
+bool WaitForMainWindow(::Display* display, pid_t program, int width, int height, std::vector<TopWindow>& windows) {
+  // The splash shows first; a loaded machine may take many seconds to get past it.
+  for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
+    windows = ViewableTopWindows(display);
+    if (windows.size() == 1 && windows[0].title == kFullName && windows[0].width == width &&
+        windows[0].height == height)
+      return true;
+    if (WaitFor(program, 200ms)) return false;  // ended on its own
+  }
+  return false;
+}
+
+// The program's environment: the scratch install's folders on the given X display.
+std::vector<std::string> ProgramEnvironment(const ScratchInstall& install, const std::string& display) {
+  return Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                     {"DISPLAY=" + display, "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
+                      "HOME=" + install.home.string(), "XDG_RUNTIME_DIR=" + install.run.string(),
+                      "XDG_CONFIG_HOME=" + (install.home / ".config").string(), "BRANTWELL_AUDIO=null"});
+}
+
+// The whole screen as a PNG, to look at.
+void SaveScreen(::Display* display, const fs::path& file) {
+  XWindowAttributes root{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(root.width),
+                            static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+  if (!image) return;
+  platform::testing::Image picture;
+  picture.width = root.width;
+  picture.height = root.height;
+  picture.pixels.resize(static_cast<size_t>(root.width) * root.height);
+  for (int y = 0; y < root.height; ++y)
+    for (int x = 0; x < root.width; ++x)
+      picture.pixels[static_cast<size_t>(y) * root.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+  XDestroyImage(image);
+  platform::testing::SavePng(picture, file.string());
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The value of `key` in the INI text, or empty.
+std::string IniValue(const std::string& text, const std::string& key) {
+  const std::string marker = "\n" + key + "=";
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return {};
+  const size_t begin = at + marker.size();
+  return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+}
+
 TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
   struct Case {
@@ -176,12 +240,7 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
     platform::testing::ScopedXvfb server(c.screen);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
     ScratchInstall install("main-window-x11");
-    const pid_t program = Start(
-        (install.program / "brantwell").string(),
-        Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                    {"DISPLAY=" + server.Display(), "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
-                     "HOME=" + install.home.string(), "XDG_RUNTIME_DIR=" + install.run.string(),
-                     "XDG_CONFIG_HOME=" + (install.home / ".config").string()}));
+    const pid_t program = Start((install.program / "brantwell").string(), ProgramEnvironment(install, server.Display()));
     ASSERT_GT(program, 0);
     ::Display* display = XOpenDisplay(server.Display().c_str());
     if (!display) {
@@ -190,18 +249,8 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
       FAIL() << "cannot open " << server.Display();
     }
 
-    // The splash shows first; the start-up is over when the main window is all that is left.
-    // A loaded machine may take many seconds to get there.
     std::vector<TopWindow> windows;
-    bool settled = false;
-    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !settled;) {
-      windows = ViewableTopWindows(display);
-      settled = windows.size() == 1 && windows[0].title == kFullName && windows[0].width == c.width &&
-                windows[0].height == c.height;
-      if (!settled) {
-        if (WaitFor(program, 200ms)) break;  // ended on its own: reported below
-      }
-    }
+    const bool settled = WaitForMainWindow(display, program, c.width, c.height, windows);
     EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
     if (settled) {
       // Centred on a screen of its size: it fills it.
@@ -221,6 +270,93 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
       WaitFor(program, 5s);
     }
   }
+}
+
+// A file manager's drop on the library, the close, and the next start.
+TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(400));
+  ScratchInstall install("main-window-x11-drop");
+  const fs::path media = install.root.path / "media";
+  fs::create_directories(media);
+  const fs::path clips[] = {media / "trip.mp4", media / "Ferien \xC3\xA4\xC3\xB6\xC3\xBC 1.mp4"};
+  const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=3", "smptebars=size=320x240:rate=25:duration=3"};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                             pictures[i], "-c:v", "mpeg4", "-q:v", "3", clips[i].string()}),
+              0)
+        << "ffmpeg could not make " << clips[i];
+
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
+  const fs::path pictureFolder(BRANTWELL_TEST_BIN_DIR);
+
+  // Runs the program until the main window shows, does `act`, then closes it as the desktop
+  // does; false when any of that fails.
+  auto session = [&](const std::string& name, const std::function<void()>& act) {
+    SCOPED_TRACE(name);
+    const pid_t program = Start((install.program / "brantwell").string(), ProgramEnvironment(install, server.Display()));
+    EXPECT_GT(program, 0);
+    if (program <= 0) return;
+    std::vector<TopWindow> windows;
+    const bool shown = WaitForMainWindow(display, program, 1280, 800, windows);
+    EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+    if (shown) {
+      act();
+      SaveScreen(display, pictureFolder / (name + ".png"));
+      SendDeleteWindow(display, windows[0].id);
+      const std::optional<int> exitCode = WaitFor(program, 20s);
+      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
+    }
+    if (!WaitFor(program, 0ms)) {
+      kill(program, SIGKILL);
+      WaitFor(program, 5s);
+    }
+  };
+
+  session("main-window-x11-drop", [&] {
+    // The library's empty state, left in the page area below the header band.
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clips[0].string(), clips[1].string()}),
+              0)
+        << "the drop was not taken";
+    // Both thumbnails made, then a moment for the view to draw them.
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
+      std::error_code error;
+      int count = 0;
+      for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++count;
+      if (count >= 2) break;
+      std::this_thread::sleep_for(200ms);
+    }
+    std::this_thread::sleep_for(1500ms);
+  });
+  // Both paths, in either order, each with a thumbnail that exists.
+  auto expectBoth = [&](const std::string& text) {
+    EXPECT_EQ(IniValue(text, "Count"), "2") << text;
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+      files.push_back(IniValue(text, "FileName" + std::to_string(i)));
+      const std::string thumbnail = IniValue(text, "ThumbnailName" + std::to_string(i));
+      EXPECT_TRUE(!thumbnail.empty() && fs::exists(thumbnail)) << "thumbnail '" << thumbnail << "'";
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {clips[0].string(), clips[1].string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+  };
+  expectBoth(ReadText(list));
+
+  // The next start restores both, and its close writes them again: a library that came back
+  // empty would leave an empty list.
+  session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
+  expectBoth(ReadText(list));
+  XCloseDisplay(display);
 }
 
 }  // namespace

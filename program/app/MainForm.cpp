@@ -244,6 +244,9 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Field("rb43", &TMainForm::rb43);
   c.Field("rb169", &TMainForm::rb169);
   c.Field("lblwarnInfo", &TMainForm::lblwarnInfo);
+  c.Field("lblDVDDesc", &TMainForm::lblDVDDesc);
+  c.Field("lblDVDFolderDesc", &TMainForm::lblDVDFolderDesc);
+  c.Field("lblISODesc", &TMainForm::lblISODesc);
   c.Field("pnlOutput", &TMainForm::pnlOutput);
   c.Field("gbDVDOptions", &TMainForm::gbDVDOptions);
   c.Field("lblDriverID", &TMainForm::lblDriverID);

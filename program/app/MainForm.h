@@ -614,6 +614,10 @@ class TMainForm : public TSkinForm {
   TFSRadioButton* rb43 = nullptr;
   TFSRadioButton* rb169 = nullptr;
   TFSLabel* lblwarnInfo = nullptr;
+  // Burn page: what each output does, under its choice in gbBurn (laid out with FitToWorkArea).
+  TFSLabel* lblDVDDesc = nullptr;
+  TFSLabel* lblDVDFolderDesc = nullptr;
+  TFSLabel* lblISODesc = nullptr;
   TFSPanel* pnlOutput = nullptr;
   TFSGroupBox* gbDVDOptions = nullptr;
   TFSLabel* lblDriverID = nullptr;

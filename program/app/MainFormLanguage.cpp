@@ -138,7 +138,9 @@ void TMainForm::ApplyLanguage() {
       {lblTitles, u"LBL_Titles_Caption"},        {lblStoryBoard, u"LBL_StoryBoard_Caption"},
       {lblPlayer, u"LBL_Player_Caption"},        {lblTemplates, u"LBL_Templates_Caption"},
       {lblMenuDesign, u"LBL_MenuDesign_Caption"}, {lblBackground, u"LBL_Background_Caption"},
-      {lblSettings, u"LBL_DiscSettings_Caption"}};
+      {lblSettings, u"LBL_DiscSettings_Caption"},
+      {lblDVDDesc, u"LBL_DVDDesc_Caption"},      {lblDVDFolderDesc, u"LBL_DVDFolderDesc_Caption"},
+      {lblISODesc, u"LBL_ISODesc_Caption"}};
   for (const auto& [label, key] : labels) label->SetCaption(LanguageText(key));
 
   // The time label keeps its first word and takes the tag after it; its text is white on the

@@ -96,6 +96,21 @@ void LayOutMenuDesigner(TMainForm* form) {
                       page.cx, page.cy);
 }
 
+// The burn page's three outputs share the output card's width evenly, each choice with what
+// it does under it.
+void LayOutBurnOutputs(TMainForm* form) {
+  constexpr int kIndent = 20;  // the radio's mark, so the text lines up with its caption
+  const int inner = form->gbBurn->Width() - 2 * kCardPadding - 2 * 4;
+  const int column = inner / 3;
+  TControl* const choices[] = {form->rbDVD, form->rbDVDFolder, form->rbISO};
+  TControl* const notes[] = {form->lblDVDDesc, form->lblDVDFolderDesc, form->lblISODesc};
+  for (int i = 0; i < 3; ++i) {
+    const int left = kCardPadding + 4 + i * column;
+    choices[i]->SetBounds(left, choices[i]->Top(), column - kGap, choices[i]->Height());
+    notes[i]->SetBounds(left + kIndent, notes[i]->Top(), column - kGap - kIndent, notes[i]->Height());
+  }
+}
+
 }  // namespace
 
 void TMainForm::SetFontPitchFixed() {
@@ -122,6 +137,10 @@ void TMainForm::InitLayout() {
     cbDVDType->Items()->Add("DVD-R 9.0G(8152MB)");
   }
   if (cbDVDType->ItemIndex() < 0) cbDVDType->SetItemIndex(0);
+  // The library and the catalogue draw their thumbnails at the size the start-up gives them
+  // (70 x 70), not at the view's smallest default.
+  pvTessaly->SetThumbnailSize(tsCustom);
+  PVEffect->SetThumbnailSize(tsCustom);
   // lblSlideInfo keeps its designed width: it fits the info column it lives in.
   edtSlideText->SetMaxLength(100);
   ComFontSize->SetMinValue(4);
@@ -152,6 +171,7 @@ void TMainForm::FitToWorkArea() {
   Realign();
   LayOutPreview(this);
   LayOutMenuDesigner(this);
+  LayOutBurnOutputs(this);
   FitTimelineWindows(FTimelines, StoryBoardTessaly);
 }
 
@@ -186,20 +206,13 @@ void TMainForm::ShowSourceView(bool Show) {
 }
 
 void TMainForm::cbExplorerChange(TObject*) {
-  // The pages' own commands (acEditExecute, acEffectExecute) take over here once they exist.
   switch (cbExplorer->ItemIndex()) {
     case 0:
-      ShowPage(kPageEdit, true);
-      ShowSourceView(true);
-      // An empty library shows its empty state in the list's place.
-      pnlStart->SetVisible(pvTessaly->Items()->Count() == 0);
-      pvTessaly->SetVisible(!pnlStart->Visible());
+      acEditExecute(this);
       cbExplorer->SetTag(0);
       break;
     case 1:
-      ShowPage(kPageEffect, true);
-      ShowSourceView(false);
-      pnlStart->SetVisible(false);
+      acEffectExecute(this);
       cbExplorer->SetTag(1);
       break;
     default:

@@ -198,6 +198,7 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
       break;
     case kTimelineEventSelectionCleared:
       FSelIsTransition = false;
+      UpdateTransitionButtons();
       break;
     case kTimelineEventFirstClipChanged:
       RefreshTitleThumbnail();
@@ -257,6 +258,8 @@ void TMainForm::TimelineElementSelected(EngineHandle Element) {
     default:
       break;
   }
+  // Apply gives the catalogue's transition to a selected slot: it follows the selection.
+  UpdateTransitionButtons();
 }
 
 void TMainForm::TimelineElementDoubleClicked(EngineHandle Element) {

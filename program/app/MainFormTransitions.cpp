@@ -141,6 +141,8 @@ void TMainForm::PVEffectClick(TObject*) {
 void TMainForm::PVEffectChange(TObject*) {
   FPlaySource = kPlaySourceSelection;
   StopAllPlayback();
+  // The keyboard and the program change the selection too, not only a press of the mouse.
+  UpdateTransitionButtons();
   if (TFSListItem* item = PVEffect->Selected()) lblSlideInfo->SetCaption(UTF8ToWide(item->Caption()));
   ShowSourceView(false);
   ShowInfoImage(1);

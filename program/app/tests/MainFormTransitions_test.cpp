@@ -80,7 +80,7 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               for (TFSButton* button : {form->btnAppTrans, form->btnAppallTrans, form->btnRandomall})
                 EXPECT_FALSE(button->Enabled()) << button->Name();
 
-              MakeTitle(form, 2);
+              const EngineHandle slot = MakeTitle(form, 2).at(0);
               struct Case {
                 bool selectItem;
                 bool transitionSelected;
@@ -102,6 +102,40 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
                 EXPECT_EQ(form->miApplyAllTrans->Enabled(), c.applyAll);
                 EXPECT_EQ(form->miRandomAllTrans->Enabled(), c.random);
               }
+              // A click on an item, or the keyboard moving the selection, sets the buttons for the
+              // item now selected.
+              form->PVEffect->SetSelected(nullptr);
+              TransitionsTestAccess::SetSelIsTransition(form, false);
+              form->UpdateTransitionButtons();
+              ASSERT_FALSE(form->btnAppallTrans->Enabled());
+              const TRect item = form->PVEffect->Items()->Item(1)->DisplayRect(drBounds);
+              platform::testing::Click(platform::testing::ScreenPoint(
+                  form->PVEffect->Handle(), (item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2));
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              ASSERT_EQ(form->PVEffect->Selected(), form->PVEffect->Items()->Item(1));
+              EXPECT_TRUE(form->btnAppallTrans->Enabled()) << "after a click";
+              form->PVEffect->SetFocus();
+              platform::testing::KeyPress(VK_RIGHT);
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              ASSERT_EQ(form->PVEffect->Selected(), form->PVEffect->Items()->Item(2));
+              form->PVEffect->SetSelected(nullptr);
+              EXPECT_FALSE(form->btnAppallTrans->Enabled()) << "without a selection";
+
+              // The timeline's selection: a slot with a transition chosen allows Apply; a clip
+              // selected after it, or the selection cleared, does not.
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
+              EXPECT_TRUE(form->btnAppTrans->Enabled());
+              const EngineHandle clip = TTGetClip(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), 0);
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(clip));
+              EXPECT_FALSE(form->btnAppTrans->Enabled()) << "a clip selected";
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
+              ASSERT_TRUE(form->btnAppTrans->Enabled());
+              form->TimelineEvent(kTimelineEventSelectionCleared, 0, 0);
+              EXPECT_FALSE(form->btnAppTrans->Enabled()) << "the selection cleared";
+              form->acEffectExecute(form->btnEffect);
+
               // Choosing an item previews it and makes the catalogue the play target.
               form->PVEffect->SetSelected(form->PVEffect->Items()->Item(2));
               EXPECT_EQ(form->PlaySource(), 1);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/gdi/Text.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/WinUser.h"
@@ -29,12 +30,16 @@
 #include "program/app/Splash.h"
 #include "program/app/dialogs/MessageBoxForm.h"
 #include "program/app/Startup.h"
+#include "program/controls/FSButton.h"
+#include "program/controls/FSCheckControl.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
+#include "vcl/Bitmap.h"
+#include "vcl/Label.h"
 #include "vcl/Screen.h"
 
 namespace {
@@ -120,6 +125,12 @@ TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
               EXPECT_EQ(form->btnFullScreen->Tag(), 1);
               EXPECT_EQ(form->btnMenuPlay->Tag(), 2);
               EXPECT_EQ(form->Caption(), "Zelvantic Brantwell");
+              // The library and the catalogue draw 70 x 70 thumbnails, not the view's smallest.
+              for (TFSPhotoView* view : {form->pvTessaly, form->PVEffect}) {
+                EXPECT_EQ(view->ThumbnailSize(), tsCustom);
+                EXPECT_GE(view->GetThumbSize().X, 70);
+                EXPECT_GE(view->GetThumbSize().Y, 70);
+              }
               // The deferred start-up's storyboard: the disc with its first title selected.
               TTreeNodes* nodes = form->tvStoryBoard->Items();
               ASSERT_EQ(nodes->Count(), 2);
@@ -248,6 +259,11 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
               form->cbExplorer->SetItemIndex(1);
               form->cbExplorerChange(form->cbExplorer);
               EXPECT_EQ(form->cbExplorer->Tag(), 1);
+              // The list's choice is the page's own command: the catalogue with its note.
+              EXPECT_EQ(form->Page(), kPageEffect);
+              EXPECT_TRUE(form->PVEffect->Visible());
+              EXPECT_TRUE(form->pnlEffectInfo->Visible());
+              EXPECT_FALSE(form->pnlLeadInfo->Visible());
 
               // The Language menu lists the shipped language by its display name, checked.
               ASSERT_EQ(form->miLanguage->Count(), 1);
@@ -499,6 +515,36 @@ bool Stacked(const std::string& a, const std::string& b) {
   return false;
 }
 
+// The room a caption of `control` needs beside its text: a check mark, a button's margins.
+std::optional<int> CaptionAllowance(TControl* control) {
+  if (dynamic_cast<TCustomLabel*>(control)) return 0;
+  if (dynamic_cast<TFSCheckControl*>(control)) return 20;
+  if (dynamic_cast<TFSButton*>(control)) return 8;
+  return std::nullopt;
+}
+
+// A visible caption is whole: on one line it fits the control's width, word-wrapped its lines
+// fit the height; labels that ellipsize may cut theirs.
+void CheckCaption(TControl* control, TCanvas* canvas, const std::string& where) {
+  const std::optional<int> allowance = CaptionAllowance(control);
+  if (!allowance) return;
+  std::string caption = control->Caption();
+  caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+  if (caption.empty()) return;
+  auto* label = dynamic_cast<TCustomLabel*>(control);
+  if (label && label->EllipsisPosition() != epNone) return;
+  canvas->Font()->Assign(control->Font());
+  if (label && label->WordWrap()) {
+    const std::u16string text = UTF8ToWide(caption);
+    RECT room{0, 0, control->Width(), 0};
+    DrawTextW(canvas->Handle(), text.c_str(), -1, &room, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(room.bottom, control->Height()) << where << ": " << control->Name() << " cuts '" << caption << "'";
+    return;
+  }
+  EXPECT_LE(canvas->TextWidth(caption) + *allowance, control->Width())
+      << where << ": " << control->Name() << " cuts '" << caption << "'";
+}
+
 // Every visible control inside its parent's client area and clear of its visible siblings.
 void CheckLayout(TWinControl* parent, const std::string& where) {
   const TRect client = parent->ClientRect();
@@ -511,6 +557,8 @@ void CheckLayout(TWinControl* parent, const std::string& where) {
     EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= client.Right && r.Bottom <= client.Bottom)
         << where << ": " << control->Name() << " (" << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom
         << ") leaves " << parent->Name() << " (" << client.Right << "x" << client.Bottom << ")";
+    static TBitmap measure(1, 1, pf32bit);
+    CheckCaption(control, measure.Canvas(), where);
     if (auto* child = dynamic_cast<TWinControl*>(control)) CheckLayout(child, where);
   }
   for (size_t i = 0; i < visible.size(); ++i)
@@ -549,6 +597,14 @@ TEST_F(MainWindow, EveryComponentIsAFieldAndNothingLeavesItsParentOrOverlapsAtBo
                   {"menu", [form] { form->ShowPage(kPageMenu, true); }},
                   {"preview", [form] { form->ShowPage(kPagePreview, true); }},
                   {"burn", [form] { form->ShowPage(kPageBurn, true); }},
+                  {"burn to a folder", [form] {
+                     form->rbDVDFolder->SetChecked(true);
+                     form->rbDVDFolderClick(form->rbDVDFolder);
+                   }},
+                  {"burn to an image", [form] {
+                     form->rbISO->SetChecked(true);
+                     form->rbISOClick(form->rbISO);
+                   }},
               };
               for (const TSize size : {TSize{1280, 800}, TSize{1024, 700}}) {
                 platform::detail::SetMonitorAreas({{RECT{0, 0, 1280, 800}, RECT{0, 0, size.cx, size.cy}}});
