@@ -16,7 +16,6 @@
 #include "vcl/ToolBar.h"
 
 TMainForm* MainForm = nullptr;
-bool MainFormCanClose = true;
 
 void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Field("ImageList1", &TMainForm::ImageList1);
