@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "platform/kernel/TimeApi.h"
@@ -277,11 +278,20 @@ void TVideoEditForm::StartPlay() {
     FPlayer->Resume();
     return;
   }
+  OpenAndPlay();
+}
+
+void TVideoEditForm::OpenAndPlay() {
   FSeeking = false;
   FSectionPlaying = false;
   FPlayer->Stop();
   Application->ProcessMessages();
-  FPlayer->OpenFile(FTask->FileName, FTask->Mode, FTask->GetVideoDecodeParams(), FTask->GetAudioDecodeParams());
+  // The decoder delivers the cues of the stream named in its parameters: the one the page
+  // shows, so that the preview has them before OK stores the choice into the task.
+  TMediaDecodeParams video = FTask->DecodeParams.Video;
+  m_openedSubtitleID = WantedSubtitleID();
+  std::memcpy(video.data() + kDecodeParamsSubtitleOffset, &m_openedSubtitleID, sizeof m_openedSubtitleID);
+  FPlayer->OpenFile(FTask->FileName, FTask->Mode, video.data(), FTask->GetAudioDecodeParams());
   FProcessor = OutputWindow->GetVideoProcessor();
   OutputWindow->SetDisplayResizeMode(1);
   PlayWindow->SetCropRect(GetCropRectFromSpins());

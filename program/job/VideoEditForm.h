@@ -282,6 +282,10 @@ class TVideoEditForm : public TSkinForm {
   // window, playback and trim
   void ApplyTexts();
   void CreatePlayer();
+  // Opens the clip afresh and plays it; the subtitle stream the page shows is decoded.
+  void OpenAndPlay();
+  // The subtitle stream the page asks for (0: none).
+  int32_t WantedSubtitleID();
   void PlayerStateChange(TObject* Sender, TPlayerState State);
   void SetPlayGlyph(int part);
   void PauseForEdit();
@@ -352,7 +356,8 @@ class TVideoEditForm : public TSkinForm {
   TUnitRect FAppliedUnitRect{};
   TSubtitleStyle FAppliedSubtitle{};
   bool FSubtitleApplied = false;
-  bool m_settingMarkControls = false;  // the watermark's spins and bars are being set together
+  bool m_settingMarkControls = false;
+  int32_t m_openedSubtitleID = 0;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
   TFontDialog* FMarkFontDialog = nullptr;
   TFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;

@@ -45,8 +45,21 @@ TSubtitleStyle TVideoEditForm::FillSubtitleStyle() {
   return style;
 }
 
+int32_t TVideoEditForm::WantedSubtitleID() {
+  return chbSubTitle->Checked() ? FTask->GetSubtitleID(cbSubTitle->ItemIndex()) : 0;
+}
+
 void TVideoEditForm::ApplySubtitle() {
   if (!FProcessor) return;
+  // Another stream than the decoder delivers: the clip opens again with it, where it was.
+  if (FPlayer && FPlayer->State() != psClosed && WantedSubtitleID() != m_openedSubtitleID) {
+    const double at = FPlayer->GetPlayedTime();
+    const bool playing = FPlayer->State() == psPlaying;
+    OpenAndPlay();  // applies everything, this subtitle too
+    FPlayer->Seek(kSeekExactFrame, at);
+    if (!playing) FPlayer->Pause();
+    return;
+  }
   if (chbSubTitle->Checked()) {
     FAppliedSubtitle = FillSubtitleStyle();
     FSubtitleApplied = true;

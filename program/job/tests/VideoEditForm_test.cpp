@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "JobWindowTestSupport.h"
@@ -260,10 +261,10 @@ TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
   EXPECT_EQ(form->btnPlay->GlyphSkinName(), "VideoEditForm(10)");
   EXPECT_EQ(WideToUTF8(LanguageText(u"btnPlay_Hint")), form->btnPlay->Hint());
   player->Seek(kSeekExactFrame, 1.0);
-  Pump(100);
-  const double at = player->GetPlayedTime();
+  ASSERT_TRUE(PumpUntil([&] { return std::fabs(player->GetPlayedTime() - 1.0) < 0.001; }));
   form->btnNextFrameClick(form->btnNextFrame);
-  EXPECT_NEAR(player->GetPlayedTime() - at, 0.04, 0.005);
+  ASSERT_TRUE(PumpUntil([&] { return player->GetPlayedTime() > 1.02; }));
+  EXPECT_NEAR(player->GetPlayedTime(), 1.04, 0.005);
   EXPECT_EQ(player->State(), psPaused);
   EXPECT_EQ(WideToUTF8(form->btnProgInfo->Caption()), "00:00:01/00:00:03");
 
@@ -371,6 +372,335 @@ TEST_F(VideoEditTest, ABarOfOneValueDoesNotSeek) {
   EXPECT_TRUE(std::isfinite(played));
   EXPECT_LT(played, 0.5);
   form->vtbPlayerChange(form->vtbPlayer);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the watermark ------------------------------------------------------------------------
+
+bool IsGreen(Rgb c) { return c.g > 180 && c.r < 80 && c.b < 80; }
+
+TEST_F(VideoEditTest, WatermarkPicturesAndTextsSitAtTheirPlaceAndKeepASetEach) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_FALSE(picture.empty());
+  TMediaTask* task = Task(clip);
+  Open(task, 1.0);
+  EXPECT_FALSE(form->edtMarkImage->Enabled());  // the page is off until the box is checked
+  form->chbWatermark->Click();
+  ASSERT_TRUE(form->chbWatermark->Checked());
+  EXPECT_TRUE(form->edtMarkImage->Enabled());
+  EXPECT_FALSE(form->edtMarkText->Enabled());
+  form->edtMarkImage->SetText(picture);
+  ASSERT_NE(form->WatermarkImage(), nullptr);
+  EXPECT_EQ(form->sedMarkImageWidth->Text(), "200");
+  EXPECT_EQ(form->sedMarkImageHeight->Text(), "80");
+  // The position may reach as far as keeps the picture on the 720 x 480 frame.
+  EXPECT_EQ(form->tbMarkLeft->Max(), 520);
+  EXPECT_EQ(form->tbMarkTop->Max(), 400);
+  form->sedMarkLeft->SetText("600");
+  EXPECT_EQ(form->sedMarkLeft->Text(), "520");
+  form->sedMarkLeft->SetText("20");
+  form->sedMarkTop->SetText("30");
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+  const TUnitRect unit = form->AppliedWatermarkUnitRect();
+  EXPECT_NEAR(unit.Left, 0.0278, 0.0001);
+  EXPECT_NEAR(unit.Top, 0.0625, 0.0001);
+  EXPECT_NEAR(unit.Right, 0.3056, 0.0001);
+  EXPECT_NEAR(unit.Bottom, 0.2292, 0.0001);
+  // The right view shows it there, framed.
+  pt::Image right = Output();
+  EXPECT_TRUE(IsGreen(PixelAt(right, 66, 55))) << Describe(PixelAt(right, 66, 55));
+  EXPECT_TRUE(IsRed(PixelAt(right, 150, 150)));
+  EXPECT_TRUE(form->OutputWindow->CropVisible());
+  EXPECT_EQ(form->OutputWindow->GetCropRect(), TRect(20, 30, 220, 110));
+  SaveShot(form->Handle(), "editor-watermark-picture.png");
+
+  // Transparency: above 100 reads as 100, empty as 0.
+  form->sedMarkTrans->SetText("150");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "100");
+  EXPECT_EQ(form->tbMarkTrans->Position(), 100);
+  form->sedMarkTrans->SetText("");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+  form->sedMarkTrans->SetText("25");
+
+  // Text: its own set; back to the picture brings the picture's set back.
+  form->rbTextWM->Click();
+  EXPECT_TRUE(form->edtMarkText->Enabled());
+  EXPECT_FALSE(form->edtMarkImage->Enabled());
+  form->edtMarkText->SetText("Brantwell");
+  ASSERT_NE(form->WatermarkImage(), nullptr);
+  const int textWidth = form->WatermarkImage()->GetWidth(), textHeight = form->WatermarkImage()->GetHeight();
+  EXPECT_GT(textWidth, textHeight);
+  form->sedMarkLeft->SetText("100");
+  form->sedMarkTop->SetText("200");
+  EXPECT_EQ(form->WatermarkRect(), TRect(100, 200, 100 + textWidth, 200 + textHeight));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+  SaveShot(form->Handle(), "editor-watermark-text.png");
+  form->rbImageWM->Click();
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "25");
+  EXPECT_EQ(form->sedMarkLeft->Text(), "20");
+  form->rbTextWM->Click();
+  EXPECT_EQ(form->WatermarkRect(), TRect(100, 200, 100 + textWidth, 200 + textHeight));
+
+  form->btnOkClick(form->btnOk);
+  EXPECT_TRUE(task->OverlayEnabled);
+  EXPECT_EQ(task->OverlayKind, 1);
+  EXPECT_EQ(task->OverlayText, u"Brantwell");
+  EXPECT_EQ(task->OverlayImageFile, UTF8ToWide(picture));
+  EXPECT_EQ(task->OverlayLeft, 100);
+  EXPECT_EQ(task->OverlayTop, 200);
+  EXPECT_EQ(task->OverlayWidth, textWidth);
+  EXPECT_EQ(task->OverlayTransparency, 0);
+  ASSERT_NE(task->OverlayImage, nullptr);
+}
+
+// A task's watermark comes back into the page as it was stored, at its size, not the picture's.
+TEST_F(VideoEditTest, AStoredWatermarkOpensAsItWasStored) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty() || picture.empty());
+  TMediaTask* task = Task(clip);
+  task->SetOverlayEnabled(true);
+  task->OverlayKind = 0;
+  task->OverlayImageFile = UTF8ToWide(picture);
+  task->OverlayLeft = 40;
+  task->OverlayTop = 50;
+  task->OverlayWidth = 100;
+  task->OverlayHeight = 40;
+  task->OverlayTransparency = 30;
+  Open(task, 1.0);
+  EXPECT_TRUE(form->chbWatermark->Checked());
+  EXPECT_TRUE(form->rbImageWM->Checked());
+  EXPECT_EQ(form->WatermarkRect(), TRect(40, 50, 140, 90));
+  EXPECT_EQ(form->sedMarkImageWidth->Text(), "100");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "30");
+  EXPECT_EQ(form->tbMarkLeft->Max(), 620);
+  EXPECT_TRUE(form->edtMarkImage->Enabled());
+  // Reset: no transparency, top-left corner, the picture's own size.
+  form->btnResetWatermarkClick(form->btnResetWatermark);
+  EXPECT_EQ(form->WatermarkRect(), TRect(0, 0, 200, 80));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+}
+
+// ---- the subtitle -------------------------------------------------------------------------
+
+bool IsYellowish(Rgb c) { return c.r > 200 && c.g > 200 && c.b < 100; }
+
+TEST_F(VideoEditTest, TheSubtitlePageChoosesTheStreamAndTheUsersStyle) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = SubtitledClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  ASSERT_TRUE(task->HasSubtitles);
+  Open(task, 1.0);
+  EXPECT_TRUE(form->chbSubTitle->Enabled());
+  EXPECT_FALSE(form->cbSubTitle->Enabled());
+  EXPECT_EQ(form->cbSubTitle->Items()->Count(), 1);
+  EXPECT_EQ(form->cbSubTitle->ItemIndex(), 0);  // no stream chosen: the last one
+  EXPECT_FALSE(form->SubtitleApplied());
+
+  form->chbSubTitle->Click();
+  EXPECT_TRUE(form->cbSubTitle->Enabled());
+  EXPECT_FALSE(form->sedSubTitleX->Enabled());
+  ASSERT_TRUE(form->SubtitleApplied());
+  TSubtitleStyle stream = form->AppliedSubtitleStyle();
+  EXPECT_EQ(stream.TrackID, task->GetSubtitleID(0));
+  EXPECT_EQ(stream.OwnStyle, -1);
+  TSubtitleStyle streamOnly{};
+  streamOnly.TrackID = stream.TrackID;
+  streamOnly.OwnStyle = -1;
+  EXPECT_EQ(std::memcmp(&stream, &streamOnly, sizeof stream), 0);
+
+  // The user's style: reset places it low in the middle of the 720 x 576 picture.
+  form->chbSubTitleUserStyle->Click();
+  EXPECT_TRUE(form->sedSubTitleX->Enabled());
+  form->btnSubTitleResetClick(form->btnSubTitleReset);
+  EXPECT_EQ(form->sedSubTitleY->Text(), "482");
+  EXPECT_EQ(form->sedSubTitleX->Text(), "213");
+  EXPECT_EQ(form->tbSubTitleY->Position(), 482);
+  form->sedSubTitleX->SetText("100");
+  form->sedSubTitleY->SetText("400");
+  form->SubTitleFontDialog()->Font()->SetColor(clYellow);
+  form->SubTitleFontDialog()->Font()->SetSize(40);
+  form->chbSubTitleClick(form->chbSubTitleUserStyle);
+  const TSubtitleStyle own = form->AppliedSubtitleStyle();
+  EXPECT_EQ(own.OwnStyle, 0);
+  EXPECT_EQ(own.Color, 0x00FFFFu);
+  EXPECT_EQ(own.FontSize, 40);
+  EXPECT_EQ(own.X, 100);
+  EXPECT_EQ(own.Y, 400);
+  // The right view draws it in yellow, where it was put.
+  const pt::Image right = Output();
+  int yellow = 0;
+  for (int y = 0; y < right.height; ++y)
+    for (int x = 0; x < right.width; ++x)
+      if (IsYellowish(PixelAt(right, x, y))) {
+        ++yellow;
+        EXPECT_GT(y, 300 * 400 / 576 - 10);
+      }
+  EXPECT_GT(yellow, 20);
+  SaveShot(form->Handle(), "editor-subtitle.png");
+
+  form->sedSubTitleTrans->SetText("150");
+  EXPECT_EQ(form->sedSubTitleTrans->Text(), "100");
+  form->sedSubTitleTrans->SetText("10");
+  form->btnOkClick(form->btnOk);
+  EXPECT_TRUE(task->SubtitleEnabled);
+  EXPECT_TRUE(task->SubtitleUserStyle);
+  EXPECT_EQ(task->GetSubtitleIndex(), 0);
+  EXPECT_EQ(task->SubtitleX, 100);
+  EXPECT_EQ(task->SubtitleY, 400);
+  EXPECT_EQ(task->SubtitleTransparency, 10);
+  EXPECT_EQ(task->SubtitleFont->Color(), clYellow);
+}
+
+// ---- loading, storing and the answer ----------------------------------------------------------
+
+TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  task->EffectFlags = 8;  // no effect of the list
+  task->Deinterlace = 7;
+  task->ResizeStyle = 3;
+  task->Brightness = 40;
+  task->CropRect = TRect(10, 20, 0, 0);  // right and bottom 0: to the picture's edge
+  task->SetFlags(2);
+  Open(task, 1.0);
+  EXPECT_EQ(form->cbEffect->ItemIndex(), 0);
+  EXPECT_EQ(form->cbInterlacing->ItemIndex(), 0);
+  EXPECT_EQ(form->cbZoom->ItemIndex(), 3);
+  EXPECT_EQ(form->tbBrightness->Position(), 40);
+  EXPECT_EQ(form->seCropWidth->Value(), 720);
+  EXPECT_EQ(form->seCropLeft->Value(), 10);
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(10, 20, 720, 480));  // cut at the picture's edge
+  EXPECT_TRUE(form->FlipV());
+  EXPECT_FALSE(form->FlipH());
+
+  form->cbEffect->SetItemIndex(4);  // old film
+  form->seCropWidth->SetText("8");   // below the smallest: read as 16
+  EXPECT_EQ(form->GetCropRectFromSpins().Width(), 16);
+  form->btnResetCropClick(form->btnResetCrop);
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(0, 0, 720, 480));
+  EXPECT_EQ(form->cbZoom->ItemIndex(), 0);
+  form->tbVolume->SetPosition(150);
+  form->btnVolumeClick(form->btnVolume);  // mute reaches the task at once
+  EXPECT_TRUE(task->Mute);
+  EXPECT_FALSE(form->btnVolume->Visible());
+  EXPECT_TRUE(form->btnNVolume->Visible());
+  form->btnHorzFlipClick(form->btnHorzFlip);
+  form->btnOkClick(form->btnOk);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  EXPECT_EQ(task->EffectFlags, 32);
+  EXPECT_EQ(task->ResizeStyle, 0);
+  EXPECT_EQ(task->CropRect, TRect(0, 0, 720, 480));
+  EXPECT_EQ(task->Volume, 150);
+  EXPECT_EQ(task->GetFlags(), 3);
+  EXPECT_EQ(task->Brightness, 40);
+
+  // Reset under the views: full volume, sound on, whole clip, no flips.
+  form->btnResetCutClick(form->btnResetCut);
+  EXPECT_EQ(form->tbVolume->Position(), 100);
+  EXPECT_FALSE(task->Mute);
+  EXPECT_FALSE(form->FlipH() || form->FlipV());
+  EXPECT_EQ(form->TrimStart(), 0.0);
+  EXPECT_EQ(form->TrimEnd(), 3.0);
+}
+
+// The modal editor through ShowVideoEdit: its answer bits, and the apply-to-all question
+// during which the main window may not close.
+TEST_F(VideoEditTest, ShowVideoEditAnswersWhatTheUserChose) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  static std::function<bool()> step;
+  static TIMERPROC tick = [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (step && step()) {
+      KillTimer(nullptr, id);
+      step = nullptr;
+    }
+  };
+  struct Case {
+    const char* name;
+    bool applyEffect, applyWatermark, watermark, ok;
+    int answer;
+  };
+  const Case cases[] = {
+      {"OK with both boxes and the watermark", true, true, true, true, 0x10101},
+      {"Cancel with the effect box", true, false, false, false, 256},
+      {"OK with the watermark box but no watermark", false, true, false, true, 0x10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxes() = {};
+    task->SetOverlayEnabled(false);
+    platform::UserFunctions().MessageBoxW = [](HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+      if ((type & 0xF) == MB_YESNO) MessageBoxes().answers.push_front(MainFormCanClose ? IDNO : IDYES);
+      return ScriptedMessageBox(owner, text, caption, type);
+    };
+    TVideoEditForm::OnShown = [&](TVideoEditForm& shown) {
+      step = [&shown, &c] {
+        if (!shown.Player() || shown.Player()->State() != psPlaying) return false;
+        if (c.watermark) shown.chbWatermark->Click();
+        if (c.applyEffect) shown.chbApplyEffect->Click();
+        if (c.applyWatermark) shown.chbApplyWatermark->Click();
+        if (c.ok) shown.btnOkClick(shown.btnOk);
+        else shown.SetModalResult(mrCancel);
+        return true;
+      };
+      SetTimer(nullptr, 0, 20, tick);
+    };
+    const int answer = ShowVideoEdit(nullptr, task);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_TRUE(MainFormCanClose);
+    // Each checked box asked once; the answer was yes only because the main window could not
+    // close meanwhile.
+    const size_t questions = (c.applyEffect ? 1 : 0) + (c.applyWatermark ? 1 : 0);
+    EXPECT_EQ(MessageBoxes().shown.size(), questions);
+    for (const Box& box : MessageBoxes().shown) EXPECT_EQ(box.text, Text(u"INF_ApplyToAllEdit"));
+  }
+  platform::UserFunctions().MessageBoxW = ScriptedMessageBox;
+}
+
+// A "No" to the question unchecks the box again.
+TEST_F(VideoEditTest, NoToTheApplyQuestionUnchecksTheBox) {
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  form.reset(TVideoEditForm::CreateTask(nullptr, Task(clip)));
+  MessageBoxes().answers = {IDNO};
+  form->chbApplyEffect->Click();
+  EXPECT_FALSE(form->chbApplyEffect->Checked());
+  EXPECT_EQ(form->Answer() & kVideoEditApplyEffect, 0);
+}
+
+// Full screen: a double click sends the result view there; Esc brings it back and the editor
+// stays open; Alt+F4 on the view does nothing.
+TEST_F(VideoEditTest, TheResultViewGoesFullScreenAndEscBringsItBack) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  TMediaPlayerView* view = form->OutputWindow;
+  pt::DoubleClick(pt::ScreenPoint(view->Handle(), 200, 150));
+  ASSERT_TRUE(PumpUntil([&] { return view->FullScreen(); }));
+  EXPECT_EQ(view->ClientRect().Width(), GetSystemMetrics(SM_CXSCREEN));
+  SaveShot(view->FullScreenWindow(), "editor-full-screen.png");
+  PostMessageW(view->Handle(), WM_SYSKEYDOWN, VK_F4, 0x20000001);
+  Pump(50);
+  EXPECT_TRUE(view->FullScreen());
+  pt::KeyPress(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return !view->FullScreen(); }));
+  Pump(50);
+  EXPECT_EQ(form->ModalResult(), mrNone);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(view->BoundsRect(), TRect(412, 22, 812, 322));
 }
 
 }  // namespace
