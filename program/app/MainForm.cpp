@@ -318,6 +318,7 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("miPlayFileClick", &TMainForm::miPlayFileClick);
   c.Method("pmPhotoViewPopup", &TMainForm::pmPhotoViewPopup);
   c.Method("btnRemoveSlideClick", &TMainForm::btnRemoveSlideClick);
+  c.Method("btnClipEditClick", &TMainForm::btnClipEditClick);
   c.Method("btnClearSlideClick", &TMainForm::btnClearSlideClick);
   c.Method("pmSlidePopup", &TMainForm::pmSlidePopup);
   c.Method("btnStartClick", &TMainForm::btnStartClick);

@@ -1,6 +1,7 @@
 // The clip editor's window: its player and two views, playback, the seek and trim controls,
 // loading the task into the controls and storing them back, and the answer.
 
+#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
 
 #include <algorithm>
@@ -592,6 +593,8 @@ void TVideoEditForm::FormClose(TObject*, TCloseAction&) {
   if (FPlayer) FPlayer->Stop();
   Application->ProcessMessages();
 }
+
+bool TVideoEditForm::Playing() const { return FPlayer && FPlayer->State() == psPlaying; }
 
 int TVideoEditForm::Answer() const {
   int answer = ModalResult() == mrOk ? kVideoEditOk : 0;

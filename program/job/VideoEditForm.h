@@ -30,20 +30,17 @@
 #include "program/controls/FSSpinEdit.h"
 #include "program/controls/FSVideoTrackBar.h"
 #include "program/engine/MediaDibImage.h"
-#include "program/engine/MediaPlayer.h"
+#include "program/engine/MediaProcess.h"
 #include "program/engine/MediaTask.h"
-#include "program/job/MediaPlayerView.h"
+#include "program/job/VideoEdit.h"
 #include "program/skin/SkinForm.h"
 #include "vcl/Dialogs.h"
 
-// False while the editor asks whether to apply its settings to every clip: the main window
-// does not close meanwhile.
-extern bool MainFormCanClose;
-
-// The answer bits of ShowVideoEdit.
-constexpr int kVideoEditOk = 0x10000;
-constexpr int kVideoEditApplyEffect = 0x100;
-constexpr int kVideoEditApplyWatermark = 0x1;
+// The player and its views are only named here, so that the main window's code, which has
+// message numbers of its own, can include this header.
+class TMediaPlayer;
+class TMediaPlayerView;
+enum TPlayerState : int32_t;
 
 // The editor's window timer: playback starts on its first tick, 200 ms after showing.
 constexpr UINT_PTR kVideoEditStartTimer = 4099;
@@ -149,6 +146,8 @@ class TVideoEditForm : public TSkinForm {
   // ---- state, for the command that opens the editor and for tests
   TMediaTask* Task() const { return FTask; }
   TMediaPlayer* Player() const { return FPlayer.get(); }
+  // The player exists and plays.
+  bool Playing() const;
   TVideoMediaProcessor* Processor() const { return FProcessor.get(); }
   double TrimStart() const { return FTrimStart; }
   double TrimEnd() const { return FTrimEnd; }
@@ -362,6 +361,3 @@ class TVideoEditForm : public TSkinForm {
   TFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;
 };
-
-// Creates the editor on the task, shows it modally and frees it; the kVideoEdit* answer bits.
-int ShowVideoEdit(TComponent* owner, TMediaTask* task);

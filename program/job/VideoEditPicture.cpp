@@ -7,6 +7,7 @@
 
 #include "platform/kernel/TimeApi.h"
 #include "platform/user/WinUser.h"
+#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
 #include "program/job/VideoEditSupport.h"
 #include "rtl/Numbers.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "program/engine/QMTextArt.h"
+#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
 #include "program/job/VideoEditSupport.h"
 #include "rtl/Numbers.h"

@@ -8,6 +8,7 @@
 #include "platform/user/WinUser.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/QMTextArt.h"
+#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
 #include "program/job/VideoEditSupport.h"
 #include "program/skin/DrawUtils.h"

@@ -5,6 +5,8 @@
 
 #include "program/job/VideoEditForm.h"
 
+#include "program/job/MediaPlayerView.h"
+
 #include <unistd.h>
 
 #include <cmath>
