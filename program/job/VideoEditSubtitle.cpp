@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/TimeApi.h"
 #include "program/engine/QMTextArt.h"
 #include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
@@ -57,8 +58,12 @@ void TVideoEditForm::ApplySubtitle() {
     const double at = FPlayer->GetPlayedTime();
     const bool playing = FPlayer->State() == psPlaying;
     OpenAndPlay();  // applies everything, this subtitle too
-    FPlayer->Seek(kSeekExactFrame, at);
+    // The player seeks well once it has presented its first picture: a moment of playing.
+    const DWORD start = GetTickCount();
+    while (FPlayer->State() == psPlaying && FPlayer->GetPlayedTime() <= 0.0 && GetTickCount() - start < 1000)
+      WaitWithMessages(5);
     if (!playing) FPlayer->Pause();
+    FPlayer->Seek(kSeekExactFrame, at);
     return;
   }
   if (chbSubTitle->Checked()) {
