@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/comdlg/FontDialog.h"
 #include "platform/kernel/TimeApi.h"
 #include "platform/user/WinUser.h"
 #include "program/engine/LanguageEngine.h"
@@ -17,6 +18,7 @@
 #include "rtl/Maths.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
+#include "vcl/Colors.h"
 #include "vcl/Persistent.h"
 
 bool MainFormCanClose = true;
@@ -83,6 +85,38 @@ constexpr int kPlayGlyph = 10;
 constexpr int kPauseGlyph = 11;
 
 }  // namespace
+
+// ---- the font dialogs ---------------------------------------------------------------------------
+
+bool TVideoEditFontDialog::Execute() {
+  TFont* font = Font();
+  LOGFONTA logFont = font->GetLogFont();
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof(cf);
+  cf.hwndOwner = OwnerWindow();
+  cf.lpLogFont = &logFont;
+  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
+  if (Options().Contains(fdEffects)) cf.Flags |= CF_EFFECTS;
+  if (Options().Contains(fdLimitSize)) cf.Flags |= CF_LIMITSIZE;
+  cf.rgbColors = ColorToRGB(font->Color());
+  cf.nSizeMin = MinFontSize();
+  cf.nSizeMax = MaxFontSize();
+  m_lastFlags = cf.Flags;
+  if (OnShow) OnShow(this);
+  const bool ok = ChooseFontA(&cf) != FALSE;
+  if (OnClose) OnClose(this);
+  if (!ok) return false;
+  font->SetName(logFont.lfFaceName);
+  font->SetSize(cf.iPointSize / 10);
+  TFontStyles style;
+  if (logFont.lfWeight >= FW_BOLD) style.Include(fsBold);
+  if (logFont.lfItalic) style.Include(fsItalic);
+  if (logFont.lfUnderline) style.Include(fsUnderline);
+  if (logFont.lfStrikeOut) style.Include(fsStrikeOut);
+  font->SetStyle(style);
+  if (Options().Contains(fdEffects)) font->SetColor(static_cast<TColor>(cf.rgbColors));
+  return true;
+}
 
 TVideoEditForm::TVideoEditForm(TComponent* owner, TMediaTask* task) : TSkinForm(owner), FTask(task) {
   // The form file names the player view's class.
@@ -214,11 +248,11 @@ void TVideoEditForm::ApplyTexts() {
 }
 
 void TVideoEditForm::FormCreate(TObject*) {
-  FMarkFontDialog = new TFontDialog(this);
-  FSubTitleFontDialog = new TFontDialog(this);
+  FMarkFontDialog = new TVideoEditFontDialog(this);
+  FSubTitleFontDialog = new TVideoEditFontDialog(this);
   FOpenMarkDialog = new TOpenDialog(this);
   FOpenMarkDialog->SetFilter("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff|All files|*.*");
-  for (TFontDialog* dialog : {FMarkFontDialog, FSubTitleFontDialog}) dialog->SetOptions({fdEffects});
+  for (TVideoEditFontDialog* dialog : {FMarkFontDialog, FSubTitleFontDialog}) dialog->SetOptions({fdEffects});
   chbSubTitleUserStyle->SetChecked(false);
   for (TFSTabSheet* page : {TabEffect, TabWatermark, TabSubtitle}) page->SetDoubleBuffered(true);
   ApplyTexts();

@@ -61,6 +61,20 @@ static_assert(sizeof(TSubtitleStyle) == 320);
 static_assert(offsetof(TSubtitleStyle, FontSize) == 264 && offsetof(TSubtitleStyle, Color) == 272);
 static_assert(offsetof(TSubtitleStyle, X) == 312 && offsetof(TSubtitleStyle, Y) == 316);
 
+// The editor's font dialogs: the class library's font dialog that never lists vertical fonts.
+class TVideoEditFontDialog : public TFontDialog {
+  BRANTWELL_CLASS(TVideoEditFontDialog, TFontDialog)
+
+ public:
+  explicit TVideoEditFontDialog(TComponent* owner) : TFontDialog(owner) {}
+  bool Execute() override;
+  // The flags the last Execute asked the platform's dialog for.
+  DWORD LastFlags() const { return m_lastFlags; }
+
+ private:
+  DWORD m_lastFlags = 0;
+};
+
 class TVideoEditForm : public TSkinForm {
   BRANTWELL_CLASS(TVideoEditForm, TSkinForm)
 
@@ -163,8 +177,8 @@ class TVideoEditForm : public TSkinForm {
   // The subtitle style record as last handed to the processor (zero without one).
   const TSubtitleStyle& AppliedSubtitleStyle() const { return FAppliedSubtitle; }
   bool SubtitleApplied() const { return FSubtitleApplied; }
-  TFontDialog* MarkFontDialog() const { return FMarkFontDialog; }
-  TFontDialog* SubTitleFontDialog() const { return FSubTitleFontDialog; }
+  TVideoEditFontDialog* MarkFontDialog() const { return FMarkFontDialog; }
+  TVideoEditFontDialog* SubTitleFontDialog() const { return FSubTitleFontDialog; }
   TOpenDialog* OpenMarkDialog() const { return FOpenMarkDialog; }
 
   // Crop rectangle of the spin edits (left, top, right, bottom) in video pixels.
@@ -357,7 +371,7 @@ class TVideoEditForm : public TSkinForm {
   bool FSubtitleApplied = false;
   bool m_settingMarkControls = false;
   int32_t m_openedSubtitleID = 0;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
-  TFontDialog* FMarkFontDialog = nullptr;
-  TFontDialog* FSubTitleFontDialog = nullptr;
+  TVideoEditFontDialog* FMarkFontDialog = nullptr;
+  TVideoEditFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;
 };

@@ -167,7 +167,9 @@ TEST_F(ClipEditTest, CancelLeavesTheClipsAndOkWritesThemBack) {
   });
 }
 
-TEST_F(ClipEditTest, AClipWhoseFileIsGoneIsNotEdited) {
+// A clip whose file is gone gets the message; one without a task (no identifier the task list
+// knows) is left alone, with a log line.
+TEST_F(ClipEditTest, AClipWhoseFileIsGoneOrWithoutATaskIsNotEdited) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(120));
   ClipFolder folder;
   const fs::path clipFile = folder.Make("gone.mp4", "green", 320, 240, 1.0);
@@ -182,6 +184,14 @@ TEST_F(ClipEditTest, AClipWhoseFileIsGoneIsNotEdited) {
       form.SetModalResult(mrCancel);
     };
     BoxCounter boxes;
+    main->btnClipEditClick(main->btnClipEdit);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(boxes.Shown(), 1);
+
+    const fs::path other = folder.Make("untasked.mp4", "blue", 320, 240, 1.0);
+    ASSERT_FALSE(other.empty());
+    const EngineHandle untasked = player_test::AddFileClip(main, other, 1.0);
+    main->TimelineElementSelected(untasked);
     main->btnClipEditClick(main->btnClipEdit);
     EXPECT_FALSE(opened);
     EXPECT_EQ(boxes.Shown(), 1);

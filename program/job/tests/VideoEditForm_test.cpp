@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "JobWindowTestSupport.h"
+#include "platform/comdlg/FontDialog.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/SystemParams.h"
@@ -491,6 +492,27 @@ TEST_F(VideoEditTest, AStoredWatermarkOpensAsItWasStored) {
   EXPECT_EQ(form->sedMarkTrans->Text(), "0");
 }
 
+// A stored place reaching past the frame (a watermark applied from a clip of another size) is
+// brought onto it, and the processor gets a rectangle inside the frame.
+TEST_F(VideoEditTest, AWatermarkPastTheFrameReachesTheProcessorInsideIt) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty() || picture.empty());
+  TMediaTask* task = Task(clip);
+  task->SetOverlayEnabled(true);
+  task->OverlayImageFile = UTF8ToWide(picture);
+  task->OverlayLeft = 680;
+  task->OverlayTop = 460;
+  task->OverlayWidth = 100;
+  task->OverlayHeight = 40;
+  Open(task, 1.0);
+  EXPECT_EQ(form->WatermarkRect(), TRect(620, 440, 720, 480));
+  const TUnitRect unit = form->AppliedWatermarkUnitRect();
+  EXPECT_LE(unit.Right, 1.0f);
+  EXPECT_LE(unit.Bottom, 1.0f);
+  EXPECT_NEAR(unit.Left, 620.0 / 720, 0.0001);
+}
+
 // ---- the subtitle -------------------------------------------------------------------------
 
 bool IsYellowish(Rgb c) { return c.r > 200 && c.g > 200 && c.b < 100; }
@@ -849,6 +871,42 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   const double psnr = Psnr(view, 16, decoded, 400, 267);
   std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
   EXPECT_GE(psnr, 30.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's font dialogs never list vertical faces, and what the user chooses there becomes
+// the subtitle's and the watermark text's font.
+TEST_F(VideoEditTest, TheFontDialogsLeaveOutVerticalFacesAndTakeTheChoice) {
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  form.reset(TVideoEditForm::CreateTask(nullptr, Task(clip)));
+  platform::comdlg::SetFontFamiliesForTesting({u"@Vertical Mincho", u"DejaVu Sans", u"DejaVu Serif"});
+  std::vector<std::u16string> offered;
+  auto previous = platform::comdlg::SetFontDialogPresenter([&](platform::comdlg::FontDialogRequest& request) {
+    offered = request.families;
+    request.face = u"DejaVu Serif";
+    request.pointSize = 240;
+    request.bold = true;
+    request.color = RGB(255, 255, 0);
+    return true;
+  });
+  form->btnSubTitleFontClick(form->btnSubTitleFont);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"DejaVu Sans", u"DejaVu Serif"}));
+  EXPECT_TRUE(form->SubTitleFontDialog()->LastFlags() & CF_NOVERTFONTS);
+  TFont* font = form->SubTitleFontDialog()->Font();
+  EXPECT_EQ(font->Name(), "DejaVu Serif");
+  EXPECT_EQ(font->Size(), 24);
+  EXPECT_TRUE(font->Style().Contains(fsBold));
+  EXPECT_EQ(font->Color(), clYellow);
+  offered.clear();
+  form->edtMarkTextButtonClick(form->edtMarkText);
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(form->MarkFontDialog()->Font()->Name(), "DejaVu Serif");
+  platform::comdlg::SetFontDialogPresenter(previous);
+  platform::comdlg::SetFontFamiliesForTesting({});
 }
 
 }  // namespace
