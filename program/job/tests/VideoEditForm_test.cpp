@@ -424,6 +424,28 @@ TEST_F(VideoEditTest, WatermarkPicturesAndTextsSitAtTheirPlaceAndKeepASetEach) {
   EXPECT_EQ(form->OutputWindow->GetCropRect(), TRect(20, 30, 220, 110));
   SaveShot(form->Handle(), "editor-watermark-picture.png");
 
+  // The frame dragged in the right view moves the watermark and its spins, in frame pixels.
+  TMPVCropControl* frame = form->OutputWindow->CropControl();
+  EXPECT_EQ(frame->CropRect(), TRect(11, 33, 121, 76));
+  HWND output = form->OutputWindow->Handle();
+  pt::MouseDown(pt::ScreenPoint(output, 66, 55));
+  Pump(20);
+  for (int step = 1; step <= 4; ++step) {
+    pt::MouseMove(pt::ScreenPoint(output, 66 + step * 10, 55 + step * 5));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(output, 106, 75));
+  Pump(50);
+  EXPECT_EQ(frame->CropRect(), TRect(51, 53, 161, 96));
+  EXPECT_EQ(form->sedMarkLeft->Text(), "92");
+  EXPECT_EQ(form->sedMarkTop->Text(), "67");
+  EXPECT_EQ(form->WatermarkRect().TopLeft(), TPoint(92, 67));
+  form->sedMarkLeft->SetText("20");
+  form->sedMarkTop->SetText("30");
+  form->sedMarkImageWidth->SetText("200");
+  form->sedMarkImageHeight->SetText("80");
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+
   // Transparency: above 100 reads as 100, empty as 0.
   form->sedMarkTrans->SetText("150");
   EXPECT_EQ(form->sedMarkTrans->Text(), "100");
