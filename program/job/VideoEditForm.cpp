@@ -282,6 +282,11 @@ void TVideoEditForm::FormShow(TObject*) {
 }
 
 void TVideoEditForm::Dispatch(TMessage& message) {
+  if (message.Msg == WM_VIDEOEDIT_REDRAW) {
+    m_redrawPosted = false;
+    if (FPlayer && (FPlayer->State() == psStopped || FPlayer->State() == psPaused)) FPlayer->Update();
+    return;
+  }
   if (message.Msg == WM_TIMER && message.WParam == kVideoEditStartTimer) {
     KillTimer(Handle(), kVideoEditStartTimer);
     Repaint();
@@ -363,8 +368,13 @@ void TVideoEditForm::ResumeIfWasPlaying() {
   else if (FPlayer->State() != psPlaying) FPlayer->Play();
 }
 
+// Redrawing a paused picture runs it through both views' processors again (tens of
+// milliseconds for a large picture): the changes of one pass of the message loop (a drag's
+// moves, a bar's steps) share one redraw.
 void TVideoEditForm::RedrawWhenStill() {
-  if (FPlayer && (FPlayer->State() == psStopped || FPlayer->State() == psPaused)) FPlayer->Update();
+  if (!FPlayer || (FPlayer->State() != psStopped && FPlayer->State() != psPaused) || m_redrawPosted) return;
+  m_redrawPosted = PostMessageW(Handle(), WM_VIDEOEDIT_REDRAW, 0, 0) != FALSE;
+  if (!m_redrawPosted) FPlayer->Update();
 }
 
 void TVideoEditForm::SeekTo(double seconds) {

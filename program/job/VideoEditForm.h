@@ -44,6 +44,9 @@ enum TPlayerState : int32_t;
 
 // The editor's window timer: playback starts on its first tick, 200 ms after showing.
 constexpr UINT_PTR kVideoEditStartTimer = 4099;
+// Posted to the editor: redraw the paused picture with the settings changed since (one redraw
+// for every change of a pass of the message loop).
+constexpr UINT WM_VIDEOEDIT_REDRAW = WM_APP + 0x310;
 
 // The user subtitle style handed to the processor (320 bytes).
 struct TSubtitleStyle {
@@ -370,7 +373,8 @@ class TVideoEditForm : public TSkinForm {
   TSubtitleStyle FAppliedSubtitle{};
   bool FSubtitleApplied = false;
   bool m_settingMarkControls = false;
-  int32_t m_openedSubtitleID = 0;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
+  int32_t m_openedSubtitleID = 0;
+  bool m_redrawPosted = false;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
   TVideoEditFontDialog* FMarkFontDialog = nullptr;
   TVideoEditFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;
