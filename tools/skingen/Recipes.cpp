@@ -130,8 +130,8 @@ class Painter {
       const bool start = shape == "cut-start";
       const double bar = start ? 4.25 : 11.75, foot = start ? 7.25 : 8.75;
       Lines({{foot, 2.75}, {bar, 2.75}, {bar, 13.25}, {foot, 13.25}}, color);
-      const double tip = start ? 13.5 : 2.5, base = start ? 8 : 8;
-      Lines({{base, 8}, {tip, 8}}, color);
+      const double tip = start ? 13.5 : 2.5;
+      Lines({{8, 8}, {tip, 8}}, color);
       Lines({{tip + (start ? -2.5 : 2.5), 5.5}, {tip, 8}, {tip + (start ? -2.5 : 2.5), 10.5}}, color);
     } else if (shape == "flip-horizontal") {
       Lines({{8, 1.75}, {8, 14.25}}, color, 0.6);
