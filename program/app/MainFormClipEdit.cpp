@@ -116,8 +116,10 @@ void TMainForm::btnClipEditClick(TObject*) {
   task->Contrast = TCGetContrast(clip);
   task->Volume = TCGetVolume(clip);
   task->Mute = TCIsAudioMute(clip) != 0;
-  if (const TTimelineCropRect* crop = TCGetCropRect(clip)) task->CropRect = TRect(crop->left, crop->top, crop->right, crop->bottom);
-  else task->CropRect = TRect(0, 0, 0, 0);
+  if (const TTimelineCropRect* crop = TCGetCropRect(clip))
+    task->CropRect = TRect(crop->left, crop->top, crop->right, crop->bottom);
+  else
+    task->CropRect = TRect(0, 0, 0, 0);
   task->SetResizeStyle(TCGetResizeStyle(clip));
   task->SetFlags(TCGetFlipFlag(clip));
   task->EffectFlags = TCGetFilterFlag(clip);
@@ -252,6 +254,7 @@ void TMainForm::btnClipEditClick(TObject*) {
   TCSetVolume(clip, task->Volume);
   TCSetAudioMute(clip, task->Mute ? 1 : 0);
   TTAdjustClipPos(FVideoTrack);
-  lblClipLength->SetCaption(FormatDuration(static_cast<Cardinal>(std::max(0.0, std::trunc(task->GetTrimmedDuration() + 0.5)))));
+  lblClipLength->SetCaption(
+      FormatDuration(static_cast<Cardinal>(std::max(0.0, std::trunc(task->GetTrimmedDuration() + 0.5)))));
   UpdateTimeLabel(0);
 }

@@ -23,15 +23,13 @@ void Shift(TRect& r, int dx, int dy) {
   r.Bottom += dy;
 }
 
-constexpr TCursor kHandleCursors[8] = {crSizeNWSE, crSizeNS, crSizeNESW, crSizeWE,
-                                       crSizeWE,   crSizeNESW, crSizeNS, crSizeNWSE};
+constexpr TCursor kHandleCursors[8] = {crSizeNWSE, crSizeNS,   crSizeNESW, crSizeWE,
+                                       crSizeWE,   crSizeNESW, crSizeNS,   crSizeNWSE};
 
 // Lines and handles: no erase (they paint every pixel), no closing, no double clicks.
 bool SwallowPartMessage(TMessage& message) {
   switch (message.Msg) {
-    case WM_ERASEBKGND:
-      message.Result = 1;
-      return true;
+    case WM_ERASEBKGND: message.Result = 1; return true;
     case WM_SYSCOMMAND:
       if ((message.WParam & 0xFFF0) == SC_CLOSE) {
         message.Result = 0;
@@ -40,11 +38,8 @@ bool SwallowPartMessage(TMessage& message) {
       return false;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-      message.Result = 0;
-      return true;
-    default:
-      return false;
+    case WM_MBUTTONDBLCLK: message.Result = 0; return true;
+    default: return false;
   }
 }
 
@@ -192,8 +187,7 @@ void TMPVCropControl::PlaceParts() {
   FLines[3]->SetBounds(r.Left, r.Bottom, std::max(1, r.Width()), 1);
   for (int kind = 0; kind < 8; ++kind) {
     const TPoint p = HandlePoint(kind);
-    FHandles[kind]->SetBounds(r.Left + p.X - 3, r.Top + p.Y - 3, TMPVResizeHandler::kSize,
-                              TMPVResizeHandler::kSize);
+    FHandles[kind]->SetBounds(r.Left + p.X - 3, r.Top + p.Y - 3, TMPVResizeHandler::kSize, TMPVResizeHandler::kSize);
   }
 }
 
@@ -208,7 +202,9 @@ void TMPVCropControl::SetSourceRect(const TRect& rect) {
   ApplySourceRect();
 }
 
-void TMPVCropControl::ApplySourceRect() { SetCropRectEx(VideoToView(FSourceRect), kCropKeepByMoving | kCropKeepByCutting); }
+void TMPVCropControl::ApplySourceRect() {
+  SetCropRectEx(VideoToView(FSourceRect), kCropKeepByMoving | kCropKeepByCutting);
+}
 
 void TMPVCropControl::SetCropRectEx(TRect r, int flags) {
   const TRect bounds = FClipToVideo ? FView->VideoRect() : FView->ClientRect();
@@ -493,11 +489,16 @@ TRect TMediaPlayerView::VideoRect() {
   const int mode = GetDisplayResizeMode();
   const double clientAspect = cw / (ch + 0.000001);
   double aspect;
-  if (mode == 0) aspect = clientAspect;
-  else if (mode == 2) aspect = 16.0 / 9.0;
-  else if (mode == 3) aspect = 4.0 / 3.0;
-  else if (ratioY != 0) aspect = ratioX / (ratioY + 0.000001);
-  else aspect = width / (height + 0.000001);
+  if (mode == 0)
+    aspect = clientAspect;
+  else if (mode == 2)
+    aspect = 16.0 / 9.0;
+  else if (mode == 3)
+    aspect = 4.0 / 3.0;
+  else if (ratioY != 0)
+    aspect = ratioX / (ratioY + 0.000001);
+  else
+    aspect = width / (height + 0.000001);
   if (clientAspect < aspect && mode != 5) {
     const int h = RoundHalfEven(cw / aspect);
     const int top = client.Top + (ch - h) / 2;
@@ -566,8 +567,10 @@ void TMediaPlayerView::DestroyWindowHandle() {
 }
 
 void TMediaPlayerView::DestroyReplacedWindow(HWND oldWindow) {
-  if (FOldPlayer && FOldViewHandle) DestroyEngineView(FOldPlayer, FOldViewHandle, oldWindow);
-  else inherited::DestroyReplacedWindow(oldWindow);
+  if (FOldPlayer && FOldViewHandle)
+    DestroyEngineView(FOldPlayer, FOldViewHandle, oldWindow);
+  else
+    inherited::DestroyReplacedWindow(oldWindow);
 }
 
 void TMediaPlayerView::WndProc(TMessage& message) {
@@ -584,9 +587,7 @@ void TMediaPlayerView::WndProc(TMessage& message) {
         return;
       }
       break;
-    case WM_GETDLGCODE:
-      message.Result = DLGC_WANTARROWS;
-      return;
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS; return;
     case WM_DESTROY:
       FWindowGone = true;
       if (ComponentState().Contains(csDestroying)) FPlayer = nullptr;
@@ -599,8 +600,7 @@ void TMediaPlayerView::WndProc(TMessage& message) {
       inherited::WndProc(message);
       FViewHandle = 0;
       return;
-    default:
-      break;
+    default: break;
   }
   inherited::WndProc(message);
 }
@@ -650,8 +650,10 @@ void TMediaPlayerView::KeyDown(WORD& key, TShiftState shift) {
       default: break;
     }
     if (dx || dy) {
-      if (shift.Contains(ssCtrl)) FCropControl->MoveBy(dx, dy);
-      else FCropControl->ResizeBy(dx, dy);
+      if (shift.Contains(ssCtrl))
+        FCropControl->MoveBy(dx, dy);
+      else
+        FCropControl->ResizeBy(dx, dy);
     }
   }
   inherited::KeyDown(key, shift);
@@ -660,8 +662,10 @@ void TMediaPlayerView::KeyDown(WORD& key, TShiftState shift) {
 void TMediaPlayerView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   inherited::MouseDown(button, shift, x, y);
   if (shift.Contains(ssDouble)) return;
-  if (FCropControl) FCropControl->MouseDown(button, shift, x, y);
-  else if (CanFocus()) SetFocus();
+  if (FCropControl)
+    FCropControl->MouseDown(button, shift, x, y);
+  else if (CanFocus())
+    SetFocus();
 }
 
 void TMediaPlayerView::MouseMove(TShiftState shift, int x, int y) {

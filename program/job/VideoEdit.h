@@ -8,9 +8,9 @@ class TComponent;
 class TMediaTask;
 
 // The answer bits of ShowVideoEdit.
-constexpr int kVideoEditOk = 0x10000;            // OK: the task holds the new settings
-constexpr int kVideoEditApplyEffect = 0x100;     // apply the effects to every clip
-constexpr int kVideoEditApplyWatermark = 0x1;    // apply the watermark to every clip
+constexpr int kVideoEditOk = 0x10000;          // OK: the task holds the new settings
+constexpr int kVideoEditApplyEffect = 0x100;   // apply the effects to every clip
+constexpr int kVideoEditApplyWatermark = 0x1;  // apply the watermark to every clip
 
 // False while the editor asks whether to apply its settings to every clip: the main window
 // does not close meanwhile.

@@ -1,8 +1,8 @@
 // The clip editor's window: its player and two views, playback, the seek and trim controls,
 // loading the task into the controls and storing them back, and the answer.
 
-#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
+#include "program/job/MediaPlayerView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +141,7 @@ TVideoEditForm* TVideoEditForm::CreateTask(TComponent* owner, TMediaTask* task) 
   return TCustomForm::Create<TVideoEditForm>(owner, task);
 }
 
+// clang-format off
 void TVideoEditForm::DescribeClass(TClassBuilder<TVideoEditForm>& c) {
 #define FIELD(name) c.Field(#name, &TVideoEditForm::name)
   FIELD(PlayWindow); FIELD(OutputWindow); FIELD(lblPreview1); FIELD(lblPreview2); FIELD(vtbPlayer);
@@ -187,6 +188,7 @@ void TVideoEditForm::DescribeClass(TClassBuilder<TVideoEditForm>& c) {
   METHOD(btnSubTitleResetClick);
 #undef METHOD
 }
+// clang-format on
 
 // ---- creation -----------------------------------------------------------------------------------
 
@@ -199,7 +201,8 @@ void TVideoEditForm::ApplyTexts() {
                                                             {TabSubtitle, u"INF_TabSubTitle"}};
   for (const auto& [page, key] : pages) page->SetCaption(Text(key));
   const AnsiString reset = Text(u"INF_Reset");
-  for (TFSButton* button : {btnResetCut, btnResetCrop, btnResetEffect, btnResetTrim, btnResetWatermark, btnSubTitleReset})
+  for (TFSButton* button :
+       {btnResetCut, btnResetCrop, btnResetEffect, btnResetTrim, btnResetWatermark, btnSubTitleReset})
     button->SetCaption(reset);
   btnResetCut->SetHint(reset);
   btnResetCut->Font()->SetColor(clWhite);
@@ -209,9 +212,9 @@ void TVideoEditForm::ApplyTexts() {
   btnOk->SetCaption(Text(u"btnOK_Caption"));
   btnCancel->SetCaption(Text(u"btnCancel_Caption"));
   const std::pair<TControl*, const char16_t*> hints[] = {
-      {btnPlay, u"btnPause_Hint"},         {btnNextFrame, u"btnNextFrame_Hint"}, {btnPlaySect, u"btnPlaySect_Hint"},
-      {btnCutStart, u"btnCutStart_Hint"},  {btnCutEnd, u"btnCutEnd_Hint"},       {btnHorzFlip, u"btnHorzFlip_Hint"},
-      {btnVertFlip, u"btnVertFlip_Hint"},  {btnSetCutStart, u"btnCutStart_Hint"}, {btnSetCutEnd, u"btnCutEnd_Hint"}};
+      {btnPlay, u"btnPause_Hint"},        {btnNextFrame, u"btnNextFrame_Hint"},  {btnPlaySect, u"btnPlaySect_Hint"},
+      {btnCutStart, u"btnCutStart_Hint"}, {btnCutEnd, u"btnCutEnd_Hint"},        {btnHorzFlip, u"btnHorzFlip_Hint"},
+      {btnVertFlip, u"btnVertFlip_Hint"}, {btnSetCutStart, u"btnCutStart_Hint"}, {btnSetCutEnd, u"btnCutEnd_Hint"}};
   for (const auto& [control, key] : hints) control->SetHint(Text(key));
   chbApplyEffect->SetCaption(Text(u"Applytoall"));
   chbApplyWatermark->SetCaption(Text(u"Applytoall"));
@@ -364,8 +367,10 @@ void TVideoEditForm::PauseForEdit() {
 
 void TVideoEditForm::ResumeIfWasPlaying() {
   if (!FPlayer || !FWasPlaying) return;
-  if (FPlayer->State() == psPaused) FPlayer->Resume();
-  else if (FPlayer->State() != psPlaying) FPlayer->Play();
+  if (FPlayer->State() == psPaused)
+    FPlayer->Resume();
+  else if (FPlayer->State() != psPlaying)
+    FPlayer->Play();
 }
 
 // Redrawing a paused picture runs it through both views' processors again (tens of
@@ -396,8 +401,10 @@ void TVideoEditForm::btnPlaySectClick(TObject*) {
   FWasPlaying = FPlayer->State() == psPlaying;
   SeekTo(FTrimStart);
   WaitWithMessages(100);
-  if (FPlayer->State() == psPaused) FPlayer->Resume();
-  else if (FPlayer->State() != psPlaying) FPlayer->Play();
+  if (FPlayer->State() == psPaused)
+    FPlayer->Resume();
+  else if (FPlayer->State() != psPlaying)
+    FPlayer->Play();
   FSectionPlaying = true;
 }
 
@@ -420,9 +427,7 @@ void TVideoEditForm::PlayerStateChange(TObject*, TPlayerState State) {
       PlayWindow->SetCropVisible(false);
       OutputWindow->SetCropVisible(false);
       break;
-    case psPaused:
-      SetPlayGlyph(kPlayGlyph);
-      break;
+    case psPaused: SetPlayGlyph(kPlayGlyph); break;
     case psClosed:
       FWasPlaying = false;
       vtbPlayer->SetPosition(0);
@@ -559,7 +564,8 @@ void TVideoEditForm::btnSetCutEndClick(TObject*) {
   const int64_t e = ParseTimeText(meCutEnd->Text()), s = ParseTimeText(meCutStart->Text());
   const int64_t n = Round(FTask->Length);
   const char16_t* error = nullptr;
-  if (e > n) error = u"CutEndOverAll";
+  if (e > n)
+    error = u"CutEndOverAll";
   else if (e >= s + 1) {
     vtbPlayer->SetCutEndPos(static_cast<int>(e));
     vtbPlayerCutRangeChange(vtbPlayer, cpCutEnd);

@@ -54,8 +54,8 @@ struct TSubtitleStyle {
   int32_t OwnStyle = 0;  // 0: the user's style below; -1: the stream's own (the rest stays zero)
   char16_t FontName[128] = {};
   int32_t FontSize = 0;
-  int32_t Style = 0;     // text style flags
-  uint32_t Color = 0;    // RGB
+  int32_t Style = 0;   // text style flags
+  uint32_t Color = 0;  // RGB
   uint8_t Reserved[36] = {};
   int32_t X = 0;
   int32_t Y = 0;
@@ -374,7 +374,8 @@ class TVideoEditForm : public TSkinForm {
   bool FSubtitleApplied = false;
   bool m_settingMarkControls = false;
   int32_t m_openedSubtitleID = 0;
-  bool m_redrawPosted = false;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
+  bool m_redrawPosted =
+      false;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
   TVideoEditFontDialog* FMarkFontDialog = nullptr;
   TVideoEditFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;

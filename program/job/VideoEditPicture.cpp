@@ -69,9 +69,9 @@ void TVideoEditForm::SetupPictureRanges() {
   tbVolume->SetTickStep(20);
   // The subtitle position and transparency.
   const int subtitleX = std::max(0, width - 80), subtitleY = std::max(0, height - 40);
-  for (auto [spin, bar, maximum] : {std::tuple{sedSubTitleX, tbSubTitleX, subtitleX},
-                                    std::tuple{sedSubTitleY, tbSubTitleY, subtitleY},
-                                    std::tuple{sedSubTitleTrans, tbSubTitleTrans, 100}}) {
+  for (auto [spin, bar, maximum] :
+       {std::tuple{sedSubTitleX, tbSubTitleX, subtitleX}, std::tuple{sedSubTitleY, tbSubTitleY, subtitleY},
+        std::tuple{sedSubTitleTrans, tbSubTitleTrans, 100}}) {
     spin->SetMinValue(0);
     spin->SetMaxValue(std::max(1, maximum));
     bar->SetMin(0);
@@ -176,8 +176,10 @@ bool TVideoEditForm::tbBrightnessDrawTick(TObject* Sender, TPoint Location, int,
   const AnsiString text = IntToStr(Index);
   const int w = canvas->TextWidth(text), h = canvas->TextHeight(text);
   int x = Location.X - w / 2 + 1;
-  if (Index == bar->Min()) x = Location.X - w / 2 + 12;
-  else if (Index == bar->Max()) x = Location.X - w / 2 - 10;
+  if (Index == bar->Min())
+    x = Location.X - w / 2 + 12;
+  else if (Index == bar->Max())
+    x = Location.X - w / 2 - 10;
   canvas->TextOut(x, bar->Height() - h, text);
   return true;
 }

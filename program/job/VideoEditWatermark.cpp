@@ -120,8 +120,7 @@ void TVideoEditForm::ApplyWatermark() {
     // The processor reads the rectangle as fractions of the frame: never outside it.
     unit = {Unit(unit.Left), Unit(unit.Top), Unit(unit.Right), Unit(unit.Bottom)};
     FAppliedUnitRect = unit;
-    FProcessor->SetUserWatermarkImage(picture->GetBitmapInfo(), picture->GetBits(), &unit,
-                                      100 - KindTransparency());
+    FProcessor->SetUserWatermarkImage(picture->GetBitmapInfo(), picture->GetBits(), &unit, 100 - KindTransparency());
   } else {
     OutputWindow->SetCropVisible(false);
     FAppliedUnitRect = {};

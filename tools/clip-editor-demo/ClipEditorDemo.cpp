@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engines/QM_Language/QM_Language.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/ProgramFolder.h"
 #include "platform/kernel/TimeApi.h"
@@ -27,7 +28,6 @@
 #include "program/skin/FSSkinEngine.h"
 #include "program/skin/SkinModule.h"
 #include "program/skin/SkinSystemColors.h"
-#include "engines/QM_Language/QM_Language.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -122,13 +122,14 @@ void Tick(HWND, UINT, UINT_PTR id, DWORD) {
       s.saved = platform::testing::SaveWindowPng(window, s.options->shot, &s.error);
       if (s.options->fullScreen) form.OutputWindow->SetFullScreen(false);
       KillTimer(nullptr, id);
-      if (s.options->ok) form.btnOkClick(form.btnOk);
-      else form.SetModalResult(mrCancel);
+      if (s.options->ok)
+        form.btnOkClick(form.btnOk);
+      else
+        form.SetModalResult(mrCancel);
       s.step = 4;
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -37,12 +37,32 @@ class ClipFolder {
   fs::path Make(const std::string& name, const std::string& colour, int width, int height, double seconds) {
     const fs::path path = m_path / name;
     const std::string duration = std::to_string(seconds);
-    const int status = player_test::RunProgram(
-        {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-         "color=c=" + colour + ":size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=25:duration=" +
-             duration,
-         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + duration, "-ac", "2", "-c:v",
-         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path.string()});
+    const int status = player_test::RunProgram({"ffmpeg",
+                                                "-nostdin",
+                                                "-y",
+                                                "-loglevel",
+                                                "error",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "color=c=" + colour + ":size=" + std::to_string(width) + "x" +
+                                                    std::to_string(height) + ":rate=25:duration=" + duration,
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440:sample_rate=48000:duration=" + duration,
+                                                "-ac",
+                                                "2",
+                                                "-c:v",
+                                                "libx264",
+                                                "-preset",
+                                                "ultrafast",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-c:a",
+                                                "aac",
+                                                "-shortest",
+                                                path.string()});
     return status == 0 ? path : fs::path();
   }
 

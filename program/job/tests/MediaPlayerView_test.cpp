@@ -27,9 +27,9 @@ namespace mt = engines::media::testing;
 
 // A 2 s 720 x 576 clip shown at 4:3, as a PAL DVD source.
 std::string PalClip() {
-  return mt::SteppedFixture("mpv_pal_43.mp4", {{"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=2",
-                                                "-vf", "setdar=4/3", "-c:v", "libx264", "-preset", "ultrafast",
-                                                "-pix_fmt", "yuv420p", "-an"}});
+  return mt::SteppedFixture(
+      "mpv_pal_43.mp4", {{"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=2", "-vf", "setdar=4/3", "-c:v",
+                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-an"}});
 }
 
 // A form's Cancel button stand-in: counts the Esc the form hands it as a dialog key.
@@ -118,11 +118,11 @@ TEST_F(MediaPlayerViewTest, PictureRectangleFollowsTheDisplayMode) {
     TRect expected;
   };
   const Case cases[] = {
-      {0, TRect(0, 0, 400, 300)},    // stretched
-      {1, TRect(0, 0, 400, 300)},    // the source's 4:3 fills a 4:3 view
-      {2, TRect(0, 37, 400, 262)},   // 16:9 letterboxed: 225 high, 37 above
-      {3, TRect(0, 0, 400, 300)},    // 4:3
-      {5, TRect(0, 0, 400, 300)},    // the client height
+      {0, TRect(0, 0, 400, 300)},   // stretched
+      {1, TRect(0, 0, 400, 300)},   // the source's 4:3 fills a 4:3 view
+      {2, TRect(0, 37, 400, 262)},  // 16:9 letterboxed: 225 high, 37 above
+      {3, TRect(0, 0, 400, 300)},   // 4:3
+      {5, TRect(0, 0, 400, 300)},   // the client height
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -39,11 +39,11 @@ std::string EditorClip(const std::string& name, const std::vector<std::string>& 
 
 // 3 s of 720 x 480, the left half red and the right half blue, with a tone.
 std::string RedBlueClip() {
-  return EditorClip("redblue.mp4", {"-f", "lavfi", "-i",
-                                    "color=c=red:size=720x480:rate=25:duration=3,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
-                                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
-                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                    "-shortest"});
+  return EditorClip(
+      "redblue.mp4",
+      {"-f", "lavfi", "-i", "color=c=red:size=720x480:rate=25:duration=3,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "libx264", "-preset",
+       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
 // 95.6 s, small and cheap to decode.
@@ -101,9 +101,7 @@ bool IsRed(Rgb c) { return c.r > 180 && c.g < 80 && c.b < 80; }
 bool IsBlue(Rgb c) { return c.b > 180 && c.r < 80 && c.g < 80; }
 bool IsCyan(Rgb c) { return c.g > 180 && c.b > 180 && c.r < 80; }
 bool IsYellow(Rgb c) { return c.r > 180 && c.g > 180 && c.b < 80; }
-std::string Describe(Rgb c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
+std::string Describe(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 class VideoEditTest : public JobWindowTest {
  protected:
@@ -311,7 +309,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   struct Case {
     const char* start;
     const char* end;
-    bool setEnd;  // which button
+    bool setEnd;              // which button
     const char16_t* warning;  // null: taken
     const char* startAfter;
     const char* endAfter;
@@ -329,8 +327,10 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
     MessageBoxes() = {};
     form->meCutStart->SetText(c.start);
     form->meCutEnd->SetText(c.end);
-    if (c.setEnd) form->btnSetCutEndClick(form->btnSetCutEnd);
-    else form->btnSetCutStartClick(form->btnSetCutStart);
+    if (c.setEnd)
+      form->btnSetCutEndClick(form->btnSetCutEnd);
+    else
+      form->btnSetCutStartClick(form->btnSetCutStart);
     if (c.warning) {
       ASSERT_EQ(MessageBoxes().shown.size(), 1u);
       EXPECT_EQ(MessageBoxes().shown[0].text, Text(c.warning));
@@ -632,7 +632,7 @@ TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
   EXPECT_FALSE(form->FlipH());
 
   form->cbEffect->SetItemIndex(4);  // old film
-  form->seCropWidth->SetText("8");   // below the smallest: read as 16
+  form->seCropWidth->SetText("8");  // below the smallest: read as 16
   EXPECT_EQ(form->GetCropRectFromSpins().Width(), 16);
   form->btnResetCropClick(form->btnResetCrop);
   EXPECT_EQ(form->GetCropRectFromSpins(), TRect(0, 0, 720, 480));
@@ -699,8 +699,10 @@ TEST_F(VideoEditTest, ShowVideoEditAnswersWhatTheUserChose) {
         if (c.watermark) shown.chbWatermark->Click();
         if (c.applyEffect) shown.chbApplyEffect->Click();
         if (c.applyWatermark) shown.chbApplyWatermark->Click();
-        if (c.ok) shown.btnOkClick(shown.btnOk);
-        else shown.SetModalResult(mrCancel);
+        if (c.ok)
+          shown.btnOkClick(shown.btnOk);
+        else
+          shown.SetModalResult(mrCancel);
         return true;
       };
       SetTimer(nullptr, 0, 20, tick);
@@ -761,19 +763,33 @@ namespace {
 std::string EndToEndClip() {
   const fs::path srt = fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-e2e.srt";
   if (!fs::exists(srt)) std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
-  return EditorClip("e2e.mkv", {"-f", "lavfi", "-i",
-                                "color=c=red:size=720x480:rate=30000/1001:duration=4,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
-                                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-i", srt.string(),
-                                "-map", "0:v", "-map", "1:a", "-map", "2:s", "-ac", "2", "-c:v", "libx264", "-preset",
-                                "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt", "-shortest"});
+  return EditorClip(
+      "e2e.mkv",
+      {"-f",       "lavfi",
+       "-i",       "color=c=red:size=720x480:rate=30000/1001:duration=4,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-f",       "lavfi",
+       "-i",       "sine=frequency=440:sample_rate=48000:duration=4",
+       "-i",       srt.string(),
+       "-map",     "0:v",
+       "-map",     "1:a",
+       "-map",     "2:s",
+       "-ac",      "2",
+       "-c:v",     "libx264",
+       "-preset",  "ultrafast",
+       "-pix_fmt", "yuv420p",
+       "-c:a",     "aac",
+       "-c:s",     "srt",
+       "-shortest"});
 }
 
 // The picture of `vob` at `seconds`, scaled to width x height, as BGRA rows.
-std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height, const fs::path& scratch) {
+std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height,
+                                   const fs::path& scratch) {
   const fs::path raw = scratch / "frame.bgra";
   if (jobtest::Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
-                    vob.string(), "-frames:v", "1", "-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height),
-                    "-f", "rawvideo", "-pix_fmt", "bgra", raw.string()}) != 0)
+                    vob.string(), "-frames:v", "1", "-vf",
+                    "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt",
+                    "bgra", raw.string()}) != 0)
     return {};
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
   std::ifstream in(raw, std::ios::binary);
@@ -833,7 +849,8 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   SaveShot(form->Handle(), "editor-end-to-end.png");
   form->OutputWindow->SetCropVisible(false);  // the watermark's frame is no part of the picture
   const pt::Image view = Output();
-  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS")) pt::SavePng(view, (fs::path(shots) / "result-view.png").string());
+  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
+    pt::SavePng(view, (fs::path(shots) / "result-view.png").string());
   form->btnOkClick(form->btnOk);
   form.reset();
 
@@ -889,7 +906,8 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   ASSERT_FALSE(decoded.empty());
   pt::Image frame{400, 267, decoded};
   pt::SavePng(frame, (folder / "dvd-frame.png").string());
-  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS")) pt::SavePng(frame, (fs::path(shots) / "dvd-frame.png").string());
+  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
+    pt::SavePng(frame, (fs::path(shots) / "dvd-frame.png").string());
   const double psnr = Psnr(view, 16, decoded, 400, 267);
   std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
   EXPECT_GE(psnr, 30.0);

@@ -1,7 +1,7 @@
 // clip-editor-demo run as a child process, as a developer runs it.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,8 +58,8 @@ std::string RedBlueClip() {
   const fs::path temporary = Scratch("redblue.mp4");
   if (engines::media::testing::RunProgram(
           {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-           "color=c=red:size=640x480:rate=25:duration=3,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill", "-c:v",
-           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", temporary.string()}) != 0)
+           "color=c=red:size=640x480:rate=25:duration=3,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill", "-c:v", "libx264",
+           "-preset", "ultrafast", "-pix_fmt", "yuv420p", temporary.string()}) != 0)
     return {};
   fs::rename(temporary, clip);
   return clip.string();
@@ -71,8 +71,7 @@ TEST(ClipEditorDemo, AppliesTheSettingsSavesTheWindowAndPrintsTheTask) {
   ASSERT_FALSE(clip.empty());
   const fs::path shot = Scratch("editor.png");
   std::string out;
-  ASSERT_EQ(RunDemo({"--page", "1", "--negative", "--crop", "0,0,320,480", "--ok", "--shot", shot.string(), clip},
-                    out),
+  ASSERT_EQ(RunDemo({"--page", "1", "--negative", "--crop", "0,0,320,480", "--ok", "--shot", shot.string(), clip}, out),
             0);
   EXPECT_NE(out.find("EffectFlags=4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("CropRect=0,0,320,480\n"), std::string::npos) << out;
