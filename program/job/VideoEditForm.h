@@ -372,10 +372,9 @@ class TVideoEditForm : public TSkinForm {
   TUnitRect FAppliedUnitRect{};
   TSubtitleStyle FAppliedSubtitle{};
   bool FSubtitleApplied = false;
-  bool m_settingMarkControls = false;
-  int32_t m_openedSubtitleID = 0;
-  bool m_redrawPosted =
-      false;  // the subtitle stream the player's decoder delivers  // the watermark's spins and bars are being set together
+  bool m_settingMarkControls = false;  // the watermark's spins and bars are being set together
+  int32_t m_openedSubtitleID = 0;      // the subtitle stream the player's decoder delivers
+  bool m_redrawPosted = false;         // a WM_VIDEOEDIT_REDRAW is on its way
   TVideoEditFontDialog* FMarkFontDialog = nullptr;
   TVideoEditFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;
