@@ -16,7 +16,6 @@
 #include "vcl/ToolBar.h"
 
 TMainForm* MainForm = nullptr;
-bool MainFormCanClose = true;
 
 void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Field("ImageList1", &TMainForm::ImageList1);
@@ -322,6 +321,7 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("miPlayFileClick", &TMainForm::miPlayFileClick);
   c.Method("pmPhotoViewPopup", &TMainForm::pmPhotoViewPopup);
   c.Method("btnRemoveSlideClick", &TMainForm::btnRemoveSlideClick);
+  c.Method("btnClipEditClick", &TMainForm::btnClipEditClick);
   c.Method("btnClearSlideClick", &TMainForm::btnClearSlideClick);
   c.Method("pmSlidePopup", &TMainForm::pmSlidePopup);
   c.Method("btnStartClick", &TMainForm::btnStartClick);

@@ -220,6 +220,13 @@ class TMainForm : public TSkinForm {
   bool SelIsTransition() const { return FSelIsTransition; }
   uint8_t PlaySource() const { return FPlaySource; }
 
+  // ---- clip edit command (MainFormClipEdit.cpp)
+  void btnClipEditClick(TObject* Sender);
+  // A clip's watermark record from a task; the task's watermark place as fractions of its
+  // video: height, width, left and top (zeros for a video of no size).
+  static void FillWatermarkRecord(const class TMediaTask& Task, TWaterMarkData& Record);
+  static void GetWatermarkRelRect(const class TMediaTask& Task, float (&Rect)[4]);
+
   // ---- source import (MainFormImport.cpp)
   // Makes the source list object and binds the library view's handlers (FormCreate).
   void InitSourceImport();

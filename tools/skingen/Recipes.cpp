@@ -113,8 +113,67 @@ class Painter {
     cairo_stroke(cr);
   }
 
+  // The clip editor's transport and picture glyphs, drawn in a 16-pixel box at (x, y). False
+  // for a shape that is not one of them.
+  bool EditorGlyph(const std::string& shape, double x, double y, const std::string& color) const {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    bool known = true;
+    if (shape == "next-frame") {
+      Filled({{3.5, 3.5}, {9.5, 8}, {3.5, 12.5}}, color);
+      Lines({{12.25, 3.5}, {12.25, 12.5}}, color);
+    } else if (shape == "play-section") {
+      Lines({{1.75, 2.75}, {1.75, 13.25}}, color);
+      Lines({{14.25, 2.75}, {14.25, 13.25}}, color);
+      Filled({{5.75, 4.5}, {11.25, 8}, {5.75, 11.5}}, color);
+    } else if (shape == "cut-start" || shape == "cut-end") {
+      const bool start = shape == "cut-start";
+      const double bar = start ? 4.25 : 11.75, foot = start ? 7.25 : 8.75;
+      Lines({{foot, 2.75}, {bar, 2.75}, {bar, 13.25}, {foot, 13.25}}, color);
+      const double tip = start ? 13.5 : 2.5;
+      Lines({{8, 8}, {tip, 8}}, color);
+      Lines({{tip + (start ? -2.5 : 2.5), 5.5}, {tip, 8}, {tip + (start ? -2.5 : 2.5), 10.5}}, color);
+    } else if (shape == "flip-horizontal") {
+      Lines({{8, 1.75}, {8, 14.25}}, color, 0.6);
+      Filled({{6, 4}, {6, 12}, {1.75, 12}}, color);
+      Lines({{10, 4}, {10, 12}, {14.25, 12}, {10, 4}}, color);
+    } else if (shape == "flip-vertical") {
+      Lines({{1.75, 8}, {14.25, 8}}, color, 0.6);
+      Filled({{4, 6}, {12, 6}, {12, 1.75}}, color);
+      Lines({{4, 10}, {12, 10}, {12, 14.25}, {4, 10}}, color);
+    } else if (shape == "reset") {
+      cairo_new_path(cr);
+      cairo_arc(cr, 8, 8.5, 5.25, -kPi * 0.85, kPi * 0.75);
+      cairo_set_line_width(cr, Stroke());
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      Source(color);
+      cairo_stroke(cr);
+      Filled({{1.5, 2.5}, {6.25, 3.5}, {2.75, 7}}, color);
+    } else if (shape == "volume" || shape == "muted") {
+      Filled({{1.75, 6}, {4.5, 6}, {8.25, 2.75}, {8.25, 13.25}, {4.5, 10}, {1.75, 10}}, color);
+      if (shape == "volume") {
+        cairo_new_path(cr);
+        cairo_arc(cr, 8.25, 8, 3.25, -kPi / 3.2, kPi / 3.2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 8.25, 8, 6, -kPi / 3.2, kPi / 3.2);
+        cairo_set_line_width(cr, Stroke());
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        Source(color);
+        cairo_stroke(cr);
+      } else {
+        Lines({{10.5, 5.75}, {14.5, 10.25}}, color);
+        Lines({{14.5, 5.75}, {10.5, 10.25}}, color);
+      }
+    } else {
+      known = false;
+    }
+    cairo_restore(cr);
+    return known;
+  }
+
   // A vector glyph centred in (x, y, gw, gh).
   void Glyph(const std::string& shape, double x, double y, double gw, double gh, const std::string& color) const {
+    if (EditorGlyph(shape, x + (gw - 16) / 2, y + (gh - 16) / 2, color)) return;
     const double cx = x + gw / 2, cy = y + gh / 2;
     if (shape == "chevron-down" || shape == "chevron-up") {
       const double hw = std::min(gw, gh * 2) / 2 - Stroke() / 2 - 0.5, hh = hw / 2;

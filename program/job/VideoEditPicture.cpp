@@ -1,0 +1,319 @@
+// The clip editor's picture settings under the views and on its crop and effect pages: crop
+// and zoom, brightness, contrast, saturation, effect and deinterlacing, the flips, volume and
+// mute, and the apply-to-all question. Every change goes to the output view's processor at once.
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/kernel/TimeApi.h"
+#include "platform/user/WinUser.h"
+#include "program/job/MediaPlayerView.h"
+#include "program/job/VideoEditForm.h"
+#include "program/job/VideoEditSupport.h"
+#include "rtl/Numbers.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Canvas.h"
+
+using namespace videoedit;
+
+namespace {
+
+// Item index of the effect list to the effect code, and back.
+constexpr int32_t kEffectCodes[] = {0, 1, 2, 4, 32};
+
+int EffectIndexOf(int32_t code) {
+  for (int i = 1; i < 5; ++i)
+    if (kEffectCodes[i] == code) return i;
+  return 0;
+}
+
+int32_t EffectCodeOf(int index) { return index >= 0 && index < 5 ? kEffectCodes[index] : 0; }
+
+int32_t ZoomCodeOf(int index) { return index >= 0 && index <= 5 ? index : 0; }
+
+}  // namespace
+
+void TVideoEditForm::FillPictureLists() {
+  auto fill = [](TFSComboBox* list, std::initializer_list<const char16_t*> keys) {
+    const int index = list->ItemIndex();
+    list->Items()->Clear();
+    for (const char16_t* key : keys) list->Items()->Add(Text(key));
+    list->SetItemIndex(index);
+  };
+  fill(cbEffect, {u"INF_cbEffNoeffect", u"INF_cbEffGray", u"INF_cbEmboss", u"INF_cbNegative", u"INF_cbOldfilm"});
+  fill(cbInterlacing, {u"INF_cbNoneInterpolate", u"INF_cbRepeatOdd", u"INF_cbRepeatEven", u"INF_cbOddInterpolate",
+                       u"INF_cbEvennterpolate"});
+  fill(cbZoom, {u"INF_CbZoom2", u"INF_CbZoom1", u"INF_CbZoom3", u"INF_CbZoom4", u"INF_CbZoom5", u"INF_CbZoom6"});
+}
+
+void TVideoEditForm::SetupPictureRanges() {
+  const int width = FTask->VideoInfo.Width, height = FTask->VideoInfo.Height;
+  seCropWidth->SetMinValue(16);
+  seCropWidth->SetMaxValue(std::max(16, width));
+  seCropHeight->SetMinValue(16);
+  seCropHeight->SetMaxValue(std::max(16, height));
+  seCropLeft->SetMinValue(0);
+  seCropLeft->SetMaxValue(std::max(1, width - 16));
+  seCropTop->SetMinValue(0);
+  seCropTop->SetMaxValue(std::max(1, height - 16));
+  for (TFSVideoTrackBar* bar : {tbBrightness, tbContrast, tbSaturation}) {
+    bar->SetMin(-100);
+    bar->SetMax(100);
+    bar->SetTickStep(20);
+    bar->SetShowTicks(true);
+  }
+  tbVolume->SetMin(0);
+  tbVolume->SetMax(200);
+  tbVolume->SetPosition(100);
+  tbVolume->SetTickStep(20);
+  // The subtitle position and transparency.
+  const int subtitleX = std::max(0, width - 80), subtitleY = std::max(0, height - 40);
+  for (auto [spin, bar, maximum] :
+       {std::tuple{sedSubTitleX, tbSubTitleX, subtitleX}, std::tuple{sedSubTitleY, tbSubTitleY, subtitleY},
+        std::tuple{sedSubTitleTrans, tbSubTitleTrans, 100}}) {
+    spin->SetMinValue(0);
+    spin->SetMaxValue(std::max(1, maximum));
+    bar->SetMin(0);
+    bar->SetMax(maximum);
+  }
+  sedMarkTrans->SetMinValue(0);
+  sedMarkTrans->SetMaxValue(100);
+  tbMarkTrans->SetMin(0);
+  tbMarkTrans->SetMax(100);
+}
+
+// ---- crop and zoom ------------------------------------------------------------------------------
+
+TRect TVideoEditForm::GetCropRectFromSpins() {
+  int left = seCropLeft->Value(), top = seCropTop->Value();
+  if (left >= seCropLeft->MaxValue()) left = seCropLeft->MaxValue();
+  if (top >= seCropTop->MaxValue()) top = seCropTop->MaxValue();
+  TRect r(left, top, left + seCropWidth->Value(), top + seCropHeight->Value());
+  const int width = FTask->VideoInfo.Width, height = FTask->VideoInfo.Height;
+  if (width > 0) r.Right = std::min<int>(r.Right, width);
+  if (height > 0) r.Bottom = std::min<int>(r.Bottom, height);
+  r.Left = std::max<int>(r.Left, 0);
+  r.Top = std::max<int>(r.Top, 0);
+  return r;
+}
+
+void TVideoEditForm::SetCropSpins(const TRect& rect) {
+  const int width = rect.Right == 0 ? FTask->VideoInfo.Width : rect.Right - rect.Left;
+  const int height = rect.Bottom == 0 ? FTask->VideoInfo.Height : rect.Bottom - rect.Top;
+  seCropWidth->SetValue(width);
+  seCropHeight->SetValue(height);
+  seCropLeft->SetValue(rect.Left);
+  seCropTop->SetValue(rect.Top);
+}
+
+void TVideoEditForm::seCropAreaChange(TObject*) {
+  if (FSettingCropSpins || FCropFromView || !FPlayer) return;
+  const TRect r = GetCropRectFromSpins();
+  if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
+  PlayWindow->SetCropRect(r);
+  if (FProcessor) FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
+  if (FPlayer->State() == psPaused) FPlayer->Update();
+}
+
+void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
+  if (!FPlayer || !FProcessor) return;
+  const TRect r = PlayWindow->GetCropRect();
+  FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
+  RedrawWhenStill();
+  FCropFromView = true;
+  SetCropSpins(r);
+  FCropFromView = false;
+}
+
+void TVideoEditForm::cbZoomChange(TObject*) {
+  if (FProcessor) FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
+  RedrawWhenStill();
+}
+
+void TVideoEditForm::btnResetCropClick(TObject*) {
+  FSettingCropSpins = true;
+  seCropLeft->SetValue(0);
+  seCropTop->SetValue(0);
+  seCropWidth->SetValue(FTask->VideoInfo.Width);
+  seCropHeight->SetValue(FTask->VideoInfo.Height);
+  FSettingCropSpins = false;
+  cbZoom->SetItemIndex(0);
+  chbKeepRatio->SetChecked(true);
+  seCropAreaChange(btnResetCrop);
+  if (FProcessor) FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
+  RefreshWatermark(true);
+  ResumeIfWasPlaying();
+}
+
+// ---- effects ------------------------------------------------------------------------------------
+
+void TVideoEditForm::tbBrightnessChange(TObject*) {
+  if (FProcessor) FProcessor->SetBrightness(tbBrightness->Position());
+  RedrawWhenStill();
+  tbBrightness->SetHint(IntToStr(tbBrightness->Position()));
+}
+
+void TVideoEditForm::tbContrastChange(TObject*) {
+  if (FProcessor) FProcessor->SetContrast(tbContrast->Position());
+  RedrawWhenStill();
+  tbContrast->SetHint(IntToStr(tbContrast->Position()));
+}
+
+void TVideoEditForm::tbSaturationChange(TObject*) {
+  if (FProcessor) FProcessor->SetSaturation(tbSaturation->Position());
+  RedrawWhenStill();
+  tbSaturation->SetHint(IntToStr(tbSaturation->Position()));
+}
+
+// The labels of the effect bars' ticks: the minimum, 0 and the maximum, at the bar's bottom.
+bool TVideoEditForm::tbBrightnessDrawTick(TObject* Sender, TPoint Location, int, int Index) {
+  auto* bar = dynamic_cast<TFSVideoTrackBar*>(Sender);
+  if (!bar || (Index != bar->Min() && Index != 0 && Index != bar->Max())) return true;
+  TCanvas* canvas = bar->Canvas();
+  canvas->Font()->Assign(bar->Font());
+  canvas->Brush()->SetStyle(bsClear);
+  const AnsiString text = IntToStr(Index);
+  const int w = canvas->TextWidth(text), h = canvas->TextHeight(text);
+  int x = Location.X - w / 2 + 1;
+  if (Index == bar->Min())
+    x = Location.X - w / 2 + 12;
+  else if (Index == bar->Max())
+    x = Location.X - w / 2 - 10;
+  canvas->TextOut(x, bar->Height() - h, text);
+  return true;
+}
+
+void TVideoEditForm::cbEffectChange(TObject*) {
+  if (FProcessor) FProcessor->SetExFilterFlag(EffectCodeOf(cbEffect->ItemIndex()));
+  RedrawWhenStill();
+}
+
+void TVideoEditForm::cbInterlacingChange(TObject*) {
+  const int index = cbInterlacing->ItemIndex();
+  if (FProcessor) FProcessor->SetDeinterlace(index >= 0 && index <= 4 ? index : 0);
+  RedrawWhenStill();
+}
+
+void TVideoEditForm::btnResetEffectClick(TObject*) {
+  tbBrightness->SetPosition(0);
+  tbBrightnessChange(tbBrightness);
+  tbContrast->SetPosition(0);
+  tbContrastChange(tbContrast);
+  tbSaturation->SetPosition(0);
+  tbSaturationChange(tbSaturation);
+  cbEffect->SetItemIndex(0);
+  cbEffectChange(cbEffect);
+  cbInterlacing->SetItemIndex(0);
+  cbInterlacingChange(cbInterlacing);
+}
+
+// ---- flips and volume ---------------------------------------------------------------------------
+
+void TVideoEditForm::SendFlips() {
+  if (FProcessor) FProcessor->SetFlipFlag((FFlipH ? 1 : 0) | (FFlipV ? 2 : 0));
+  if (FPlayer) FPlayer->Update();
+}
+
+void TVideoEditForm::btnHorzFlipClick(TObject*) {
+  FFlipH = !FFlipH;
+  SendFlips();
+}
+
+void TVideoEditForm::btnVertFlipClick(TObject*) {
+  FFlipV = !FFlipV;
+  SendFlips();
+}
+
+void TVideoEditForm::tbVolumeChange(TObject*) {
+  if (btnVolume->Visible() && FPlayer) FPlayer->SetVolume(tbVolume->Position());
+  tbVolume->SetHint(IntToStr(tbVolume->Position()));
+}
+
+void TVideoEditForm::SetMuted(bool muted) {
+  btnVolume->SetVisible(!muted);
+  btnNVolume->SetVisible(muted);
+  FTask->Mute = muted;
+  if (FPlayer) FPlayer->SetVolume(muted ? 0 : tbVolume->Position());
+}
+
+void TVideoEditForm::btnVolumeClick(TObject*) {
+  SetMuted(true);
+  Sleep(100);
+}
+
+void TVideoEditForm::btnNVolumeClick(TObject*) {
+  SetMuted(false);
+  Sleep(100);
+}
+
+// Checking an apply-to-all box asks first; the main window may not close meanwhile.
+void TVideoEditForm::chbApplyClick(TObject* Sender) {
+  auto* box = dynamic_cast<TFSCheckBox*>(Sender);
+  if (!box || !box->Checked()) return;
+  MainFormCanClose = false;
+  int answer = IDNO;
+  try {
+    answer = MessageByKey(Application->Handle(), u"INF_ApplyToAllEdit", MB_YESNO | MB_ICONQUESTION);
+  } catch (...) {
+    MainFormCanClose = true;
+    throw;
+  }
+  MainFormCanClose = true;
+  if (answer == IDNO) box->SetChecked(false);
+}
+
+// ---- the task -----------------------------------------------------------------------------------
+
+void TVideoEditForm::LoadPictureSettings() {
+  tbVolume->SetPosition(FTask->Volume);
+  tbBrightness->SetPosition(FTask->Brightness);
+  tbContrast->SetPosition(FTask->Contrast);
+  tbSaturation->SetPosition(FTask->Saturation);
+  FSettingCropSpins = true;
+  SetCropSpins(FTask->CropRect);
+  FSettingCropSpins = false;
+  seCropAreaChange(seCropLeft);
+  cbEffect->SetItemIndex(EffectIndexOf(FTask->EffectFlags));
+  if (FTask->ResizeStyle >= 0 && FTask->ResizeStyle <= 5) cbZoom->SetItemIndex(FTask->ResizeStyle);
+  const int32_t flags = FTask->GetFlags();
+  FFlipH = flags & 1;
+  FFlipV = flags & 2;
+  cbInterlacing->SetItemIndex(FTask->Deinterlace >= 1 && FTask->Deinterlace <= 4 ? FTask->Deinterlace : 0);
+  for (TWinControl* page : {static_cast<TWinControl*>(TabCrop), static_cast<TWinControl*>(TabEffect)})
+    for (int i = 0; i < page->ControlCount(); ++i) page->Controls(i)->SetEnabled(true);
+  btnHorzFlip->SetEnabled(true);
+  btnVertFlip->SetEnabled(true);
+}
+
+void TVideoEditForm::StorePictureSettings() {
+  FTask->CropRect = GetCropRectFromSpins();
+  FTask->Volume = tbVolume->Position();
+  FTask->Brightness = tbBrightness->Position();
+  FTask->Contrast = tbContrast->Position();
+  FTask->Saturation = tbSaturation->Position();
+  FTask->EffectFlags = EffectCodeOf(cbEffect->ItemIndex());
+  const int deinterlace = cbInterlacing->ItemIndex();
+  FTask->Deinterlace = deinterlace >= 0 && deinterlace <= 4 ? deinterlace : 0;
+  const int32_t zoom = ZoomCodeOf(cbZoom->ItemIndex());
+  if (zoom != FTask->ResizeStyle) FTask->SetResizeStyle(zoom);
+  FTask->SetFlags((FFlipH ? 1 : 0) | (FFlipV ? 2 : 0));
+}
+
+void TVideoEditForm::ApplyPictureSettings() {
+  if (!FProcessor) return;
+  FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
+  FProcessor->SetBrightness(tbBrightness->Position());
+  FProcessor->SetContrast(tbContrast->Position());
+  FProcessor->SetSaturation(tbSaturation->Position());
+  FProcessor->SetExFilterFlag(EffectCodeOf(cbEffect->ItemIndex()));
+  FProcessor->SetFlipFlag((FFlipH ? 1 : 0) | (FFlipV ? 2 : 0));
+  const int deinterlace = cbInterlacing->ItemIndex();
+  FProcessor->SetDeinterlace(deinterlace >= 0 && deinterlace <= 4 ? deinterlace : 0);
+}
+
+void TVideoEditForm::ApplyAllSettings() {
+  ApplyPictureSettings();
+  ApplyWatermark();
+  ApplySubtitle();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small routines the clip editor's files share: time texts of its trim edits, its message
+// boxes, texts by key, and waiting with the message loop running. GUI thread.
+
+#include <string_view>
+
+#include "platform/user/UserTypes.h"
+#include "rtl/SysTypes.h"
+
+namespace videoedit {
+
+// "hh:mm:ss", two digits each (more for hours past 99); negative seconds count as 0.
+AnsiString FormatSeconds(int64_t seconds);
+// Seconds of an "hh:mm:ss" text whose blanks count as zeros; a part that is not a number
+// counts 0.
+int64_t ParseTimeText(const AnsiString& text);
+// The text of a language key, as UTF-8.
+AnsiString Text(std::u16string_view key);
+// A message box with the key's text, titled "Info_Title"; the button pressed.
+int MessageByKey(HWND owner, std::u16string_view key, UINT flags);
+// Handles pending messages, sleeping 1 ms between passes, until ms milliseconds have passed.
+void WaitWithMessages(unsigned ms);
+
+}  // namespace videoedit

@@ -1,0 +1,952 @@
+// The clip editor over generated clips on the headless display, with the real player, data
+// process and text-art engines: playback and its controls, the trim edits and their warnings,
+// the picture settings as the right view shows them, the watermark and subtitle pages, and
+// the answer.
+
+#include "program/job/VideoEditForm.h"
+
+#include "program/job/MediaPlayerView.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "JobWindowTestSupport.h"
+#include "platform/comdlg/FontDialog.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/user/SystemParams.h"
+
+namespace {
+
+using namespace jobwindow;
+namespace pt = platform::testing;
+
+// A generated clip in the build's fixture folder, made on first use from ffmpeg arguments.
+std::string EditorClip(const std::string& name, const std::vector<std::string>& arguments) {
+  const fs::path path = fs::path(BRANTWELL_TEST_BIN_DIR) / ("editclip-" + name);
+  if (fs::exists(path)) return path.string();
+  const fs::path temporary = fs::path(BRANTWELL_TEST_BIN_DIR) / ("tmp-" + std::to_string(getpid()) + "-" + name);
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  command.push_back(temporary.string());
+  if (jobtest::Run(command) != 0) return {};
+  fs::rename(temporary, path);
+  return path.string();
+}
+
+// 3 s of 720 x 480, the left half red and the right half blue, with a tone.
+std::string RedBlueClip() {
+  return EditorClip(
+      "redblue.mp4",
+      {"-f", "lavfi", "-i", "color=c=red:size=720x480:rate=25:duration=3,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "libx264", "-preset",
+       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// 95.6 s, small and cheap to decode.
+std::string LongClip() {
+  return EditorClip("long956.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=5:duration=95.6", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+// 2 s of 720 x 576 grey with one subtitle stream.
+std::string SubtitledClip() {
+  const fs::path srt = fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-cues.srt";
+  if (!fs::exists(srt)) std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:02,000\nHello there\n";
+  return EditorClip("subtitled.mkv", {"-f", "lavfi", "-i", "color=c=gray:size=720x576:rate=25:duration=2", "-i",
+                                      srt.string(), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                      "-c:s", "srt", "-metadata:s:s:0", "title=English"});
+}
+
+// A 200 x 80 green picture for the watermark.
+std::string GreenPicture() {
+  return EditorClip("green.png", {"-f", "lavfi", "-i", "color=c=0x00FF00:size=200x80", "-frames:v", "1"});
+}
+
+// Handles the program's messages (through the application, as its loop does) until done.
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Application->ProcessMessages();
+    usleep(2000);
+  }
+  return true;
+}
+
+void Pump(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, ms + 1000);
+}
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb PixelAt(const pt::Image& image, int x, int y) {
+  const uint32_t p = image.At(x, y);
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+// A trim edit's text as it shows: its blanks are zeros.
+std::string ShownTime(TFSMaskEdit* edit) {
+  std::string text = edit->Text();
+  for (char& c : text)
+    if (c == ' ') c = '0';
+  return text;
+}
+
+bool IsRed(Rgb c) { return c.r > 180 && c.g < 80 && c.b < 80; }
+bool IsBlue(Rgb c) { return c.b > 180 && c.r < 80 && c.g < 80; }
+bool IsCyan(Rgb c) { return c.g > 180 && c.b > 180 && c.r < 80; }
+bool IsYellow(Rgb c) { return c.r > 180 && c.g > 180 && c.b < 80; }
+std::string Describe(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+class VideoEditTest : public JobWindowTest {
+ protected:
+  void SetUp() override {
+    setenv("BRANTWELL_AUDIO", "null", 1);
+    JobWindowTest::SetUp();
+  }
+  void TearDown() override {
+    TVideoEditForm::OnShown = nullptr;
+    pt::UseManualClock(false);
+    form.reset();
+    JobWindowTest::TearDown();
+  }
+
+  TMediaTask* Task(const std::string& file) {
+    TMediaTask* task = tasks.TaskList()->Add(UTF8ToWide(file), 0);
+    EXPECT_TRUE(task->LoadInfo());
+    return task;
+  }
+
+  // The editor on the task, shown, playing, then paused at `pauseAt` seconds (when >= 0).
+  TVideoEditForm* Open(TMediaTask* task, double pauseAt = -1) {
+    form.reset(TVideoEditForm::CreateTask(nullptr, task));
+    form->Show();
+    EXPECT_TRUE(PumpUntil([&] { return form->Player() && form->Player()->State() == psPlaying; }));
+    if (pauseAt >= 0) PauseAt(pauseAt);
+    return form.get();
+  }
+
+  void PauseAt(double seconds) {
+    TMediaPlayer* player = form->Player();
+    // A picture on the screen first, as a user sees one before pausing.
+    if (player->State() == psPlaying) PumpUntil([&] { return player->GetPlayedTime() > 0.1; });
+    if (player->State() == psPlaying) form->btnPlayClick(form->btnPlay);
+    EXPECT_TRUE(PumpUntil([&] { return player->State() == psPaused; }));
+    player->Seek(kSeekExactFrame, seconds);
+    Pump(300);
+  }
+
+  // What a view shows now.
+  pt::Image View(TMediaPlayerView* view) {
+    RedrawWindow(view->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return pt::ReadWindow(view->Handle());
+  }
+
+  // The right view's picture after the processor took a new setting.
+  pt::Image Output() {
+    form->Player()->Update();
+    Pump(250);
+    return View(form->OutputWindow);
+  }
+
+  TMediaTaskMgr tasks;
+  std::unique_ptr<TVideoEditForm> form;
+};
+
+TEST_F(VideoEditTest, BothViewsShowTheClipAndTheRightOneFollowsEverySetting) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  SaveShot(form->Handle(), "editor-crop.png");
+
+  // Left view: the source, the crop frame around it.
+  pt::Image left = View(form->PlayWindow);
+  EXPECT_TRUE(IsRed(PixelAt(left, 100, 150))) << Describe(PixelAt(left, 100, 150));
+  EXPECT_TRUE(IsBlue(PixelAt(left, 300, 150))) << Describe(PixelAt(left, 300, 150));
+  EXPECT_TRUE(form->PlayWindow->CropVisible());
+  pt::Image right = Output();
+  EXPECT_TRUE(IsRed(PixelAt(right, 100, 150))) << Describe(PixelAt(right, 100, 150));
+  EXPECT_TRUE(IsBlue(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
+
+  // Negative: the right view turns cyan and yellow, the left one stays red and blue.
+  form->cbEffect->SetItemIndex(3);
+  form->cbEffectChange(form->cbEffect);
+  right = Output();
+  left = View(form->PlayWindow);
+  EXPECT_TRUE(IsCyan(PixelAt(right, 100, 150))) << Describe(PixelAt(right, 100, 150));
+  EXPECT_TRUE(IsYellow(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
+  EXPECT_TRUE(IsRed(PixelAt(left, 100, 150)));
+  EXPECT_TRUE(IsBlue(PixelAt(left, 300, 150)));
+
+  // A horizontal flip mirrors it.
+  form->btnHorzFlipClick(form->btnHorzFlip);
+  right = Output();
+  EXPECT_TRUE(IsYellow(PixelAt(right, 100, 150))) << Describe(PixelAt(right, 100, 150));
+  EXPECT_TRUE(IsCyan(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
+  SaveShot(form->Handle(), "editor-negative-flipped.png");
+
+  // A crop over the left half: the right view shows only red. The left view's frame follows
+  // the spins.
+  form->cbEffect->SetItemIndex(0);
+  form->cbEffectChange(form->cbEffect);
+  form->btnHorzFlipClick(form->btnHorzFlip);
+  form->seCropWidth->SetValue(360);
+  EXPECT_EQ(form->PlayWindow->GetCropRect(), TRect(0, 0, 360, 480));
+  right = Output();
+  // The half keeps its shape (black beside it) and no blue is left.
+  EXPECT_TRUE(IsRed(PixelAt(right, 200, 150))) << Describe(PixelAt(right, 200, 150));
+  for (int x = 0; x < right.width; ++x) EXPECT_FALSE(IsBlue(PixelAt(right, x, 150))) << x;
+  SaveShot(form->Handle(), "editor-crop-left-half.png");
+}
+
+// Dragging the left view's crop frame moves the spins, in source pixels.
+TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  form->seCropWidth->SetValue(360);
+  form->seCropHeight->SetValue(240);
+  TMPVCropControl* crop = form->PlayWindow->CropControl();
+  ASSERT_TRUE(crop->Visible());
+  const TRect before = crop->CropRect();
+  // The frame is 400 x 267 at (0, 16) in the view: half the width, half the height.
+  EXPECT_EQ(before, TRect(0, 16, 199, 148));
+  HWND view = form->PlayWindow->Handle();
+  pt::MouseDown(pt::ScreenPoint(view, 100, 80));
+  Pump(20);
+  for (int step = 1; step <= 4; ++step) {
+    pt::MouseMove(pt::ScreenPoint(view, 100 + step * 25, 80 + step * 10));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(view, 200, 120));
+  Pump(100);
+  EXPECT_EQ(crop->CropRect(), TRect(100, 56, 299, 188));
+  EXPECT_EQ(form->seCropLeft->Value(), 180);
+  EXPECT_EQ(form->seCropTop->Value(), 72);
+  EXPECT_EQ(form->seCropWidth->Value(), 360);
+  EXPECT_EQ(form->seCropHeight->Value(), 239);  // view pixels back to source pixels
+  // The right view now shows the crop: the blue half's left part at its left.
+  const pt::Image right = Output();
+  EXPECT_TRUE(IsRed(PixelAt(right, 60, 150))) << Describe(PixelAt(right, 60, 150));
+  EXPECT_TRUE(IsBlue(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
+}
+
+// Playback starts by itself after the window shows; the controls under the views drive it.
+TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  // The window's start timer on the manual clock: nothing plays before its 200 ms.
+  pt::UseManualClock(true);
+  form.reset(TVideoEditForm::CreateTask(nullptr, Task(clip)));
+  form->Show();
+  ASSERT_TRUE(pt::RunUntilIdle());
+  pt::AdvanceClock(199);
+  ASSERT_TRUE(pt::RunUntilIdle());
+  EXPECT_EQ(form->Player(), nullptr);
+  pt::AdvanceClock(1);
+  ASSERT_TRUE(pt::RunUntilIdle());
+  pt::UseManualClock(false);
+  ASSERT_NE(form->Player(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return form->Player()->State() == psPlaying; }));
+  TMediaPlayer* player = form->Player();
+  EXPECT_EQ(form->btnPlay->GlyphSkinName(), "VideoEditForm(11)");
+
+  form->btnPlayClick(form->btnPlay);  // pause
+  ASSERT_TRUE(PumpUntil([&] { return player->State() == psPaused; }));
+  EXPECT_EQ(form->btnPlay->GlyphSkinName(), "VideoEditForm(10)");
+  EXPECT_EQ(WideToUTF8(LanguageText(u"btnPlay_Hint")), form->btnPlay->Hint());
+  player->Seek(kSeekExactFrame, 1.0);
+  ASSERT_TRUE(PumpUntil([&] { return std::fabs(player->GetPlayedTime() - 1.0) < 0.001; }));
+  form->btnNextFrameClick(form->btnNextFrame);
+  ASSERT_TRUE(PumpUntil([&] { return player->GetPlayedTime() > 1.02; }));
+  EXPECT_NEAR(player->GetPlayedTime(), 1.04, 0.005);
+  EXPECT_EQ(player->State(), psPaused);
+  EXPECT_EQ(WideToUTF8(form->btnProgInfo->Caption()), "00:00:01/00:00:03");
+
+  // The trimmed section, 1 s to 2 s: the player stops at its end and the flag stays.
+  form->meCutStart->SetText("00:00:01");
+  form->btnSetCutStartClick(form->btnSetCutStart);
+  form->meCutEnd->SetText("00:00:02");
+  form->btnSetCutEndClick(form->btnSetCutEnd);
+  EXPECT_EQ(form->TrimStart(), 1.0);
+  EXPECT_EQ(form->TrimEnd(), 2.0);
+  form->btnPlaySectClick(form->btnPlaySect);
+  EXPECT_TRUE(form->SectionPlaying());
+  EXPECT_EQ(player->State(), psPlaying);
+  ASSERT_TRUE(PumpUntil([&] { return player->State() == psStopped; }));
+  EXPECT_TRUE(form->SectionPlaying());
+  EXPECT_EQ(form->vtbPlayer->Position(), 2);  // the report that stopped it places the bar
+  EXPECT_EQ(form->btnPlay->GlyphSkinName(), "VideoEditForm(10)");
+  // A fresh start clears it.
+  form->btnPlayClick(form->btnPlay);
+  ASSERT_TRUE(PumpUntil([&] { return player->State() == psPlaying; }));
+  EXPECT_FALSE(form->SectionPlaying());
+}
+
+// The trim of a 95.6 s clip: the bar counts whole seconds, the edits warn, and the stored end
+// never passes the clip.
+TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = LongClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  ASSERT_NEAR(task->Length, 95.6, 0.05);
+  task->Length = 95.6;
+  Open(task, 0.0);
+  EXPECT_EQ(form->vtbPlayer->Max(), 96);
+  EXPECT_EQ(form->vtbPlayer->CutEndPos(), 96);
+  EXPECT_DOUBLE_EQ(form->TrimEnd(), 95.6);
+  EXPECT_EQ(ShownTime(form->meCutEnd), "00:01:36");
+
+  struct Case {
+    const char* start;
+    const char* end;
+    bool setEnd;              // which button
+    const char16_t* warning;  // null: taken
+    const char* startAfter;
+    const char* endAfter;
+  };
+  const Case cases[] = {
+      {"00:01:30", "00:01:30", false, u"CutStartOverCutEnd", "00:00:00", "00:01:30"},
+      {"00:01:29", "00:01:30", false, nullptr, "00:01:29", "00:01:30"},
+      {"00:01:29", "00:01:40", true, u"CutEndOverAll", "00:01:29", "00:01:36"},
+      {"00:01:29", "00:01:29", true, u"CutEndOverStart", "00:01:29", "00:01:36"},
+      {"00:00:10", "00:00:20", false, nullptr, "00:00:10", "00:00:20"},
+      {"00:00:10", "00:00:20", true, nullptr, "00:00:10", "00:00:20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.end);
+    MessageBoxes() = {};
+    form->meCutStart->SetText(c.start);
+    form->meCutEnd->SetText(c.end);
+    if (c.setEnd)
+      form->btnSetCutEndClick(form->btnSetCutEnd);
+    else
+      form->btnSetCutStartClick(form->btnSetCutStart);
+    if (c.warning) {
+      ASSERT_EQ(MessageBoxes().shown.size(), 1u);
+      EXPECT_EQ(MessageBoxes().shown[0].text, Text(c.warning));
+      EXPECT_EQ(MessageBoxes().shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    } else {
+      EXPECT_TRUE(MessageBoxes().shown.empty());
+    }
+    EXPECT_EQ(ShownTime(form->meCutStart), c.startAfter);
+    if (c.setEnd || c.warning) EXPECT_EQ(ShownTime(form->meCutEnd), c.endAfter);
+  }
+  EXPECT_EQ(form->TrimStart(), 10.0);
+  EXPECT_EQ(form->TrimEnd(), 20.0);
+  EXPECT_EQ(ShownTime(form->meCutLength), "00:00:10");
+
+  // Dragging the start marker onto the end leaves it a second before.
+  form->vtbPlayer->SetCutStartPos(20);
+  form->vtbPlayerCutRangeChange(form->vtbPlayer, cpCutStart);
+  EXPECT_EQ(form->vtbPlayer->CutStartPos(), 19);
+  EXPECT_EQ(form->TrimStart(), 19.0);
+
+  // The bar's last second, 96, is stored as the clip's end.
+  form->meCutEnd->SetText("00:01:36");
+  form->btnSetCutEndClick(form->btnSetCutEnd);
+  EXPECT_DOUBLE_EQ(form->TrimEnd(), 95.6);
+  form->btnOkClick(form->btnOk);
+  EXPECT_DOUBLE_EQ(task->TrimStart, 19.0);
+  EXPECT_DOUBLE_EQ(task->TrimEnd, 95.6);
+  EXPECT_EQ(form->Answer(), kVideoEditOk);
+}
+
+// A clip under half a second has a bar of one value: moving it seeks nowhere, and nothing divides by 0.
+TEST_F(VideoEditTest, ABarOfOneValueDoesNotSeek) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = EditorClip("short.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",
+                                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip));
+  EXPECT_EQ(form->vtbPlayer->Max(), 0);
+  form->vtbPlayerTrackButtonDown(form->vtbPlayer);
+  EXPECT_TRUE(form->Seeking());
+  form->vtbPlayerChanging(form->vtbPlayer);
+  Pump(50);
+  const double played = form->Player()->GetPlayedTime();
+  EXPECT_TRUE(std::isfinite(played));
+  EXPECT_LT(played, 0.5);
+  form->vtbPlayerChange(form->vtbPlayer);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the watermark ------------------------------------------------------------------------
+
+bool IsGreen(Rgb c) { return c.g > 180 && c.r < 80 && c.b < 80; }
+
+TEST_F(VideoEditTest, WatermarkPicturesAndTextsSitAtTheirPlaceAndKeepASetEach) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_FALSE(picture.empty());
+  TMediaTask* task = Task(clip);
+  Open(task, 1.0);
+  EXPECT_FALSE(form->edtMarkImage->Enabled());  // the page is off until the box is checked
+  form->chbWatermark->Click();
+  ASSERT_TRUE(form->chbWatermark->Checked());
+  EXPECT_TRUE(form->edtMarkImage->Enabled());
+  EXPECT_FALSE(form->edtMarkText->Enabled());
+  form->edtMarkImage->SetText(picture);
+  ASSERT_NE(form->WatermarkImage(), nullptr);
+  EXPECT_EQ(form->sedMarkImageWidth->Text(), "200");
+  EXPECT_EQ(form->sedMarkImageHeight->Text(), "80");
+  // The position may reach as far as keeps the picture on the 720 x 480 frame.
+  EXPECT_EQ(form->tbMarkLeft->Max(), 520);
+  EXPECT_EQ(form->tbMarkTop->Max(), 400);
+  form->sedMarkLeft->SetText("600");
+  EXPECT_EQ(form->sedMarkLeft->Text(), "520");
+  form->sedMarkLeft->SetText("20");
+  form->sedMarkTop->SetText("30");
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+  const TUnitRect unit = form->AppliedWatermarkUnitRect();
+  EXPECT_NEAR(unit.Left, 0.0278, 0.0001);
+  EXPECT_NEAR(unit.Top, 0.0625, 0.0001);
+  EXPECT_NEAR(unit.Right, 0.3056, 0.0001);
+  EXPECT_NEAR(unit.Bottom, 0.2292, 0.0001);
+  // The right view shows it there, framed.
+  pt::Image right = Output();
+  EXPECT_TRUE(IsGreen(PixelAt(right, 66, 55))) << Describe(PixelAt(right, 66, 55));
+  EXPECT_TRUE(IsRed(PixelAt(right, 150, 150)));
+  EXPECT_TRUE(form->OutputWindow->CropVisible());
+  EXPECT_EQ(form->OutputWindow->GetCropRect(), TRect(20, 30, 220, 110));
+  SaveShot(form->Handle(), "editor-watermark-picture.png");
+
+  // The frame dragged in the right view moves the watermark and its spins, in frame pixels.
+  TMPVCropControl* frame = form->OutputWindow->CropControl();
+  EXPECT_EQ(frame->CropRect(), TRect(11, 33, 121, 76));
+  HWND output = form->OutputWindow->Handle();
+  pt::MouseDown(pt::ScreenPoint(output, 66, 55));
+  Pump(20);
+  for (int step = 1; step <= 4; ++step) {
+    pt::MouseMove(pt::ScreenPoint(output, 66 + step * 10, 55 + step * 5));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(output, 106, 75));
+  Pump(50);
+  EXPECT_EQ(frame->CropRect(), TRect(51, 53, 161, 96));
+  EXPECT_EQ(form->sedMarkLeft->Text(), "92");
+  EXPECT_EQ(form->sedMarkTop->Text(), "67");
+  EXPECT_EQ(form->WatermarkRect().TopLeft(), TPoint(92, 67));
+  form->sedMarkLeft->SetText("20");
+  form->sedMarkTop->SetText("30");
+  form->sedMarkImageWidth->SetText("200");
+  form->sedMarkImageHeight->SetText("80");
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+
+  // Transparency: above 100 reads as 100, empty as 0.
+  form->sedMarkTrans->SetText("150");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "100");
+  EXPECT_EQ(form->tbMarkTrans->Position(), 100);
+  form->sedMarkTrans->SetText("");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+  form->sedMarkTrans->SetText("25");
+
+  // Text: its own set; back to the picture brings the picture's set back.
+  form->rbTextWM->Click();
+  EXPECT_TRUE(form->edtMarkText->Enabled());
+  EXPECT_FALSE(form->edtMarkImage->Enabled());
+  form->edtMarkText->SetText("Brantwell");
+  ASSERT_NE(form->WatermarkImage(), nullptr);
+  const int textWidth = form->WatermarkImage()->GetWidth(), textHeight = form->WatermarkImage()->GetHeight();
+  EXPECT_GT(textWidth, textHeight);
+  form->sedMarkLeft->SetText("100");
+  form->sedMarkTop->SetText("200");
+  EXPECT_EQ(form->WatermarkRect(), TRect(100, 200, 100 + textWidth, 200 + textHeight));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+  SaveShot(form->Handle(), "editor-watermark-text.png");
+  form->rbImageWM->Click();
+  EXPECT_EQ(form->WatermarkRect(), TRect(20, 30, 220, 110));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "25");
+  EXPECT_EQ(form->sedMarkLeft->Text(), "20");
+  form->rbTextWM->Click();
+  EXPECT_EQ(form->WatermarkRect(), TRect(100, 200, 100 + textWidth, 200 + textHeight));
+
+  form->btnOkClick(form->btnOk);
+  EXPECT_TRUE(task->OverlayEnabled);
+  EXPECT_EQ(task->OverlayKind, 1);
+  EXPECT_EQ(task->OverlayText, u"Brantwell");
+  EXPECT_EQ(task->OverlayImageFile, UTF8ToWide(picture));
+  EXPECT_EQ(task->OverlayLeft, 100);
+  EXPECT_EQ(task->OverlayTop, 200);
+  EXPECT_EQ(task->OverlayWidth, textWidth);
+  EXPECT_EQ(task->OverlayTransparency, 0);
+  ASSERT_NE(task->OverlayImage, nullptr);
+}
+
+// A task's watermark comes back into the page as it was stored, at its size, not the picture's.
+TEST_F(VideoEditTest, AStoredWatermarkOpensAsItWasStored) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty() || picture.empty());
+  TMediaTask* task = Task(clip);
+  task->SetOverlayEnabled(true);
+  task->OverlayKind = 0;
+  task->OverlayImageFile = UTF8ToWide(picture);
+  task->OverlayLeft = 40;
+  task->OverlayTop = 50;
+  task->OverlayWidth = 100;
+  task->OverlayHeight = 40;
+  task->OverlayTransparency = 30;
+  Open(task, 1.0);
+  EXPECT_TRUE(form->chbWatermark->Checked());
+  EXPECT_TRUE(form->rbImageWM->Checked());
+  EXPECT_EQ(form->WatermarkRect(), TRect(40, 50, 140, 90));
+  EXPECT_EQ(form->sedMarkImageWidth->Text(), "100");
+  EXPECT_EQ(form->sedMarkTrans->Text(), "30");
+  EXPECT_EQ(form->tbMarkLeft->Max(), 620);
+  EXPECT_TRUE(form->edtMarkImage->Enabled());
+  // Reset: no transparency, top-left corner, the picture's own size.
+  form->btnResetWatermarkClick(form->btnResetWatermark);
+  EXPECT_EQ(form->WatermarkRect(), TRect(0, 0, 200, 80));
+  EXPECT_EQ(form->sedMarkTrans->Text(), "0");
+}
+
+// A stored place reaching past the frame (a watermark applied from a clip of another size) is
+// brought onto it, and the processor gets a rectangle inside the frame.
+TEST_F(VideoEditTest, AWatermarkPastTheFrameReachesTheProcessorInsideIt) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty() || picture.empty());
+  TMediaTask* task = Task(clip);
+  task->SetOverlayEnabled(true);
+  task->OverlayImageFile = UTF8ToWide(picture);
+  task->OverlayLeft = 680;
+  task->OverlayTop = 460;
+  task->OverlayWidth = 100;
+  task->OverlayHeight = 40;
+  Open(task, 1.0);
+  EXPECT_EQ(form->WatermarkRect(), TRect(620, 440, 720, 480));
+  const TUnitRect unit = form->AppliedWatermarkUnitRect();
+  EXPECT_LE(unit.Right, 1.0f);
+  EXPECT_LE(unit.Bottom, 1.0f);
+  EXPECT_NEAR(unit.Left, 620.0 / 720, 0.0001);
+}
+
+// ---- the subtitle -------------------------------------------------------------------------
+
+bool IsYellowish(Rgb c) { return c.r > 200 && c.g > 200 && c.b < 100; }
+
+TEST_F(VideoEditTest, TheSubtitlePageChoosesTheStreamAndTheUsersStyle) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = SubtitledClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  ASSERT_TRUE(task->HasSubtitles);
+  Open(task, 1.0);
+  EXPECT_TRUE(form->chbSubTitle->Enabled());
+  EXPECT_FALSE(form->cbSubTitle->Enabled());
+  EXPECT_EQ(form->cbSubTitle->Items()->Count(), 1);
+  EXPECT_EQ(form->cbSubTitle->ItemIndex(), 0);  // no stream chosen: the last one
+  EXPECT_FALSE(form->SubtitleApplied());
+
+  form->chbSubTitle->Click();
+  EXPECT_TRUE(form->cbSubTitle->Enabled());
+  EXPECT_FALSE(form->sedSubTitleX->Enabled());
+  ASSERT_TRUE(form->SubtitleApplied());
+  TSubtitleStyle stream = form->AppliedSubtitleStyle();
+  EXPECT_EQ(stream.TrackID, task->GetSubtitleID(0));
+  EXPECT_EQ(stream.OwnStyle, -1);
+  TSubtitleStyle streamOnly{};
+  streamOnly.TrackID = stream.TrackID;
+  streamOnly.OwnStyle = -1;
+  EXPECT_EQ(std::memcmp(&stream, &streamOnly, sizeof stream), 0);
+
+  // The user's style: reset places it low in the middle of the 720 x 576 picture.
+  form->chbSubTitleUserStyle->Click();
+  EXPECT_TRUE(form->sedSubTitleX->Enabled());
+  form->btnSubTitleResetClick(form->btnSubTitleReset);
+  EXPECT_EQ(form->sedSubTitleY->Text(), "482");
+  EXPECT_EQ(form->sedSubTitleX->Text(), "213");
+  EXPECT_EQ(form->tbSubTitleY->Position(), 482);
+  form->sedSubTitleX->SetText("100");
+  form->sedSubTitleY->SetText("400");
+  form->SubTitleFontDialog()->Font()->SetColor(clYellow);
+  form->SubTitleFontDialog()->Font()->SetSize(40);
+  form->chbSubTitleClick(form->chbSubTitleUserStyle);
+  const TSubtitleStyle own = form->AppliedSubtitleStyle();
+  EXPECT_EQ(own.OwnStyle, 0);
+  EXPECT_EQ(own.Color, 0x00FFFFu);
+  EXPECT_EQ(own.FontSize, 40);
+  EXPECT_EQ(own.X, 100);
+  EXPECT_EQ(own.Y, 400);
+  // The right view draws it in yellow, where it was put.
+  const pt::Image right = Output();
+  int yellow = 0;
+  for (int y = 0; y < right.height; ++y)
+    for (int x = 0; x < right.width; ++x)
+      if (IsYellowish(PixelAt(right, x, y))) {
+        ++yellow;
+        EXPECT_GT(y, 300 * 400 / 576 - 10);
+      }
+  EXPECT_GT(yellow, 20);
+  SaveShot(form->Handle(), "editor-subtitle.png");
+
+  form->sedSubTitleTrans->SetText("150");
+  EXPECT_EQ(form->sedSubTitleTrans->Text(), "100");
+  form->sedSubTitleTrans->SetText("10");
+  form->btnOkClick(form->btnOk);
+  EXPECT_TRUE(task->SubtitleEnabled);
+  EXPECT_TRUE(task->SubtitleUserStyle);
+  EXPECT_EQ(task->GetSubtitleIndex(), 0);
+  EXPECT_EQ(task->SubtitleX, 100);
+  EXPECT_EQ(task->SubtitleY, 400);
+  EXPECT_EQ(task->SubtitleTransparency, 10);
+  EXPECT_EQ(task->SubtitleFont->Color(), clYellow);
+}
+
+// ---- loading, storing and the answer ----------------------------------------------------------
+
+TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  task->EffectFlags = 8;  // no effect of the list
+  task->Deinterlace = 7;
+  task->ResizeStyle = 3;
+  task->Brightness = 40;
+  task->CropRect = TRect(10, 20, 0, 0);  // right and bottom 0: to the picture's edge
+  task->SetFlags(2);
+  Open(task, 1.0);
+  EXPECT_EQ(form->cbEffect->ItemIndex(), 0);
+  EXPECT_EQ(form->cbInterlacing->ItemIndex(), 0);
+  EXPECT_EQ(form->cbZoom->ItemIndex(), 3);
+  EXPECT_EQ(form->tbBrightness->Position(), 40);
+  EXPECT_EQ(form->seCropWidth->Value(), 720);
+  EXPECT_EQ(form->seCropLeft->Value(), 10);
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(10, 20, 720, 480));  // cut at the picture's edge
+  EXPECT_TRUE(form->FlipV());
+  EXPECT_FALSE(form->FlipH());
+
+  form->cbEffect->SetItemIndex(4);  // old film
+  form->seCropWidth->SetText("8");  // below the smallest: read as 16
+  EXPECT_EQ(form->GetCropRectFromSpins().Width(), 16);
+  form->btnResetCropClick(form->btnResetCrop);
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(0, 0, 720, 480));
+  EXPECT_EQ(form->cbZoom->ItemIndex(), 0);
+  form->tbVolume->SetPosition(150);
+  form->btnVolumeClick(form->btnVolume);  // mute reaches the task at once
+  EXPECT_TRUE(task->Mute);
+  EXPECT_FALSE(form->btnVolume->Visible());
+  EXPECT_TRUE(form->btnNVolume->Visible());
+  form->btnHorzFlipClick(form->btnHorzFlip);
+  form->btnOkClick(form->btnOk);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  EXPECT_EQ(task->EffectFlags, 32);
+  EXPECT_EQ(task->ResizeStyle, 0);
+  EXPECT_EQ(task->CropRect, TRect(0, 0, 720, 480));
+  EXPECT_EQ(task->Volume, 150);
+  EXPECT_EQ(task->GetFlags(), 3);
+  EXPECT_EQ(task->Brightness, 40);
+
+  // Reset under the views: full volume, sound on, whole clip, no flips.
+  form->btnResetCutClick(form->btnResetCut);
+  EXPECT_EQ(form->tbVolume->Position(), 100);
+  EXPECT_FALSE(task->Mute);
+  EXPECT_FALSE(form->FlipH() || form->FlipV());
+  EXPECT_EQ(form->TrimStart(), 0.0);
+  EXPECT_EQ(form->TrimEnd(), 3.0);
+}
+
+// The modal editor through ShowVideoEdit: its answer bits, and the apply-to-all question
+// during which the main window may not close.
+TEST_F(VideoEditTest, ShowVideoEditAnswersWhatTheUserChose) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  static std::function<bool()> step;
+  static TIMERPROC tick = [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (step && step()) {
+      KillTimer(nullptr, id);
+      step = nullptr;
+    }
+  };
+  struct Case {
+    const char* name;
+    bool applyEffect, applyWatermark, watermark, ok;
+    int answer;
+  };
+  const Case cases[] = {
+      {"OK with both boxes and the watermark", true, true, true, true, 0x10101},
+      {"Cancel with the effect box", true, false, false, false, 256},
+      {"OK with the watermark box but no watermark", false, true, false, true, 0x10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxes() = {};
+    task->SetOverlayEnabled(false);
+    platform::UserFunctions().MessageBoxW = [](HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+      if ((type & 0xF) == MB_YESNO) MessageBoxes().answers.push_front(MainFormCanClose ? IDNO : IDYES);
+      return ScriptedMessageBox(owner, text, caption, type);
+    };
+    TVideoEditForm::OnShown = [&](TVideoEditForm& shown) {
+      step = [&shown, &c] {
+        if (!shown.Player() || shown.Player()->State() != psPlaying) return false;
+        if (c.watermark) shown.chbWatermark->Click();
+        if (c.applyEffect) shown.chbApplyEffect->Click();
+        if (c.applyWatermark) shown.chbApplyWatermark->Click();
+        if (c.ok)
+          shown.btnOkClick(shown.btnOk);
+        else
+          shown.SetModalResult(mrCancel);
+        return true;
+      };
+      SetTimer(nullptr, 0, 20, tick);
+    };
+    const int answer = ShowVideoEdit(nullptr, task);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_TRUE(MainFormCanClose);
+    // Each checked box asked once; the answer was yes only because the main window could not
+    // close meanwhile.
+    const size_t questions = (c.applyEffect ? 1 : 0) + (c.applyWatermark ? 1 : 0);
+    EXPECT_EQ(MessageBoxes().shown.size(), questions);
+    for (const Box& box : MessageBoxes().shown) EXPECT_EQ(box.text, Text(u"INF_ApplyToAllEdit"));
+  }
+  platform::UserFunctions().MessageBoxW = ScriptedMessageBox;
+}
+
+// A "No" to the question unchecks the box again.
+TEST_F(VideoEditTest, NoToTheApplyQuestionUnchecksTheBox) {
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  form.reset(TVideoEditForm::CreateTask(nullptr, Task(clip)));
+  MessageBoxes().answers = {IDNO};
+  form->chbApplyEffect->Click();
+  EXPECT_FALSE(form->chbApplyEffect->Checked());
+  EXPECT_EQ(form->Answer() & kVideoEditApplyEffect, 0);
+}
+
+// Full screen: a double click sends the result view there; Esc brings it back and the editor
+// stays open; Alt+F4 on the view does nothing.
+TEST_F(VideoEditTest, TheResultViewGoesFullScreenAndEscBringsItBack) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  TMediaPlayerView* view = form->OutputWindow;
+  pt::DoubleClick(pt::ScreenPoint(view->Handle(), 200, 150));
+  ASSERT_TRUE(PumpUntil([&] { return view->FullScreen(); }));
+  EXPECT_EQ(view->ClientRect().Width(), GetSystemMetrics(SM_CXSCREEN));
+  SaveShot(view->FullScreenWindow(), "editor-full-screen.png");
+  PostMessageW(view->Handle(), WM_SYSKEYDOWN, VK_F4, 0x20000001);
+  Pump(50);
+  EXPECT_TRUE(view->FullScreen());
+  pt::KeyPress(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return !view->FullScreen(); }));
+  Pump(50);
+  EXPECT_EQ(form->ModalResult(), mrNone);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(view->BoundsRect(), TRect(412, 22, 812, 322));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- end to end ---------------------------------------------------------------------------
+
+// 4 s of 720 x 480, red and blue halves, a tone, and one subtitle through the whole clip.
+std::string EndToEndClip() {
+  const fs::path srt = fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-e2e.srt";
+  if (!fs::exists(srt)) std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
+  return EditorClip(
+      "e2e.mkv",
+      {"-f",       "lavfi",
+       "-i",       "color=c=red:size=720x480:rate=30000/1001:duration=4,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-f",       "lavfi",
+       "-i",       "sine=frequency=440:sample_rate=48000:duration=4",
+       "-i",       srt.string(),
+       "-map",     "0:v",
+       "-map",     "1:a",
+       "-map",     "2:s",
+       "-ac",      "2",
+       "-c:v",     "libx264",
+       "-preset",  "ultrafast",
+       "-pix_fmt", "yuv420p",
+       "-c:a",     "aac",
+       "-c:s",     "srt",
+       "-shortest"});
+}
+
+// The picture of `vob` at `seconds`, scaled to width x height, as BGRA rows.
+std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height,
+                                   const fs::path& scratch) {
+  const fs::path raw = scratch / "frame.bgra";
+  if (jobtest::Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
+                    vob.string(), "-frames:v", "1", "-vf",
+                    "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt",
+                    "bgra", raw.string()}) != 0)
+    return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  std::ifstream in(raw, std::ios::binary);
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
+  return in.gcount() == static_cast<std::streamsize>(pixels.size() * 4) ? pixels : std::vector<uint32_t>{};
+}
+
+double Psnr(const pt::Image& view, int top, const std::vector<uint32_t>& decoded, int width, int height) {
+  double squares = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = view.At(x, top + y), b = decoded[static_cast<size_t>(y) * width + x];
+      for (int shift : {0, 8, 16}) {
+        const double d = double((a >> shift) & 0xFF) - double((b >> shift) & 0xFF);
+        squares += d * d;
+      }
+    }
+  const double mse = squares / (3.0 * width * height);
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A title whose one clip the editor gave a crop, the negative effect, a flip, a trim, a text
+// watermark and a subtitle in the user's style goes through the job to a DVD folder: the
+// title's picture is the editor's result view, and it lasts the trimmed length.
+TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  const std::string clip = EndToEndClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  ASSERT_TRUE(task->HasSubtitles);
+  Open(task, 1.0);
+  form->cbZoom->SetItemIndex(0);  // stretched to the frame, as the title's frame holds it
+  form->seCropLeft->SetValue(40);
+  form->seCropTop->SetValue(24);
+  form->seCropWidth->SetValue(640);
+  form->seCropHeight->SetValue(432);
+  form->cbZoomChange(form->cbZoom);
+  form->cbEffect->SetItemIndex(3);
+  form->cbEffectChange(form->cbEffect);
+  form->btnHorzFlipClick(form->btnHorzFlip);
+  form->chbWatermark->Click();
+  form->rbTextWM->Click();
+  form->edtMarkText->SetText("Brantwell");
+  form->sedMarkLeft->SetText("40");
+  form->sedMarkTop->SetText("40");
+  form->chbSubTitle->Click();
+  form->chbSubTitleUserStyle->Click();
+  form->SubTitleFontDialog()->Font()->SetColor(clYellow);
+  form->sedSubTitleX->SetText("200");
+  form->sedSubTitleY->SetText("380");
+  form->meCutStart->SetText("00:00:01");
+  form->btnSetCutStartClick(form->btnSetCutStart);
+  form->meCutEnd->SetText("00:00:03");
+  form->btnSetCutEndClick(form->btnSetCutEnd);
+  // Settings made while paused: the subtitle stream reopened the clip; back to 1 s.
+  PauseAt(1.0);
+  SaveShot(form->Handle(), "editor-end-to-end.png");
+  form->OutputWindow->SetCropVisible(false);  // the watermark's frame is no part of the picture
+  const pt::Image view = Output();
+  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
+    pt::SavePng(view, (fs::path(shots) / "result-view.png").string());
+  form->btnOkClick(form->btnOk);
+  form.reset();
+
+  // The clip as the clip edit command writes it back.
+  Titles titles;
+  titles.Add({clip}, task->Length);
+  const EngineHandle track = TDGetTrack(GetTimelineDoc(titles.Handles()[0]), kTimelineVideoTrack, 0);
+  const EngineHandle edited = TTGetClip(track, 0);
+  TCSetFilterFlag(edited, task->EffectFlags);
+  const TTimelineCropRect crop{task->CropRect.Left, task->CropRect.Top, task->CropRect.Right, task->CropRect.Bottom};
+  TCSetCropRect(edited, &crop);
+  TCSetResizeStyle(edited, task->ResizeStyle);
+  TCSetFlipFlag(edited, task->GetFlags());
+  TCSetPhysicalBegin(edited, task->TrimStart);
+  TCSetLength(edited, task->GetTrimmedDuration());
+  TWaterMarkData mark{};
+  mark.enabled = 1;
+  mark.kind = 1;
+  mark.left = task->OverlayLeft;
+  mark.top = task->OverlayTop;
+  mark.width = task->OverlayWidth;
+  mark.height = task->OverlayHeight;
+  std::memcpy(mark.text, task->OverlayText.c_str(), task->OverlayText.size() * 2);
+  const WideString face = UTF8ToWide(task->OverlayFont->Name());
+  std::memcpy(mark.fontName, face.c_str(), std::min<size_t>(face.size(), 127) * 2);
+  mark.textColor = static_cast<int32_t>(ColorToRGB(task->OverlayFont->Color()));
+  mark.fontSize = task->OverlayFont->Size();
+  TCSetWaterMarkData(edited, &mark);
+  TClipSubPicRec subtitle{};
+  subtitle.shown = 1;
+  subtitle.streamId = task->GetSubtitleID(task->GetSubtitleIndex());
+  subtitle.ownStyle = 0;
+  const WideString subtitleFace = UTF8ToWide(task->SubtitleFont->Name());
+  std::memcpy(subtitle.fontName, subtitleFace.c_str(), std::min<size_t>(subtitleFace.size(), 127) * 2);
+  subtitle.fontSize = task->SubtitleFont->Size();
+  subtitle.textColor = static_cast<int32_t>(ColorToRGB(task->SubtitleFont->Color()));
+  subtitle.x = task->SubtitleX;
+  subtitle.y = task->SubtitleY;
+  TCSetClipSubPicRec(edited, &subtitle);
+  TTAdjustClipPos(track);
+  ASSERT_NEAR(titles.Length(0), 2.0, 0.001);
+
+  TBurnInfo info = Info(TOutputType::DvdFolder);
+  info.Aspect = 0;
+  ASSERT_EQ(RunJob(info, titles.Handles()), TJobOutcome::Succeeded) << endText;
+  const fs::path dvd = folder / "dvd";
+  const std::vector<double> seconds = TitleSeconds(dvd.string());
+  ASSERT_EQ(seconds.size(), 1u);
+  EXPECT_NEAR(seconds[0], 2.0, 1.0 / 29.97 + 0.001);
+
+  // The view shows the 720 x 480 frame as 400 x 267, 16 rows down.
+  const std::vector<uint32_t> decoded = DecodedFrame(dvd / "VIDEO_TS" / "VTS_01_1.VOB", 1.0, 400, 267, folder);
+  ASSERT_FALSE(decoded.empty());
+  pt::Image frame{400, 267, decoded};
+  pt::SavePng(frame, (folder / "dvd-frame.png").string());
+  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
+    pt::SavePng(frame, (fs::path(shots) / "dvd-frame.png").string());
+  const double psnr = Psnr(view, 16, decoded, 400, 267);
+  std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
+  EXPECT_GE(psnr, 30.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's font dialogs never list vertical faces, and what the user chooses there becomes
+// the subtitle's and the watermark text's font.
+TEST_F(VideoEditTest, TheFontDialogsLeaveOutVerticalFacesAndTakeTheChoice) {
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  form.reset(TVideoEditForm::CreateTask(nullptr, Task(clip)));
+  platform::comdlg::SetFontFamiliesForTesting({u"@Vertical Mincho", u"DejaVu Sans", u"DejaVu Serif"});
+  std::vector<std::u16string> offered;
+  auto previous = platform::comdlg::SetFontDialogPresenter([&](platform::comdlg::FontDialogRequest& request) {
+    offered = request.families;
+    request.face = u"DejaVu Serif";
+    request.pointSize = 240;
+    request.bold = true;
+    request.color = RGB(255, 255, 0);
+    return true;
+  });
+  form->btnSubTitleFontClick(form->btnSubTitleFont);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"DejaVu Sans", u"DejaVu Serif"}));
+  EXPECT_TRUE(form->SubTitleFontDialog()->LastFlags() & CF_NOVERTFONTS);
+  TFont* font = form->SubTitleFontDialog()->Font();
+  EXPECT_EQ(font->Name(), "DejaVu Serif");
+  EXPECT_EQ(font->Size(), 24);
+  EXPECT_TRUE(font->Style().Contains(fsBold));
+  EXPECT_EQ(font->Color(), clYellow);
+  offered.clear();
+  form->edtMarkTextButtonClick(form->edtMarkText);
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(form->MarkFontDialog()->Font()->Name(), "DejaVu Serif");
+  platform::comdlg::SetFontDialogPresenter(previous);
+  platform::comdlg::SetFontFamiliesForTesting({});
+}
+
+}  // namespace
