@@ -145,6 +145,9 @@ void TMainForm::WMUpdateNavButtons(TMessage& message) {
   message.Result = 0;
   btnPrev->SetEnabled(message.WParam != kNavNoPrevious && message.WParam != kNavNeither);
   btnNext->SetEnabled(message.WParam != kNavNoNext && message.WParam != kNavNeither);
+  // The transport shows a playing title only when one was loaded: a choice that played nothing
+  // (no such title, or its files are gone) leaves the player stopped.
+  if (!pnlMenuPrev->Visible()) return;
   btnMenuPlay->SetTag(kTitlePlaying);
   btnMenuPlay->SetEnabled(false);
   btnMenuPlay->SetVisible(false);
@@ -196,6 +199,10 @@ bool TMainForm::PlayTitleDocument(EngineHandle Document) {
     pnlPrevPlay->SetVisible(false);
     lblMenuTime->SetVisible(true);
     MenuTrack->SetMax(static_cast<int>(WholeSeconds(length)));
+    // The player's frame was made with the panel before the window was fitted to the screen:
+    // it takes the panel's size now (its own window follows the frame).
+    if (HWND player = VPGetPlayerHwnd(FMenu->Player, FMenu->PlayerView))
+      if (HWND frame = GetParent(player)) MoveWindow(frame, 0, 0, pnlMenuPrev->ClientWidth(), pnlMenuPrev->ClientHeight(), TRUE);
     FMenu->PlayTimelineDocument(Document, length);
     FMenu->PlayPreview();
   }
