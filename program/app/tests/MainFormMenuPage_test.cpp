@@ -107,8 +107,12 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
               MakeTitles(form, 1);
               form->acMenuExecute(form->btnMenu);
               ASSERT_TRUE(RunUntilIdle());
-              const int templates = ViewCount(form);
-              EXPECT_GT(templates, 0);
+              // Every template names a picture for each list, so each list shows them all.
+              int templates = 0;
+              for (const auto& entry : fs::recursive_directory_iterator(BRANTWELL_BIN_DIR "/templates"))
+                templates += entry.path().extension() == ".ini";
+              EXPECT_GE(templates, 6);
+              EXPECT_EQ(ViewCount(form), templates);
               EXPECT_EQ(form->pvMenu->ThumbHeight(), 95);
 
               // A frame chosen with the mouse comes as the designer's notification.
@@ -124,14 +128,14 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
 
               struct Case {
                 LPARAM element;
-                int kind, list, thumb, items;  // items: -1 any but 0
+                int kind, list, thumb;
                 bool textEditor;
               };
               const Case cases[] = {
-                  {1, 0, 0, 95, -1, false}, {1, 0, 0, 95, -1, false},  // repeated: nothing changes
-                  {2, 1, 1, 90, -1, false}, {3, 2, 2, 55, -1, false}, {4, 3, 2, 55, -1, false},
-                  {5, 4, 2, 55, -1, false}, {6, 5, 3, 55, -1, true},  {6, 5, 3, 55, -1, true},
-                  {3, 2, 2, 55, -1, false}, {7, 2, 2, 55, -1, false},  // unknown elements change nothing
+                  {1, 0, 0, 95, false}, {1, 0, 0, 95, false},  // repeated: nothing changes
+                  {2, 1, 1, 90, false}, {3, 2, 2, 55, false}, {4, 3, 2, 55, false},
+                  {5, 4, 2, 55, false}, {6, 5, 3, 55, true},  {6, 5, 3, 55, true},
+                  {3, 2, 2, 55, false}, {7, 2, 2, 55, false},  // unknown elements change nothing
               };
               for (const Case& c : cases) {
                 SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 2, c.element);
@@ -141,7 +145,7 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
                 EXPECT_EQ(form->pvMenu->ThumbWidth(), c.thumb) << c.element;
                 EXPECT_EQ(form->pnlTextEdit->Visible(), c.textEditor) << c.element;
                 EXPECT_EQ(form->pnlMenuEdit->Visible(), !c.textEditor) << c.element;
-                if (!c.textEditor) EXPECT_GT(ViewCount(form), 0) << c.element;
+                if (!c.textEditor) EXPECT_EQ(ViewCount(form), templates) << c.element;
                 EXPECT_EQ(form->btnAddThumb->Enabled(), c.list == 1) << c.element;
               }
               // Another wParam is not a choice.
