@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,9 @@
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "program/controls/FSPhotoView.h"
 #include "vcl/Application.h"
+
+// MenuPagesDisc_helper.cpp
+void PickMenuTextColour(TMainForm* form, uint32_t colour);
 
 namespace {
 
@@ -247,6 +252,107 @@ std::pair<int, std::string> PlayWithMpv(const std::string& disc, int n, double s
 
 bool HaveMpv() { return std::system("command -v mpv > /dev/null 2>&1") == 0; }
 
+// ---- comparing the designed pages with the authored ones -------------------------------------
+
+constexpr int kCompareWidth = 360, kCompareHeight = 240;
+
+// 360 x 240 RGB pictures, three bytes a pixel.
+using Rgb = std::vector<uint8_t>;
+
+// The page the designer window shows (4:3, as large as fits, centred), averaged down.
+Rgb DesignedPage(const platform::testing::Image& window) {
+  int width = window.width, height = window.width * 3 / 4;
+  if (height > window.height) {
+    height = window.height;
+    width = window.height * 4 / 3;
+  }
+  const int left = (window.width - width) / 2, top = (window.height - height) / 2;
+  Rgb out(static_cast<size_t>(kCompareWidth) * kCompareHeight * 3);
+  for (int y = 0; y < kCompareHeight; ++y)
+    for (int x = 0; x < kCompareWidth; ++x) {
+      const int x0 = left + x * width / kCompareWidth, x1 = left + (x + 1) * width / kCompareWidth;
+      const int y0 = top + y * height / kCompareHeight, y1 = top + (y + 1) * height / kCompareHeight;
+      double sum[3] = {0, 0, 0};
+      int n = 0;
+      for (int sy = y0; sy < std::max(y1, y0 + 1); ++sy)
+        for (int sx = x0; sx < std::max(x1, x0 + 1); ++sx, ++n) {
+          const uint32_t pixel = window.At(sx, sy);
+          sum[0] += (pixel >> 16) & 0xFF;
+          sum[1] += (pixel >> 8) & 0xFF;
+          sum[2] += pixel & 0xFF;
+        }
+      for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * kCompareWidth + x) * 3 + c] = uint8_t(sum[c] / n + 0.5);
+    }
+  return out;
+}
+
+// The sectors of each main-menu page in VIDEO_TS.VOB.
+std::vector<std::pair<uint32_t, uint32_t>> MenuPageSectors(const std::string& disc) {
+  std::vector<std::pair<uint32_t, uint32_t>> pages;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
+  if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
+    const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+      const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+      if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
+        pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
+                           uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
+    }
+  }
+  if (vmg) ifoClose(vmg);
+  if (dvd) DVDClose(dvd);
+  return pages;
+}
+
+// Copies one menu page's part of the menu VOB of a DVD folder into its own file.
+bool CutMenuPage(const fs::path& folder, std::pair<uint32_t, uint32_t> sectors, const fs::path& out) {
+  std::ifstream in(folder / "VIDEO_TS" / "VIDEO_TS.VOB", std::ios::binary);
+  std::vector<char> bytes(static_cast<size_t>(sectors.second - sectors.first + 1) * DVD_VIDEO_LB_LEN);
+  in.seekg(static_cast<std::streamoff>(sectors.first) * DVD_VIDEO_LB_LEN);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+  std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return true;
+}
+
+// The first picture of a cut page, averaged down as the designed one is.
+Rgb AuthoredPage(const fs::path& vob, const fs::path& raw) {
+  if (player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-frames:v", "1",
+                               "-vf", "scale=360:240:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo",
+                               raw.string()}) != 0)
+    return {};
+  std::ifstream in(raw, std::ios::binary);
+  return Rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// PSNR of two pictures, leaving out a 3-pixel border: the designer outlines the chosen
+// element (the page's edge) there.
+double Psnr(const Rgb& a, const Rgb& b) {
+  double squared = 0;
+  int n = 0;
+  for (int y = 3; y < kCompareHeight - 3; ++y)
+    for (int x = 3; x < kCompareWidth - 3; ++x)
+      for (int c = 0; c < 3; ++c, ++n) {
+        const size_t i = (static_cast<size_t>(y) * kCompareWidth + x) * 3 + c;
+        squared += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+      }
+  const double mse = squared / n;
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The mean volume of a cut page's sound in dB; -inf when it has none.
+double MeanVolume(const fs::path& vob) {
+  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + vob.string() +
+                              "' -map 0:a:0 -af volumedetect -f null - 2>&1 | grep mean_volume";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -INFINITY;
+  char line[256] = {};
+  const bool read = fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  const char* at = read ? std::strstr(line, "mean_volume:") : nullptr;
+  return at ? std::atof(at + 12) : -INFINITY;
+}
+
 // ---- the window ----------------------------------------------------------------------------
 
 class MenuPagesDisc : public menu_test::MenuPagesTest {
@@ -258,6 +364,12 @@ class MenuPagesDisc : public menu_test::MenuPagesTest {
       ASSERT_TRUE(player_test::MakeColourClip(clip, kColours[i], kLengths[i]));
       m_clips.push_back(clip);
     }
+    // A photo-like background: soft colours, as menu backgrounds are.
+    m_background = m_root / "background.jpg";
+    ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                       "gradients=size=720x540:seed=7:duration=1", "-frames:v", "1",
+                                       m_background.string()}),
+              0);
   }
   void MakeTitles(TMainForm* form) {
     TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
@@ -295,6 +407,7 @@ class MenuPagesDisc : public menu_test::MenuPagesTest {
   }
 
   std::vector<fs::path> m_clips;
+  fs::path m_background;
 };
 
 TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
@@ -305,6 +418,7 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
   fs::create_directories(m_root / "out");
   Answers answers;
   std::vector<int> previewTitles;
+  std::vector<Rgb> designed;
   ASSERT_EQ(Run([&](TMainForm* form) {
               MakeTitles(form);
 
@@ -342,14 +456,18 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               form->cmbFontNameChange(form->cmbFontName);
               form->ComFontSize->SetText("36");
               form->ComFontSizeChange(form->ComFontSize);
-              SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 2, 6);  // as after a colour pick
+              PickMenuTextColour(form, 0x0000D7FF);  // gold: 0x00BBGGRR
               form->btnBold->Click();
               const uMenu::TMenuTextItem text = form->MenuModel()->GetCurrentTextItem();
               EXPECT_EQ(std::u16string(text.Text), u"Our Summer");
               EXPECT_EQ(std::u16string(text.FontName), u"DejaVu Sans");
               EXPECT_EQ(text.FontSize, 36);
+              EXPECT_EQ(text.Color, 0x0000D7FFu);
+              uint32_t style = 0;
+              std::memcpy(&style, text.Reserved, sizeof style);
+              EXPECT_EQ(style, 1u) << "bold";
               // A background picture and the first page's music.
-              answers.Files({s_media->Picture()});
+              answers.Files({m_background});
               form->btnAddPicture->Click();
               ASSERT_TRUE(RunUntilIdle());
               answers.Files({s_media->Tone(3)});
@@ -357,6 +475,20 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_EQ(form->edtMusic->Text(), s_media->Tone(3).string());
               EXPECT_TRUE(answers.Seen().empty());
+              // What the designer shows of each page, with the background chosen (its outline
+              // is the page's edge).
+              form->cbTemplates->SetItemIndex(0);
+              form->cbTemplatesChange(form->cbTemplates);
+              ASSERT_TRUE(RunUntilIdle());
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              // Kept beside the test binaries for a look.
+              platform::testing::SaveWindowPng(form->Handle(),
+                                               (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-designer.png").string());
+              form->btnNextMenuPage->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              form->btnPrevMenuPage->Click();
+              ASSERT_TRUE(RunUntilIdle());
 
               // ---- the preview page: page 1 with its music, title 2 chosen in it
               form->btnPreview->Click();
@@ -387,7 +519,6 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               const uint32_t middle = frame.At(frame.width / 2, frame.height / 2);
               EXPECT_GT((middle >> 8) & 0xFF, 100u) << std::hex << middle;
               EXPECT_LT((middle >> 16) & 0xFF, 60u) << std::hex << middle;
-              // Kept beside the test binaries for a look.
               ASSERT_TRUE(RunUntilIdle());
               platform::testing::SaveWindowPng(form->Handle(),
                                                (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-preview-title.png").string());
@@ -444,6 +575,42 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
       int count = 0;
       const std::set<int> reached = ButtonsReachedByArrows(disc.string(), route, count);
       EXPECT_EQ(static_cast<int>(reached.size()), count) << "page " << route.size() + 1;
+    }
+  }
+
+  // Designed is authored: each page's first picture on the disc is the designer's, and the
+  // first page's music is the menu's sound there (the second page has none).
+  const auto sectors = MenuPageSectors(dvd.string());
+  ASSERT_EQ(sectors.size(), 2u);
+  ASSERT_EQ(designed.size(), 2u);
+  for (size_t page = 0; page < 2; ++page) {
+    const fs::path vob = m_root / ("page" + std::to_string(page) + ".vob");
+    ASSERT_TRUE(CutMenuPage(dvd, sectors[page], vob));
+    const Rgb authored = AuthoredPage(vob, m_root / "page.rgb");
+    ASSERT_EQ(authored.size(), designed[page].size()) << "page " << page + 1;
+    EXPECT_GE(Psnr(designed[page], authored), 30.0) << "page " << page + 1;
+    if (page == 0) EXPECT_GT(MeanVolume(vob), -40.0);
+    else EXPECT_LT(MeanVolume(vob), -60.0);
+  }
+  // The buttons lie where the designer shows them: the template's places on the 720 x 540
+  // page, at the disc's 480 lines.
+  {
+    MenuPlayer player(dvd.string());
+    ASSERT_TRUE(Reach(player, {}));
+    const pci_t* pci = dvdnav_get_current_nav_pci(player.nav());
+    struct Place {
+      int left, top, right, bottom;
+    };
+    // The lanterns' two slots, the play and the next button.
+    const Place designedPlaces[] = {{72, 152, 336, 358}, {384, 152, 648, 358}, {332, 448, 388, 504}, {592, 448, 648, 504}};
+    ASSERT_EQ(player.ButtonCount(), 4);
+    for (int b = 0; b < 4; ++b) {
+      const btni_t& button = pci->hli.btnit[b];
+      const Place& place = designedPlaces[b];
+      EXPECT_EQ(int(button.x_start), place.left) << "button " << b + 1;
+      EXPECT_EQ(int(button.x_end), place.right - 1) << "button " << b + 1;
+      EXPECT_NEAR(int(button.y_start), place.top * 480 / 540, 1) << "button " << b + 1;
+      EXPECT_NEAR(int(button.y_end), place.bottom * 480 / 540 - 1, 1) << "button " << b + 1;
     }
   }
 
