@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "program/app/MainForm.h"
+#include "program/controls/FSPhotoView.h"
 #include "program/core/LogFile.h"
 #include "program/core/WideFileUtils.h"
 #include "program/engine/DecoderLibrary.h"
@@ -15,7 +16,6 @@
 #include "program/engine/MediaInfo.h"
 #include "program/engine/Menu.h"
 #include "program/engine/VideoPlayer.h"
-#include "program/controls/FSPhotoView.h"
 #include "rtl/Numbers.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -113,8 +113,7 @@ void TMainForm::acMenuExecute(TObject*) {
   // The designer always opens on the first menu page; the walk is bounded by the page count
   // should the manager never answer that it arrived.
   if (FMenu)
-    for (int step = 0; step <= FMenu->PageCount() && FMenu->PrevPage(); ++step) {
-    }
+    for (int step = 0; step <= FMenu->PageCount() && FMenu->PrevPage(); ++step) {}
   ShowPage(kPageMenu, true);
   ShowMenuDesigner();
 }
@@ -184,11 +183,8 @@ void TMainForm::cbTemplatesChange(TObject*) {
         FillPictureList(*FMenu, *this, ButtonListFor(FMenu->PictureKind));
         FMenu->SetFocusItem(4);
         break;
-      case 3:
-        FMenu->SetFocusItem(6);
-        break;
-      default:
-        break;
+      case 3: FMenu->SetFocusItem(6); break;
+      default: break;
     }
   }
   btnAddThumb->SetEnabled(index == 1);
@@ -389,8 +385,10 @@ WideString TMainForm::TemplateDownloadAddress() {
 void TMainForm::lbldownloadmenuClick(TObject*) {
   const WideString address = TemplateDownloadAddress();
   if (address.empty()) return;
-  if (OnOpenUrl) OnOpenUrl(WideToUTF8(address));
-  else OpenUrlInBrowser(WideToUTF8(address));
+  if (OnOpenUrl)
+    OnOpenUrl(WideToUTF8(address));
+  else
+    OpenUrlInBrowser(WideToUTF8(address));
 }
 
 // The project has no other page of templates than the one the settings name.

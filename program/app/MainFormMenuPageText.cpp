@@ -71,8 +71,10 @@ void TMainForm::ComFontSizeChange(TObject*) {
   AnsiString text = typed;
   int size = 0;
   const bool number = TryStrToInt(typed, size);
-  if (typed.empty()) text = "4";
-  else if (number && size > 200) text = "200";
+  if (typed.empty())
+    text = "4";
+  else if (number && size > 200)
+    text = "200";
   if (text != typed) {
     // The edit shows the size applied; its own change goes nowhere.
     FLoadingTextItem = true;
@@ -103,4 +105,3 @@ void TMainForm::FSSkinButton1Click(TObject*) {
   FSEdit1->SetColor(dialog->Color());
   if (FMenu) FMenu->SetTextColor(static_cast<uint32_t>(dialog->Color()));
 }
-

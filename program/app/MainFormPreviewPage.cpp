@@ -136,8 +136,10 @@ void TMainForm::WMMenuPreviewAction(TMessage& message) {
   }
   const int last = count - 1;
   WPARAM nav = kNavBoth;
-  if (index == 0) nav = last <= 0 ? kNavNeither : kNavNoPrevious;
-  else if (index == last) nav = kNavNoNext;
+  if (index == 0)
+    nav = last <= 0 ? kNavNeither : kNavNoPrevious;
+  else if (index == last)
+    nav = kNavNoNext;
   PostMessageW(Handle(), WM_UPDATE_NAV_BUTTONS, nav, 0);
 }
 
@@ -202,7 +204,8 @@ bool TMainForm::PlayTitleDocument(EngineHandle Document) {
     // The player's frame was made with the panel before the window was fitted to the screen:
     // it takes the panel's size now (its own window follows the frame).
     if (HWND player = VPGetPlayerHwnd(FMenu->Player, FMenu->PlayerView))
-      if (HWND frame = GetParent(player)) MoveWindow(frame, 0, 0, pnlMenuPrev->ClientWidth(), pnlMenuPrev->ClientHeight(), TRUE);
+      if (HWND frame = GetParent(player))
+        MoveWindow(frame, 0, 0, pnlMenuPrev->ClientWidth(), pnlMenuPrev->ClientHeight(), TRUE);
     FMenu->PlayTimelineDocument(Document, length);
     FMenu->PlayPreview();
   }

@@ -293,8 +293,10 @@ TEST_F(MenuPage, TheDownloadLinkOpensOnlyWebAddresses) {
                                        *c.stored ? Scramble(c.stored, "Key-2", std::string(c.stored).size() + 5) : "");
                 form->lbldownloadmenuClick(form->lbldownloadmenu);
                 form->btnDownloadClick(form->btnDownload);
-                if (*c.opens) EXPECT_EQ(opened, (std::vector<AnsiString>{c.opens, c.opens})) << c.stored;
-                else EXPECT_TRUE(opened.empty()) << c.stored;
+                if (*c.opens)
+                  EXPECT_EQ(opened, (std::vector<AnsiString>{c.opens, c.opens})) << c.stored;
+                else
+                  EXPECT_TRUE(opened.empty()) << c.stored;
               }
             }),
             0);
