@@ -188,6 +188,7 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Field("lblColor", &TMainForm::lblColor);
   c.Field("lblSize", &TMainForm::lblSize);
   DescribeFcFields(c);
+  DescribeMenuPageMethods(c);
   c.Field("ComFontSize", &TMainForm::ComFontSize);
   c.Field("btnBold", &TMainForm::btnBold);
   c.Field("btnItalic", &TMainForm::btnItalic);
@@ -448,6 +449,18 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_COPYDATA:
       WMCopyData(message);
       return;
+    case WM_MENUDESIGNER_NOTIFY:
+      WMMenuDesignerNotify(message);
+      return;
+    case WM_MENUPREVIEW_ACTION:
+      WMMenuPreviewAction(message);
+      return;
+    case WM_UPDATE_NAV_BUTTONS:
+      WMUpdateNavButtons(message);
+      return;
+    case WM_RESET_TIME_LABEL:
+      WMResetTimeLabel(message);
+      return;
     case WM_USER + 1785:
     case WM_USER + 3002:
     case WM_USER + 3003:
@@ -503,7 +516,7 @@ void TMainForm::WMTimer(TMessage& message) {
       acResumeExecute(this);
       return;
     case kTimerMenuPosition:
-      // Their pages' handlers join here with the pages.
+      MenuPositionTick();
       return;
     default:
       // Ids of the skinned form's own (animations) go on; other ids are ignored.

@@ -378,6 +378,84 @@ class TMainForm : public TSkinForm {
   // The effect page's command buttons as the selection and the title allow.
   void UpdateTransitionButtons();
 
+  // ---- menu and preview pages (MainFormMenuPage*.cpp, MainFormPreviewPage.cpp)
+  static void DescribeMenuPageMethods(TClassBuilder<TMainForm>& c);
+  void acMenuExecute(TObject* Sender);
+  void ShowMenuDesigner();
+  void cbTemplatesChange(TObject* Sender);
+  void pvMenuDblClick(TObject* Sender);
+  void btnAddtextClick(TObject* Sender);
+  void edtSlideTextChange(TObject* Sender);
+  void cmbFontNameChange(TObject* Sender);
+  void ceFontColorChange(TObject* Sender);
+  void ComFontSizeChange(TObject* Sender);
+  void ComFontSizeKeyPress(TObject* Sender, char16_t& Key);
+  void btnBoldClick(TObject* Sender);
+  void btnItalicClick(TObject* Sender);
+  void btnUnderlineClick(TObject* Sender);
+  void btnStrikeoutClick(TObject* Sender);
+  void FSSkinButton1Click(TObject* Sender);
+  void btnAddPictureClick(TObject* Sender);
+  void btnAddThumbClick(TObject* Sender);
+  void btnChangeMusicClick(TObject* Sender);
+  void btnclearMusicClick(TObject* Sender);
+  void btnMusicPlayClick(TObject* Sender);
+  void btnMusicstopClick(TObject* Sender);
+  void btnPrevMenuPageClick(TObject* Sender);
+  void btnNextMenuPageClick(TObject* Sender);
+  void lbldownloadmenuClick(TObject* Sender);
+  void btnDownloadClick(TObject* Sender);
+  void ClearTemplateView();
+  void SetPhotoViewThumbSize(TFSPhotoView* View, int Height, int Width);
+  // Style 0 bold, 1 italic, 2 underline, 3 strike-out.
+  void ToggleTextStyle(TFSSkinButton* Button, int Style);
+  void UpdateMenuPageButtons();
+  void StopMusicPreview();
+  // The summed length of the menu pages' music, seconds; skipPage's music left out (-1: none).
+  double MenuMusicSeconds(int SkipPage = -1);
+  double MenuMusicTotal() const { return FMenuMusicSeconds; }
+  // The address the template link opens: http: and https: only, else empty (logged).
+  static WideString TemplateDownloadAddress();
+  // Opens a web address; tests watch what would open.
+  std::function<bool(const AnsiString& url)> OnOpenUrl;
+
+  void acPreviewExecute(TObject* Sender);
+  void ShowMenuPreview();
+  bool PlayTitleDocument(EngineHandle Document);
+  bool CheckDocumentFiles(EngineHandle Document, TStrings* List);
+  void SetMenuPreviewButtonsEnabled(bool Enabled);
+  void StopMenuPreview();
+  void btnMenuPlayClick(TObject* Sender);
+  void btnMenuPauseClick(TObject* Sender);
+  void btnMenuStopClick(TObject* Sender);
+  void btnPrevClick(TObject* Sender);
+  void btnNextClick(TObject* Sender);
+  void btnBackClick(TObject* Sender);
+  void MenuTrackTrackButtonDown(TObject* Sender);
+  void MenuTrackChanging(TObject* Sender);
+  void MenuTrackChange(TObject* Sender);
+  void enTrackDown(TObject* Sender);
+  int PreviewIndex() const { return FPreviewIndex; }
+
+ protected:
+  void WMMenuDesignerNotify(TMessage& message);
+  void WMMenuPreviewAction(TMessage& message);
+  void WMUpdateNavButtons(TMessage& message);
+  void WMResetTimeLabel(TMessage& message);
+
+ private:
+  // The storyboard title with a length whose position among those is Index; 0 when none.
+  EngineHandle TitleDocumentWithLength(int Index, int* Count = nullptr);
+  void ShowTextItemEditor();
+  // edtMusic and the music buttons for the page the designer shows.
+  void ShowCurrentPageMusic();
+  void MenuPositionTick();
+  // A text item's values are being put into the editor: its controls' changes send nothing.
+  bool FLoadingTextItem = false;
+  uint8_t FPreviewSeekState = 0;
+
+ public:
+
   // ---- what the workflow reads
   uint8_t Page() const { return FPage; }
   bool Closing() const { return FClosing; }

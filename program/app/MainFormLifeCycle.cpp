@@ -166,7 +166,8 @@ void TMainForm::ShowPage(uint8_t Page, bool Activate) {
   if (Activate) {
     FPage = Page;
     FPlaySource = 0;
-    // The menu and music previews stop here once the menu and preview pages exist.
+    StopMenuPreview();
+    StopMusicPreview();
     if (FMenu) FMenu->StopPreview();
     if (FVideoPlayer) FVideoPlayer->StopTransition();
   }
@@ -255,7 +256,7 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
   // The player comes back from full screen and stops before the engines go.
   if (FFullScreen) SetFullScreen(false);
   if (btnStop->OnClick) btnStop->OnClick(btnStop);
-  // The preview page's players stop and the page is left here once that page exists.
+  StopMenuPreview();
   CloseEngines();
 }
 

@@ -196,9 +196,11 @@ void TMenu::NextPage() {
   if (MenuMgr != 0) MGNextMenuPage(MenuMgr);
 }
 
-void TMenu::PrevPage() {
-  if (MenuMgr != 0) MGPrevMenuPage(MenuMgr);
-}
+bool TMenu::PrevPage() { return MenuMgr != 0 && MGPrevMenuPage(MenuMgr) != 0; }
+
+int32_t TMenu::PageCount() const { return MenuMgr != 0 ? MGGetPageCount(MenuMgr) : 0; }
+
+int32_t TMenu::CurrentPageIndex() const { return MenuMgr != 0 ? MGGetCurrentPageIndex(MenuMgr) : -1; }
 
 TMenuButtonState TMenu::GetButtonState() const {
   TMenuButtonState state{};
@@ -346,12 +348,18 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
     // A picture that does not load hands nothing over: the title keeps what it shows.
     if (image.LoadBmpFile(file) && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, image.GetBitmapInfoPtr(), image.GetBitsPtr());
-    return;
+  } else {
+    const TEngineHandle image = DICreate();
+    if (DILoadImage(image, file.c_str()) != 0 && TitleList != 0)
+      m_calls.TLSetTitleThumbnail(TitleList, index, DIGetBitmapInfo(image), DIGetBits(image));
+    DIDestroy(image);
   }
-  const TEngineHandle image = DICreate();
-  if (DILoadImage(image, file.c_str()) != 0 && TitleList != 0)
-    m_calls.TLSetTitleThumbnail(TitleList, index, DIGetBitmapInfo(image), DIGetBits(image));
-  DIDestroy(image);
+  // The designer reads the title list's pictures when it is updated.
+  UpdateDesigner();
+}
+
+void TMenu::SetTitleThumbnailPath(int32_t index, const WideString& path) {
+  if (TitleList != 0) TLSetTitleThumbnailPath(TitleList, index, path.c_str());
 }
 
 void TMenu::ReleaseTrackDecoders() {

@@ -95,7 +95,10 @@ class TMenu {
 
   // Pages: every designer call goes to the current page, asked for anew each time.
   void NextPage();
-  void PrevPage();
+  // False on the first page (the manager's answer; the page stays).
+  bool PrevPage();
+  int32_t PageCount() const;
+  int32_t CurrentPageIndex() const;
   TMenuButtonState GetButtonState() const;
   int32_t GetCurFrameTotalIndex() const;
   void SetFocusItem(int32_t item);
@@ -124,6 +127,8 @@ class TMenu {
   void InsertTitle(int32_t index);
   void RemoveTitle(int32_t index);
   void SetTitleThumbnail(int32_t index, const WideString& path);
+  // Records a picture the user chose for a title: it wins over later clip thumbnails.
+  void SetTitleThumbnailPath(int32_t index, const WideString& path);
 
   // The preview player.
   void PlayTimelineDocument(TEngineHandle document, double length);

@@ -1,0 +1,305 @@
+// The menu page on the headless display with the real menu engines: entering it, the designer's
+// notifications and the picture lists, menu pages, background music and its size limit, a
+// title's own picture, and the template download link.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Synthetic.h"
+#include "program/app/tests/MenuPageTestSupport.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/core/Config.h"
+#include "vcl/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using menu_test::Answers;
+using platform::testing::RunUntilIdle;
+
+// What the settings store for plain under key (the scrambling ReadScrambledValue undoes),
+// padded to n bytes.
+std::string Scramble(const std::string& plain, const std::string& key, size_t n) {
+  std::vector<uint8_t> bytes(n, 0x33);
+  uint8_t keyXor = 0;
+  for (char c : key) keyXor ^= static_cast<uint8_t>(c);
+  bytes[n - 1] = static_cast<uint8_t>((static_cast<int>(plain.size()) - static_cast<int>(key.size())) ^ keyXor);
+  for (size_t j = 0; j < plain.size(); ++j)
+    bytes[j] = static_cast<uint8_t>(plain[j] ^ key[j % key.size()] ^ bytes[n - 1]);
+  // The segment reversals depend only on the key and the length, and each is its own inverse.
+  std::vector<std::pair<size_t, size_t>> steps;
+  for (size_t at = 0, k = 0; at + 1 < n && k < 1000; ++k) {
+    size_t length = static_cast<uint8_t>(key[k % key.size()]) % 10;
+    length = std::min(length, n - 1 - at);
+    steps.push_back({at, length});
+    at += length;
+  }
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    std::reverse(bytes.begin() + static_cast<long>(step->first),
+                 bytes.begin() + static_cast<long>(step->first + step->second));
+  std::string hex;
+  for (uint8_t byte : bytes) {
+    hex += "0123456789ABCDEF"[byte >> 4];
+    hex += "0123456789ABCDEF"[byte & 15];
+  }
+  return hex;
+}
+
+class MenuPage : public menu_test::MenuPagesTest {
+ protected:
+  // Applies the template whose folder is named `name` through the template list.
+  static void ApplyTemplate(TMainForm* form, const std::string& name) {
+    form->cbTemplates->SetItemIndex(0);
+    form->cbTemplatesChange(form->cbTemplates);
+    ASSERT_TRUE(RunUntilIdle());
+    TFSPhotoList* items = form->pvMenu->PhotoItems();
+    int index = -1;
+    for (int i = 0; i < items->Count(); ++i)
+      if (WideToUTF8(items->GetItem(i)->FileName()).find("/" + name + "/") != std::string::npos) index = i;
+    ASSERT_GE(index, 0) << name;
+    items->GetItem(index)->SetSelected(true);
+    form->pvMenuDblClick(form->pvMenu);
+    ASSERT_TRUE(RunUntilIdle());
+  }
+  static int ViewCount(TMainForm* form) { return form->pvMenu->PhotoItems()->Count(); }
+};
+
+TEST_F(MenuPage, EnteringMakesOneDesignerAndAlwaysShowsTheFirstMenuPage) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 3);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->Page(), kPageMenu);
+              EXPECT_TRUE(form->pnlMenuView->Visible());
+              EXPECT_EQ(form->btnMenu->Tag(), 1);
+              HWND designer = DesignerWindow(form);
+              ASSERT_NE(designer, nullptr);
+              ApplyTemplate(form, "lanterns");  // two titles a page: two pages
+              EXPECT_EQ(form->MenuModel()->PageCount(), 2);
+              EXPECT_FALSE(form->btnPrevMenuPage->Enabled());
+              EXPECT_TRUE(form->btnNextMenuPage->Enabled());
+              form->btnNextMenuPageClick(form->btnNextMenuPage);
+              EXPECT_EQ(form->MenuModel()->CurrentPageIndex(), 1);
+              EXPECT_TRUE(form->btnPrevMenuPage->Enabled());
+              EXPECT_FALSE(form->btnNextMenuPage->Enabled());
+
+              form->acEditExecute(form);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->MenuModel()->CurrentPageIndex(), 0);
+              EXPECT_EQ(DesignerWindow(form), designer);
+              EXPECT_EQ(GetWindow(designer, GW_HWNDNEXT), nullptr) << "a second designer window";
+              EXPECT_FALSE(form->btnPrevMenuPage->Enabled());
+              EXPECT_EQ(form->edtMusic->Text(), "...");
+              EXPECT_FALSE(form->btnclearMusic->Enabled());
+              EXPECT_FALSE(form->btnMusicPlay->Enabled());
+            }),
+            0);
+}
+
+TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 1);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              // Every template names a picture for each list, so each list shows them all.
+              int templates = 0;
+              for (const auto& entry : fs::recursive_directory_iterator(BRANTWELL_BIN_DIR "/templates"))
+                templates += entry.path().extension() == ".ini";
+              EXPECT_GE(templates, 6);
+              EXPECT_EQ(ViewCount(form), templates);
+              EXPECT_EQ(form->pvMenu->ThumbHeight(), 95);
+
+              // A frame chosen with the mouse comes as the designer's notification.
+              HWND designer = DesignerWindow(form);
+              ApplyTemplate(form, "lanterns");
+              // The lanterns' first slot spans 72..336 x 152..358 of the 720 x 540 page.
+              platform::testing::Click(platform::testing::ScreenPoint(designer, 136, 170));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->MenuModel()->PictureKind, 1);
+              EXPECT_EQ(form->cbTemplates->ItemIndex(), 1);
+              EXPECT_EQ(form->MenuModel()->GetCurFrameTotalIndex(), 0);
+              EXPECT_TRUE(form->btnAddThumb->Enabled());
+
+              struct Case {
+                LPARAM element;
+                int kind, list, thumb;
+                bool textEditor;
+              };
+              const Case cases[] = {
+                  {1, 0, 0, 95, false}, {1, 0, 0, 95, false},  // repeated: nothing changes
+                  {2, 1, 1, 90, false}, {3, 2, 2, 55, false}, {4, 3, 2, 55, false},
+                  {5, 4, 2, 55, false}, {6, 5, 3, 55, true},  {6, 5, 3, 55, true},
+                  {3, 2, 2, 55, false}, {7, 2, 2, 55, false},  // unknown elements change nothing
+              };
+              for (const Case& c : cases) {
+                SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 2, c.element);
+                EXPECT_EQ(form->MenuModel()->PictureKind, c.kind) << c.element;
+                EXPECT_EQ(form->cbTemplates->ItemIndex(), c.list) << c.element;
+                EXPECT_EQ(form->pvMenu->ThumbHeight(), c.thumb) << c.element;
+                EXPECT_EQ(form->pvMenu->ThumbWidth(), c.thumb) << c.element;
+                EXPECT_EQ(form->pnlTextEdit->Visible(), c.textEditor) << c.element;
+                EXPECT_EQ(form->pnlMenuEdit->Visible(), !c.textEditor) << c.element;
+                if (!c.textEditor) EXPECT_EQ(ViewCount(form), templates) << c.element;
+                EXPECT_EQ(form->btnAddThumb->Enabled(), c.list == 1) << c.element;
+              }
+              // Another wParam is not a choice.
+              SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 1, 1);
+              EXPECT_EQ(form->MenuModel()->PictureKind, 2);
+
+              // The text list shows no pictures; the designer focuses the text item and the
+              // editor follows its notification.
+              form->cbTemplates->SetItemIndex(3);
+              form->cbTemplatesChange(form->cbTemplates);
+              EXPECT_EQ(ViewCount(form), 0);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(ViewCount(form), 0);
+              EXPECT_EQ(form->MenuModel()->PictureKind, 5);
+              EXPECT_TRUE(form->pnlTextEdit->Visible());
+              EXPECT_FALSE(form->btnAddThumb->Enabled());
+            }),
+            0);
+}
+
+TEST_F(MenuPage, MusicIsMeasuredAgainstTheLimitWithTheOtherPagesMusic) {
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 3);
+              form->cbVideoquality->SetItemIndex(2);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              ApplyTemplate(form, "lanterns");
+              ASSERT_EQ(form->MenuModel()->PageCount(), 2);
+              auto choose = [&](const fs::path& file) {
+                answers.Files({file});
+                form->btnChangeMusicClick(form->btnChangeMusic);
+                EXPECT_TRUE(RunUntilIdle());
+                return answers.Seen();
+              };
+              const std::string tooLarge = WideToUTF8(LanguageText(u"Info_CreateMenuFailed"));
+              const std::string noSound = WideToUTF8(LanguageText(u"Info_MusicError"));
+
+              // Ignored: a Flash file, a cancelled dialog; refused: no sound, too long.
+              EXPECT_TRUE(choose(s_media->Flash()).empty());
+              EXPECT_TRUE(choose(fs::path()).empty());
+              EXPECT_EQ(choose(s_media->Silent()), std::vector<std::string>{noSound});
+              EXPECT_EQ(choose(s_media->LongTone()), std::vector<std::string>{tooLarge});
+              EXPECT_EQ(form->edtMusic->Text(), "...");
+              EXPECT_EQ(form->MenuModel()->GetBackgroundAudio(), u"");
+
+              EXPECT_TRUE(choose(s_media->Tone(2)).empty());
+              EXPECT_EQ(form->edtMusic->Text(), s_media->Tone(2).string());
+              EXPECT_NEAR(form->MenuMusicTotal(), 2.0, 0.1);
+              EXPECT_TRUE(form->btnclearMusic->Enabled());
+              EXPECT_TRUE(form->btnMusicPlay->Enabled());
+
+              // On the second page the long file is measured with the first page's music.
+              form->btnNextMenuPageClick(form->btnNextMenuPage);
+              EXPECT_EQ(form->edtMusic->Text(), "...");
+              EXPECT_FALSE(form->btnclearMusic->Enabled());
+              EXPECT_EQ(choose(s_media->LongTone()), std::vector<std::string>{tooLarge});
+              EXPECT_TRUE(choose(s_media->Tone(3)).empty());
+              EXPECT_NEAR(form->MenuMusicTotal(), 5.0, 0.1);
+              // Replacing a page's music measures the new file in its place.
+              EXPECT_TRUE(choose(s_media->Tone(2)).empty());
+              EXPECT_NEAR(form->MenuMusicTotal(), 4.0, 0.1);
+              EXPECT_TRUE(choose(s_media->Tone(3)).empty());
+
+              // Removing the second page's music leaves the first page's.
+              form->btnclearMusicClick(form->btnclearMusic);
+              EXPECT_NEAR(form->MenuMusicTotal(), 2.0, 0.1);
+              EXPECT_EQ(form->edtMusic->Text(), "...");
+              EXPECT_FALSE(form->btnclearMusic->Enabled());
+              form->btnPrevMenuPageClick(form->btnPrevMenuPage);
+              EXPECT_EQ(form->edtMusic->Text(), s_media->Tone(2).string());
+              EXPECT_NEAR(form->GetTotalSeconds(), 6.0 + 2.0, 0.2);
+
+              // Listening plays through the preview player and stops with a page change.
+              form->btnMusicPlayClick(form->btnMusicPlay);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->btnMusicPlay->Tag(), 1);
+              EXPECT_TRUE(form->btnMusicStop->Visible());
+              EXPECT_EQ(form->PlayState(), 1);
+              form->btnNextMenuPageClick(form->btnNextMenuPage);
+              EXPECT_EQ(form->btnMusicPlay->Tag(), 0);
+              EXPECT_FALSE(form->btnMusicStop->Visible());
+              // Without music there is nothing to listen to.
+              form->btnMusicPlayClick(form->btnMusicPlay);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(answers.Seen(), std::vector<std::string>{WideToUTF8(LanguageText(u"INF_NOMusic"))});
+            }),
+            0);
+}
+
+TEST_F(MenuPage, ATitlesOwnPictureWinsOverLaterThumbnails) {
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 1);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              ApplyTemplate(form, "lanterns");
+              form->cbTemplates->SetItemIndex(1);
+              form->cbTemplatesChange(form->cbTemplates);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->MenuModel()->GetCurFrameTotalIndex(), 0);
+              answers.Files({s_media->Picture()});
+              form->btnAddThumbClick(form->btnAddThumb);
+              ASSERT_TRUE(RunUntilIdle());
+              HWND designer = DesignerWindow(form);
+              auto magentaInFrame = [&] {
+                const auto image = platform::testing::ReadWindow(designer);
+                int count = 0;
+                // The first slot, inside its frame picture.
+                for (int y = 120; y < 220; ++y)
+                  for (int x = 70; x < 200; ++x) {
+                    const uint32_t pixel = image.At(x, y);
+                    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                    if (r > 200 && g < 60 && b > 200) ++count;
+                  }
+                return count;
+              };
+              EXPECT_GT(magentaInFrame(), 1000);
+              // The first clip changes: the automatic thumbnail gives way to the picture.
+              TTSetIsMenuThumbnail(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), -1);
+              EXPECT_TRUE(form->GenerateMenuThumbnails());
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_GT(magentaInFrame(), 1000);
+            }),
+            0);
+}
+
+TEST_F(MenuPage, TheDownloadLinkOpensOnlyWebAddresses) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              std::vector<AnsiString> opened;
+              form->OnOpenUrl = [&](const AnsiString& url) {
+                opened.push_back(url);
+                return true;
+              };
+              AppConfig.WriteStringA("System", "CodeKey2", "Key-2");
+              struct Case {
+                const char* stored;
+                const char* opens;
+              };
+              for (const Case c : {Case{"https://templates.example.org/menus", "https://templates.example.org/menus"},
+                                   Case{"HTTP://example.org/", "HTTP://example.org/"}, Case{"file:///etc/passwd", ""},
+                                   Case{"/usr/bin/xterm", ""}, Case{"", ""}}) {
+                opened.clear();
+                AppConfig.WriteStringA("HTTP", "DownMenusURL",
+                                       *c.stored ? Scramble(c.stored, "Key-2", std::string(c.stored).size() + 5) : "");
+                form->lbldownloadmenuClick(form->lbldownloadmenu);
+                form->btnDownloadClick(form->btnDownload);
+                if (*c.opens)
+                  EXPECT_EQ(opened, (std::vector<AnsiString>{c.opens, c.opens})) << c.stored;
+                else
+                  EXPECT_TRUE(opened.empty()) << c.stored;
+              }
+            }),
+            0);
+}
+
+}  // namespace

@@ -1,0 +1,637 @@
+// A disc designed and tried on the main window's menu and preview pages, then made by the job:
+// three titles of one clip each on a two-titles-a-page template, a frame, a text item with
+// font, size, colour and bold, a background picture and music, all set through the page's
+// controls and the designer's window. The preview shows the first page with its music and
+// plays the title chosen in it. The disc, as a DVD folder and as an ISO image, is played with
+// libdvdnav as a DVD player plays it, its titles are measured with libdvdread, and mpv plays
+// each title to its end.
+
+#include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/testing/Synthetic.h"
+#include "platform/testing/Watchdog.h"
+#include "program/app/tests/MenuPageTestSupport.h"
+#include "program/controls/FSPhotoView.h"
+#include "vcl/Application.h"
+
+// MenuPagesDisc_helper.cpp
+void PickMenuTextColour(TMainForm* form, uint32_t colour);
+
+namespace {
+
+namespace fs = std::filesystem;
+using menu_test::Answers;
+using platform::testing::RunUntil;
+using platform::testing::RunUntilIdle;
+
+// The clips' lengths, so each title is told by its length.
+constexpr double kLengths[] = {1.0, 1.4, 1.8};
+const char* const kColours[] = {"red", "green", "blue"};
+
+// ---- reading the disc ----------------------------------------------------------------------
+
+double BcdValue(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
+
+// The playing time of each title as the disc's IFO files give it, seconds.
+std::vector<double> TitleLengths(const std::string& disc) {
+  std::vector<double> lengths;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  if (!dvd) return lengths;
+  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+    for (int t = 0; vmg->tt_srpt && t < vmg->tt_srpt->nr_of_srpts; ++t) {
+      const title_info_t& title = vmg->tt_srpt->title[t];
+      ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
+      if (!vts) break;
+      const int pgcn = vts->vts_ptt_srpt->title[title.vts_ttn - 1].ptt[0].pgcn;
+      const dvd_time_t& time = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time;
+      const double rate = ((time.frame_u >> 6) & 3) == 1 ? 25.0 : 30000.0 / 1001.0;
+      lengths.push_back(BcdValue(time.hour) * 3600 + BcdValue(time.minute) * 60 + BcdValue(time.second) +
+                        BcdValue(time.frame_u & 0x3F) / rate);
+      ifoClose(vts);
+    }
+    ifoClose(vmg);
+  }
+  DVDClose(dvd);
+  return lengths;
+}
+
+// Plays a disc as a DVD player does: libdvdnav runs its navigation; the test presses buttons of
+// the menu page that shows and learns which titles play and which page shows afterwards. A
+// page with music is a moving menu that loops, so a page counts as shown once a navigation
+// packet of it with buttons arrives (a silent page also holds its still picture). Pages are
+// told apart by where they lie in the menu VOB.
+class MenuPlayer {
+ public:
+  explicit MenuPlayer(const std::string& disc) {
+    if (dvdnav_open(&m_nav, disc.c_str()) != DVDNAV_STATUS_OK) m_nav = nullptr;
+    dvd_reader_t* dvd = DVDOpen(disc.c_str());
+    ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
+    if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
+      const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+      for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+        const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+        if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
+          m_pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
+                               uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
+      }
+    }
+    if (vmg) ifoClose(vmg);
+    if (dvd) DVDClose(dvd);
+  }
+  ~MenuPlayer() {
+    if (m_nav) dvdnav_close(m_nav);
+  }
+  MenuPlayer(const MenuPlayer&) = delete;
+  MenuPlayer& operator=(const MenuPlayer&) = delete;
+  bool ok() const { return m_nav && !m_pages.empty(); }
+  size_t pageCount() const { return m_pages.size(); }
+  dvdnav_t* nav() const { return m_nav; }
+
+  // Runs until a menu page shows; its index (-1 when the disc stopped or never got there), the
+  // titles (1-based) that played on the way appended.
+  int RunToMenu(std::vector<int>& titles) {
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    int last = 0;
+    for (int events = 0; events < 400000; ++events) {
+      int32_t event = 0, length = 0;
+      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
+      switch (event) {
+        case DVDNAV_NAV_PACKET:
+          if (dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
+          break;
+        case DVDNAV_STILL_FRAME:
+          if (dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
+          dvdnav_still_skip(m_nav);
+          break;
+        case DVDNAV_WAIT:
+          dvdnav_wait_skip(m_nav);
+          break;
+        case DVDNAV_CELL_CHANGE:
+          if (dvdnav_is_domain_vts(m_nav)) {
+            int32_t title = 0, part = 0;
+            if (dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0 && title != last)
+              titles.push_back(last = title);
+          } else {
+            last = 0;
+          }
+          break;
+        case DVDNAV_STOP:
+          return -1;
+        default:
+          break;
+      }
+    }
+    return -1;
+  }
+
+  bool Press(int number) {
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    return pci && dvdnav_button_select_and_activate(m_nav, pci, number) == DVDNAV_STATUS_OK;
+  }
+
+  int ButtonCount() const {
+    const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    return pci ? pci->hli.hl_gi.btn_ns & 0x3F : 0;
+  }
+
+ private:
+  int ShowingPage() const {
+    const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci) return -1;
+    const uint32_t sector = pci->pci_gi.nv_pck_lbn;
+    for (size_t i = 0; i < m_pages.size(); ++i)
+      if (sector >= m_pages[i].first && sector <= m_pages[i].second) return static_cast<int>(i);
+    return -1;
+  }
+
+  dvdnav_t* m_nav = nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> m_pages;
+};
+
+// What pressing a button does: the titles that play, then the page that shows.
+struct Outcome {
+  std::vector<int> titles;
+  int page;
+  bool operator<(const Outcome& other) const { return std::tie(titles, page) < std::tie(other.titles, other.page); }
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "titles " << ::testing::PrintToString(outcome.titles) << " then page " << outcome.page;
+}
+
+// Reaches the page that `route` (buttons pressed from the first page) leads to.
+bool Reach(MenuPlayer& player, const std::vector<int>& route) {
+  std::vector<int> played;
+  if (!player.ok() || player.RunToMenu(played) != 0) return false;
+  for (int step : route)
+    if (!player.Press(step) || player.RunToMenu(played) < 0) return false;
+  return true;
+}
+
+// Presses each button of the page reached by `route` on a disc started afresh each time.
+std::vector<Outcome> PressEachButton(const std::string& disc, const std::vector<int>& route) {
+  std::vector<Outcome> outcomes;
+  for (int button = 1, count = 0; count == 0 || button <= count; ++button) {
+    MenuPlayer player(disc);
+    if (!Reach(player, route)) return {};
+    if (count == 0 && (count = player.ButtonCount()) == 0) return {};
+    std::vector<int> played;
+    if (!player.Press(button)) return {};
+    const int after = player.RunToMenu(played);
+    outcomes.push_back({played, after});
+  }
+  std::sort(outcomes.begin(), outcomes.end());
+  return outcomes;
+}
+
+// The buttons of the page reached by `route` that the arrow keys reach from the one
+// highlighted when the page shows.
+std::set<int> ButtonsReachedByArrows(const std::string& disc, const std::vector<int>& route, int& count) {
+  std::set<int> reached;
+  MenuPlayer player(disc);
+  count = 0;
+  if (!Reach(player, route)) return reached;
+  dvdnav_t* nav = player.nav();
+  pci_t* pci = dvdnav_get_current_nav_pci(nav);
+  count = player.ButtonCount();
+  int32_t first = 0;
+  dvdnav_get_current_highlight(nav, &first);
+  // A page with fewer buttons than the number the last page left highlighted starts on its
+  // first button, as players do.
+  if (first < 1 || first > count) first = 1;
+  std::vector<int> queue{first};
+  reached.insert(first);
+  using Move = dvdnav_status_t (*)(dvdnav_t*, pci_t*);
+  const Move moves[] = {dvdnav_upper_button_select, dvdnav_lower_button_select, dvdnav_left_button_select,
+                        dvdnav_right_button_select};
+  while (!queue.empty()) {
+    const int from = queue.back();
+    queue.pop_back();
+    for (Move move : moves) {
+      dvdnav_button_select(nav, pci, from);
+      move(nav, pci);
+      int32_t to = 0;
+      dvdnav_get_current_highlight(nav, &to);
+      if (to > 0 && reached.insert(to).second) queue.push_back(to);
+    }
+  }
+  return reached;
+}
+
+// mpv plays title `n` of the disc with null outputs for `seconds` at most: its exit status and
+// what it wrote. At a title's end the disc goes back to its menu, and a menu page with music
+// loops for ever, so mpv is stopped a little after the title's length.
+std::pair<int, std::string> PlayWithMpv(const std::string& disc, int n, double seconds, const fs::path& log) {
+  const std::string command = "mpv --no-config --vo=null --ao=null --length=" + std::to_string(seconds) +
+                              " --dvd-device='" + disc + "' dvd://" + std::to_string(n) + " > '" + log.string() +
+                              "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+bool HaveMpv() { return std::system("command -v mpv > /dev/null 2>&1") == 0; }
+
+// ---- comparing the designed pages with the authored ones -------------------------------------
+
+constexpr int kCompareWidth = 360, kCompareHeight = 240;
+
+// 360 x 240 RGB pictures, three bytes a pixel.
+using Rgb = std::vector<uint8_t>;
+
+// The page the designer window shows (4:3, as large as fits, centred), averaged down.
+Rgb DesignedPage(const platform::testing::Image& window) {
+  int width = window.width, height = window.width * 3 / 4;
+  if (height > window.height) {
+    height = window.height;
+    width = window.height * 4 / 3;
+  }
+  const int left = (window.width - width) / 2, top = (window.height - height) / 2;
+  Rgb out(static_cast<size_t>(kCompareWidth) * kCompareHeight * 3);
+  for (int y = 0; y < kCompareHeight; ++y)
+    for (int x = 0; x < kCompareWidth; ++x) {
+      const int x0 = left + x * width / kCompareWidth, x1 = left + (x + 1) * width / kCompareWidth;
+      const int y0 = top + y * height / kCompareHeight, y1 = top + (y + 1) * height / kCompareHeight;
+      double sum[3] = {0, 0, 0};
+      int n = 0;
+      for (int sy = y0; sy < std::max(y1, y0 + 1); ++sy)
+        for (int sx = x0; sx < std::max(x1, x0 + 1); ++sx, ++n) {
+          const uint32_t pixel = window.At(sx, sy);
+          sum[0] += (pixel >> 16) & 0xFF;
+          sum[1] += (pixel >> 8) & 0xFF;
+          sum[2] += pixel & 0xFF;
+        }
+      for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * kCompareWidth + x) * 3 + c] = uint8_t(sum[c] / n + 0.5);
+    }
+  return out;
+}
+
+// The sectors of each main-menu page in VIDEO_TS.VOB.
+std::vector<std::pair<uint32_t, uint32_t>> MenuPageSectors(const std::string& disc) {
+  std::vector<std::pair<uint32_t, uint32_t>> pages;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
+  if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
+    const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+      const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+      if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
+        pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
+                           uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
+    }
+  }
+  if (vmg) ifoClose(vmg);
+  if (dvd) DVDClose(dvd);
+  return pages;
+}
+
+// Copies one menu page's part of the menu VOB of a DVD folder into its own file.
+bool CutMenuPage(const fs::path& folder, std::pair<uint32_t, uint32_t> sectors, const fs::path& out) {
+  std::ifstream in(folder / "VIDEO_TS" / "VIDEO_TS.VOB", std::ios::binary);
+  std::vector<char> bytes(static_cast<size_t>(sectors.second - sectors.first + 1) * DVD_VIDEO_LB_LEN);
+  in.seekg(static_cast<std::streamoff>(sectors.first) * DVD_VIDEO_LB_LEN);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+  std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return true;
+}
+
+// The first picture of a cut page, averaged down as the designed one is.
+Rgb AuthoredPage(const fs::path& vob, const fs::path& raw) {
+  if (player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-frames:v", "1",
+                               "-vf", "scale=360:240:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo",
+                               raw.string()}) != 0)
+    return {};
+  std::ifstream in(raw, std::ios::binary);
+  return Rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// PSNR of two pictures, leaving out a 3-pixel border: the designer outlines the chosen
+// element (the page's edge) there.
+double Psnr(const Rgb& a, const Rgb& b) {
+  double squared = 0;
+  int n = 0;
+  for (int y = 3; y < kCompareHeight - 3; ++y)
+    for (int x = 3; x < kCompareWidth - 3; ++x)
+      for (int c = 0; c < 3; ++c, ++n) {
+        const size_t i = (static_cast<size_t>(y) * kCompareWidth + x) * 3 + c;
+        squared += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+      }
+  const double mse = squared / n;
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The mean volume of a cut page's sound in dB; -inf when it has none.
+double MeanVolume(const fs::path& vob) {
+  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + vob.string() +
+                              "' -map 0:a:0 -af volumedetect -f null - 2>&1 | grep mean_volume";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -INFINITY;
+  char line[256] = {};
+  const bool read = fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  const char* at = read ? std::strstr(line, "mean_volume:") : nullptr;
+  return at ? std::atof(at + 12) : -INFINITY;
+}
+
+// ---- the window ----------------------------------------------------------------------------
+
+class MenuPagesDisc : public menu_test::MenuPagesTest {
+ protected:
+  // Three titles of one clip each, of the lengths above.
+  void MakeClips() {
+    for (int i = 0; i < 3; ++i) {
+      const fs::path clip = m_root / ("title" + std::to_string(i) + ".mp4");
+      ASSERT_TRUE(player_test::MakeColourClip(clip, kColours[i], kLengths[i]));
+      m_clips.push_back(clip);
+    }
+    // A photo-like background: soft colours, as menu backgrounds are.
+    m_background = m_root / "background.jpg";
+    ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                       "gradients=size=720x540:seed=7:duration=1", "-frames:v", "1",
+                                       m_background.string()}),
+              0);
+  }
+  void MakeTitles(TMainForm* form) {
+    TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) form->acAddSlideExecute(form);
+      form->tvStoryBoard->SetSelected(root->Item(i));
+      player_test::AddFileClip(form, m_clips[static_cast<size_t>(i)], kLengths[i]);
+    }
+    form->tvStoryBoard->SetSelected(root->Item(0));
+  }
+  // Double-clicks the list's entry whose file lies in a folder named `folder`.
+  static void ApplyListEntry(TMainForm* form, const std::string& folder) {
+    TFSPhotoList* items = form->pvMenu->PhotoItems();
+    int index = -1;
+    for (int i = 0; i < items->Count(); ++i)
+      if (WideToUTF8(items->GetItem(i)->FileName()).find("/" + folder + "/") != std::string::npos) index = i;
+    ASSERT_GE(index, 0) << folder;
+    items->GetItem(index)->SetSelected(true);
+    form->pvMenuDblClick(form->pvMenu);
+    ASSERT_TRUE(RunUntilIdle());
+  }
+  // Runs the job for the chosen target until its success message.
+  static void RunJob(TMainForm* form, Answers& answers, const char16_t* successKey) {
+    form->btnStartClick(form->btnStart);
+    const std::string success = WideToUTF8(LanguageText(successKey));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          for (const std::string& text : answers.Seen()) seen.push_back(text);
+          return std::find(seen.begin(), seen.end(), success) != seen.end();
+        },
+        280000))
+        << "the job did not succeed; shown: " << ::testing::PrintToString(seen);
+    ASSERT_TRUE(RunUntilIdle());
+  }
+
+  std::vector<fs::path> m_clips;
+  fs::path m_background;
+};
+
+TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(900));
+  MakeClips();
+  const fs::path dvd = m_root / "out" / "dvd";
+  const fs::path iso = m_root / "out" / "disc.iso";
+  fs::create_directories(m_root / "out");
+  Answers answers;
+  std::vector<int> previewTitles;
+  std::vector<Rgb> designed;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form);
+
+              // ---- the menu page
+              form->btnMenu->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->Page(), kPageMenu);
+              HWND designer = GetWindow(form->pnlMenu->Handle(), GW_CHILD);
+              ASSERT_NE(designer, nullptr);
+              // Template: two titles a page, so three titles make two pages.
+              ApplyListEntry(form, "lanterns");
+              ASSERT_EQ(form->MenuModel()->PageCount(), 2);
+              EXPECT_TRUE(form->btnNextMenuPage->Enabled());
+              // A frame: chosen in the designer, then another frame picture from the list.
+              RECT client{};
+              GetClientRect(designer, &client);
+              const int pageWidth = std::min<int>(client.right, client.bottom * 4 / 3);
+              const int left = (client.right - pageWidth) / 2, top = (client.bottom - pageWidth * 3 / 4) / 2;
+              auto designerPoint = [&](int x, int y) {  // canvas (720 x 540) to screen
+                return platform::testing::ScreenPoint(designer, left + x * pageWidth / 720,
+                                                      top + y * pageWidth / 720);
+              };
+              platform::testing::Click(designerPoint(200, 250));
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->cbTemplates->ItemIndex(), 1);
+              ApplyListEntry(form, "aurora");
+              // A text item: content, font, size, colour and bold.
+              form->btnAddtext->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_TRUE(form->pnlTextEdit->Visible());
+              form->edtSlideText->SetText("Our Summer");
+              const int dejaVu = form->cmbFontName->Items()->IndexOf("DejaVu Sans");
+              ASSERT_GE(dejaVu, 0);
+              form->cmbFontName->SetItemIndex(dejaVu);
+              form->cmbFontNameChange(form->cmbFontName);
+              form->ComFontSize->SetText("36");
+              form->ComFontSizeChange(form->ComFontSize);
+              PickMenuTextColour(form, 0x0000D7FF);  // gold: 0x00BBGGRR
+              form->btnBold->Click();
+              const uMenu::TMenuTextItem text = form->MenuModel()->GetCurrentTextItem();
+              EXPECT_EQ(std::u16string(text.Text), u"Our Summer");
+              EXPECT_EQ(std::u16string(text.FontName), u"DejaVu Sans");
+              EXPECT_EQ(text.FontSize, 36);
+              EXPECT_EQ(text.Color, 0x0000D7FFu);
+              uint32_t style = 0;
+              std::memcpy(&style, text.Reserved, sizeof style);
+              EXPECT_EQ(style, 1u) << "bold";
+              // A background picture and the first page's music.
+              answers.Files({m_background});
+              form->btnAddPicture->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              answers.Files({s_media->Tone(3)});
+              form->btnChangeMusic->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->edtMusic->Text(), s_media->Tone(3).string());
+              EXPECT_TRUE(answers.Seen().empty());
+              // What the designer shows of each page, with the background chosen (its outline
+              // is the page's edge).
+              form->cbTemplates->SetItemIndex(0);
+              form->cbTemplatesChange(form->cbTemplates);
+              ASSERT_TRUE(RunUntilIdle());
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              // Kept beside the test binaries for a look.
+              platform::testing::SaveWindowPng(form->Handle(),
+                                               (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-designer.png").string());
+              form->btnNextMenuPage->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              form->btnPrevMenuPage->Click();
+              ASSERT_TRUE(RunUntilIdle());
+
+              // ---- the preview page: page 1 with its music, title 2 chosen in it
+              form->btnPreview->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->Page(), kPagePreview);
+              EXPECT_EQ(form->pnlPrevPlay->Tag(), 1);
+              EXPECT_EQ(form->PlayState(), 1);
+              EXPECT_NEAR(form->PlayLength(), 3.0, 0.1);
+              HWND previewer = GetWindow(form->pnlPrevPlay->Handle(), GW_CHILD);
+              ASSERT_NE(previewer, nullptr);
+              RECT shown{};
+              GetClientRect(previewer, &shown);
+              // The lanterns' second slot spans 384..648 x 152..358 of the 720 x 540 page,
+              // shown with aspect kept.
+              const int width = std::min<int>(shown.right, shown.bottom * 4 / 3);
+              const int x0 = (shown.right - width) / 2, y0 = (shown.bottom - width * 3 / 4) / 2;
+              platform::testing::Click(
+                  platform::testing::ScreenPoint(previewer, x0 + 516 * width / 720, y0 + 255 * width / 720));
+              ASSERT_TRUE(RunUntil([&] { return form->pnlMenuPrev->Visible(); }, 5000));
+              previewTitles.push_back(form->PreviewIndex() + 1);
+              EXPECT_EQ(form->PreviewIndex(), 1);
+              EXPECT_EQ(form->PlayState(), 4) << "the page's music stops";
+              // The title plays in its panel and the time counts.
+              ASSERT_TRUE(RunUntil(
+                  [&] { return WideToUTF8(form->lblMenuTime->Caption()).rfind("00:00:01", 0) == 0; }, 5000))
+                  << WideToUTF8(form->lblMenuTime->Caption());
+              const auto frame = platform::testing::ReadWindow(form->pnlMenuPrev->Handle());
+              const uint32_t middle = frame.At(frame.width / 2, frame.height / 2);
+              EXPECT_GT((middle >> 8) & 0xFF, 100u) << std::hex << middle;
+              EXPECT_LT((middle >> 16) & 0xFF, 60u) << std::hex << middle;
+              ASSERT_TRUE(RunUntilIdle());
+              platform::testing::SaveWindowPng(form->Handle(),
+                                               (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-preview-title.png").string());
+              form->btnBack->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(form->pnlPrevPlay->Visible());
+              EXPECT_EQ(form->PlayState(), 1) << "the page's music again";
+
+              // ---- the job: a DVD folder, then an ISO image
+              form->btnBurn->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->Page(), kPageBurn);
+              form->rbDVDFolder->SetChecked(true);
+              form->rbDVDFolderClick(form->rbDVDFolder);
+              form->beDVDOutDir->SetText(dvd.string());
+              RunJob(form, answers, u"INF_BurnDVDFolderSuccess");
+              form->rbISO->SetChecked(true);
+              form->rbISOClick(form->rbISO);
+              form->edtISOFileName->SetText(iso.string());
+              RunJob(form, answers, u"INF_BurnISOSuccess");
+            }),
+            0);
+
+  for (const fs::path& disc : {dvd, iso}) {
+    SCOPED_TRACE(disc.string());
+    ASSERT_TRUE(fs::exists(disc));
+    // libdvdread: the three titles, each as long as its timeline.
+    const std::vector<double> lengths = TitleLengths(disc.string());
+    ASSERT_EQ(lengths.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(lengths[i], kLengths[i], 0.2) << "title " << i + 1;
+
+    // libdvdnav: first play reaches page 1; its frame buttons play their titles (title 2 as in
+    // the preview) and come back, play plays all, next leads to page 2, and back.
+    MenuPlayer player(disc.string());
+    ASSERT_TRUE(player.ok());
+    EXPECT_EQ(player.pageCount(), 2u);
+    const std::vector<int> all = {1, 2, 3};
+    std::vector<Outcome> expected = {{{1}, 0}, {{2}, 0}, {all, 0}, {{}, 1}};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(PressEachButton(disc.string(), {}), expected);
+    EXPECT_EQ(previewTitles, std::vector<int>{2});
+    int next = 0;
+    for (int button = 1; button <= 4 && next == 0; ++button) {
+      MenuPlayer probe(disc.string());
+      std::vector<int> played;
+      if (Reach(probe, {}) && probe.Press(button) && probe.RunToMenu(played) == 1) next = button;
+    }
+    ASSERT_NE(next, 0);
+    expected = {{{3}, 1}, {all, 1}, {{}, 0}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PressEachButton(disc.string(), {next}), expected);
+    // Every button of both pages is reached with the arrows from the highlighted one.
+    for (const std::vector<int>& route : {std::vector<int>{}, std::vector<int>{next}}) {
+      int count = 0;
+      const std::set<int> reached = ButtonsReachedByArrows(disc.string(), route, count);
+      EXPECT_EQ(static_cast<int>(reached.size()), count) << "page " << route.size() + 1;
+    }
+  }
+
+  // Designed is authored: each page's first picture on the disc is the designer's, and the
+  // first page's music is the menu's sound there (the second page has none).
+  const auto sectors = MenuPageSectors(dvd.string());
+  ASSERT_EQ(sectors.size(), 2u);
+  ASSERT_EQ(designed.size(), 2u);
+  for (size_t page = 0; page < 2; ++page) {
+    const fs::path vob = m_root / ("page" + std::to_string(page) + ".vob");
+    ASSERT_TRUE(CutMenuPage(dvd, sectors[page], vob));
+    const Rgb authored = AuthoredPage(vob, m_root / "page.rgb");
+    ASSERT_EQ(authored.size(), designed[page].size()) << "page " << page + 1;
+    EXPECT_GE(Psnr(designed[page], authored), 30.0) << "page " << page + 1;
+    if (page == 0) EXPECT_GT(MeanVolume(vob), -40.0);
+    else EXPECT_LT(MeanVolume(vob), -60.0);
+  }
+  // The buttons lie where the designer shows them: the template's places on the 720 x 540
+  // page, at the disc's 480 lines.
+  {
+    MenuPlayer player(dvd.string());
+    ASSERT_TRUE(Reach(player, {}));
+    const pci_t* pci = dvdnav_get_current_nav_pci(player.nav());
+    struct Place {
+      int left, top, right, bottom;
+    };
+    // The lanterns' two slots, the play and the next button.
+    const Place designedPlaces[] = {{72, 152, 336, 358}, {384, 152, 648, 358}, {332, 448, 388, 504}, {592, 448, 648, 504}};
+    ASSERT_EQ(player.ButtonCount(), 4);
+    for (int b = 0; b < 4; ++b) {
+      const btni_t& button = pci->hli.btnit[b];
+      const Place& place = designedPlaces[b];
+      EXPECT_EQ(int(button.x_start), place.left) << "button " << b + 1;
+      EXPECT_EQ(int(button.x_end), place.right - 1) << "button " << b + 1;
+      EXPECT_NEAR(int(button.y_start), place.top * 480 / 540, 1) << "button " << b + 1;
+      EXPECT_NEAR(int(button.y_end), place.bottom * 480 / 540 - 1, 1) << "button " << b + 1;
+    }
+  }
+
+  // mpv plays each title to its end and refuses the one past the last.
+  if (!HaveMpv()) {
+    std::printf("mpv is not installed: its check of the titles is skipped\n");
+    return;
+  }
+  for (int n = 0; n <= 3; ++n) {
+    const auto [status, output] = PlayWithMpv(dvd.string(), n, n < 3 ? kLengths[n] + 0.5 : 5.0, m_root / "mpv.log");
+    if (n < 3) {
+      EXPECT_EQ(status, 0) << "title " << n << ": " << output;
+      EXPECT_NE(output.find("End of file"), std::string::npos) << "title " << n << ": " << output;
+      // It played the title's whole seconds.
+      EXPECT_NE(output.find("V: 00:00:0" + std::to_string(static_cast<int>(kLengths[n]))), std::string::npos)
+          << "title " << n;
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(output.find("Title out of range"), std::string::npos) << output;
+    }
+  }
+}
+
+}  // namespace
