@@ -327,7 +327,18 @@ int main(int argc, char** argv) {
     for (const Page& page : kPages) {
       // The demonstration has photographed these with their content.
       if (demo && (std::string(page.name) == "edit" || std::string(page.name) == "effect")) continue;
-      page.show(form);
+      // With the demonstration's title the menu and preview commands can leave the edit page, so
+      // those pages show what they make of it: the designer on its first page, the previewer.
+      const std::string name = page.name;
+      if (demo && name == "menu") {
+        form->acMenuExecute(form);
+        RunFor(1000);
+      } else if (demo && name == "preview") {
+        form->acPreviewExecute(form);
+        RunFor(1000);
+      } else {
+        page.show(form);
+      }
       form->Update();
       RunUntilIdle();
       shots.Save(form->Handle(), page.name);
