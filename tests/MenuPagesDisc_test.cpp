@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "program/app/tests/MenuPageTestSupport.h"
@@ -38,6 +39,8 @@ void PickMenuTextColour(TMainForm* form, uint32_t colour);
 namespace {
 
 namespace fs = std::filesystem;
+using outputctrl::testing::DiscPlayer;
+using outputctrl::testing::MenuPages;
 using menu_test::Answers;
 using platform::testing::RunUntil;
 using platform::testing::RunUntilIdle;
@@ -73,97 +76,10 @@ std::vector<double> TitleLengths(const std::string& disc) {
   return lengths;
 }
 
-// Plays a disc as a DVD player does: libdvdnav runs its navigation; the test presses buttons of
-// the menu page that shows and learns which titles play and which page shows afterwards. A
-// page with music is a moving menu that loops, so a page counts as shown once a navigation
-// packet of it with buttons arrives (a silent page also holds its still picture). Pages are
-// told apart by where they lie in the menu VOB.
-class MenuPlayer {
+// The disc's menu pages have music, so they loop instead of holding a still picture.
+class MenuPlayer : public DiscPlayer {
  public:
-  explicit MenuPlayer(const std::string& disc) {
-    if (dvdnav_open(&m_nav, disc.c_str()) != DVDNAV_STATUS_OK) m_nav = nullptr;
-    dvd_reader_t* dvd = DVDOpen(disc.c_str());
-    ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
-    if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
-      const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
-      for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
-        const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
-        if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
-          m_pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
-                               uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
-      }
-    }
-    if (vmg) ifoClose(vmg);
-    if (dvd) DVDClose(dvd);
-  }
-  ~MenuPlayer() {
-    if (m_nav) dvdnav_close(m_nav);
-  }
-  MenuPlayer(const MenuPlayer&) = delete;
-  MenuPlayer& operator=(const MenuPlayer&) = delete;
-  bool ok() const { return m_nav && !m_pages.empty(); }
-  size_t pageCount() const { return m_pages.size(); }
-  dvdnav_t* nav() const { return m_nav; }
-
-  // Runs until a menu page shows; its index (-1 when the disc stopped or never got there), the
-  // titles (1-based) that played on the way appended.
-  int RunToMenu(std::vector<int>& titles) {
-    uint8_t block[DVD_VIDEO_LB_LEN];
-    int last = 0;
-    for (int events = 0; events < 400000; ++events) {
-      int32_t event = 0, length = 0;
-      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
-      switch (event) {
-        case DVDNAV_NAV_PACKET:
-          if (dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
-          break;
-        case DVDNAV_STILL_FRAME:
-          if (dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
-          dvdnav_still_skip(m_nav);
-          break;
-        case DVDNAV_WAIT:
-          dvdnav_wait_skip(m_nav);
-          break;
-        case DVDNAV_CELL_CHANGE:
-          if (dvdnav_is_domain_vts(m_nav)) {
-            int32_t title = 0, part = 0;
-            if (dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0 && title != last)
-              titles.push_back(last = title);
-          } else {
-            last = 0;
-          }
-          break;
-        case DVDNAV_STOP:
-          return -1;
-        default:
-          break;
-      }
-    }
-    return -1;
-  }
-
-  bool Press(int number) {
-    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
-    return pci && dvdnav_button_select_and_activate(m_nav, pci, number) == DVDNAV_STATUS_OK;
-  }
-
-  int ButtonCount() const {
-    const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
-    return pci ? pci->hli.hl_gi.btn_ns & 0x3F : 0;
-  }
-
- private:
-  int ShowingPage() const {
-    const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
-    if (!pci) return -1;
-    const uint32_t sector = pci->pci_gi.nv_pck_lbn;
-    for (size_t i = 0; i < m_pages.size(); ++i)
-      if (sector >= m_pages[i].first && sector <= m_pages[i].second) return static_cast<int>(i);
-    return -1;
-  }
-
-  dvdnav_t* m_nav = nullptr;
-  std::vector<std::pair<uint32_t, uint32_t>> m_pages;
+  explicit MenuPlayer(const std::string& disc) : DiscPlayer(disc, MenuPages::Looping) {}
 };
 
 // What pressing a button does: the titles that play, then the page that shows.

@@ -3,7 +3,9 @@
 // For tests: plays an authored DVD folder the way a DVD player does. libdvdnav runs the disc's
 // navigation commands; the test presses buttons of the page that shows and learns which titles
 // then play and which page shows afterwards. Main-menu pages are told apart by where their
-// pictures lie in the menu VOB. Header-only; link libdvdnav and libdvdread.
+// pictures lie in the menu VOB. A page with music is a moving menu that loops instead of holding
+// a still picture: with `MenuPages::Looping` a page counts as shown once a navigation packet of
+// it with buttons arrives. Header-only; link libdvdnav and libdvdread.
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -16,10 +18,13 @@
 
 namespace outputctrl::testing {
 
-// Plays an authored folder as a DVD player does.
+// How a menu page shows: holding its still picture, or looping with its music.
+enum class MenuPages { Still, Looping };
+
+// Plays an authored folder or image as a DVD player does.
 class DiscPlayer {
  public:
-  explicit DiscPlayer(const std::string& folder) {
+  explicit DiscPlayer(const std::string& folder, MenuPages pages = MenuPages::Still) : m_looping(pages == MenuPages::Looping) {
     if (dvdnav_open(&m_nav, folder.c_str()) != DVDNAV_STATUS_OK) m_nav = nullptr;
     // Where each main-menu page lies in the menu VOB, to tell which page is showing.
     dvd_reader_t* dvd = DVDOpen(folder.c_str());
@@ -44,16 +49,20 @@ class DiscPlayer {
   DiscPlayer& operator=(const DiscPlayer&) = delete;
   bool ok() const { return m_nav && !m_pages.empty(); }
   size_t pageCount() const { return m_pages.size(); }
+  dvdnav_t* nav() const { return m_nav; }
 
   // Runs until a menu page holds its still picture; answers its index (0-based, -1 when the
   // disc stopped or misbehaved) and appends the titles (1-based) that played on the way.
   int RunToMenu(std::vector<int>& titles) {
     uint8_t block[DVD_VIDEO_LB_LEN];
     int last = 0;
-    for (int events = 0; events < 200000; ++events) {
+    for (int events = 0; events < 400000; ++events) {
       int32_t event = 0, length = 0;
       if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
       switch (event) {
+        case DVDNAV_NAV_PACKET:
+          if (m_looping && dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
+          break;
         case DVDNAV_STILL_FRAME: {
           const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
           if (dvdnav_is_domain_vmgm(m_nav) && still->length == 0xff) return ShowingPage();
@@ -105,6 +114,7 @@ class DiscPlayer {
     return -1;
   }
 
+  bool m_looping = false;
   dvdnav_t* m_nav = nullptr;
   std::vector<std::pair<uint32_t, uint32_t>> m_pages;
 };
