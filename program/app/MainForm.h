@@ -170,6 +170,10 @@ class TMainForm : public TSkinForm {
   // False, after naming the empty titles and going back to the edit page, when a title has
   // no length; FirstEmpty is the first such title.
   bool CheckEmptyTitles(int& FirstEmpty);
+  // What the menu, preview and burn commands do before they leave the edit page: false, with the
+  // first empty title selected, when a title has no clips; otherwise playback is stopped and the
+  // menu's title pictures are taken, and true.
+  bool PrepareToLeaveEditPage();
   // Adds every clip file of the title that is gone to List; true when the title has a video
   // track and nothing is missing.
   bool CheckTitleFiles(EngineHandle Timeline, TStrings* List);

@@ -45,14 +45,7 @@ void OpenFolder(HWND owner, const WideString& folder) {
 
 void TMainForm::acBurnerExecute(TObject*) {
   // Every title must have clips before the disc can be made; the first empty one is shown.
-  int firstEmpty = -1;
-  if (!CheckEmptyTitles(firstEmpty)) {
-    TTreeNodes* nodes = tvStoryBoard->Items();
-    if (firstEmpty + 1 < nodes->Count()) tvStoryBoard->SetSelected(nodes->Item(firstEmpty + 1));
-    return;
-  }
-  StopAllPlayback();
-  GenerateMenuThumbnails();
+  if (!PrepareToLeaveEditPage()) return;
   ShowPage(kPageBurn, true);
   if (rbDVD->Checked()) rbDVDClick(this);
   else if (rbDVDFolder->Checked()) rbDVDFolderClick(this);

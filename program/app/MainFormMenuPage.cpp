@@ -102,14 +102,7 @@ void TMainForm::DescribeMenuPageMethods(TClassBuilder<TMainForm>& c) {
 // ---- entering the page ---------------------------------------------------------------------
 
 void TMainForm::acMenuExecute(TObject*) {
-  int firstEmpty = -1;
-  if (!CheckEmptyTitles(firstEmpty)) {
-    TTreeNodes* nodes = tvStoryBoard->Items();
-    if (firstEmpty + 1 < nodes->Count()) tvStoryBoard->SetSelected(nodes->Item(firstEmpty + 1));
-    return;
-  }
-  StopAllPlayback();
-  GenerateMenuThumbnails();
+  if (!PrepareToLeaveEditPage()) return;
   // The designer always opens on the first menu page; the walk is bounded by the page count
   // should the manager never answer that it arrived.
   if (FMenu)

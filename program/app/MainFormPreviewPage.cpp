@@ -36,16 +36,9 @@ Cardinal WholeSeconds(double seconds) { return static_cast<Cardinal>(std::nearby
 // ---- entering and leaving ------------------------------------------------------------------
 
 void TMainForm::acPreviewExecute(TObject*) {
-  int firstEmpty = -1;
-  if (!CheckEmptyTitles(firstEmpty)) {
-    TTreeNodes* nodes = tvStoryBoard->Items();
-    if (firstEmpty + 1 < nodes->Count()) tvStoryBoard->SetSelected(nodes->Item(firstEmpty + 1));
-    return;
-  }
-  StopAllPlayback();
+  if (!PrepareToLeaveEditPage()) return;
   // Listening on the menu page ends with the page (this switch skips the activation steps).
   StopMusicPreview();
-  GenerateMenuThumbnails();
   ShowPage(kPagePreview, false);
   ShowMenuPreview();
 }

@@ -309,6 +309,18 @@ bool TMainForm::CheckEmptyTitles(int& FirstEmpty) {
   return false;
 }
 
+bool TMainForm::PrepareToLeaveEditPage() {
+  int firstEmpty = -1;
+  if (!CheckEmptyTitles(firstEmpty)) {
+    TTreeNodes* nodes = tvStoryBoard->Items();
+    if (firstEmpty + 1 < nodes->Count()) tvStoryBoard->SetSelected(nodes->Item(firstEmpty + 1));
+    return false;
+  }
+  StopAllPlayback();
+  GenerateMenuThumbnails();
+  return true;
+}
+
 bool TMainForm::CheckTitleFiles(EngineHandle Timeline, TStrings* List) {
   const EngineHandle doc = GetTimelineDoc(Timeline);
   const int tracks = TDGetTypeTrackCount(doc, 1);
