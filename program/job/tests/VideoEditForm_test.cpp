@@ -196,6 +196,7 @@ TEST_F(VideoEditTest, BothViewsShowTheClipAndTheRightOneFollowsEverySetting) {
   form->cbEffect->SetItemIndex(0);
   form->cbEffectChange(form->cbEffect);
   form->btnHorzFlipClick(form->btnHorzFlip);
+  form->chbKeepRatio->Click();  // half the picture is another shape
   form->seCropWidth->SetValue(360);
   EXPECT_EQ(form->PlayWindow->GetCropRect(), TRect(0, 0, 360, 480));
   right = Output();
@@ -822,6 +823,7 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   ASSERT_TRUE(task->HasSubtitles);
   Open(task, 1.0);
   form->cbZoom->SetItemIndex(0);  // stretched to the frame, as the title's frame holds it
+  form->chbKeepRatio->Click();  // a crop of its own shape
   form->seCropLeft->SetValue(40);
   form->seCropTop->SetValue(24);
   form->seCropWidth->SetValue(640);
