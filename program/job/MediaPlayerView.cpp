@@ -50,8 +50,7 @@ TSize FitToShape(TSize size, TShapeLead lead, double aspect, TSize room, int min
   if (!(aspect > 0) || !std::isfinite(aspect)) return size;
   auto heightOf = [aspect](LONG width) { return static_cast<LONG>(RoundHalfEven(width / aspect)); };
   auto widthOf = [aspect](LONG height) { return static_cast<LONG>(RoundHalfEven(height * aspect)); };
-  const bool widthLeads =
-      lead == TShapeLead::Width || (lead == TShapeLead::Larger && size.cx >= size.cy * aspect);
+  const bool widthLeads = lead == TShapeLead::Width || (lead == TShapeLead::Larger && size.cx >= size.cy * aspect);
   TSize s = widthLeads ? TSize(size.cx, heightOf(size.cx)) : TSize(widthOf(size.cy), size.cy);
   const TSize smallest = aspect >= 1 ? TSize(widthOf(minimum), minimum) : TSize(minimum, heightOf(minimum));
   if (s.cx < smallest.cx || s.cy < smallest.cy) s = smallest;
@@ -286,11 +285,21 @@ void TMPVCropControl::ResizeKeepingAspect(int kind, const TRect& base, int dx, i
   // The lines cover the frame's edge columns and rows, so it spans Right - Left + 1 pixels
   // (its shape is the picture's when it lies around the whole picture), and its right and
   // bottom lines stay on the picture's last column and row.
-  const int baseWidth = base.Right - base.Left + 1, baseHeight = base.Bottom - base.Top + 1;
-  const TSize wanted(baseWidth + (rightEdge ? dx : leftEdge ? -dx : 0),
-                     baseHeight + (bottomEdge ? dy : topEdge ? -dy : 0));
-  const TSize room(leftEdge ? base.Right - v.Left + 1 : rightEdge ? v.Right - base.Left : v.Width(),
-                   topEdge ? base.Bottom - v.Top + 1 : bottomEdge ? v.Bottom - base.Top : v.Height());
+  TSize wanted(base.Right - base.Left + 1, base.Bottom - base.Top + 1), room(v.Width(), v.Height());
+  if (leftEdge) {
+    wanted.cx -= dx;
+    room.cx = base.Right - v.Left + 1;
+  } else if (rightEdge) {
+    wanted.cx += dx;
+    room.cx = v.Right - base.Left;
+  }
+  if (topEdge) {
+    wanted.cy -= dy;
+    room.cy = base.Bottom - v.Top + 1;
+  } else if (bottomEdge) {
+    wanted.cy += dy;
+    room.cy = v.Bottom - base.Top;
+  }
   const TSize size = FitToShape(wanted, lead, ViewAspect(), room, kMinSize + 1);
   // One axis: the side the handle holds stays; with neither side held the frame grows or
   // shrinks about its middle and is brought back onto the picture.

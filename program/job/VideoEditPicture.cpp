@@ -128,10 +128,9 @@ void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
   const TRect r = GetCropRectFromSpins();
   const TSize typed(seCropWidth->Value(), seCropHeight->Value());
   const bool widthLeads = changed == seCropWidth;
-  const TSize fitted =
-      FitToShape(typed, widthLeads ? TShapeLead::Width : TShapeLead::Height,
-                 static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
-                 TSize(videoWidth - r.Left, videoHeight - r.Top), seCropWidth->MinValue());
+  const TSize fitted = FitToShape(typed, widthLeads ? TShapeLead::Width : TShapeLead::Height,
+                                  static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
+                                  TSize(videoWidth - r.Left, videoHeight - r.Top), seCropWidth->MinValue());
   TFSSpinEdit* other = widthLeads ? seCropHeight : seCropWidth;
   const LONG typedValue = widthLeads ? typed.cx : typed.cy, fittedValue = widthLeads ? fitted.cx : fitted.cy;
   FSettingCropSpins = true;

@@ -207,19 +207,16 @@ TEST_F(MediaPlayerViewTest, AKeptShapeMakesTheOtherSideFollow) {
     TPoint press, to;
     TRect expected;
   };
+  const TSize pal(720, 576), tall(360, 576), none;
   const Case cases[] = {
-      {"a corner follows its longer move", {720, 576}, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 219)},
-      {"the top-left corner, led by its height", {720, 576}, middle, 0, {100, 100}, {90, 60}, TRect(47, 60, 219, 189)},
-      {"an edge grows the other side about its middle", {720, 576}, middle, 4, {219, 145}, {259, 145},
-       TRect(100, 85, 259, 204)},
-      {"an edge on the picture's bottom grows away from it", {720, 576}, atBottom, 4, {219, 255}, {259, 255},
-       TRect(100, 180, 259, 299)},
-      {"a corner on the picture's bottom cannot grow", {720, 576}, atBottom, 7, {219, 299}, {279, 330}, atBottom},
-      {"shrunk past the smallest size it stops there, in shape", {720, 576}, middle, 7, {219, 189}, {50, 50},
-       TRect(100, 100, 122, 116)},
-      {"a shape of its own", {360, 576}, TRect(100, 100, 159, 189), 4, {159, 145}, {189, 145},
-       TRect(100, 78, 189, 212)},
-      {"no shape kept: both moves count", {}, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 199)},
+      {"a corner follows its longer move", pal, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 219)},
+      {"the top-left corner, led by its height", pal, middle, 0, {100, 100}, {90, 60}, TRect(47, 60, 219, 189)},
+      {"an edge grows about the middle", pal, middle, 4, {219, 145}, {259, 145}, TRect(100, 85, 259, 204)},
+      {"an edge on the bottom grows upward", pal, atBottom, 4, {219, 255}, {259, 255}, TRect(100, 180, 259, 299)},
+      {"a corner on the bottom cannot grow", pal, atBottom, 7, {219, 299}, {279, 330}, atBottom},
+      {"at the smallest size, in shape", pal, middle, 7, {219, 189}, {50, 50}, TRect(100, 100, 122, 116)},
+      {"a shape of its own", tall, TRect(100, 100, 159, 189), 4, {159, 145}, {189, 145}, TRect(100, 78, 189, 212)},
+      {"no shape kept: both moves count", none, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 199)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

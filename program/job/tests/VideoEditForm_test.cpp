@@ -260,8 +260,7 @@ TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
   const Case cases[] = {
       {"a width gives the height", true, 0, 0, form->seCropWidth, 360, TRect(0, 0, 360, 240)},
       {"a height gives the width", true, 0, 0, form->seCropHeight, 300, TRect(0, 0, 450, 300)},
-      {"on the picture's bottom the frame cannot grow", true, 0, 240, form->seCropWidth, 600,
-       TRect(0, 240, 360, 480)},
+      {"on the picture's bottom the frame cannot grow", true, 0, 240, form->seCropWidth, 600, TRect(0, 240, 360, 480)},
       {"past the right side the width shrinks to fit", true, 600, 0, form->seCropWidth, 300, TRect(600, 0, 720, 80)},
       {"the height stays at the smallest size", true, 0, 0, form->seCropWidth, 16, TRect(0, 0, 16, 16)},
       {"unchecked the sides are free", false, 0, 0, form->seCropWidth, 360, TRect(0, 0, 360, 480)},
@@ -889,7 +888,7 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   ASSERT_TRUE(task->HasSubtitles);
   Open(task, 1.0);
   form->cbZoom->SetItemIndex(0);  // stretched to the frame, as the title's frame holds it
-  form->chbKeepRatio->Click();  // a crop of its own shape
+  form->chbKeepRatio->Click();    // a crop of its own shape
   form->seCropLeft->SetValue(40);
   form->seCropTop->SetValue(24);
   form->seCropWidth->SetValue(640);
