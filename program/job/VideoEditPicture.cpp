@@ -81,6 +81,7 @@ void TVideoEditForm::SetupPictureRanges() {
   sedMarkTrans->SetMaxValue(100);
   tbMarkTrans->SetMin(0);
   tbMarkTrans->SetMax(100);
+  // The form file gives the box no handler; its click takes or lets go the crop's shape.
   chbKeepRatio->OnClick = TNotifyEvent(this, &TVideoEditForm::chbKeepRatioClick);
 }
 
