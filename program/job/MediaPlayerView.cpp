@@ -1,6 +1,7 @@
 #include "program/job/MediaPlayerView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/user/WinUser.h"
 #include "rtl/Maths.h"
@@ -44,6 +45,22 @@ bool SwallowPartMessage(TMessage& message) {
 }
 
 }  // namespace
+
+TSize FitToShape(TSize size, TShapeLead lead, double aspect, TSize room, int minimum) {
+  if (!(aspect > 0) || !std::isfinite(aspect)) return size;
+  auto heightOf = [aspect](LONG width) { return static_cast<LONG>(RoundHalfEven(width / aspect)); };
+  auto widthOf = [aspect](LONG height) { return static_cast<LONG>(RoundHalfEven(height * aspect)); };
+  const bool widthLeads = lead == TShapeLead::Width || (lead == TShapeLead::Larger && size.cx >= size.cy * aspect);
+  TSize s = widthLeads ? TSize(size.cx, heightOf(size.cx)) : TSize(widthOf(size.cy), size.cy);
+  const TSize smallest = aspect >= 1 ? TSize(widthOf(minimum), minimum) : TSize(minimum, heightOf(minimum));
+  if (s.cx < smallest.cx || s.cy < smallest.cy) s = smallest;
+  if (s.cx > room.cx) s = TSize(room.cx, heightOf(room.cx));
+  if (s.cy > room.cy) s = TSize(widthOf(room.cy), room.cy);
+  // A room too small for the shape at the smallest size: the sides are kept apart.
+  s.cx = std::min<LONG>(std::max<LONG>(s.cx, minimum), room.cx);
+  s.cy = std::min<LONG>(std::max<LONG>(s.cy, minimum), room.cy);
+  return s;
+}
 
 // ---- handles ----------------------------------------------------------------------------------------
 
@@ -247,7 +264,73 @@ void TMPVCropControl::SetCropRectEx(TRect r, int flags) {
   FView->Invalidate();
 }
 
+double TMPVCropControl::ViewAspect() const {
+  const double aspect = static_cast<double>(FKeepAspect.cx) / FKeepAspect.cy;
+  int width = 0, height = 0, ratioX = 0, ratioY = 0;
+  if (!FView->SourceSize(width, height, ratioX, ratioY) || width <= 0 || height <= 0) return aspect;
+  const TRect vr = FView->VideoRect();
+  if (vr.Width() <= 0 || vr.Height() <= 0) return aspect;
+  // A source pixel shows vr.Width() / width view pixels wide and vr.Height() / height high.
+  return aspect * (static_cast<double>(vr.Width()) / width) / (static_cast<double>(vr.Height()) / height);
+}
+
+void TMPVCropControl::ResizeKeepingAspect(int kind, const TRect& base, int dx, int dy, TShapeLead lead) {
+  const TRect v = FView->VideoRect();
+  const bool leftEdge = kind == 0 || kind == 3 || kind == 5;
+  const bool topEdge = kind == 0 || kind == 1 || kind == 2;
+  const bool rightEdge = kind == 2 || kind == 4 || kind == 7;
+  const bool bottomEdge = kind == 5 || kind == 6 || kind == 7;
+  if (kind == 3 || kind == 4) lead = TShapeLead::Width;
+  if (kind == 1 || kind == 6) lead = TShapeLead::Height;
+  // The lines cover the frame's edge columns and rows, so it spans Right - Left + 1 pixels
+  // (its shape is the picture's when it lies around the whole picture), and its right and
+  // bottom lines stay on the picture's last column and row.
+  TSize wanted(base.Right - base.Left + 1, base.Bottom - base.Top + 1), room(v.Width(), v.Height());
+  if (leftEdge) {
+    wanted.cx -= dx;
+    room.cx = base.Right - v.Left + 1;
+  } else if (rightEdge) {
+    wanted.cx += dx;
+    room.cx = v.Right - base.Left;
+  }
+  if (topEdge) {
+    wanted.cy -= dy;
+    room.cy = base.Bottom - v.Top + 1;
+  } else if (bottomEdge) {
+    wanted.cy += dy;
+    room.cy = v.Bottom - base.Top;
+  }
+  const TSize size = FitToShape(wanted, lead, ViewAspect(), room, kMinSize + 1);
+  // One axis: the side the handle holds stays; with neither side held the frame grows or
+  // shrinks about its middle and is brought back onto the picture.
+  auto place = [](bool nearMoves, bool farMoves, int nearPos, int farPos, int span, int lowest, int highest) {
+    int first;
+    if (nearMoves)
+      first = farPos - span + 1;
+    else if (farMoves)
+      first = nearPos;
+    else {
+      first = nearPos + (farPos - nearPos + 1 - span) / 2;
+      first -= std::max(0, first + span - 1 - highest);
+      first = std::max(first, lowest);
+    }
+    return std::pair{first, first + span - 1};
+  };
+  const auto [left, right] = place(leftEdge, rightEdge, base.Left, base.Right, size.cx, v.Left, v.Right - 1);
+  const auto [top, bottom] = place(topEdge, bottomEdge, base.Top, base.Bottom, size.cy, v.Top, v.Bottom - 1);
+  SetCropRectEx(TRect(left, top, right, bottom), kCropKeepByCutting);
+}
+
 void TMPVCropControl::DragHandle(int kind, int x, int y) {
+  if (KeepsAspect()) {
+    // From the press: the frame is a function of where the pointer is, whatever it passed.
+    const TRect base = FResizing ? FResizeDownRect : FCropRect;
+    const TPoint from = FResizing ? FResizeDownPoint : FDragStart;
+    ResizeKeepingAspect(kind, base, x - from.X, y - from.Y, TShapeLead::Larger);
+    FDragStart = TPoint(x, y);
+    Notify();
+    return;
+  }
   int left = FCropRect.Left, top = FCropRect.Top, width = FCropRect.Width(), height = FCropRect.Height();
   int dx = x - FDragStart.X, dy = y - FDragStart.Y;
   const TRect v = FView->VideoRect();
@@ -278,6 +361,8 @@ void TMPVCropControl::DragHandle(int kind, int x, int y) {
 
 void TMPVCropControl::BeginHandleDrag(TPoint viewPoint) {
   FDragStart = viewPoint;
+  FResizeDownPoint = viewPoint;
+  FResizeDownRect = FCropRect;
   FResizing = true;
 }
 
@@ -327,6 +412,13 @@ void TMPVCropControl::MoveBy(int dx, int dy) {
 
 void TMPVCropControl::ResizeBy(int dx, int dy) {
   FResizing = true;
+  if (KeepsAspect()) {
+    // The right or bottom edge leads, the top-left corner stays.
+    ResizeKeepingAspect(7, FCropRect, dx, dy, dx != 0 ? TShapeLead::Width : TShapeLead::Height);
+    Notify();
+    FResizing = false;
+    return;
+  }
   TRect r = FCropRect;
   r.Right += dx;
   r.Bottom += dy;

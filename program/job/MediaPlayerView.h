@@ -13,7 +13,8 @@
 // or the keyboard: four dotted edge lines (TMPVFrameLine) and eight square handles
 // (TMPVResizeHandler), child windows of the view. It is held in view pixels (FCropRect) and in
 // the source video's pixels (FSourceRect); user changes are reported through the view's
-// OnCropAreaChange. The view also goes full screen by moving its window into a borderless
+// OnCropAreaChange. It may be told to keep a shape (SetKeepAspect): handle drags and Shift+arrow
+// resizes then change the other side to match. The view also goes full screen by moving its window into a borderless
 // topmost pop-up; there it keeps Esc and the other dialog keys for its own OnKeyDown.
 //
 // GUI thread only. The view owns its crop control, which owns its lines and handles; the
@@ -75,6 +76,16 @@ class TMPVFrameLine : public TCustomControl {
 constexpr int kCropKeepByMoving = 1;
 constexpr int kCropKeepByCutting = 2;
 
+// Which side of a frame that keeps its shape follows the user: the width, the height, or the
+// one that makes the frame larger (a corner handle).
+enum class TShapeLead { Width, Height, Larger };
+
+// The size of shape `aspect` (width / height) nearest `size` along its leading side: never
+// below `minimum` on either side (the leading side grows so that the other reaches it) and
+// within `room` (the leading side shrinks so that the other fits). Only where the room cannot
+// hold the shape at the smallest size does the shape give way.
+TSize FitToShape(TSize size, TShapeLead lead, double aspect, TSize room, int minimum);
+
 class TMPVCropControl {
  public:
   static constexpr int kMinSize = 16;
@@ -90,6 +101,11 @@ class TMPVCropControl {
   void SetHandlesVisible(bool value);
   bool ClipToVideo() const { return FClipToVideo; }
   void SetClipToVideo(bool value) { FClipToVideo = value; }
+  // The shape to keep, as a width and height in source video pixels; an empty size keeps none.
+  // Moving the rectangle and setting it from the program are not affected.
+  TSize KeepAspect() const { return FKeepAspect; }
+  void SetKeepAspect(TSize shape) { FKeepAspect = shape; }
+  bool KeepsAspect() const { return FKeepAspect.cx > 0 && FKeepAspect.cy > 0; }
 
   // The rectangle in source video pixels. Ignored while the user moves or resizes it.
   const TRect& SourceRect() const { return FSourceRect; }
@@ -127,6 +143,11 @@ class TMPVCropControl {
  private:
   void PlaceParts();
   void Notify();
+  // The kept shape as width / height in view pixels.
+  double ViewAspect() const;
+  // Resizes `base` as handle `kind` moved by (dx, dy), keeping the shape; the sides the
+  // handle does not move stay, and a side it moves neither way grows about its middle.
+  void ResizeKeepingAspect(int kind, const TRect& base, int dx, int dy, TShapeLead lead);
 
   std::array<TMPVResizeHandler*, 8> FHandles{};
   std::array<TMPVFrameLine*, 4> FLines{};
@@ -145,6 +166,11 @@ class TMPVCropControl {
   int FMinWidth = kMinSize;
   bool FHandlesVisible = true;
   bool FClipToVideo = true;
+  TSize FKeepAspect;
+  // The press of a handle drag and the rectangle then: a drag that keeps the shape follows the
+  // pointer from there, so that rounding never adds up.
+  TPoint FResizeDownPoint;
+  TRect FResizeDownRect;
 };
 
 class TMediaPlayerView : public TWinControl {

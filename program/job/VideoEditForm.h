@@ -119,6 +119,7 @@ class TVideoEditForm : public TSkinForm {
   void PlayWindowCropAreaChange(TObject* Sender);
   void cbZoomChange(TObject* Sender);
   void btnResetCropClick(TObject* Sender);
+  void chbKeepRatioClick(TObject* Sender);
   void tbBrightnessChange(TObject* Sender);
   void tbContrastChange(TObject* Sender);
   void tbSaturationChange(TObject* Sender);
@@ -321,6 +322,11 @@ class TVideoEditForm : public TSkinForm {
   void StorePictureSettings();
   void ApplyPictureSettings();
   void SetCropSpins(const TRect& rect);
+  // "Keep the aspect ratio": takes the crop's shape now (checked) or lets it go, here and in
+  // the left view.
+  void UpdateKeepRatio();
+  // A size spin changed while a shape is kept: the other side follows.
+  void MatchCropSpinsToShape(TFSSpinEdit* changed);
   void SendFlips();
   void ApplyAllSettings();
   void SetMuted(bool muted);
@@ -361,6 +367,7 @@ class TVideoEditForm : public TSkinForm {
   bool FFlipV = false;
   bool FSettingCropSpins = false;
   bool FCropFromView = false;
+  TSize m_keepRatioShape;  // the crop's shape while "Keep the aspect ratio" holds it
   bool FWatermarkBusy = false;
   bool FSubtitleBusy = false;
   bool FImageNameChanged = false;

@@ -81,6 +81,8 @@ void TVideoEditForm::SetupPictureRanges() {
   sedMarkTrans->SetMaxValue(100);
   tbMarkTrans->SetMin(0);
   tbMarkTrans->SetMax(100);
+  // The form file gives the box no handler; its click takes or lets go the crop's shape.
+  chbKeepRatio->OnClick = TNotifyEvent(this, &TVideoEditForm::chbKeepRatioClick);
 }
 
 // ---- crop and zoom ------------------------------------------------------------------------------
@@ -107,8 +109,44 @@ void TVideoEditForm::SetCropSpins(const TRect& rect) {
   seCropTop->SetValue(rect.Top);
 }
 
-void TVideoEditForm::seCropAreaChange(TObject*) {
-  if (FSettingCropSpins || FCropFromView || !FPlayer) return;
+void TVideoEditForm::UpdateKeepRatio() {
+  if (chbKeepRatio->Checked()) {
+    const TRect r = GetCropRectFromSpins();
+    m_keepRatioShape = TSize(r.Width(), r.Height());
+  } else {
+    m_keepRatioShape = TSize();
+  }
+  PlayWindow->CropControl()->SetKeepAspect(m_keepRatioShape);
+}
+
+void TVideoEditForm::chbKeepRatioClick(TObject*) { UpdateKeepRatio(); }
+
+void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
+  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
+  if (!chbKeepRatio->Checked() || m_keepRatioShape.cx <= 0 || m_keepRatioShape.cy <= 0 || videoWidth <= 0 ||
+      videoHeight <= 0)
+    return;
+  const TRect r = GetCropRectFromSpins();
+  const TSize typed(seCropWidth->Value(), seCropHeight->Value());
+  const bool widthLeads = changed == seCropWidth;
+  const TSize fitted = FitToShape(typed, widthLeads ? TShapeLead::Width : TShapeLead::Height,
+                                  static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
+                                  TSize(videoWidth - r.Left, videoHeight - r.Top), seCropWidth->MinValue());
+  TFSSpinEdit* other = widthLeads ? seCropHeight : seCropWidth;
+  const LONG typedValue = widthLeads ? typed.cx : typed.cy, fittedValue = widthLeads ? fitted.cx : fitted.cy;
+  FSettingCropSpins = true;
+  other->SetValue(widthLeads ? fitted.cy : fitted.cx);
+  // The typed side changes only when the picture has no room for it with the other side:
+  // a longer number would not fit either. One below the shape's smallest size is left as it
+  // is, since it may be the first digit of a larger one.
+  if (fittedValue < typedValue) changed->SetValue(fittedValue);
+  FSettingCropSpins = false;
+}
+
+void TVideoEditForm::seCropAreaChange(TObject* Sender) {
+  if (FSettingCropSpins || FCropFromView) return;
+  if (Sender == seCropWidth || Sender == seCropHeight) MatchCropSpinsToShape(static_cast<TFSSpinEdit*>(Sender));
+  if (!FPlayer) return;
   const TRect r = GetCropRectFromSpins();
   if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
   PlayWindow->SetCropRect(r);
@@ -140,6 +178,7 @@ void TVideoEditForm::btnResetCropClick(TObject*) {
   FSettingCropSpins = false;
   cbZoom->SetItemIndex(0);
   chbKeepRatio->SetChecked(true);
+  UpdateKeepRatio();  // the picture's own shape
   seCropAreaChange(btnResetCrop);
   if (FProcessor) FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
   RefreshWatermark(true);
@@ -273,6 +312,8 @@ void TVideoEditForm::LoadPictureSettings() {
   FSettingCropSpins = true;
   SetCropSpins(FTask->CropRect);
   FSettingCropSpins = false;
+  // The shape kept is the crop's as it opens: a clip cropped to another shape keeps that one.
+  UpdateKeepRatio();
   seCropAreaChange(seCropLeft);
   cbEffect->SetItemIndex(EffectIndexOf(FTask->EffectFlags));
   if (FTask->ResizeStyle >= 0 && FTask->ResizeStyle <= 5) cbZoom->SetItemIndex(FTask->ResizeStyle);

@@ -71,10 +71,15 @@ Script g_script;
 
 void Apply(TVideoEditForm& form, const Options& options) {
   if (options.hasCrop) {
+    // The crop exactly as given: "Keep the aspect ratio" lets go while it is set, then holds
+    // the crop's shape.
+    const bool keepRatio = form.chbKeepRatio->Checked();
+    if (keepRatio) form.chbKeepRatio->Click();
     form.seCropLeft->SetValue(options.crop[0]);
     form.seCropTop->SetValue(options.crop[1]);
     form.seCropWidth->SetValue(options.crop[2]);
     form.seCropHeight->SetValue(options.crop[3]);
+    if (keepRatio) form.chbKeepRatio->Click();
   }
   if (options.negative) {
     form.cbEffect->SetItemIndex(3);

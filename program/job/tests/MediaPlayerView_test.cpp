@@ -191,6 +191,71 @@ TEST_F(MediaPlayerViewTest, HandleDragsKeepTheSmallestSizeAndThePicture) {
   }
 }
 
+// A frame told to keep a shape: the other side follows the handle, inside the picture and
+// not below the smallest size. The PAL picture fills the view: a 4:3 shape is 4:3 on screen.
+TEST_F(MediaPlayerViewTest, AKeptShapeMakesTheOtherSideFollow) {
+  OpenClip();  // picture (0, 0) - (400, 300)
+  TMPVCropControl* crop = view->CropControl();
+  crop->SetVisible(true);
+  const TRect middle(100, 100, 219, 189);  // 120 x 90 pixels under its lines: 4:3
+  const TRect atBottom(100, 210, 219, 299);
+  struct Case {
+    const char* name;
+    TSize shape;
+    TRect from;
+    int kind;
+    TPoint press, to;
+    TRect expected;
+  };
+  const TSize pal(720, 576), tall(360, 576), none;
+  const Case cases[] = {
+      {"a corner follows its longer move", pal, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 219)},
+      {"the top-left corner, led by its height", pal, middle, 0, {100, 100}, {90, 60}, TRect(47, 60, 219, 189)},
+      {"an edge grows about the middle", pal, middle, 4, {219, 145}, {259, 145}, TRect(100, 85, 259, 204)},
+      {"an edge on the bottom grows upward", pal, atBottom, 4, {219, 255}, {259, 255}, TRect(100, 180, 259, 299)},
+      {"a corner on the bottom cannot grow", pal, atBottom, 7, {219, 299}, {279, 330}, atBottom},
+      {"at the smallest size, in shape", pal, middle, 7, {219, 189}, {50, 50}, TRect(100, 100, 122, 116)},
+      {"a shape of its own", tall, TRect(100, 100, 159, 189), 4, {159, 145}, {189, 145}, TRect(100, 78, 189, 212)},
+      {"no shape kept: both moves count", none, middle, 7, {219, 189}, {259, 199}, TRect(100, 100, 259, 199)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    crop->SetKeepAspect(c.shape);
+    crop->SetCropRectEx(c.from, 3);
+    crop->BeginHandleDrag(c.press);
+    crop->DragHandle(c.kind, c.to.X, c.to.Y);
+    crop->EndHandleDrag();
+    EXPECT_EQ(crop->CropRect(), c.expected);
+  }
+
+  // Shift with an arrow: the right or bottom edge leads, the top-left corner stays.
+  crop->SetKeepAspect({720, 576});
+  crop->SetCropRectEx(middle, 3);
+  view->SetFocus();
+  const std::pair<int, TRect> keys[] = {
+      {VK_RIGHT, TRect(100, 100, 220, 190)}, {VK_DOWN, TRect(100, 100, 222, 191)}, {VK_UP, TRect(100, 100, 220, 190)}};
+  for (const auto& [key, expected] : keys) {
+    platform::detail::InjectKey(VK_SHIFT, true);
+    pt::KeyPress(key);
+    platform::detail::InjectKey(VK_SHIFT, false);
+    Pump();
+    EXPECT_EQ(crop->CropRect(), expected) << key;
+  }
+
+  // The mouse on the corner handle: the frame follows from the press however the pointer
+  // went, and reports the shape in video pixels (to within a pixel of the view).
+  std::vector<TRect> reported;
+  view->OnCropAreaChange = TNotifyEvent([&](TObject*) { reported.push_back(view->GetCropRect()); });
+  crop->SetCropRectEx(middle, 3);
+  DragSlowly(At(219, 189), At(259, 199), 7);
+  EXPECT_EQ(crop->CropRect(), TRect(100, 100, 259, 219));
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), TRect(180, 192, 468, 422));
+  // Moving it keeps its size.
+  DragSlowly(At(150, 150), At(170, 140));
+  EXPECT_EQ(crop->CropRect(), TRect(120, 90, 279, 209));
+}
+
 TEST_F(MediaPlayerViewTest, MouseDragsMoveAndResizeAndReportInVideoPixels) {
   OpenClip();
   TMPVCropControl* crop = view->CropControl();

@@ -196,6 +196,7 @@ TEST_F(VideoEditTest, BothViewsShowTheClipAndTheRightOneFollowsEverySetting) {
   form->cbEffect->SetItemIndex(0);
   form->cbEffectChange(form->cbEffect);
   form->btnHorzFlipClick(form->btnHorzFlip);
+  form->chbKeepRatio->Click();  // half the picture is another shape
   form->seCropWidth->SetValue(360);
   EXPECT_EQ(form->PlayWindow->GetCropRect(), TRect(0, 0, 360, 480));
   right = Output();
@@ -236,6 +237,71 @@ TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   const pt::Image right = Output();
   EXPECT_TRUE(IsRed(PixelAt(right, 60, 150))) << Describe(PixelAt(right, 60, 150));
   EXPECT_TRUE(IsBlue(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
+}
+
+// "Keep the aspect ratio" holds the crop to the shape it had when checked (the picture's, as
+// it opens uncropped): a size spin changes the other one, inside the picture and not below
+// 16, and a corner dragged in the left view does the same; unchecked the sides are free.
+TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();  // 720 x 480
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  ASSERT_TRUE(form->chbKeepRatio->Checked());
+  EXPECT_EQ(form->PlayWindow->CropControl()->KeepAspect(), TSize(720, 480));
+  struct Case {
+    const char* name;
+    bool keep;
+    int left, top;
+    TFSSpinEdit* spin;
+    int value;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"a width gives the height", true, 0, 0, form->seCropWidth, 360, TRect(0, 0, 360, 240)},
+      {"a height gives the width", true, 0, 0, form->seCropHeight, 300, TRect(0, 0, 450, 300)},
+      {"on the picture's bottom the frame cannot grow", true, 0, 240, form->seCropWidth, 600, TRect(0, 240, 360, 480)},
+      {"past the right side the width shrinks to fit", true, 600, 0, form->seCropWidth, 300, TRect(600, 0, 720, 80)},
+      {"the height stays at the smallest size", true, 0, 0, form->seCropWidth, 16, TRect(0, 0, 16, 16)},
+      {"unchecked the sides are free", false, 0, 0, form->seCropWidth, 360, TRect(0, 0, 360, 480)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->btnResetCropClick(form->btnResetCrop);
+    if (!c.keep) form->chbKeepRatio->Click();
+    form->seCropLeft->SetValue(c.left);
+    form->seCropTop->SetValue(c.top);
+    c.spin->SetValue(c.value);
+    EXPECT_EQ(form->GetCropRectFromSpins(), c.expected);
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);  // the left view's frame follows
+  }
+
+  // Checked again, the frame keeps the shape it has now.
+  form->chbKeepRatio->Click();
+  EXPECT_EQ(form->PlayWindow->CropControl()->KeepAspect(), TSize(360, 480));
+  form->seCropHeight->SetValue(240);
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(0, 0, 180, 240));
+
+  // The reset brings back the picture's shape; the bottom-right handle dragged in the left
+  // view then keeps it, and the spins show it in source pixels.
+  form->btnResetCropClick(form->btnResetCrop);
+  EXPECT_EQ(form->PlayWindow->CropControl()->KeepAspect(), TSize(720, 480));
+  form->seCropWidth->SetValue(360);
+  TMPVCropControl* crop = form->PlayWindow->CropControl();
+  ASSERT_EQ(crop->CropRect(), TRect(0, 16, 199, 148));
+  HWND view = form->PlayWindow->Handle();
+  pt::MouseDown(pt::ScreenPoint(view, 199, 148));
+  Pump(20);
+  for (int step = 1; step <= 5; ++step) {
+    pt::MouseMove(pt::ScreenPoint(view, 199 + step * 10, 148 + step));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(view, 249, 153));
+  Pump(100);
+  EXPECT_EQ(crop->CropRect(), TRect(0, 16, 249, 182));
+  EXPECT_EQ(form->seCropWidth->Value(), 450);
+  EXPECT_EQ(form->seCropHeight->Value(), 300);
+  SaveShot(form->Handle(), "editor-crop-kept-shape.png");
 }
 
 // Playback starts by itself after the window shows; the controls under the views drive it.
@@ -822,6 +888,7 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   ASSERT_TRUE(task->HasSubtitles);
   Open(task, 1.0);
   form->cbZoom->SetItemIndex(0);  // stretched to the frame, as the title's frame holds it
+  form->chbKeepRatio->Click();    // a crop of its own shape
   form->seCropLeft->SetValue(40);
   form->seCropTop->SetValue(24);
   form->seCropWidth->SetValue(640);
