@@ -251,7 +251,8 @@ bool Menu::SetElementRect(const MenuPage& page, ElementKind kind, int index, Rec
           TextItem& item = content.texts[static_cast<size_t>(index)];
           target = &item.box;
           // Resized by the user, the box has the size the user gave it; moved, it keeps that.
-          if (rect.Width() != item.box.Width() || rect.Height() != item.box.Height()) item.givenWidth = item.givenHeight = 0;
+          if (rect.Width() != item.box.Width() || rect.Height() != item.box.Height())
+            item.givenWidth = item.givenHeight = 0;
         }
         break;
       case ElementKind::Background:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,7 +46,8 @@ int Lines(const Rect& ink, int size) {
 }
 
 bool Inside(const Rect& inner, const Rect& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 const Rect kCanvas{0, 0, kCanvasWidth, kCanvasHeight};
@@ -95,7 +97,8 @@ TEST_F(TextBox, GrowsWithItsTextFontSizeAndStyleAndShrinksBackToItsSize) {
   ExpectShown(1, "36 points", "menu-text-36.png");
   EXPECT_GT(Item().box.Width(), made.box.Width());
   EXPECT_GT(Item().box.Height(), made.box.Height());
-  EXPECT_NEAR((Item().box.left + Item().box.right) / 2, (made.box.left + made.box.right) / 2, 1);  // grown about its centre
+  // Grown about its centre.
+  EXPECT_NEAR((Item().box.left + Item().box.right) / 2, (made.box.left + made.box.right) / 2, 1);
 
   struct Step {
     const char* what;
@@ -159,7 +162,8 @@ TEST_F(TextBox, NeverShrinksBelowTheSizeTheUserGaveIt) {
 
   // Moved while grown, it still returns to the user's size.
   const Rect grown = Item().box;
-  ASSERT_TRUE(menu->SetElementRect(*page, ElementKind::Text, 0, {grown.left, grown.top - 100, grown.right, grown.bottom - 100}));
+  ASSERT_TRUE(menu->SetElementRect(*page, ElementKind::Text, 0,
+                                   {grown.left, grown.top - 100, grown.right, grown.bottom - 100}));
   Text(u"Hi", 24);
   EXPECT_EQ(Item().box, (Rect{dragged.left, dragged.top - 100, dragged.right, dragged.bottom - 100}));
 

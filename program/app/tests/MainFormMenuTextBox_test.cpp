@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Synthetic.h"
