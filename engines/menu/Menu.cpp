@@ -247,7 +247,13 @@ bool Menu::SetElementRect(const MenuPage& page, ElementKind kind, int index, Rec
         target = &content.buttonRects[static_cast<size_t>(static_cast<int>(kind) - static_cast<int>(ElementKind::Previous))];
         break;
       case ElementKind::Text:
-        if (index >= 0 && index < static_cast<int>(content.texts.size())) target = &content.texts[static_cast<size_t>(index)].box;
+        if (index >= 0 && index < static_cast<int>(content.texts.size())) {
+          TextItem& item = content.texts[static_cast<size_t>(index)];
+          target = &item.box;
+          // Resized by the user, the box has the size the user gave it; moved, it keeps that.
+          if (rect.Width() != item.box.Width() || rect.Height() != item.box.Height())
+            item.givenWidth = item.givenHeight = 0;
+        }
         break;
       case ElementKind::Background:
         break;
@@ -351,8 +357,13 @@ bool Menu::EditSelectedText(const MenuPage& page, const std::function<bool(TextI
     if (index < 0 || index != m_current || m_selection.kind != ElementKind::Text) return false;
     auto& texts = m_pages[static_cast<size_t>(index)].content.texts;
     if (m_selection.index < 0 || m_selection.index >= static_cast<int>(texts.size())) return false;
-    TextItem item = texts[static_cast<size_t>(m_selection.index)];
+    const TextItem& before = texts[static_cast<size_t>(m_selection.index)];
+    TextItem item = before;
     if (!edit(item)) return false;
+    // An edit that places the box itself gives the box its size.
+    if (item.box != before.box) item.givenWidth = item.givenHeight = 0;
+    if (item.text != before.text || item.font != before.font || item.size != before.size || item.style != before.style)
+      FitTextBox(item);
     texts[static_cast<size_t>(m_selection.index)] = std::move(item);
   }
   Changed();

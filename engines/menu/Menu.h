@@ -7,6 +7,13 @@
 // titles come from a TitleSource (the menu manager reads its title list through one);
 // SyncToTitles adds and removes pages as titles come and go.
 //
+// A text item's box follows its text: when its text, font, size or style changes, the box
+// becomes large enough for the text on the lines it was typed on, and never smaller than the
+// user made it (the size it was made with, or dragged to with its handles). A longer text or a
+// larger font grows it about its centre, kept inside the page; a shorter one shrinks it back
+// towards the user's size. A text the page cannot hold takes the page's width and wraps at word
+// boundaries. Moving the box keeps the user's size; resizing it makes the new size the user's.
+//
 // Threads: the designer and the C entry points change the menu on the GUI thread; renderers
 // on other threads (authoring) read copies made under the menu's lock (View, Snapshot). Every
 // public member takes the lock itself. The change listener and notifications run on the
@@ -113,7 +120,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
   // The selected text item of `page` (it must be the current page); nothing when none is.
   std::optional<TextItem> SelectedText(const MenuPage& page) const;
   // Changes the selected text item of `page` (it must be the current page and a text item
-  // must be selected). False when there is none or `edit` answers false.
+  // must be selected), fitting its box to a changed text, font, size or style (above). False
+  // when there is none or `edit` answers false.
   bool EditSelectedText(const MenuPage& page, const std::function<bool(TextItem&)>& edit);
   // Adds a centred "Text" item to the page and selects it; its index, -1 when the page is gone.
   int AddTextItem(const MenuPage& page);

@@ -30,6 +30,9 @@ struct TextItem {
   uint32_t color = 0xFFFFFF;  // COLORREF
   uint32_t style = 0;         // TextStyleBit
   Rect box;                   // the text is centred in it
+  // The size the user gave the box (by making the item or dragging its handles) while the text
+  // has grown it beyond that (Menu::EditSelectedText); 0 x 0 while the box has that size.
+  int givenWidth = 0, givenHeight = 0;
 
   bool operator==(const TextItem&) const = default;
 };

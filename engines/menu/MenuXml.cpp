@@ -116,6 +116,10 @@ void WritePage(xmlNode* parent, const PageContent& page) {
     Set(text, "color", ColourText(item.color));
     Set(text, "style", static_cast<int>(item.style));
     Set(text, "rect", RectText(item.box));
+    if (item.givenWidth > 0 && item.givenHeight > 0) {
+      Set(text, "given_width", item.givenWidth);
+      Set(text, "given_height", item.givenHeight);
+    }
   }
 }
 
@@ -262,6 +266,11 @@ PageContent ReadPage(xmlNode* node) {
       item.color = ColourAttribute(child, "color");
       item.style = static_cast<uint32_t>(IntAttribute(child, "style", 0, 15));
       item.box = RectAttribute(child, "rect", true);
+      // The size the user gave a box that its text has grown; absent while the box has it.
+      if (xmlHasProp(child, X("given_width")) || xmlHasProp(child, X("given_height"))) {
+        item.givenWidth = IntAttribute(child, "given_width", 1, kCanvasWidth);
+        item.givenHeight = IntAttribute(child, "given_height", 1, kCanvasHeight);
+      }
       page.texts.push_back(std::move(item));
     }
   }

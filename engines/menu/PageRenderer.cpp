@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engines/menu/PictureCache.h"
 #include "platform/kernel/Unicode.h"
@@ -248,6 +249,19 @@ void DrawPlainFrame(cairo_t* cr, const Rect& box) {
   cairo_stroke(cr);
 }
 
+// The size of the box `item` needs (each side at most the canvas's): its text laid out on the
+// lines it was typed on, or wrapped to `wrapWidth` canvas pixels when that is above 0, with
+// room around it, so that a handle can be grabbed and a bold change still fits.
+std::pair<int, int> TextBoxSize(const TextItem& item, int wrapWidth) {
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  CairoPtr cr(cairo_create(surface.get()));
+  const LayoutPtr layout =
+      TextLayout(cr.get(), item.text.empty() ? u" " : item.text, item.font, item.size, item.style, wrapWidth);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
+  return {std::min(kCanvasWidth, width + item.size + 16), std::min(kCanvasHeight, height + 8)};
+}
+
 }  // namespace
 
 std::vector<PageElement> LayoutPage(const PageView& view) {
@@ -283,16 +297,29 @@ std::optional<PageElement> FirstElement(const PageView& view, ElementKind kind) 
 Rect ThumbnailRect(const PageContent& content, int slot) { return ThumbnailRectWith(content, slot, -1); }
 
 Rect MeasureTextBox(const TextItem& item, int centreX, int centreY) {
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-  CairoPtr cr(cairo_create(surface.get()));
-  const LayoutPtr layout = TextLayout(cr.get(), item.text.empty() ? u" " : item.text, item.font, item.size, item.style, 0);
-  int width = 0, height = 0;
-  pango_layout_get_pixel_size(layout.get(), &width, &height);
-  // Room around the text, so that a handle can be grabbed and a bold change still fits.
-  const int boxWidth = std::min(kCanvasWidth, width + item.size + 16);
-  const int boxHeight = std::min(kCanvasHeight, height + 8);
+  const auto [boxWidth, boxHeight] = TextBoxSize(item, 0);
   return KeepInsideCanvas({centreX - boxWidth / 2, centreY - boxHeight / 2, centreX - boxWidth / 2 + boxWidth,
                            centreY - boxHeight / 2 + boxHeight});
+}
+
+void FitTextBox(TextItem& item) {
+  const bool given = item.givenWidth > 0 && item.givenHeight > 0;
+  const int givenWidth = given ? item.givenWidth : item.box.Width();
+  const int givenHeight = given ? item.givenHeight : item.box.Height();
+  const int centreX = (item.box.left + item.box.right) / 2;
+  const int centreY = (item.box.top + item.box.bottom) / 2;
+  auto [neededWidth, neededHeight] = TextBoxSize(item, 0);
+  // Too wide for the page: the text wraps at the page's width, and needs the height of its
+  // wrapped lines.
+  if (neededWidth >= kCanvasWidth) neededHeight = TextBoxSize(item, kCanvasWidth).second;
+  const int width = std::min(kCanvasWidth, std::max(givenWidth, neededWidth));
+  const int height = std::min(kCanvasHeight, std::max(givenHeight, neededHeight));
+  const int left = centreX - width / 2;
+  const int top = centreY - height / 2;
+  item.box = KeepInsideCanvas({left, top, left + width, top + height});
+  const bool atGiven = width == givenWidth && height == givenHeight;
+  item.givenWidth = atGiven ? 0 : givenWidth;
+  item.givenHeight = atGiven ? 0 : givenHeight;
 }
 
 void DrawBackground(cairo_t* cr, const PageContent& content, double x, double y, double width, double height) {

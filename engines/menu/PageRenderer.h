@@ -40,6 +40,14 @@ Rect ThumbnailRect(const PageContent& content, int slot);
 // `centreY`).
 Rect MeasureTextBox(const TextItem& item, int centreX, int centreY);
 
+// Sizes the box of a text item whose text, font, size or style changed so that the text fits
+// on the lines it was typed on: the box becomes as large as the user made it (its given size,
+// else the box's own) or as large as the text needs (MeasureTextBox), whichever is larger on
+// each side; it grows or shrinks about its centre and stays inside the canvas. A text the
+// canvas cannot hold gets the canvas's width or height and wraps at word boundaries. Records
+// the user's size in `givenWidth` and `givenHeight` while the box is larger than it.
+void FitTextBox(TextItem& item);
+
 // Draws the page on `cr` in canvas coordinates (the caller sets the transform and clip).
 // Pictures that do not load are left out; `missing` (when not null) gets their paths.
 void DrawPage(cairo_t* cr, const PageView& view, std::vector<std::u16string>* missing = nullptr);

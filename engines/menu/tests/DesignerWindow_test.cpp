@@ -229,8 +229,7 @@ TEST_F(DesignerFixture, TextChangesAndFocusRepaint) {
   ASSERT_TRUE(menu->EditSelectedText(*menu->PageAt(0), [](TextItem& item) {
     item.text = u"Holiday";
     item.size = 48;
-    item.color = 0xFF00FF;
-    item.box = MeasureTextBox(item, (item.box.left + item.box.right) / 2, (item.box.top + item.box.bottom) / 2);
+    item.color = 0xFF00FF;  // the box grows with the text about its centre
     return true;
   }));
   ASSERT_TRUE(platform::testing::RunUntilIdle());

@@ -155,6 +155,8 @@ std::shared_ptr<Menu> RichMenu(const TempFolder& folder) {
       item.color = 0x123456;
       item.style = kTextBold | kTextStrikeOut;
       item.box = {10, 20, 300, 90};
+      item.givenWidth = 200;  // the text grew the box from the user's size
+      item.givenHeight = 50;
       content.texts.push_back(item);
       return true;
     });
@@ -204,6 +206,8 @@ TEST(MenuXml, DamagedXmlIsRefusedAndTheMenuStaysAsItWas) {
       {"bad size", replace(u"size=\"30\"", u"size=\"-3\"")},
       {"slot lost", replace(u"<slot rect=\"420,280,620,430\"/>", u"")},
       {"text cut off", replace(u"text=\"Line", u"tixt=\"Line")},
+      {"given size without its height", replace(u"given_height=\"50\"", u"")},
+      {"given size off the page", replace(u"given_width=\"200\"", u"given_width=\"900\"")},
   };
   const std::u16string before = menu->ToXml();
   for (const auto& [name, text] : damaged) {
