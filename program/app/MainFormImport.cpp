@@ -349,8 +349,8 @@ void TMainForm::WMDropFiles(TMessage& message) {
     if (path.empty()) continue;
     const WideString extension = WideLowerCase(WideExtractFileExt(path));
     if (!projectExtension.empty() && extension == projectExtension) {
-      // FIXME: a dropped project opens here once projects can be opened; until then it is
-      // left out.
+      // Opened once this drop has returned: the open replaces the whole storyboard.
+      OpenProjectLater(path);
       continue;
     }
     if (InVideoFilter(path)) paths.Add(WideToUTF8(path));
