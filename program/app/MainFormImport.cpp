@@ -88,7 +88,8 @@ bool InVideoFilter(const WideString& fileName) {
 // The project extension of the configured product: ".kzm" or ".jx"; empty for other names.
 WideString ProjectExtension() {
   const WideString fullName = SystemValue(u"FullName");
-  if (fullName == u"Zelvantic Tessaly" || fullName == u"Zelvantic Palomir") return u".kzm";
+  if (fullName == u"Zelvantic Tessaly" || fullName == u"Zelvantic Palomir" || fullName == u"Zelvantic Brantwell")
+    return u".kzm";
   if (fullName == u"Corvanel Quorrin") return u".jx";
   return {};
 }

@@ -76,21 +76,25 @@ void TMainForm::acLoadProjExecute(TObject*) {
   SelectSource(pvTessaly->PhotoItems()->Count() - 1);
 }
 
-bool TMainForm::IsProjectFile(const WideString& FileName) {
+// The project extension of the configured product; empty for a product without projects.
+// The program's own default name saves ".kzm" projects (its file dialogs offer them).
+static WideString ProjectExtensionOfProduct() {
   const WideString product = AppConfig.ReadString(u"System", u"FullName", u"");
-  WideString extension;
-  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir") extension = u".kzm";
-  else if (product == u"Corvanel Quorrin") extension = u".jx";
+  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir" || product == u"Zelvantic Brantwell")
+    return u".kzm";
+  if (product == u"Corvanel Quorrin") return u".jx";
+  return {};
+}
+
+bool TMainForm::IsProjectFile(const WideString& FileName) {
+  const WideString extension = ProjectExtensionOfProduct();
   return !extension.empty() && WideLowerCase(WideExtractFileExt(FileName)) == extension;
 }
 
 void TMainForm::OpenCommandLineProject(const WideString& Argument) {
-  if (Argument.empty()) return;
-  const WideString product = AppConfig.ReadString(u"System", u"FullName", u"");
-  const bool kzm = (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir") &&
-                   Argument.find(u".kzm") != WideString::npos;
-  const bool jx = product == u"Corvanel Quorrin" && Argument.find(u".jx") != WideString::npos;
-  if (!kzm && !jx) return;
+  // The argument names a project when it holds the product's extension anywhere.
+  const WideString extension = ProjectExtensionOfProduct();
+  if (Argument.empty() || extension.empty() || Argument.find(extension) == WideString::npos) return;
   // The open runs the target's click handler itself when the project was read.
   OpenProject(Argument);
 }

@@ -65,7 +65,8 @@ std::unique_ptr<TBitmap> LoadPictureAsBitmap(const WideString& fileName) {
 // The project extension of the configured product; empty for another product.
 WideString ProjectExtension() {
   const WideString product = AppConfig.ReadString(u"System", u"FullName", u"");
-  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir") return u".kzm";
+  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir" || product == u"Zelvantic Brantwell")
+    return u".kzm";
   if (product == u"Corvanel Quorrin") return u".jx";
   return {};
 }
