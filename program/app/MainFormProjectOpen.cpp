@@ -128,31 +128,38 @@ bool TMainForm::OpenProject(const WideString& FileName) {
       return false;
     }
   }
+  WideString failure;
   if (!BeginProjectWork()) return false;
-  FOpeningProject = true;
-  struct TEnd {
-    TMainForm* form;
-    ~TEnd() {
-      form->FOpeningProject = false;
-      form->EndProjectWork();
-    }
-  } end{this};
-  ShowPage(kPageEdit, false);
-  Application->ProcessMessages();
+  {
+    FOpeningProject = true;
+    struct TEnd {
+      TMainForm* form;
+      ~TEnd() {
+        form->FOpeningProject = false;
+        form->EndProjectWork();
+      }
+    } end{this};
+    ShowPage(kPageEdit, false);
+    Application->ProcessMessages();
 
-  TProjectDoc doc;
-  if (!doc.LoadFromFile(FileName)) {
-    const WideString reason = doc.ErrorText().empty() ? FileName : doc.ErrorText();
-    MessageBoxW(Handle(), UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(reason)})).c_str(),
+    TProjectDoc doc;
+    if (doc.LoadFromFile(FileName)) {
+      StopAllPlayback();
+      ClearStoryboardForProject();
+      LoadProjectContent(doc);
+      FHasProjectFile = true;
+      FProjectFileName = FileName;
+      SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
+    } else {
+      failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
+    }
+  }
+  if (!failure.empty()) {
+    // Told once the window takes input again, so the message has the keyboard.
+    MessageBoxW(Handle(), UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  StopAllPlayback();
-  ClearStoryboardForProject();
-  LoadProjectContent(doc);
-  FHasProjectFile = true;
-  FProjectFileName = FileName;
-  SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
   // The target's handler lays out the page and puts its own default name in place.
   if (rbDVDFolder->Checked()) rbDVDFolderClick(rbDVDFolder);
   if (rbISO->Checked()) rbISOClick(rbISO);
