@@ -769,3 +769,144 @@ TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- saves that cannot happen, texts that do not fit ------------------------------------------------------
+
+TEST_F(Projects, ASaveThatCannotHappenLeavesTheFileAsItWasAndLongTextsAreCutWithTheirEnd) {
+  // A clip whose path a project cannot hold (more than 511 characters).
+  fs::path deep = m_media;
+  for (const char* part : {"a", "b", "c"}) deep /= std::string(180, part[0]);
+  fs::create_directories(deep);
+  const fs::path longClip = deep / "clip.mp4";
+  fs::copy_file(Media("two.mp4"), longClip);
+  ASSERT_GT(longClip.string().size(), 511u);
+  const fs::path project = m_projects / "kept.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddToLibrary(form, longClip.string());
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->Saved());
+              const std::string saved = app_test::ReadFile(project);
+
+              // Save As onto the same file, answered No: nothing is written and nothing counts
+              // as saved.
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswer::texts[0], WideToUTF8(LanguageText(u"INF_CoverProjectFile")));
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), saved);
+
+              // A path that does not fit refuses the save, naming the clip; the file stays.
+              AddClip(form, 1);
+              BoxAnswer::Arm({VK_RETURN});
+              form->acSaveExecute(form);
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find("Clip 2 of title 1"), std::string::npos) << BoxAnswer::texts[0];
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), saved);
+              size_t files = 0;
+              for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_projects)) ++files;
+              EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+
+              // Texts that fill their whole field (no end) are stored cut by one unit, with their end.
+              const EngineHandle clip = LastClip(form);
+              TCSetFileName(clip, UTF8ToWide(Media("two.mp4")).c_str());
+              TWaterMarkData mark{};
+              mark.enabled = 1;
+              mark.kind = 1;
+              std::fill(std::begin(mark.text), std::end(mark.text), u'\U0000263A');
+              std::fill(std::begin(mark.fontName), std::end(mark.fontName), u'F');
+              TCSetWaterMarkData(clip, &mark);
+              TClipSubPicRec subtitles{};
+              subtitles.shown = -1;
+              std::fill(std::begin(subtitles.fontName), std::end(subtitles.fontName), u'S');
+              TCSetClipSubPicRec(clip, &subtitles);
+              form->acSaveExecute(form);
+              ASSERT_TRUE(form->Saved());
+              form->acAddSlideExecute(form);
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});  // the added title is not saved: No
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              BoxAnswer::Disarm();
+              const EngineHandle reopened = LastClip(form);
+              const TWaterMarkData* back = TCGetWaterMarkData(reopened);
+              ASSERT_NE(back, nullptr);
+              EXPECT_EQ(std::u16string(back->text), std::u16string(1023, u'\U0000263A'));
+              EXPECT_EQ(std::u16string(back->fontName), std::u16string(127, u'F'));
+              const TClipSubPicRec* subtitlesBack = TCGetClipSubPicRec(reopened);
+              ASSERT_NE(subtitlesBack, nullptr);
+              EXPECT_EQ(std::u16string(subtitlesBack->fontName), std::u16string(127, u'S'));
+            }),
+            0);
+}
+
+// ---- the busy guard -------------------------------------------------------------------------------------------
+
+// What the window did with a close, a second open and a save asked for while a project opens
+// (the save must not write the other project's file).
+struct WhileBusy {
+  static inline bool seen = false, enabled = true, closeButton = true, closed = true, opened = true;
+  static inline TMainForm* form = nullptr;
+  static inline WideString other;
+  static inline UINT_PTR timer = 0;
+  static void Arm(TMainForm* mainForm, WideString otherProject) {
+    form = mainForm;
+    other = std::move(otherProject);
+    seen = false;
+    timer = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!form->ProjectBusy()) return;
+      KillTimer(nullptr, id);
+      timer = 0;
+      seen = true;
+      enabled = IsWindowEnabled(form->Handle()) != FALSE;
+      closeButton = form->CloseButton()->Enabled();
+      SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+      closed = form->Closing();
+      opened = form->OpenProject(other);
+      form->acSaveExecute(form);
+    });
+  }
+};
+
+TEST_F(Projects, WhileAProjectOpensTheWindowRefusesCloseOpenAndSave) {
+  const fs::path first = m_projects / "first.kzm", second = m_projects / "second.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(second)});
+              form->miSaveProjAsClick(form);
+              form->acAddSlideExecute(form);
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(first)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(first) && fs::exists(second));
+              const std::string secondBytes = app_test::ReadFile(second);
+
+              WhileBusy::Arm(form, UTF8ToWide(second.string()));
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(first.string())));
+              ASSERT_TRUE(WhileBusy::seen);
+              EXPECT_FALSE(WhileBusy::enabled);
+              EXPECT_FALSE(WhileBusy::closeButton);
+              EXPECT_FALSE(WhileBusy::closed);
+              EXPECT_FALSE(WhileBusy::opened);
+              EXPECT_FALSE(form->Closing());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(first.string()));
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_EQ(app_test::ReadFile(second), secondBytes);
+              // Afterwards everything takes input again.
+              EXPECT_FALSE(form->ProjectBusy());
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+              EXPECT_TRUE(form->CloseButton()->Enabled());
+            }),
+            0);
+}
+
+}  // namespace
