@@ -5,7 +5,13 @@
 // files are gone; the command line; a project dropped on the window and on a timeline.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <deque>
@@ -486,9 +492,9 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               ASSERT_EQ(before[2].size(), 2u);
               ASSERT_EQ(pagesBefore.size(), 2u);
 
-              // Save As asks for the name; the project is then the open one.
+              // Save As (the File menu's item) asks for the name; the project is then the open one.
               Script({SaveDialogAnswer(project)});
-              form->miSaveProjAsClick(form);
+              form->miSaveProjAs->Click();
               EXPECT_EQ(StepsLeft(), 0u);
               EXPECT_TRUE(form->Saved());
               ASSERT_TRUE(fs::exists(project));
@@ -593,7 +599,7 @@ TEST_F(Projects, TheCloseAsksOnlyWhenTheStoryboardDiffersAndACancelledSaveKeepsT
               const auto bytes = app_test::ReadFile(project);
               // Save of an open project replaces the file without asking.
               TCSetBrightness(LastClip(form), 12);
-              form->acSaveExecute(form);
+              form->miSaveProj->Click();
               EXPECT_TRUE(form->Saved());
               EXPECT_NE(app_test::ReadFile(project), bytes);
               EXPECT_FALSE(form->IsProjectModified());
@@ -907,6 +913,56 @@ TEST_F(Projects, WhileAProjectOpensTheWindowRefusesCloseOpenAndSave) {
               EXPECT_TRUE(form->CloseButton()->Enabled());
             }),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the command line, through the program itself ---------------------------------------------------------------
+
+TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
+  const fs::path project = m_projects / "start.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("three.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  // The next start begins with an empty library: only the project can bring the clip in, and
+  // its import leaves a thumbnail behind.
+  const fs::path documents = m_home / "Documents" / "Brantwell";
+  fs::remove(documents / "QuorrinSource.ini");
+  fs::remove_all(documents / "Thumbnail");
+  const fs::path thumbnail = documents / "Thumbnail" / "three.jpg";
+
+  std::string argument = project.string();
+  std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), argument.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(thumbnail) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool opened = fs::exists(thumbnail);
+  // A termination signal closes the window like its close button: the project is as saved, so
+  // the close asks nothing.
+  ::kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(opened) << "the project named on the command line was not opened";
+  ASSERT_TRUE(ended) << "the program did not end after the signal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(app_test::ReadFile(documents / "QuorrinSource.ini").find("three.mp4"), std::string::npos);
 }
 
 }  // namespace
