@@ -15,6 +15,8 @@
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
 #include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/SysInfo.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
 #include "program/app/SharedRoutines.h"
@@ -65,14 +67,16 @@ size_t BoundedLength(const char16_t* Source, size_t SourceUnits) {
 }
 
 // A file whose folder takes a new file can be replaced: the save writes beside it and renames.
+// The probe is a file of its own name, removed again (paths of any length).
 bool CanReplaceFile(const WideString& FileName) {
   const DWORD attributes = GetFileAttributesW(FileName.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  WideString folder = WideExtractFileDir(FileName);
-  if (folder.empty()) folder = u".";
-  char16_t probe[MAX_PATH * 4] = {};
-  if (GetTempFileNameW(folder.c_str(), u"bwp", 0, probe) == 0) return false;
-  DeleteFileW(probe);
+  const WideString probe = WideIncludeTrailingBackslash(WideExtractFileDir(FileName)) + u".brantwell-save-probe-" +
+                           UTF8ToWide(std::to_string(GetCurrentProcessId()));
+  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  DeleteFileW(probe.c_str());
   return true;
 }
 
