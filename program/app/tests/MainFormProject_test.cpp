@@ -603,6 +603,10 @@ TEST_F(Projects, TheCloseAsksOnlyWhenTheStoryboardDiffersAndACancelledSaveKeepsT
               EXPECT_TRUE(form->Saved());
               EXPECT_NE(app_test::ReadFile(project), bytes);
               EXPECT_FALSE(form->IsProjectModified());
+              // The comparisons leave no temporary file behind.
+              const fs::path temp = platform::Utf16ToUtf8(AppConfig.ReadString(u"System", u"TempPath", u""));
+              for (const auto& entry : fs::directory_iterator(temp))
+                EXPECT_NE(entry.path().extension(), ".pj") << entry.path();
               // A change: the question; Cancel keeps the window open.
               TCSetBrightness(LastClip(form), 13);
               BoxAnswer::Arm({VK_ESCAPE});
@@ -760,6 +764,23 @@ TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
               EXPECT_EQ(form->ProjectFileName(), path);
               EXPECT_EQ(form->Timelines().size(), 2u);
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 1);
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // The File menu's open command, through its dialog.
+              Script({[&] {
+                auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+                ASSERT_NE(dialog, nullptr) << "no open dialog";
+                ASSERT_TRUE(dialog->Navigate(UTF8ToWide(m_projects.string())));
+                dialog->edtName->SetText(project.filename().string());
+                dialog->btnOK->Click();
+              }});
+              form->miLoadProj->Click();
+              EXPECT_EQ(StepsLeft(), 0u);
+              EXPECT_EQ(form->ProjectFileName(), path);
+              EXPECT_EQ(form->Caption(), WideToUTF8(form->AppTitle()) + " - " + project.string());
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_TRUE(form->pvTessaly->Items()->GetItem(0)->Selected());
             }),
             0);
   ASSERT_EQ(Run([&](TMainForm* form) {
