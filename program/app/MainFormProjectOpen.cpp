@@ -139,11 +139,10 @@ bool TMainForm::OpenProject(const WideString& FileName) {
         form->EndProjectWork();
       }
     } end{this};
-    ShowPage(kPageEdit, false);
-    Application->ProcessMessages();
-
     TProjectDoc doc;
     if (doc.LoadFromFile(FileName)) {
+      ShowPage(kPageEdit, false);
+      Application->ProcessMessages();
       StopAllPlayback();
       ClearStoryboardForProject();
       LoadProjectContent(doc);

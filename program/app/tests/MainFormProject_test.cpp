@@ -655,6 +655,8 @@ TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) 
               ASSERT_FALSE(form->IsProjectModified());
               const auto before = Storyboard(form);
               const std::string caption = form->Caption();
+              form->ShowPage(kPageMenu, true);
+              const uint8_t page = form->Page();
               for (const Case& c : cases) {
                 const fs::path file = m_projects / c.name;
                 if (!c.content.empty()) std::ofstream(file, std::ios::binary) << c.content;
@@ -667,6 +669,7 @@ TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) 
                 EXPECT_EQ(TitleNames(form), (std::vector<std::string>{"Titleset1", "Titleset2"})) << c.name;
                 EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(good.string())) << c.name;
                 EXPECT_EQ(form->Caption(), caption) << c.name;
+                EXPECT_EQ(form->Page(), page) << c.name;
                 EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled()) << c.name;
               }
             }),
