@@ -155,7 +155,8 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   }
   if (!failure.empty()) {
     // Told once the window takes input again, so the message has the keyboard.
-    MessageBoxW(Handle(), UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
+    MessageBoxW(Handle(),
+                UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
@@ -259,13 +260,20 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
 
   if (std::unique_ptr<TDVDBurnerParam> burner = Doc.GetDvdBurnerParam()) {
     edtLV->SetText(WideToUTF8(RecordText(burner->VolumeLabel)));
-    if (burner->IsISO != 0) rbISO->SetChecked(true);
-    else if (burner->IsDVDFolder != 0) rbDVDFolder->SetChecked(true);
-    else rbDVD->SetChecked(true);
-    if (burner->TVStandard == 0) rbNTSC->SetChecked(true);
-    else rbPAL->SetChecked(true);
-    if (burner->AspectRatio == 0) rb43->SetChecked(true);
-    else rb169->SetChecked(true);
+    if (burner->IsISO != 0)
+      rbISO->SetChecked(true);
+    else if (burner->IsDVDFolder != 0)
+      rbDVDFolder->SetChecked(true);
+    else
+      rbDVD->SetChecked(true);
+    if (burner->TVStandard == 0)
+      rbNTSC->SetChecked(true);
+    else
+      rbPAL->SetChecked(true);
+    if (burner->AspectRatio == 0)
+      rb43->SetChecked(true);
+    else
+      rb169->SetChecked(true);
     if (burner->DiscType == 0 || burner->DiscType == 1) cbDVDType->SetItemIndex(burner->DiscType);
     if (burner->Quality >= 0 && burner->Quality <= 2) cbVideoquality->SetItemIndex(burner->Quality);
     beDVDOutDir->SetText(WideToUTF8(RecordText(burner->DVDFolder)));
@@ -299,8 +307,7 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   };
   // Every page from the first, whichever page the restored menu made current; the first page
   // is current again afterwards.
-  while (MGPrevMenuPage(manager) != 0) {
-  }
+  while (MGPrevMenuPage(manager) != 0) {}
   const WideString defaultBackground = DefaultMenuBackground();
   for (EngineHandle page = MGGetCurrentPage(manager); page != 0;) {
     const WideString picture =
@@ -317,8 +324,7 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
     }
     page = MGNextMenuPage(manager) != 0 ? MGGetCurrentPage(manager) : 0;
   }
-  while (MGPrevMenuPage(manager) != 0) {
-  }
+  while (MGPrevMenuPage(manager) != 0) {}
   const auto list = static_cast<uintptr_t>(FMenu->TitleList);
   for (int t = 0; t < TitleCount; ++t) {
     const WideString thumbnail = EngineText(

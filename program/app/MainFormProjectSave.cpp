@@ -248,8 +248,10 @@ bool TMainForm::SaveProjectTo(TProjectDoc& Doc, const WideString& FileName, Wide
       info.FilterFlag = TCGetFilterFlag(clip);
       info.Deinterlace = TCGetDeintelace(clip);
       if (tail != 0) info.TransitionLength = static_cast<uint32_t>(std::max(0.0, TCGetLength(tail)));
-      if (const TTimelineCropRect* crop = TCGetCropRect(clip)) info.CropRect = *crop;
-      else info.CropRect = TTimelineCropRect{};
+      if (const TTimelineCropRect* crop = TCGetCropRect(clip))
+        info.CropRect = *crop;
+      else
+        info.CropRect = TTimelineCropRect{};
       info.ResizeStyle = TCGetResizeStyle(clip);
       if (Doc.AddClip(i, info) == 0) {
         Error = TextWith(u"INF_ProjectClipRefused", clipName());

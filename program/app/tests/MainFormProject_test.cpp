@@ -75,8 +75,8 @@ fs::path FourSecondClip() {
                               "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 fs::path Music() {
-  return Generated("music.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a",
-                                 "libmp3lame"});
+  return Generated("music.mp3",
+                   {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "libmp3lame"});
 }
 fs::path Picture() {
   return Generated("picture.jpg", {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1"});
@@ -135,7 +135,8 @@ struct ErrorListAnswer {
       TErrorInfoForm* form = ShownErrorList();
       if (!form || form->ModalResult() != mrNone) return;
       std::vector<std::string> lines;
-      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i) lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
+      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i)
+        lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
       lists.push_back(lines);
       if (!picture.empty()) {
         pt::SaveWindowPng(form->Handle(), picture);
@@ -297,7 +298,8 @@ class Projects : public app_test::ScratchProgramTest {
     fs::create_directories(m_projects);
     const fs::path clip = FourSecondClip();
     ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
-    for (const char* name : {"Ferien äöü 1.mp4", "two.mp4", "three.mp4", "four.mp4"}) fs::copy_file(clip, m_media / name);
+    for (const char* name : {"Ferien äöü 1.mp4", "two.mp4", "three.mp4", "four.mp4"})
+      fs::copy_file(clip, m_media / name);
   }
   void TearDown() override {
     BoxAnswer::Disarm();
@@ -403,8 +405,7 @@ std::u16string MenuXml(TMainForm* form) {
 // The background picture and music of every page, from the first.
 std::vector<std::pair<std::u16string, std::u16string>> MenuPages(TMainForm* form) {
   const EngineHandle manager = form->MenuModel()->MenuMgr;
-  while (MGPrevMenuPage(manager) != 0) {
-  }
+  while (MGPrevMenuPage(manager) != 0) {}
   std::vector<std::pair<std::u16string, std::u16string>> pages;
   do {
     const EngineHandle page = MGGetCurrentPage(manager);
@@ -413,8 +414,7 @@ std::vector<std::pair<std::u16string, std::u16string>> MenuPages(TMainForm* form
     MDGetBackgndAudio(page, music, 4096);
     pages.emplace_back(picture, music);
   } while (MGNextMenuPage(manager) != 0);
-  while (MGPrevMenuPage(manager) != 0) {
-  }
+  while (MGPrevMenuPage(manager) != 0) {}
   return pages;
 }
 
@@ -456,8 +456,7 @@ void BuildProject(TMainForm* form, const std::vector<std::string>& sources, cons
   menu->SetTemplatePath(ProgramFolderFile(u"templates/Modern/slate/"));
   const EngineHandle manager = menu->MenuMgr;
   ASSERT_EQ(MGGetPageCount(manager), 2);
-  while (MGPrevMenuPage(manager) != 0) {
-  }
+  while (MGPrevMenuPage(manager) != 0) {}
   for (int page = 0; page < 2; ++page) {
     menu->SetBackgroundPicture(UTF8ToWide(picture));
     menu->SetBackgroundAudio(UTF8ToWide(music));
@@ -529,7 +528,8 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
               BoxAnswer::Disarm();
               ASSERT_EQ(BoxAnswer::texts.size(), 1u);
-              EXPECT_NE(BoxAnswer::texts[0].find(WideToUTF8(LanguageText(u"lbl_Save_Info_Caption"))), std::string::npos);
+              EXPECT_NE(BoxAnswer::texts[0].find(WideToUTF8(LanguageText(u"lbl_Save_Info_Caption"))),
+                        std::string::npos);
 
               EXPECT_EQ(TitleNames(form), (std::vector<std::string>{"Titleset1", "Titleset2", "Titleset3"}));
               ASSERT_EQ(form->Timelines().size(), 3u);
