@@ -299,6 +299,9 @@ void TMainForm::DescribeClass(TClassBuilder<TMainForm>& c) {
   c.Method("acOptionsExecute", &TMainForm::acOptionsExecute);
   c.Method("acChangeLanguageExecute", &TMainForm::acChangeLanguageExecute);
   c.Method("acLoadFilesExecute", &TMainForm::acLoadFilesExecute);
+  c.Method("acSaveExecute", &TMainForm::acSaveExecute);
+  c.Method("miSaveProjAsClick", &TMainForm::miSaveProjAsClick);
+  c.Method("acLoadProjExecute", &TMainForm::acLoadProjExecute);
   // titles
   c.Method("acAddSlideExecute", &TMainForm::acAddSlideExecute);
   c.Method("acDelSlideExecute", &TMainForm::acDelSlideExecute);
@@ -460,6 +463,9 @@ void TMainForm::Dispatch(TMessage& message) {
       return;
     case WM_RESET_TIME_LABEL:
       WMResetTimeLabel(message);
+      return;
+    case WM_OPEN_PROJECT:
+      WMOpenProject(message);
       return;
     case WM_USER + 1785:
     case WM_USER + 3002:

@@ -53,6 +53,8 @@ class TFSListItem;
 struct TVideoInfo;
 class TVideoLibrary;
 class TVideoPlayer;
+class TProjectDoc;
+struct TProjectClipInfo;
 namespace uMenu {
 class TMenu;
 class TMenuTemplateView;
@@ -69,6 +71,8 @@ constexpr UINT WM_SHOW_CHECKDISC = WM_USER + 1781;
 constexpr UINT WM_CLOSE_WAITFORM = WM_USER + 1782;
 constexpr UINT WM_UPDATE_NAV_BUTTONS = WM_USER + 1783;
 constexpr UINT WM_PLAYER_NOTIFY = WM_USER + 2001;
+// A project file dropped on the window or a timeline, opened once the drop has returned.
+constexpr UINT WM_OPEN_PROJECT = WM_USER + 1786;
 
 // The main window's timers (ids on its own handle).
 enum TMainFormTimer : UINT_PTR {
@@ -460,6 +464,54 @@ class TMainForm : public TSkinForm {
 
  public:
 
+  // ---- projects: saving, opening and the modified test (MainFormProjectSave.cpp, MainFormProjectOpen.cpp)
+  void acSaveExecute(TObject* Sender);
+  void miSaveProjAsClick(TObject* Sender);
+  void acLoadProjExecute(TObject* Sender);
+  // Writes the storyboard, the burn settings and the menu into Doc and saves it as FileName;
+  // false, with the reason in Error, when a clip cannot be stored or the file not written.
+  // The form's current title document and track are left as they were.
+  bool SaveProjectTo(TProjectDoc& Doc, const WideString& FileName, WideString& Error);
+  // Some title's timeline has a length greater than 0.
+  bool HasStoryboardContent();
+  // Whether the storyboard differs from the open project file (or, without one, holds
+  // anything); leaves FSaved alone.
+  bool IsProjectModified();
+  // Opens a project in place of the storyboard; true when it was loaded. A file that cannot
+  // be read is named with the reason and changes nothing.
+  bool OpenProject(const WideString& FileName);
+  // The deferred start-up's step: the command line's argument opened when it names a project
+  // of the configured product.
+  void OpenCommandLineProject(const WideString& Argument);
+  // Opens FileName after the message that dropped it has returned (posts WM_OPEN_PROJECT).
+  void OpenProjectLater(const WideString& FileName);
+  // The project file of the configured product's extension (".kzm", ".jx").
+  bool IsProjectFile(const WideString& FileName);
+  bool HasProjectFile() const { return FHasProjectFile; }
+  const WideString& ProjectFileName() const { return FProjectFileName; }
+  // A project is being saved or opened: commands that change the storyboard, save, open or
+  // close are refused meanwhile.
+  bool ProjectBusy() const { return FProjectBusy; }
+
+ private:
+  // The busy guard: false when a project is already being saved or opened; else the window
+  // takes no input and its close button is off until EndProjectWork.
+  bool BeginProjectWork();
+  void EndProjectWork();
+  void WMOpenProject(TMessage& message);
+  bool LoadProjectContent(TProjectDoc& Doc);
+  void AddVideoClip(const TProjectClipInfo& Record);
+  bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
+  void CheckMenuFiles(int TitleCount, TStrings* Missing);
+  // Replaces the storyboard by one empty title "Titleset1" with a fresh timeline.
+  void ClearStoryboardForProject();
+  bool FProjectBusy = false;
+  bool FBusyCloseButtonWasEnabled = false;
+  bool FBusyWindowWasEnabled = false;
+  HWND FBusyFocus = nullptr;
+  WideString FPendingProject;
+
+ public:
   // ---- what the workflow reads
   uint8_t Page() const { return FPage; }
   bool Closing() const { return FClosing; }

@@ -88,7 +88,8 @@ bool InVideoFilter(const WideString& fileName) {
 // The project extension of the configured product: ".kzm" or ".jx"; empty for other names.
 WideString ProjectExtension() {
   const WideString fullName = SystemValue(u"FullName");
-  if (fullName == u"Zelvantic Tessaly" || fullName == u"Zelvantic Palomir") return u".kzm";
+  if (fullName == u"Zelvantic Tessaly" || fullName == u"Zelvantic Palomir" || fullName == u"Zelvantic Brantwell")
+    return u".kzm";
   if (fullName == u"Corvanel Quorrin") return u".jx";
   return {};
 }
@@ -349,8 +350,8 @@ void TMainForm::WMDropFiles(TMessage& message) {
     if (path.empty()) continue;
     const WideString extension = WideLowerCase(WideExtractFileExt(path));
     if (!projectExtension.empty() && extension == projectExtension) {
-      // FIXME: a dropped project opens here once projects can be opened; until then it is
-      // left out.
+      // Opened once this drop has returned: the open replaces the whole storyboard.
+      OpenProjectLater(path);
       continue;
     }
     if (InVideoFilter(path)) paths.Add(WideToUTF8(path));

@@ -148,7 +148,7 @@ void TMainForm::DeferredStartup() {
     FMenu->InsertTitle(root->Count() - 1);
 
     ShowLiveUpdate(Application, false, ReadProductID());
-    // The command line's project is opened here once project opening exists.
+    OpenCommandLineProject(WideParamStr(1));
     RestoreSourcesAtStartup();
   }
   SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
@@ -261,9 +261,9 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
 }
 
 bool TMainForm::ProjectChangedSinceSave() {
-  // Without an open project file every state counts as changed; the comparison with the
-  // file comes with project saving.
-  return true;
+  // Without an open project file every state counts as changed; with one, the storyboard is
+  // compared with the file.
+  return !FHasProjectFile || IsProjectModified();
 }
 
 bool TMainForm::AskToSaveBeforeClose() {
@@ -272,9 +272,8 @@ bool TMainForm::AskToSaveBeforeClose() {
                                  LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
   switch (answer) {
     case IDYES:
-      // Saving arrives with the project commands; until then nothing is saved, so the
-      // window stays open and no work is lost.
-      FSaved = false;
+      // A save that did not happen (cancelled, refused, failed) keeps the window open.
+      acSaveExecute(this);
       return FSaved;
     case IDNO:
       return true;

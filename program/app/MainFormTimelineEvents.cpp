@@ -65,7 +65,8 @@ std::unique_ptr<TBitmap> LoadPictureAsBitmap(const WideString& fileName) {
 // The project extension of the configured product; empty for another product.
 WideString ProjectExtension() {
   const WideString product = AppConfig.ReadString(u"System", u"FullName", u"");
-  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir") return u".kzm";
+  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir" || product == u"Zelvantic Brantwell")
+    return u".kzm";
   if (product == u"Corvanel Quorrin") return u".jx";
   return {};
 }
@@ -373,9 +374,12 @@ EngineHandle TMainForm::ClipForDroppedFile(const WideString& Path) {
   EngineHandle answer = 0;
   const WideString extension = WideLowerCase(WideExtractFileExt(Path));
   const bool isVideo = !extension.empty() && LanguageText(u"VF_VideoFilter").find(extension) != WideString::npos;
-  if (!isVideo) {
-    // A project file is opened once projects can be opened from a drop; until then it is
-    // skipped like any other file the filter does not list.
+  if (FProjectBusy) {
+    // A project is being saved or opened: the storyboard takes nothing meanwhile.
+  } else if (!isVideo) {
+    // A project file opens once the drop has returned (the open destroys this timeline);
+    // any other file the filter does not list is skipped.
+    if (const WideString project = ProjectExtension(); !project.empty() && extension == project) OpenProjectLater(Path);
   } else if (!WideFileExists(Path)) {
     MessageBoxW(Handle(), LanguageText(u"INF_Video_File_Exist").c_str(), LanguageText(u"Info_Title").c_str(),
                 MB_OK | MB_ICONINFORMATION);

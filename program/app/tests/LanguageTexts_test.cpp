@@ -128,6 +128,13 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"FD_CannotCreateFolder", "ss", {AnsiString("New Folder"), AnsiString("Permission denied")}},
       {"FD_CannotRenameFolder", "ss", {AnsiString("Holiday"), AnsiString("File exists")}},
       {"FontDlg_SizeRange", "dd", {8, 72}},
+      {"INF_ProjectSaveFailed", "s", {AnsiString("cannot write '/home/me/a.kzm': No space left on device")}},
+      {"INF_ProjectLoadFailed", "s", {AnsiString("'/home/me/a.kzm', line 12, column 5: clip 3 of title 2 has no file")}},
+      {"INF_ProjectClipName", "dd", {3, 2}},
+      {"INF_ProjectPathTooLong", "s", {AnsiString("Clip 3 of title 2")}},
+      {"INF_ProjectTransitionTooLong", "s", {AnsiString("Clip 3 of title 2")}},
+      {"INF_ProjectClipRefused", "s", {AnsiString("Clip 3 of title 2")}},
+      {"INF_ProjectBurnTextTooLong", "s", {AnsiString("/home/me/disc.iso")}},
   };
   std::map<std::string, const FormatKey*> byKey;
   for (const FormatKey& f : formats) byKey[f.key] = &f;

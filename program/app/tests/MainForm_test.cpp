@@ -26,6 +26,7 @@
 #include "platform/user/Monitors.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
+#include "program/app/dialogs/FileDialogForm.h"
 #include "program/app/Process.h"
 #include "program/app/Splash.h"
 #include "program/app/dialogs/MessageBoxForm.h"
@@ -457,11 +458,18 @@ TEST_F(MainWindow, ClosingWithClipsAsksAndOnlyNoCloses) {
   ASSERT_EQ(Run([](TMainForm* form) {
               AddClip(form, 10.0);
               ASSERT_TRUE(form->HasTitleContent());
-              // Cancel, Esc and Yes (nothing saves yet) keep the window open; a second close
-              // while the question is up is refused.
+              // Cancel, Esc and Yes (whose Save As dialog is cancelled) keep the window open; a
+              // second close while the question is up is refused.
               const std::vector<std::vector<WORD>> answers = {
                   {VK_RIGHT, VK_RIGHT, VK_RETURN}, {VK_ESCAPE}, {VK_RETURN}};  // Cancel, Esc, Yes
               for (const std::vector<WORD>& key : answers) {
+                if (key == std::vector<WORD>{VK_RETURN})
+                  SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+                    auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+                    if (!dialog) return;
+                    KillTimer(nullptr, id);
+                    dialog->btnCancel->Click();
+                  });
                 BoxAnswer::Arm(key, [form] {
                   form->Close();
                   EXPECT_FALSE(form->Closing());

@@ -1,0 +1,434 @@
+// Opening projects: the File menu's open command, the project named on the command line or
+// dropped on the window or a timeline, and the load that rebuilds the storyboard, the burn
+// settings and the menu from a project document, listing every file the project names that
+// is gone (clips, menu pictures and music, title thumbnails) in one error list.
+//
+// The file is read first; only a project that was read whole replaces the storyboard, so a
+// missing, damaged or newer file changes nothing.
+
+#include <algorithm>
+#include <vector>
+
+#include "engines/QM_DVDTitleList/DVDTitleList.h"
+#include "engines/QM_MenuDesigner/MenuDesignerApi.h"
+#include "engines/QM_MenuMgr/MenuMgrApi.h"
+#include "platform/user/WinUser.h"
+#include "program/app/ErrorInfo.h"
+#include "program/app/MainForm.h"
+#include "program/app/Process.h"
+#include "program/app/SharedRoutines.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/core/Config.h"
+#include "program/core/LogFile.h"
+#include "program/core/WideFileUtils.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/MediaTask.h"
+#include "program/engine/Menu.h"
+#include "program/engine/ProjectDoc.h"
+#include "program/engine/ProjectRecords.h"
+#include "program/engine/TimelineEngine.h"
+#include "program/engine/VideoLibrary.h"
+#include "rtl/Format.h"
+#include "rtl/Numbers.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Dialogs.h"
+#include "vcl/StringList.h"
+
+namespace {
+
+// A path that is more than blanks and control characters.
+bool IsBlankPath(const WideString& path) {
+  return std::all_of(path.begin(), path.end(), [](char16_t c) { return c <= u' '; });
+}
+
+// A text an engine gives with its length asked first: never cut to a fixed buffer.
+template <typename Get>
+WideString EngineText(Get get) {
+  const int length = get(nullptr, 0);
+  if (length <= 0) return {};
+  std::vector<char16_t> buffer(static_cast<size_t>(length) + 1, 0);
+  get(buffer.data(), length + 1);
+  return WideString(buffer.data());
+}
+
+WideString DefaultMenuBackground() {
+  WideString programFolder, ignored;
+  WideGetAppPaths(u"", u"", programFolder, ignored);
+  return WideIncludeTrailingBackslash(programFolder) + u"templates/Landscape/sea1/midbackgnd.jpg";
+}
+
+}  // namespace
+
+// ---- the entries ----------------------------------------------------------------------------
+
+void TMainForm::acLoadProjExecute(TObject*) {
+  if (FProjectBusy) return;
+  WideString fileName;
+  {
+    TOpenDialog dialog(nullptr);
+    dialog.SetFilter(WideToUTF8(LanguageText(u"PF_ProjectFilter")));
+    if (!dialog.Execute()) return;
+    fileName = UTF8ToWide(dialog.FileName());
+  }
+  if (fileName.empty() || !OpenProject(fileName)) return;
+  SetCaption(WideToUTF8(FAppTitle + u" - " + fileName));
+  SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+}
+
+// The project extension of the configured product; empty for a product without projects.
+// The program's own default name saves ".kzm" projects (its file dialogs offer them).
+static WideString ProjectExtensionOfProduct() {
+  const WideString product = AppConfig.ReadString(u"System", u"FullName", u"");
+  if (product == u"Zelvantic Tessaly" || product == u"Zelvantic Palomir" || product == u"Zelvantic Brantwell")
+    return u".kzm";
+  if (product == u"Corvanel Quorrin") return u".jx";
+  return {};
+}
+
+bool TMainForm::IsProjectFile(const WideString& FileName) {
+  const WideString extension = ProjectExtensionOfProduct();
+  return !extension.empty() && WideLowerCase(WideExtractFileExt(FileName)) == extension;
+}
+
+void TMainForm::OpenCommandLineProject(const WideString& Argument) {
+  // The argument names a project when it holds the product's extension anywhere.
+  const WideString extension = ProjectExtensionOfProduct();
+  if (Argument.empty() || extension.empty() || Argument.find(extension) == WideString::npos) return;
+  // The open runs the target's click handler itself when the project was read.
+  OpenProject(Argument);
+}
+
+void TMainForm::OpenProjectLater(const WideString& FileName) {
+  // One open per drop: the last project dropped is the one opened.
+  const bool posted = !FPendingProject.empty();
+  FPendingProject = FileName;
+  if (!posted && HandleAllocated()) PostMessageW(Handle(), WM_OPEN_PROJECT, 0, 0);
+}
+
+void TMainForm::WMOpenProject(TMessage& message) {
+  message.Result = 0;
+  const WideString fileName = std::move(FPendingProject);
+  FPendingProject.clear();
+  if (fileName.empty() || FClosing) return;
+  if (OpenProject(fileName)) SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+bool TMainForm::OpenProject(const WideString& FileName) {
+  if (FProjectBusy || FOpeningProject) return false;
+  if (IsProjectModified()) {
+    const int answer = MessageBoxW(Handle(), LanguageText(u"lbl_Save_Info_Caption").c_str(),
+                                   LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES) {
+      acSaveExecute(this);
+      if (!FSaved) return false;
+    } else if (answer != IDNO) {
+      return false;
+    }
+  }
+  WideString failure;
+  if (!BeginProjectWork()) return false;
+  {
+    FOpeningProject = true;
+    struct TEnd {
+      TMainForm* form;
+      ~TEnd() {
+        form->FOpeningProject = false;
+        form->EndProjectWork();
+      }
+    } end{this};
+    TProjectDoc doc;
+    if (doc.LoadFromFile(FileName)) {
+      ShowPage(kPageEdit, false);
+      Application->ProcessMessages();
+      StopAllPlayback();
+      ClearStoryboardForProject();
+      LoadProjectContent(doc);
+      FHasProjectFile = true;
+      FProjectFileName = FileName;
+      SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
+    } else {
+      failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
+    }
+  }
+  if (!failure.empty()) {
+    // Told once the window takes input again, so the message has the keyboard.
+    MessageBoxW(Handle(),
+                UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
+                LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  // The target's handler lays out the page and puts its own default name in place.
+  if (rbDVDFolder->Checked()) rbDVDFolderClick(rbDVDFolder);
+  if (rbISO->Checked()) rbISOClick(rbISO);
+  return true;
+}
+
+void TMainForm::ClearStoryboardForProject() {
+  for (size_t i = FTimelines.size(); i-- > 0;) {
+    if (FMenu) FMenu->RemoveTitle(static_cast<int32_t>(i));
+    DestroyTimeline(FTimelines[i]);
+  }
+  FTimelines.clear();
+  FTimeline = 0;
+  FSelectedClip = 0;
+  FSelectedTrans = 0;
+  FSelIsTransition = false;
+  TTreeNodes* nodes = tvStoryBoard->Items();
+  TTreeNode* root = nodes->GetFirstNode();
+  if (!root) {
+    root = nodes->AddChild(nullptr, "DVD-Video");
+    nodes->AddChild(root, "Titleset1");
+    tvStoryBoard->FullExpand();
+  }
+  if (root->Count() == 0) nodes->AddChild(root, "Titleset1");
+  // The first title stays selected while the others go, so no change of title runs.
+  TTreeNode* first = root->Item(0);
+  FCurrentTitle = 0;
+  tvStoryBoard->SetSelected(first);
+  while (root->Count() > 1) root->GetLastChild()->Delete();
+  first->SetText("Titleset1");
+  first->SetImageIndex(1);
+  FCurrentTitle = 0;
+  CreateTitleTimeline();
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing) {
+  bool all = true;
+  auto record = std::make_unique<TProjectClipInfo>();
+  for (int t = 0; t < TitleCount; ++t)
+    for (int c = 0; c < Doc.GetClipCount(t); ++c) {
+      if (!Doc.GetClipInfo(t, c, *record)) continue;
+      const WideString path = RecordText(record->FileName);
+      if (WideFileExists(path)) continue;
+      all = false;
+      if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
+    }
+  return all;
+}
+
+bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
+  TStringList missing;
+  const int titles = Doc.GetSlideshowCount();
+  CheckProjectFiles(Doc, titles, &missing);
+
+  const AnsiString waitText = WideToUTF8(LanguageText(u"Info_LoadFiles2"));
+  std::unique_ptr<TProcessForm> wait(TProcessForm::CreateInfo(Handle(), Format(waitText, {1, std::max(titles, 1)})));
+  ProcessForm = wait.get();
+  wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {1, std::max(titles, 1)})));
+  wait->Show();
+  wait->Repaint();
+
+  TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  auto record = std::make_unique<TProjectClipInfo>();
+  for (int t = 0; t < titles; ++t) {
+    if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {t + 1, titles})));
+    Application->ProcessMessages();
+    for (int c = 0; c < Doc.GetClipCount(t); ++c)
+      if (Doc.GetClipInfo(t, c, *record)) AddVideoClip(*record);
+    if (t < titles - 1) {
+      for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
+      CreateTitleTimeline();
+      TTSetIsMenuThumbnail(TDGetTrack(GetTimelineDoc(FTimeline), kTimelineVideoTrack, 0), -1);
+      // Named after the node count before the add, the root included: the title's number.
+      const int nodeCount = tvStoryBoard->Items()->Count();
+      tvStoryBoard->Items()->AddChild(root, "Titleset" + IntToStr(nodeCount));
+      TTreeNode* added = root->GetLastChild();
+      tvStoryBoard->SetSelected(added);
+      added->SetImageIndex(1);
+    }
+    if (FMenu) FMenu->InsertTitle(t);
+    FCurrentTitle = root->Count() - 1;
+    Application->ProcessMessages();
+    RegisterTimelineCallbacks(FTimelines[static_cast<size_t>(FCurrentTitle)]);
+  }
+  // A project without titles still leaves the one empty title in the menu's list.
+  if (titles == 0 && FMenu) FMenu->InsertTitle(0);
+  if (TTreeNode* selected = tvStoryBoard->Selected()) {
+    lblSlidename->SetCaption(selected->Text());
+    lblSlideInfo->SetCaption(selected->Text());
+  }
+  lblSlidelength->SetCaption(CurrentTitleLengthText());
+  ShowInfoPanel(3, 0);
+  ShowInfoImage(0);
+  ShowSourceView(true);
+  btnDelSlide->SetEnabled(root->Count() > 1);
+
+  if (std::unique_ptr<TDVDBurnerParam> burner = Doc.GetDvdBurnerParam()) {
+    edtLV->SetText(WideToUTF8(RecordText(burner->VolumeLabel)));
+    if (burner->IsISO != 0)
+      rbISO->SetChecked(true);
+    else if (burner->IsDVDFolder != 0)
+      rbDVDFolder->SetChecked(true);
+    else
+      rbDVD->SetChecked(true);
+    if (burner->TVStandard == 0)
+      rbNTSC->SetChecked(true);
+    else
+      rbPAL->SetChecked(true);
+    if (burner->AspectRatio == 0)
+      rb43->SetChecked(true);
+    else
+      rb169->SetChecked(true);
+    if (burner->DiscType == 0 || burner->DiscType == 1) cbDVDType->SetItemIndex(burner->DiscType);
+    if (burner->Quality >= 0 && burner->Quality <= 2) cbVideoquality->SetItemIndex(burner->Quality);
+    beDVDOutDir->SetText(WideToUTF8(RecordText(burner->DVDFolder)));
+    edtISOFileName->SetText(WideToUTF8(RecordText(burner->ISOFile)));
+  }
+  if (ProcessForm == wait.get()) ProcessForm = nullptr;
+  wait.reset();
+
+  if (FMenu) {
+    Doc.RestoreMenuXml(FMenu->MenuMgr);
+    std::unique_ptr<char16_t[]> text;
+    int32_t size = 0;
+    const bool hasText = Doc.GetMenuXml(text, size);
+    TLSetMenuXml(FMenu->TitleList, hasText ? text.get() : nullptr);
+    CheckMenuFiles(titles, &missing);
+  }
+
+  if (missing.Count() > 0) {
+    std::unique_ptr<TErrorInfoForm> list(
+        TErrorInfoForm::CreateList(&missing, WideToUTF8(LanguageText(u"Add_Error_File_to_Form"))));
+    list->ShowModal();
+  }
+  UpdateTimeLabel(0);
+  return true;
+}
+
+void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
+  const EngineHandle manager = FMenu->MenuMgr;
+  auto addMissing = [Missing](const WideString& path) {
+    if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
+  };
+  // Every page from the first, whichever page the restored menu made current; the first page
+  // is current again afterwards.
+  while (MGPrevMenuPage(manager) != 0) {}
+  const WideString defaultBackground = DefaultMenuBackground();
+  for (EngineHandle page = MGGetCurrentPage(manager); page != 0;) {
+    const WideString picture =
+        EngineText([page](char16_t* buffer, int capacity) { return MDGetXmlBkgdPic(page, buffer, capacity); });
+    if (!WideFileExists(picture)) {
+      addMissing(picture);
+      MDSetBackgndPicture(page, defaultBackground.c_str());
+    }
+    const WideString music =
+        EngineText([page](char16_t* buffer, int capacity) { return MDGetBackgndAudio(page, buffer, capacity); });
+    if (!music.empty() && !WideFileExists(music)) {
+      addMissing(music);
+      MDSetBackgndAudio(page, u"");
+    }
+    page = MGNextMenuPage(manager) != 0 ? MGGetCurrentPage(manager) : 0;
+  }
+  while (MGPrevMenuPage(manager) != 0) {}
+  const auto list = static_cast<uintptr_t>(FMenu->TitleList);
+  for (int t = 0; t < TitleCount; ++t) {
+    const WideString thumbnail = EngineText(
+        [list, t](char16_t* buffer, int capacity) { return TLGetTitleThumbnailPath(list, t, buffer, capacity); });
+    if (IsBlankPath(thumbnail) || WideFileExists(thumbnail)) continue;
+    TLSetTitleThumbnailPath(list, t, u" ");
+    addMissing(thumbnail);
+  }
+}
+
+// ---- one clip -------------------------------------------------------------------------------------
+
+void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
+  const WideString name = RecordText(Record.FileName);
+  const WideString extension = WideLowerCase(WideExtractFileExt(name));
+  if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) return;
+
+  int index = LibraryIndexOf(name);
+  bool added = false;
+  if (index >= 0) {
+    if (!WideFileExists(name)) return;
+  } else {
+    bool decoded = false;
+    try {
+      decoded = AddFileToLibrary(0, name, nullptr);
+    } catch (const Exception& error) {
+      WriteLog(error.Message());
+    }
+    if (!decoded) {
+      WriteLog("Can not Create Decoder!");
+      return;
+    }
+    index = FVideoLibrary->GetCount() - 1;
+    added = true;
+  }
+  const WideString thumbnail = FVideoLibrary->GetThumbnailName(index);
+
+  const EngineHandle clip = TCCreate(kTimelineVideoClip);
+  TMediaTask* task = FTaskMgr->TaskList()->Add(name, 0);
+  TCSetClipID(clip, task->ID);
+  task->SetResizeStyle(Record.ResizeStyle);
+  task->LoadInfo();
+  TVideoInfo info{};
+  FVideoLibrary->GetVideoInfo(index, info);
+  TCSetClipVideoWidth(clip, info.Width);
+  TCSetClipVideoHeight(clip, info.Height);
+
+  TCSetFileName(clip, name.c_str());
+  TCSetBeginTime(clip, Record.BeginTime);
+  TCSetThumbnailPath(clip, thumbnail.c_str());
+  TCSetPhysicalBegin(clip, Record.PhysicalBegin);
+  TCSetPhysicalLength(clip, Record.Length);
+  TCSetAudioFadeIn(clip, Record.AudioFadeIn);
+  TCSetAudioFadeOut(clip, Record.AudioFadeOut);
+  TCSetVolume(clip, Record.Volume);
+  TCSetAudioMute(clip, Record.AudioMute);
+  TCSetBrightness(clip, Record.Brightness);
+  TCSetContrast(clip, Record.Contrast);
+  TCSetSaturation(clip, Record.Saturation);
+  if (Record.CropPresent != 0) TCSetCropRect(clip, &Record.CropRect);
+  TCSetResizeStyle(clip, Record.ResizeStyle);
+  TCSetClipSubPicRec(clip, &Record.SubPicRec);
+  TCSetFlipFlag(clip, Record.FlipFlag);
+  TCSetFilterFlag(clip, Record.FilterFlag);
+  TCSetDeintelace(clip, Record.Deinterlace);
+  auto mark = std::make_unique<TWaterMarkData>();
+  std::memset(mark.get(), 0, sizeof *mark);
+  const TProjectWaterMark& block = Record.WaterMark;
+  mark->enabled = static_cast<uint8_t>(block.Enabled);
+  mark->kind = static_cast<uint8_t>(block.Kind);
+  std::copy(std::begin(block.ImageFile), std::end(block.ImageFile), mark->imageFile);
+  std::copy(std::begin(block.Text), std::end(block.Text), mark->text);
+  std::copy(std::begin(block.FontName), std::end(block.FontName), mark->fontName);
+  mark->textColor = block.TextColor;
+  mark->fontSize = block.FontSize;
+  mark->textStyle = block.TextStyle;
+  mark->transparency = block.Transparency;
+  mark->left = block.Left;
+  mark->top = block.Top;
+  mark->width = block.Width;
+  mark->height = block.Height;
+  TCSetWaterMarkData(clip, mark.get());
+
+  const TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  if (root && root->Count() > 0 && !FTimelines.empty()) {
+    GetCurrentTimelineDoc();
+    FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);
+    TTInsertClipIndex(FVideoTrack, clip, -1);
+    if (!thumbnail.empty() && WideFileExists(thumbnail)) SetClipPicture(clip, thumbnail);
+    const WideString id = RecordText(Record.TransitionID);
+    if (!id.empty()) {
+      const EngineHandle transition =
+          TTSetClipTailTransID(FVideoTrack, clip, id.c_str(), static_cast<double>(Record.TransitionLength));
+      TRSetTransID(transition, id.c_str());
+      SetTransitionPicture(transition, id);
+    }
+    GetCurrentTimelineDoc();
+    FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);
+    if (TDGetLength(FTimelineDoc) == 0.0) TTSetIsMenuThumbnail(FVideoTrack, -1);
+    UpdateTimeline(FTimelines[static_cast<size_t>(FCurrentTitle)]);
+  }
+  TCRelease(clip);
+  if (added) {
+    const int32_t last = FVideoLibrary->GetCount() - 1;
+    AddSourceToView(WideExtractFileName(FVideoLibrary->GetFilePath(last)), FVideoLibrary->GetThumbnailName(last));
+  }
+}

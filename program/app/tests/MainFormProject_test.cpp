@@ -1,0 +1,992 @@
+// Projects through the main window on the headless display, with the real start-up, engines
+// and generated media: a storyboard of three titles with every clip setting off its default,
+// a two-page menu and an ISO target saved, changed and opened again; the modified test and the
+// close's question; damaged, missing and newer files that change nothing; a project whose
+// files are gone; the command line; a project dropped on the window and on a timeline.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/QM_DVDTitleList/DVDTitleList.h"
+#include "engines/QM_MenuDesigner/MenuDesignerApi.h"
+#include "engines/QM_MenuMgr/MenuMgrApi.h"
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/user/DropFiles.h"
+#include "platform/user/WinUser.h"
+#include "program/app/ErrorInfo.h"
+#include "program/app/MainForm.h"
+#include "program/app/Process.h"
+#include "program/app/Startup.h"
+#include "program/app/dialogs/FileDialogForm.h"
+#include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/ScratchProgramTest.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/core/Config.h"
+#include "program/core/WideFileUtils.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/MediaDecode.h"
+#include "program/engine/MediaTask.h"
+#include "program/engine/Menu.h"
+#include "program/engine/VideoLibrary.h"
+#include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+using pt::RunUntilIdle;
+
+// ---- media ------------------------------------------------------------------------------------
+
+fs::path Generated(const std::string& name, const std::vector<std::string>& recipe) {
+  const fs::path path = engines::media::testing::FixtureFolder() / ("project_" + name);
+  if (fs::exists(path)) return path;
+  const fs::path part = path.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + path.filename().string());
+  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  arguments.insert(arguments.end(), recipe.begin(), recipe.end());
+  arguments.push_back(part.string());
+  if (engines::media::testing::RunProgram(arguments) != 0) return {};
+  fs::rename(part, path);
+  return path;
+}
+
+fs::path FourSecondClip() {
+  return Generated("4s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v", "40", "-c:v",
+                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+fs::path Music() {
+  return Generated("music.mp3",
+                   {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "libmp3lame"});
+}
+fs::path Picture() {
+  return Generated("picture.jpg", {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1"});
+}
+
+// ---- modal windows --------------------------------------------------------------------------------
+
+HWND MessageBoxWindow() {
+  HWND box = FindWindowW(u"#32770", nullptr);
+  return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// Answers the next message box that shows with `keys`, keeping its text. (The file dialogs
+// share the message box's class: only one box is answered per arming.)
+struct BoxAnswer {
+  static inline std::vector<WORD> keys;
+  static inline std::vector<std::string> texts;
+  static inline UINT_PTR timer = 0;
+  static void Arm(std::vector<WORD> answerKeys) {
+    Disarm();
+    keys = std::move(answerKeys);
+    texts.clear();
+    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      HWND box = MessageBoxWindow();
+      if (!box || dynamic_cast<TFileDialogForm*>(Screen->ActiveForm())) return;
+      Disarm();
+      std::string text;
+      if (auto* form = dynamic_cast<TMessageBoxForm*>(Screen->ActiveForm())) text = form->lblText->Caption();
+      texts.push_back(text);
+      for (WORD key : keys) pt::KeyPress(key);
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+TErrorInfoForm* ShownErrorList() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* form = dynamic_cast<TErrorInfoForm*>(Screen->Forms(i)); form && form->Visible()) return form;
+  return nullptr;
+}
+
+// Closes each error list that shows, keeping its lines; the first is saved as a picture when
+// a name is given.
+struct ErrorListAnswer {
+  static inline std::vector<std::vector<std::string>> lists;
+  static inline std::string picture;
+  static inline UINT_PTR timer = 0;
+  static void Arm(std::string pictureFile = {}) {
+    Disarm();
+    lists.clear();
+    picture = std::move(pictureFile);
+    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      TErrorInfoForm* form = ShownErrorList();
+      if (!form || form->ModalResult() != mrNone) return;
+      std::vector<std::string> lines;
+      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i)
+        lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
+      lists.push_back(lines);
+      if (!picture.empty()) {
+        pt::SaveWindowPng(form->Handle(), picture);
+        picture.clear();
+      }
+      form->SetModalResult(mrOk);
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+// Saves the wait window as a picture the first time it shows (a fast timer that ticks in the
+// load's own message handling).
+struct WaitWindowShot {
+  static inline std::string picture;
+  static inline std::string seenText;
+  static inline UINT_PTR timer = 0;
+  static void Arm(std::string pictureFile) {
+    picture = std::move(pictureFile);
+    seenText.clear();
+    timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (!ProcessForm || !ProcessForm->Visible() || picture.empty()) return;
+      seenText = WideToUTF8(ProcessForm->lblinfo->Caption());
+      pt::SaveWindowPng(ProcessForm->Handle(), picture);
+      picture.clear();
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+// ---- what a clip holds ---------------------------------------------------------------------------
+
+struct ClipState {
+  std::string file;
+  double begin = 0, length = 0, physicalBegin = 0, fadeIn = 0, fadeOut = 0;
+  int volume = 0, mute = 0, brightness = 0, contrast = 0, saturation = 0, filter = 0, flip = 0, deinterlace = 0,
+      resize = 0;
+  std::vector<int32_t> crop;
+  std::string transition;
+  double transitionLength = -1;
+  std::vector<uint8_t> watermark, subtitles;
+  bool operator==(const ClipState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClipState& c) {
+  return out << c.file << " begin " << c.begin << " length " << c.length << " pb " << c.physicalBegin << " fade "
+             << c.fadeIn << "/" << c.fadeOut << " vol " << c.volume << " mute " << c.mute << " bcs " << c.brightness
+             << "/" << c.contrast << "/" << c.saturation << " filter " << c.filter << " flip " << c.flip << " deint "
+             << c.deinterlace << " resize " << c.resize << " crop " << c.crop.size() << " trans '" << c.transition
+             << "' " << c.transitionLength << " wm " << c.watermark.size() << " sub " << c.subtitles.size();
+}
+
+template <typename T>
+std::vector<uint8_t> Bytes(const T* record) {
+  if (!record) return {};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+  return std::vector<uint8_t>(bytes, bytes + sizeof(T));
+}
+
+ClipState Capture(EngineHandle clip) {
+  ClipState c;
+  c.file = platform::Utf16ToUtf8(TCGetFileName(clip));
+  c.begin = TCGetBeginTime(clip);
+  c.length = TCGetLength(clip);
+  c.physicalBegin = TCGetPhysicalBegin(clip);
+  c.fadeIn = TCGetAudioFadeIn(clip);
+  c.fadeOut = TCGetAudioFadeOut(clip);
+  c.volume = TCGetVolume(clip);
+  c.mute = TCIsAudioMute(clip);
+  c.brightness = TCGetBrightness(clip);
+  c.contrast = TCGetContrast(clip);
+  c.saturation = TCGetSaturation(clip);
+  c.filter = TCGetFilterFlag(clip);
+  c.flip = TCGetFlipFlag(clip);
+  c.deinterlace = TCGetDeintelace(clip);
+  c.resize = TCGetResizeStyle(clip);
+  if (const TTimelineCropRect* crop = TCGetCropRect(clip)) c.crop = {crop->left, crop->top, crop->right, crop->bottom};
+  if (const EngineHandle tail = TCGetClipTailTrans(clip)) {
+    c.transition = platform::Utf16ToUtf8(TRGetTransID(tail));
+    c.transitionLength = TCGetLength(tail);
+  }
+  c.watermark = Bytes(TCGetWaterMarkData(clip));
+  c.subtitles = Bytes(TCGetClipSubPicRec(clip));
+  return c;
+}
+
+std::vector<std::vector<ClipState>> Storyboard(TMainForm* form) {
+  std::vector<std::vector<ClipState>> titles;
+  for (EngineHandle timeline : form->Timelines()) {
+    const EngineHandle track = TDGetTrack(GetTimelineDoc(timeline), kTimelineVideoTrack, 0);
+    std::vector<ClipState>& clips = titles.emplace_back();
+    for (int i = 0; i < TTGetClipCount(track); ++i) clips.push_back(Capture(TTGetClip(track, i)));
+  }
+  return titles;
+}
+
+// Sets every setting of a clip off its default; `n` makes the values differ from clip to clip.
+void SetEverySetting(EngineHandle clip, int n) {
+  TCSetAudioFadeIn(clip, 0.25 + n);
+  TCSetAudioFadeOut(clip, 1.125 + n);
+  TCSetVolume(clip, 150 + n);
+  TCSetAudioMute(clip, 1);
+  TCSetBrightness(clip, -20 - n);
+  TCSetContrast(clip, 30 + n);
+  TCSetSaturation(clip, -40 + n);
+  TCSetFilterFlag(clip, 5 + n);
+  TCSetFlipFlag(clip, 3);
+  TCSetDeintelace(clip, 2);
+  TCSetResizeStyle(clip, 4);
+  const TTimelineCropRect crop{8 + n, 6, 152, 114 - n};
+  TCSetCropRect(clip, &crop);
+  TWaterMarkData mark{};
+  mark.enabled = 1;
+  mark.kind = static_cast<uint8_t>(n % 2);
+  mark.left = 10 + n;
+  mark.top = 12;
+  mark.width = 64;
+  mark.height = 32 + n;
+  mark.transparency = 40;
+  const std::u16string image = u"/media/Bilder/Wasserzeichen äöü " + std::u16string(1, u'0' + n) + u".png";
+  const std::u16string text = u"© Ferien \u2713 \U0001D11E <&> \" ' Titel";
+  std::copy(image.begin(), image.end(), mark.imageFile);
+  std::copy(text.begin(), text.end(), mark.text);
+  std::copy_n(u"DejaVu Sans", 11, mark.fontName);
+  mark.textColor = 0x00FF8040;
+  mark.fontSize = 24 + n;
+  mark.textStyle = 1 | 4;
+  TCSetWaterMarkData(clip, &mark);
+  TClipSubPicRec subtitles{};
+  subtitles.shown = -1;
+  subtitles.streamId = 3 + n;
+  subtitles.ownStyle = 0;
+  std::copy_n(u"Liberation Serif", 16, subtitles.fontName);
+  subtitles.fontSize = 18;
+  subtitles.textStyle = 2;
+  subtitles.textColor = 0x00FFFFFF;
+  subtitles.x = 360;
+  subtitles.y = 500 - n;
+  subtitles.transparency = 25;
+  TCSetClipSubPicRec(clip, &subtitles);
+}
+
+// ---- the program ------------------------------------------------------------------------------------
+
+class Projects : public app_test::ScratchProgramTest {
+ protected:
+  void SetUp() override {
+    ScratchProgramTest::SetUp();
+    MakeProgramFolder();
+    m_media = m_root / "media";
+    m_projects = m_root / "projects";
+    fs::create_directories(m_media);
+    fs::create_directories(m_projects);
+    const fs::path clip = FourSecondClip();
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+    for (const char* name : {"Ferien äöü 1.mp4", "two.mp4", "three.mp4", "four.mp4"})
+      fs::copy_file(clip, m_media / name);
+  }
+  void TearDown() override {
+    BoxAnswer::Disarm();
+    ErrorListAnswer::Disarm();
+    WaitWindowShot::Disarm();
+    ScratchProgramTest::TearDown();
+  }
+
+  // The real start-up; `shown` runs once the deferred start-up has run, then the window closes
+  // without saving.
+  int Run(const std::function<void(TMainForm*)>& shown) {
+    // A message box nobody answers would hang the run.
+    pt::Watchdog watchdog(std::chrono::seconds(120));
+    TStartupSeams seams;
+    seams.ProgramFileName = "brantwell";
+    seams.MainFormShown = [shown](TCustomForm* form) {
+      auto* main = dynamic_cast<TMainForm*>(form);
+      ASSERT_NE(main, nullptr);
+      shown(main);
+      Application->OnIdle = nullptr;
+      if (MainForm == main && !main->Closing()) {
+        MainFormCanClose = true;
+        BoxAnswer::Arm({VK_RIGHT, VK_RETURN});  // the close's question, if any: No
+        main->Close();
+        BoxAnswer::Disarm();
+      }
+    };
+    return RunBrantwell(seams);
+  }
+
+  // Runs the steps one per idle moment of whichever modal loop is running.
+  void Script(std::deque<std::function<void()>> steps) {
+    m_steps = std::move(steps);
+    Application->OnIdle = [this](TObject*, bool&) {
+      if (m_steps.empty()) return;
+      auto step = std::move(m_steps.front());
+      m_steps.pop_front();
+      step();
+      PostMessageW(Application->Handle(), WM_NULL, 0, 0);
+    };
+  }
+  size_t StepsLeft() const { return m_steps.size(); }
+
+  // A step that answers the save dialog with `file`, or cancels it.
+  static std::function<void()> SaveDialogAnswer(const fs::path& file) {
+    return [file] {
+      auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+      ASSERT_NE(dialog, nullptr) << "no save dialog";
+      ASSERT_EQ(dialog->Mode(), TFileDialogForm::TMode::Save);
+      if (file.empty()) {
+        dialog->btnCancel->Click();
+        return;
+      }
+      ASSERT_TRUE(dialog->Navigate(UTF8ToWide(file.parent_path().string())));
+      dialog->edtName->SetText(file.filename().string());
+      dialog->btnOK->Click();
+    };
+  }
+
+  std::string Media(const char* name) const { return (m_media / name).string(); }
+
+  fs::path m_media, m_projects;
+  std::deque<std::function<void()>> m_steps;
+};
+
+// A library source shown in the view, as an import leaves it.
+void AddToLibrary(TMainForm* form, const std::string& path) {
+  auto decoder = TVideoDecoder::Create(platform::Utf8ToUtf16(path));
+  ASSERT_NE(decoder->GetHandle(), 0u) << path;
+  TVideoLibrary* library = form->VideoLibrary();
+  library->SetFileName(platform::Utf8ToUtf16(path));
+  const int index = library->InsertItem();
+  ASSERT_GE(index, 0);
+  library->SetCurrentIndex(index);
+  library->SetVideoInfo(*decoder->GetVideoInfo());
+  form->pvTessaly->PhotoItems()->AddFile(fs::path(path).filename().string(), u"");
+}
+
+// Appends library source `index` to the current title.
+void AddClip(TMainForm* form, int index) {
+  ASSERT_TRUE(form->AddSourceClip(index, form->VideoLibrary()->GetFilePath(index), u""));
+}
+
+EngineHandle LastClip(TMainForm* form) {
+  const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+  return TTGetClip(track, TTGetClipCount(track) - 1);
+}
+
+std::vector<std::string> TitleNames(TMainForm* form) {
+  std::vector<std::string> names;
+  const TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+  for (int i = 0; i < root->Count(); ++i) names.push_back(root->Item(i)->Text());
+  return names;
+}
+
+std::u16string MenuXml(TMainForm* form) {
+  const EngineHandle manager = form->MenuModel()->MenuMgr;
+  std::u16string text(static_cast<size_t>(MGGetXmlText(manager, nullptr, 0)) + 1, u'\0');
+  text.resize(static_cast<size_t>(MGGetXmlText(manager, text.data(), static_cast<int32_t>(text.size()))));
+  return text;
+}
+
+// The background picture and music of every page, from the first.
+std::vector<std::pair<std::u16string, std::u16string>> MenuPages(TMainForm* form) {
+  const EngineHandle manager = form->MenuModel()->MenuMgr;
+  while (MGPrevMenuPage(manager) != 0) {}
+  std::vector<std::pair<std::u16string, std::u16string>> pages;
+  do {
+    const EngineHandle page = MGGetCurrentPage(manager);
+    char16_t picture[4096] = {}, music[4096] = {};
+    MDGetXmlBkgdPic(page, picture, 4096);
+    MDGetBackgndAudio(page, music, 4096);
+    pages.emplace_back(picture, music);
+  } while (MGNextMenuPage(manager) != 0);
+  while (MGPrevMenuPage(manager) != 0) {}
+  return pages;
+}
+
+std::u16string TitleThumbnail(TMainForm* form, int title) {
+  char16_t buffer[4096] = {};
+  TLGetTitleThumbnailPath(form->MenuModel()->TitleList, title, buffer, 4096);
+  return buffer;
+}
+
+WideString ProgramFolderFile(const char16_t* name) {
+  WideString folder, ignored;
+  WideGetAppPaths(u"", u"", folder, ignored);
+  return WideIncludeTrailingBackslash(folder) + name;
+}
+
+// Three titles of clips with every setting set, tail transitions (one of 2.5 s), a menu of
+// two pages with pictures, music, text and a title thumbnail, and an ISO target.
+void BuildProject(TMainForm* form, const std::vector<std::string>& sources, const std::string& picture,
+                  const std::string& music) {
+  for (const std::string& source : sources) AddToLibrary(form, source);
+  AddClip(form, 0);
+  SetEverySetting(LastClip(form), 0);
+  AddClip(form, 1);
+  SetEverySetting(LastClip(form), 1);
+  form->acAddSlideExecute(form);
+  AddClip(form, 2);
+  SetEverySetting(LastClip(form), 2);
+  form->acAddSlideExecute(form);
+  AddClip(form, 0);  // the same source twice in a project
+  EngineHandle clip = LastClip(form);
+  SetEverySetting(clip, 3);
+  const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+  TRSetTransID(TTSetClipTailTransID(track, clip, u"Wipe", 2.5), u"Wipe");
+  AddClip(form, 3);
+  SetEverySetting(LastClip(form), 4);
+
+  // The menu: a template of two frames per page makes two pages for three titles.
+  uMenu::TMenu* menu = form->MenuModel();
+  menu->SetTemplatePath(ProgramFolderFile(u"templates/Modern/slate/"));
+  const EngineHandle manager = menu->MenuMgr;
+  ASSERT_EQ(MGGetPageCount(manager), 2);
+  while (MGPrevMenuPage(manager) != 0) {}
+  for (int page = 0; page < 2; ++page) {
+    menu->SetBackgroundPicture(UTF8ToWide(picture));
+    menu->SetBackgroundAudio(UTF8ToWide(music));
+    menu->AddTextItem();
+    menu->SetTextContent(page == 0 ? u"Ferien & <Freunde> \"2026\"" : u"Seite 2 ✓");
+    menu->NextPage();
+  }
+  ASSERT_EQ(TLSetTitleThumbnailPath(menu->TitleList, 1, UTF8ToWide(picture).c_str()), 1);
+
+  form->rbISO->SetChecked(true);
+  form->edtISOFileName->SetText("/media/discs/Urlaub.iso");
+  form->edtLV->SetText("HOLIDAY 2026");
+  form->rbPAL->SetChecked(true);
+  form->rb169->SetChecked(true);
+  form->cbDVDType->SetItemIndex(1);
+  form->cbVideoquality->SetItemIndex(2);
+}
+
+// ---- saved and opened again ---------------------------------------------------------------------------
+
+TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
+  const fs::path picture = Picture(), music = Music();
+  ASSERT_FALSE(picture.empty() || music.empty());
+  const fs::path project = m_projects / "Urlaub äöü.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              BuildProject(form, {Media("Ferien äöü 1.mp4"), Media("two.mp4"), Media("three.mp4"), Media("four.mp4")},
+                           picture.string(), music.string());
+              const auto before = Storyboard(form);
+              const std::u16string menuBefore = MenuXml(form);
+              const auto pagesBefore = MenuPages(form);
+              ASSERT_EQ(before.size(), 3u);
+              ASSERT_EQ(before[2].size(), 2u);
+              ASSERT_EQ(pagesBefore.size(), 2u);
+
+              // Save As (the File menu's item) asks for the name; the project is then the open one.
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAs->Click();
+              EXPECT_EQ(StepsLeft(), 0u);
+              EXPECT_TRUE(form->Saved());
+              ASSERT_TRUE(fs::exists(project));
+              EXPECT_TRUE(form->HasProjectFile());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
+              EXPECT_EQ(form->Caption(), WideToUTF8(form->AppTitle()) + " - " + project.string());
+              // Saving leaves the storyboard and the current title as they were.
+              EXPECT_EQ(Storyboard(form), before);
+              EXPECT_EQ(form->CurrentTitle(), 2);
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+
+              // The modified test compares with the file and never touches the save flag.
+              EXPECT_FALSE(form->IsProjectModified());
+              const EngineHandle first = TTGetClip(TDGetTrack(GetTimelineDoc(form->Timelines()[0]), 1, 0), 0);
+              TCSetVolume(first, 99);
+              EXPECT_TRUE(form->IsProjectModified());
+              EXPECT_TRUE(form->Saved());
+              TCSetVolume(first, before[0][0].volume);
+              EXPECT_FALSE(form->IsProjectModified());
+              form->edtLV->SetText("OTHER");
+              EXPECT_TRUE(form->IsProjectModified());
+
+              // The storyboard and the burn page are changed, then the project is opened over
+              // them: the question (No) comes first.
+              form->acAddSlideExecute(form);
+              form->rbDVD->SetChecked(true);
+              form->rbNTSC->SetChecked(true);
+              form->rb43->SetChecked(true);
+              form->cbDVDType->SetItemIndex(0);
+              form->cbVideoquality->SetItemIndex(0);
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find(WideToUTF8(LanguageText(u"lbl_Save_Info_Caption"))),
+                        std::string::npos);
+
+              EXPECT_EQ(TitleNames(form), (std::vector<std::string>{"Titleset1", "Titleset2", "Titleset3"}));
+              ASSERT_EQ(form->Timelines().size(), 3u);
+              EXPECT_EQ(form->CurrentTitle(), 2);
+              EXPECT_EQ(form->tvStoryBoard->Selected()->Text(), "Titleset3");
+              EXPECT_TRUE(form->btnDelSlide->Enabled());
+              auto after = Storyboard(form);
+              // The tail transition keeps whole seconds: 2.5 s comes back as 2 s.
+              ASSERT_EQ(after.size(), 3u);
+              ASSERT_EQ(after[2].size(), 2u);
+              EXPECT_EQ(after[2][0].transition, "Wipe");
+              EXPECT_DOUBLE_EQ(after[2][0].transitionLength, 2.0);
+              auto expected = before;
+              expected[2][0].transitionLength = 2.0;
+              for (size_t t = 0; t < 3; ++t)
+                for (size_t c = 0; c < expected[t].size() && c < after[t].size(); ++c)
+                  EXPECT_EQ(after[t][c], expected[t][c]) << "title " << t << " clip " << c;
+              // Every clip has its task; the source used twice is one library item.
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 4);
+              for (EngineHandle timeline : form->Timelines()) {
+                const EngineHandle track = TDGetTrack(GetTimelineDoc(timeline), 1, 0);
+                for (int i = 0; i < TTGetClipCount(track); ++i)
+                  EXPECT_NE(form->TaskMgr()->TaskList()->FindByID(TCGetClipID(TTGetClip(track, i))), nullptr);
+              }
+
+              EXPECT_EQ(MenuXml(form), menuBefore);
+              EXPECT_EQ(MenuPages(form), pagesBefore);
+              EXPECT_EQ(TitleThumbnail(form, 1), UTF8ToWide(picture.string()));
+
+              // The burn page: the ISO target runs its handler, which puts its own default name
+              // in place of the stored one.
+              EXPECT_TRUE(form->rbISO->Checked());
+              EXPECT_NE(form->edtISOFileName->Text(), "/media/discs/Urlaub.iso");
+              EXPECT_TRUE(std::string(form->edtISOFileName->Text()).ends_with(".iso")) << form->edtISOFileName->Text();
+              EXPECT_EQ(form->edtLV->Text(), "HOLIDAY 2026");
+              EXPECT_TRUE(form->rbPAL->Checked());
+              EXPECT_TRUE(form->rb169->Checked());
+              EXPECT_EQ(form->cbDVDType->ItemIndex(), 1);
+              EXPECT_EQ(form->cbVideoquality->ItemIndex(), 2);
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+            }),
+            0);
+}
+
+// ---- the close's question --------------------------------------------------------------------------------
+
+TEST_F(Projects, TheCloseAsksOnlyWhenTheStoryboardDiffersAndACancelledSaveKeepsTheWindowOpen) {
+  const fs::path project = m_projects / "close.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              // Without a project file: Yes, then the save dialog cancelled: the window stays.
+              BoxAnswer::Arm({VK_RETURN});
+              Script({SaveDialogAnswer({})});
+              form->Close();
+              BoxAnswer::Disarm();
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_EQ(StepsLeft(), 0u);
+              EXPECT_FALSE(form->Closing());
+              EXPECT_FALSE(form->Saved());
+              EXPECT_TRUE(form->CloseButton()->Enabled());
+
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+              const auto bytes = app_test::ReadFile(project);
+              // Save of an open project replaces the file without asking.
+              TCSetBrightness(LastClip(form), 12);
+              form->miSaveProj->Click();
+              EXPECT_TRUE(form->Saved());
+              EXPECT_NE(app_test::ReadFile(project), bytes);
+              EXPECT_FALSE(form->IsProjectModified());
+              // The comparisons leave no temporary file behind.
+              const fs::path temp = platform::Utf16ToUtf8(AppConfig.ReadString(u"System", u"TempPath", u""));
+              for (const auto& entry : fs::directory_iterator(temp))
+                EXPECT_NE(entry.path().extension(), ".pj") << entry.path();
+              // A change: the question; Cancel keeps the window open.
+              TCSetBrightness(LastClip(form), 13);
+              BoxAnswer::Arm({VK_ESCAPE});
+              form->Close();
+              BoxAnswer::Disarm();
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_FALSE(form->Closing());
+              // Back to the file's state: the close asks nothing and the window closes.
+              TCSetBrightness(LastClip(form), 12);
+              BoxAnswer::Arm({VK_ESCAPE});
+              form->Close();
+              BoxAnswer::Disarm();
+              EXPECT_TRUE(BoxAnswer::texts.empty());
+              EXPECT_TRUE(form->Closing());
+            }),
+            0);
+}
+
+// ---- files that cannot be opened --------------------------------------------------------------------------
+
+TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) {
+  const fs::path good = m_projects / "good.kzm";
+  struct Case {
+    const char* name;
+    std::string content;  // empty: no file
+    const char* reason;   // a part of the message
+  };
+  std::vector<Case> cases = {
+      {"missing.kzm", "", "missing.kzm"},
+      {"garbage.kzm", "this is no project at all", "line 1"},
+      {"wrong root.kzm", "<?xml version=\"1.0\"?>\n<Other format=\"1\"/>\n", "wrong root.kzm"},
+      {"newer.kzm", "<?xml version=\"1.0\"?>\n<BrantwellProject format=\"2\"/>\n", "project format 2"},
+  };
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(good)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->HasProjectFile());
+              // A truncated copy of a good project is damaged too.
+              const std::string whole = app_test::ReadFile(good);
+              cases.push_back({"truncated.kzm", whole.substr(0, whole.size() / 2), "truncated.kzm"});
+              form->acAddSlideExecute(form);
+              // Saved as it is, so opening asks no question first.
+              form->acSaveExecute(form);
+              ASSERT_FALSE(form->IsProjectModified());
+              const auto before = Storyboard(form);
+              const std::string caption = form->Caption();
+              form->ShowPage(kPageMenu, true);
+              const uint8_t page = form->Page();
+              for (const Case& c : cases) {
+                const fs::path file = m_projects / c.name;
+                if (!c.content.empty()) std::ofstream(file, std::ios::binary) << c.content;
+                BoxAnswer::Arm({VK_RETURN});
+                EXPECT_FALSE(form->OpenProject(UTF8ToWide(file.string()))) << c.name;
+                BoxAnswer::Disarm();
+                ASSERT_EQ(BoxAnswer::texts.size(), 1u) << c.name;
+                EXPECT_NE(BoxAnswer::texts[0].find(c.reason), std::string::npos) << BoxAnswer::texts[0];
+                EXPECT_EQ(Storyboard(form), before) << c.name;
+                EXPECT_EQ(TitleNames(form), (std::vector<std::string>{"Titleset1", "Titleset2"})) << c.name;
+                EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(good.string())) << c.name;
+                EXPECT_EQ(form->Caption(), caption) << c.name;
+                EXPECT_EQ(form->Page(), page) << c.name;
+                EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled()) << c.name;
+              }
+            }),
+            0);
+}
+
+// ---- files of the project that are gone ----------------------------------------------------------------------
+
+TEST_F(Projects, FilesThatAreGoneAreListedOnceAndReplaced) {
+  const fs::path music = m_media / "music.mp3", picture = m_media / "background.jpg", thumb = m_media / "thumb.jpg";
+  fs::copy_file(Music(), music);
+  fs::copy_file(Picture(), picture);
+  fs::copy_file(Picture(), thumb);
+  const fs::path project = m_projects / "gone.kzm";
+  const std::string shots = std::string(BRANTWELL_TEST_BIN_DIR) + "/";
+  // Saved by one run of the program.
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("Ferien äöü 1.mp4"));
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              AddClip(form, 1);
+              form->acAddSlideExecute(form);
+              AddClip(form, 1);
+              form->MenuModel()->SetBackgroundPicture(UTF8ToWide(picture.string()));
+              form->MenuModel()->SetBackgroundAudio(UTF8ToWide(music.string()));
+              TLSetTitleThumbnailPath(form->MenuModel()->TitleList, 0, UTF8ToWide(thumb.string()).c_str());
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  for (const fs::path& gone : {fs::path(Media("Ferien äöü 1.mp4")), music, picture, thumb}) fs::remove(gone);
+  // Opened by the next, whose library starts empty.
+  fs::remove(m_home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm(shots + "project-missing-files.png");
+              WaitWindowShot::Arm(shots + "project-wait-window.png");
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              WaitWindowShot::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0],
+                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4"), "2. " + picture.string(),
+                                                  "3. " + music.string(), "4. " + thumb.string()}));
+              EXPECT_FALSE(WaitWindowShot::seenText.empty());
+              // The clip is left out, the rest is there.
+              const auto titles = Storyboard(form);
+              ASSERT_EQ(titles.size(), 2u);
+              ASSERT_EQ(titles[0].size(), 1u);
+              EXPECT_EQ(fs::path(titles[0][0].file).filename(), "two.mp4");
+              EXPECT_EQ(titles[1].size(), 1u);
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 1);
+              EXPECT_EQ(form->pvTessaly->Items()->Count(), 1);
+              const auto pages = MenuPages(form);
+              ASSERT_FALSE(pages.empty());
+              EXPECT_EQ(pages[0].first, ProgramFolderFile(u"templates/Landscape/sea1/midbackgnd.jpg"));
+              EXPECT_TRUE(fs::exists(platform::Utf16ToUtf8(pages[0].first)));
+              EXPECT_EQ(pages[0].second, u"");
+              EXPECT_EQ(TitleThumbnail(form, 0), u" ");
+            }),
+            0);
+}
+
+// ---- the command line and drops ---------------------------------------------------------------------------------
+
+TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
+  const fs::path project = m_projects / "dropped.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->acAddSlideExecute(form);
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  const WideString path = UTF8ToWide(project.string());
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // The argument must hold the product's extension (".kzm" for this product).
+              AppConfig.WriteString(u"System", u"FullName", u"Corvanel Quorrin");
+              form->OpenCommandLineProject(path);
+              EXPECT_FALSE(form->HasProjectFile());
+              AppConfig.WriteString(u"System", u"FullName", u"Zelvantic Brantwell");
+              form->OpenCommandLineProject(path);
+              EXPECT_TRUE(form->HasProjectFile());
+              EXPECT_EQ(form->Timelines().size(), 2u);
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // A project dropped on the window opens once the drop has returned.
+              const POINT onWindow = pt::ScreenPoint(form->Handle(), 400, 300);
+              ASSERT_TRUE(platform::detail::DropFiles(onWindow, {project.string()}));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->ProjectFileName(), path);
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 1);
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // The File menu's open command, through its dialog.
+              Script({[&] {
+                auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+                ASSERT_NE(dialog, nullptr) << "no open dialog";
+                ASSERT_TRUE(dialog->Navigate(UTF8ToWide(m_projects.string())));
+                dialog->edtName->SetText(project.filename().string());
+                dialog->btnOK->Click();
+              }});
+              form->miLoadProj->Click();
+              EXPECT_EQ(StepsLeft(), 0u);
+              EXPECT_EQ(form->ProjectFileName(), path);
+              EXPECT_EQ(form->Caption(), WideToUTF8(form->AppTitle()) + " - " + project.string());
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_TRUE(form->pvTessaly->Items()->GetItem(0)->Selected());
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              // Dropped on a title's timeline, which the open destroys: it opens afterwards.
+              const POINT onTimeline = pt::ScreenPoint(GetTimelineHwnd(form->Timelines()[0]), 40, 100);
+              ASSERT_TRUE(platform::detail::DropFiles(onTimeline, {project.string()}));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->ProjectFileName(), path);
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_EQ(TTGetClipCount(TDGetTrack(GetTimelineDoc(form->Timelines()[0]), 1, 0)), 1);
+            }),
+            0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- saves that cannot happen, texts that do not fit ------------------------------------------------------
+
+TEST_F(Projects, ASaveThatCannotHappenLeavesTheFileAsItWasAndLongTextsAreCutWithTheirEnd) {
+  // A clip whose path a project cannot hold (more than 511 characters).
+  fs::path deep = m_media;
+  for (const char* part : {"a", "b", "c"}) deep /= std::string(180, part[0]);
+  fs::create_directories(deep);
+  const fs::path longClip = deep / "clip.mp4";
+  fs::copy_file(Media("two.mp4"), longClip);
+  ASSERT_GT(longClip.string().size(), 511u);
+  const fs::path project = m_projects / "kept.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddToLibrary(form, longClip.string());
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->Saved());
+              const std::string saved = app_test::ReadFile(project);
+
+              // Save As onto the same file, answered No: nothing is written and nothing counts
+              // as saved.
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswer::texts[0], WideToUTF8(LanguageText(u"INF_CoverProjectFile")));
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), saved);
+
+              // A path that does not fit refuses the save, naming the clip; the file stays.
+              AddClip(form, 1);
+              BoxAnswer::Arm({VK_RETURN});
+              form->acSaveExecute(form);
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find("Clip 2 of title 1"), std::string::npos) << BoxAnswer::texts[0];
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), saved);
+              size_t files = 0;
+              for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_projects)) ++files;
+              EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+
+              // Texts that fill their whole field (no end) are stored cut by one unit, with their end.
+              const EngineHandle clip = LastClip(form);
+              TCSetFileName(clip, UTF8ToWide(Media("two.mp4")).c_str());
+              TWaterMarkData mark{};
+              mark.enabled = 1;
+              mark.kind = 1;
+              std::fill(std::begin(mark.text), std::end(mark.text), u'\U0000263A');
+              std::fill(std::begin(mark.fontName), std::end(mark.fontName), u'F');
+              TCSetWaterMarkData(clip, &mark);
+              TClipSubPicRec subtitles{};
+              subtitles.shown = -1;
+              std::fill(std::begin(subtitles.fontName), std::end(subtitles.fontName), u'S');
+              TCSetClipSubPicRec(clip, &subtitles);
+              form->acSaveExecute(form);
+              ASSERT_TRUE(form->Saved());
+              form->acAddSlideExecute(form);
+              BoxAnswer::Arm({VK_RIGHT, VK_RETURN});  // the added title is not saved: No
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              BoxAnswer::Disarm();
+              const EngineHandle reopened = LastClip(form);
+              const TWaterMarkData* back = TCGetWaterMarkData(reopened);
+              ASSERT_NE(back, nullptr);
+              EXPECT_EQ(std::u16string(back->text), std::u16string(1023, u'\U0000263A'));
+              EXPECT_EQ(std::u16string(back->fontName), std::u16string(127, u'F'));
+              const TClipSubPicRec* subtitlesBack = TCGetClipSubPicRec(reopened);
+              ASSERT_NE(subtitlesBack, nullptr);
+              EXPECT_EQ(std::u16string(subtitlesBack->fontName), std::u16string(127, u'S'));
+            }),
+            0);
+}
+
+// ---- the busy guard -------------------------------------------------------------------------------------------
+
+// What the window did with a close, a second open and a save asked for while a project opens
+// (the save must not write the other project's file).
+struct WhileBusy {
+  static inline bool seen = false, enabled = true, closeButton = true, closed = true, opened = true;
+  static inline TMainForm* form = nullptr;
+  static inline WideString other;
+  static inline UINT_PTR timer = 0;
+  static void Arm(TMainForm* mainForm, WideString otherProject) {
+    form = mainForm;
+    other = std::move(otherProject);
+    seen = false;
+    timer = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!form->ProjectBusy()) return;
+      KillTimer(nullptr, id);
+      timer = 0;
+      seen = true;
+      enabled = IsWindowEnabled(form->Handle()) != FALSE;
+      closeButton = form->CloseButton()->Enabled();
+      SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+      closed = form->Closing();
+      opened = form->OpenProject(other);
+      form->acSaveExecute(form);
+    });
+  }
+};
+
+TEST_F(Projects, WhileAProjectOpensTheWindowRefusesCloseOpenAndSave) {
+  const fs::path first = m_projects / "first.kzm", second = m_projects / "second.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(second)});
+              form->miSaveProjAsClick(form);
+              form->acAddSlideExecute(form);
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(first)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(first) && fs::exists(second));
+              const std::string secondBytes = app_test::ReadFile(second);
+
+              WhileBusy::Arm(form, UTF8ToWide(second.string()));
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(first.string())));
+              ASSERT_TRUE(WhileBusy::seen);
+              EXPECT_FALSE(WhileBusy::enabled);
+              EXPECT_FALSE(WhileBusy::closeButton);
+              EXPECT_FALSE(WhileBusy::closed);
+              EXPECT_FALSE(WhileBusy::opened);
+              EXPECT_FALSE(form->Closing());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(first.string()));
+              EXPECT_EQ(form->Timelines().size(), 2u);
+              EXPECT_EQ(app_test::ReadFile(second), secondBytes);
+              // Afterwards everything takes input again.
+              EXPECT_FALSE(form->ProjectBusy());
+              EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+              EXPECT_TRUE(form->CloseButton()->Enabled());
+            }),
+            0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the command line, through the program itself ---------------------------------------------------------------
+
+TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
+  const fs::path project = m_projects / "start.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("three.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  // The next start begins with an empty library: only the project can bring the clip in, and
+  // its import leaves a thumbnail behind.
+  const fs::path documents = m_home / "Documents" / "Brantwell";
+  fs::remove(documents / "QuorrinSource.ini");
+  fs::remove_all(documents / "Thumbnail");
+  const fs::path thumbnail = documents / "Thumbnail" / "three.jpg";
+
+  std::string argument = project.string();
+  std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), argument.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(thumbnail) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool opened = fs::exists(thumbnail);
+  // A termination signal closes the window like its close button: the project is as saved, so
+  // the close asks nothing.
+  ::kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(opened) << "the project named on the command line was not opened";
+  ASSERT_TRUE(ended) << "the program did not end after the signal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(app_test::ReadFile(documents / "QuorrinSource.ini").find("three.mp4"), std::string::npos);
+}
+
+}  // namespace
