@@ -10,14 +10,16 @@
 
 namespace {
 
-// The memory DCs of bitmap canvases, so that they can be released all at once.
+// The memory DCs of bitmap canvases, so that they can be released all at once. Both live until
+// the process ends: a bitmap held by a static object may free its canvas after every static
+// of this file is gone.
 std::mutex& CanvasListLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 std::vector<TBitmapCanvas*>& CanvasList() {
-  static std::vector<TBitmapCanvas*> list;
-  return list;
+  static auto* list = new std::vector<TBitmapCanvas*>;
+  return *list;
 }
 
 // A memory DC with a bitmap selected, for the duration of a scope.

@@ -874,6 +874,10 @@ class TMainForm : public TSkinForm {
   bool FFullScreen = false;
   double FPlayLength = 0.0;
   bool FClosing = false;
+  // The deferred start-up is running; a close asked for meanwhile (the desktop's, a signal's) is
+  // carried out once it has ended instead of being lost.
+  bool FStartingUp = false;
+  bool FCloseWhenStarted = false;
   bool FEnginesClosed = false;
   bool FFirstFrameShown = false;
   bool FHasProjectFile = false;

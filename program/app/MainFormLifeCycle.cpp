@@ -131,8 +131,14 @@ void TMainForm::FormShow(TObject*) {
 
 void TMainForm::DeferredStartup() {
   {
-    // A close asked for meanwhile is refused; the button comes back however this ends.
+    // A close asked for meanwhile is refused; the button comes back however this ends, and the
+    // close is asked for again then.
     TCloseButtonLock lock(CloseButton());
+    FStartingUp = true;
+    struct StartedUp {
+      TMainForm* form;
+      ~StartedUp() { form->FStartingUp = false; }
+    } startedUp{this};
     SetBounds(Left(), Top(), pnlEditView->Width() + kMainFormFrameWidth,
               gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight);
     tbMenu->Repaint();
@@ -152,6 +158,10 @@ void TMainForm::DeferredStartup() {
     RestoreSourcesAtStartup();
   }
   SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
+  if (FCloseWhenStarted) {
+    FCloseWhenStarted = false;
+    PostMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
 }
 
 // ---- pages -------------------------------------------------------------------------------
@@ -244,6 +254,7 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
   // A deferred start-up or another close is running (its question may be on screen): this
   // close is refused, so nothing closes without the question and without freeing the engines.
   if (!CloseButtonEnabled()) {
+    if (FStartingUp) FCloseWhenStarted = true;
     Action = caNone;
     return;
   }

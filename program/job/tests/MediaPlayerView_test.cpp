@@ -90,8 +90,11 @@ class MediaPlayerViewTest : public ::testing::Test {
   void OpenClip() {
     const std::string clip = PalClip();
     ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
-    player = std::make_unique<TMediaPlayer>();
-    view->SetPlayer(player.get());
+    // The view gives its window back through the player it has, so that one goes only after
+    // the view has moved to the new one.
+    auto next = std::make_unique<TMediaPlayer>();
+    view->SetPlayer(next.get());
+    player = std::move(next);
     ASSERT_NE(view->ViewHandle(), 0u);
     ASSERT_TRUE(player->OpenFile(platform::Utf8ToUtf16(clip), 0, nullptr, nullptr));
     view->SetDisplayResizeMode(1);
