@@ -336,7 +336,12 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
         CanClose = true;
         return;
       }
-      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      const bool cancel = Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      if (m_finished) {
+        CloseFinishedJob(CanClose);
+        return;
+      }
+      if (!cancel) {
         if (!wasPaused) {
           cbHidePreview->SetEnabled(true);
           if (m_encoder) m_encoder->Resume();
@@ -354,11 +359,26 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
     case TJobStage::WritingImage:
     case TJobStage::Burning:
       // A write-once disc is lost when a burn stops half way: ask first.
-      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (m_finished) CloseFinishedJob(CanClose);
+        return;
+      }
+      if (m_finished) {
+        CloseFinishedJob(CanClose);
+        return;
+      }
       CancelJob();
       CanClose = true;
       return;
   }
+}
+
+// The job ended while the cancel question was open (its end was reported meanwhile and has
+// been shown): there is nothing left to cancel, and what it made stays. The window closes
+// once no engine can report to it.
+void TConverterForm::CloseFinishedJob(bool& CanClose) {
+  CanClose = !EngineRunning();
+  if (CanClose) m_closing = true;
 }
 
 void TConverterForm::CancelJob() {

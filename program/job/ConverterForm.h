@@ -132,6 +132,7 @@ class TConverterForm : public TSkinForm {
   void FailJob(const WideString& text);
   WideString FullDiskNote(const WideString& text) const;
   void CancelJob();
+  void CloseFinishedJob(bool& CanClose);
   void CloseWhenIdle();
   bool EngineRunning() const;
   void WMSysCommand(TMessage& m);

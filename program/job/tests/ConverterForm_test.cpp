@@ -261,6 +261,31 @@ TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget
   }
 }
 
+// The close's question is still open when the image is done: the job has ended, so Yes
+// cancels nothing. The image stays, the job counts as done and the window closes.
+TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  bool fired = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Iso), titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int) {
+    if (fired || stage != TJobStage::WritingImage) return;
+    fired = true;
+    MessageBoxes().whileShown = [&form](const std::string&) {
+      // The image thread reports its end while the question waits for its answer.
+      EXPECT_TRUE(jobtest::RunSynchronizedUntil([&] {
+        platform::testing::RunUntilIdle();
+        return form.Stage() == TJobStage::Finished;
+      }));
+    };
+    PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(u"INF_Cancel_Convert"), Text(u"INF_BurnISOSuccess")}));
+  ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
+  EXPECT_FALSE(fs::exists(jobFolder));
+}
+
 TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
   Watchdog watchdog(std::chrono::seconds(60));
   MakeTitles();
