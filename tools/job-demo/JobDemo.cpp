@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -398,6 +399,9 @@ class JobWatcher {
   }
   void Progress(TJobStage stage, int percent) {
     Note(stage);
+    // Each later stage as its first report shows it.
+    if (stage != TJobStage::Encoding && stage != TJobStage::Authoring && m_stageShots.insert(stage).second)
+      m_shotsOk &= Shot(m_options, m_job->Handle(), std::string("stage-") + StageName(stage) + ".png");
     if (stage == TJobStage::Authoring && !m_phaseShot) {
       m_phaseShot = true;
       m_shotsOk &= Shot(m_options, m_job->Handle(), "phase.png");
@@ -436,6 +440,7 @@ class JobWatcher {
   bool m_phaseShot = false, m_encodingShot = false, m_finishedShot = false, m_cancelFired = false;
   bool m_shotsOk = true;
   bool m_pressCancel = false;
+  std::set<TJobStage> m_stageShots;
 };
 
 // Sets the burn page as the command line asks, the way a user sets it, and presses Start.
