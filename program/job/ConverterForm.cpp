@@ -256,6 +256,11 @@ WideString TConverterForm::FullDiskNote(const WideString& text) const {
     case TJobStage::WritingImage:
       folders = {UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string())};
       break;
+    case TJobStage::Erasing:
+    case TJobStage::Burning:
+      // A drive that burns into a file writes onto a disk of this computer.
+      folders = {DriveFileFolder()};
+      break;
     default:
       return {};
   }

@@ -174,6 +174,8 @@ class TConverterForm : public TSkinForm {
   void ThreadFinished(TDiscThread* Sender, int32_t Result);
   void WMDvdBurnerEvent(TMessage& m);
   void NextCopy();
+  // The folder of the file a pseudo-drive burns into; empty for a real drive.
+  WideString DriveFileFolder() const;
 
   TBurnInfo FInfo;
   std::vector<uintptr_t> FTitles;

@@ -6,7 +6,10 @@
 #include "program/job/ConverterForm.h"
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -343,25 +346,42 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
       {"encoding", TOutputType::Iso, "temp"},
       {"authoring", TOutputType::DvdFolder, "dvd"},
       {"ISO writing", TOutputType::Iso, "iso"},
+      {"burning", TOutputType::Disc, "drive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageBoxes() = {};
     fs::create_directories(full);
-    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
-    TBurnInfo info = Info(c.type);
     const std::string where = c.where;
+    // A pseudo-drive's disc is as large as its file system's free space, checked before the
+    // burn (a disc of 1 GB or less is no DVD): that disk has the room at first and is filled
+    // up once the burn has begun.
+    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, where == "drive" ? "size=1010m" : "size=256k"), 0)
+        << strerror(errno);
+    TBurnInfo info = Info(c.type);
     if (where == "temp") info.TempPath = UTF8ToWide(full.string() + "/");
     if (where == "dvd") info.DVDFolder = UTF8ToWide((full / "dvd").string());
     if (where == "iso") info.ISOPath = UTF8ToWide((full / "holiday.iso").string());
     UsePseudoDrive(where == "drive" ? full / "drive.bin" : folder / "drive.bin");
-    const TJobOutcome outcome = RunJob(info, titles.Handles());
+    bool filled = false;
+    const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
+      if (where != "drive" || stage != TJobStage::Burning || filled) return;
+      filled = true;
+      struct statvfs room {};
+      ASSERT_EQ(statvfs(full.c_str(), &room), 0);
+      const int fd = open((full / "filler").c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(room.f_bavail * room.f_frsize)), 0);
+      close(fd);
+    });
+    EXPECT_EQ(filled, where == "drive");
     EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
     EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
     for (const char16_t* success : {u"INF_BurnISOSuccess", u"INF_BurnDVDSuccess", u"INF_BurnDVDFolderSuccess"})
       EXPECT_FALSE(Shown(Text(success)));
     EXPECT_FALSE(fs::exists(full / "holiday.iso"));
     EXPECT_FALSE(fs::exists(full / "dvd" / "VIDEO_TS"));
+    fs::remove(full / "filler");
     ASSERT_EQ(umount(full.c_str()), 0) << strerror(errno);
   }
 }
