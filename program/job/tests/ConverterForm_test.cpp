@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "JobWindowTestSupport.h"
+#include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
 #include "platform/testing/Watchdog.h"
 
@@ -201,13 +202,22 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
   const fs::path drive = folder / "drive.bin";
   UsePseudoDrive(drive);
   int burns = 0;
+  bool closeTried = false;
   TJobStage last = TJobStage::Starting;
   const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 2,
-                                     [&](TConverterForm&, TJobStage stage, int) {
+                                     [&](TConverterForm& form, TJobStage stage, int) {
                                        if (stage == TJobStage::Burning && last != TJobStage::Burning) ++burns;
+                                       // An erase cannot stop half way: the close command is
+                                       // refused, without a question.
+                                       if (stage == TJobStage::Erasing && !closeTried) {
+                                         closeTried = true;
+                                         SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                                         EXPECT_TRUE(IsWindowVisible(form.Handle()));
+                                       }
                                        last = stage;
                                      });
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_TRUE(closeTried);
   EXPECT_EQ(burns, 2);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WideToUTF8(WideFormat(LanguageText(u"INF_Restart_Burn_DVD"), {1})),
                                                   Text(u"INF_QueryToEraseDisc"), Text(u"INF_BurnDVDSuccess")}));
@@ -262,6 +272,28 @@ TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / "dvd")) ++entries;
     EXPECT_EQ(entries, 1u) << "only the earlier VIDEO_TS";
   }
+}
+
+// A job ends once: the burner engine's reports of a written image or a burnt disc coming
+// after the end (failed ones, too) change nothing.
+TEST_F(ConverterFormTest, BurnerReportsAfterTheEndAreIgnored) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  TConverterForm* window = nullptr;
+  const TJobOutcome outcome = RunJob(
+      Info(TOutputType::Iso), titles.Handles(), 1, {}, [&](TConverterForm& form) {
+        window = &form;
+        MessageBoxes().whileShown = [&](const std::string&) {
+          for (WPARAM event : {WPARAM(BN_EVENT_ISO_WRITTEN), WPARAM(BN_EVENT_DISC_BURNT)})
+            for (LPARAM result : {LPARAM(0), LPARAM(1)}) PostMessageW(window->Handle(), WM_DVDBURNER_EVENT, event, result);
+          platform::testing::RunUntilIdle();
+        };
+      });
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnISOSuccess")});
+  EXPECT_EQ(endText, Text(u"INF_BurnISOSuccess"));
+  EXPECT_FALSE(fs::exists(jobFolder));
+  ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
 }
 
 // The close's question is still open when the image is done: the job has ended, so Yes
