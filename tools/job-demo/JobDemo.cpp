@@ -245,7 +245,19 @@ class BoxAnswerer {
  private:
   static void Tick(HWND, UINT, UINT_PTR, DWORD) {
     const HWND box = FindWindowW(u"#32770", nullptr);
-    if (!box || !IsWindowVisible(box) || !IsWindowEnabled(box) || box == s_last) return;
+    if (!box || !IsWindowVisible(box) || !IsWindowEnabled(box)) {
+      s_last = nullptr;
+      return;
+    }
+    // The keys go to the box: a box under another one that has just gone may not have the
+    // focus back yet.
+    if (GetActiveWindow() != box) SetActiveWindow(box);
+    if (box == s_last) {
+      // Still up after its answer (its Enter went elsewhere): Enter again. (Right would move
+      // on from No.)
+      if (!AnswerNo) platform::testing::KeyPress(VK_RETURN);
+      return;
+    }
     s_last = box;
     ++Shown;
     auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
