@@ -490,9 +490,6 @@ void TConverterForm::Dispatch(TMessage& message) {
     case WM_ACTIVATEAPP:
       WMActivateApp(message);
       return;
-    case WM_SETCURSOR:
-      WMSetCursor(message);
-      return;
     case WM_SHOWWINDOW:
       WMShowWindowMessage(message);
       return;
@@ -539,7 +536,7 @@ void TConverterForm::WMSetCursor(TMessage& m) {
     m.Result = 1;
     return;
   }
-  inherited::Dispatch(m);
+  inherited::WMSetCursor(m);
 }
 
 void TConverterForm::WMShowWindowMessage(TMessage& m) {

@@ -137,7 +137,8 @@ class TConverterForm : public TSkinForm {
   bool EngineRunning() const;
   void WMSysCommand(TMessage& m);
   void WMActivateApp(TMessage& m);
-  void WMSetCursor(TMessage& m);
+  // The wait cursor over the preview while the encoding stops; else the form's own.
+  void WMSetCursor(TMessage& m) override;
   void WMShowWindowMessage(TMessage& m);
   void WMTimerMessage(TMessage& m);
   void DeleteJobFolder();

@@ -296,6 +296,29 @@ TEST_F(ConverterFormTest, BurnerReportsAfterTheEndAreIgnored) {
   ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
 }
 
+// The pointer moving over the window while it encodes (over the preview, the texts and the
+// buttons) leaves the job running to its end.
+TEST_F(ConverterFormTest, ThePointerOverTheWindowWhileEncodingChangesNothing) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  MakeTitles();
+  bool moved = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::DvdFolder), titles.Handles(), 1,
+                                     [&](TConverterForm& form, TJobStage stage, int percent) {
+                                       // A report from the converter, once the window shows.
+                                       if (moved || stage != TJobStage::Encoding || percent == 0) return;
+                                       moved = true;
+                                       for (TWinControl* over : std::initializer_list<TWinControl*>{
+                                                form.pnlPreview, &form, form.btnCancel, form.btnPause}) {
+                                         platform::testing::MouseMove(platform::testing::ScreenPoint(
+                                             over->Handle(), over->Width() / 2, over->Height() / 2));
+                                         EXPECT_TRUE(platform::testing::RunUntilIdle(100000, 5000));
+                                       }
+                                     });
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnDVDFolderSuccess")});
+}
+
 // The close's question is still open when the image is done: the job has ended, so Yes
 // cancels nothing. The image stays, the job counts as done and the window closes.
 TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
