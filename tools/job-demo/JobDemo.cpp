@@ -370,7 +370,8 @@ class JobWatcher {
       s_self->Note(s_self->m_job->Stage());
       if (s_self->m_pressCancel) {
         s_self->m_pressCancel = false;
-        s_self->m_job->btnCancelClick(s_self->m_job->btnCancel);
+        TFSButton* cancel = s_self->m_job->btnCancel;
+        platform::testing::Click(platform::testing::ScreenPoint(cancel->Handle(), cancel->Width() / 2, cancel->Height() / 2));
       }
     });
   }
@@ -431,7 +432,7 @@ class JobWatcher {
       std::printf("cancel: %s\n", StageName(stage));
       std::fflush(stdout);
       if (stage == TJobStage::Encoding) {
-        // The encoding is paused first, then cancelled by the button (from the message
+        // The encoding is paused first, then the Cancel button is clicked (from the message
         // loop, outside this report).
         m_job->btnPauseClick(m_job->btnPause);
         m_pressCancel = true;
