@@ -69,6 +69,26 @@ void TConverterForm::WMJobCheckDisc(TMessage&) {
   }
 }
 
+WideString TConverterForm::DriveFileFolder() const {
+  // The burner names a drive "D: vendor product (device)": a drive that burns into a file
+  // (a pseudo-drive) has that file's path as its device.
+  const WideString letter = FInfo.Drive.substr(0, 1);
+  if (letter.empty()) return {};
+  const int count = BNGetBurnDriverCount();
+  for (int i = 0; i < count; ++i) {
+    const char16_t* name = BNGetBurnDriverName(i);
+    if (!name || WideString(name).substr(0, 1) != letter) continue;
+    const AnsiString text = WideToUTF8(name);
+    const size_t open = text.rfind('('), close = text.rfind(')');
+    if (open == AnsiString::npos || close == AnsiString::npos || close < open) return {};
+    AnsiString device = text.substr(open + 1, close - open - 1);
+    if (device.rfind("stdio:", 0) == 0) device.erase(0, 6);
+    if (device.empty() || device[0] != '/' || device.rfind("/dev/", 0) == 0) return {};
+    return UTF8ToWide(std::filesystem::path(device).parent_path().string());
+  }
+  return {};
+}
+
 bool TConverterForm::WaitForDisc(const AnsiString& drive) {
   TQmBurner burner;
   m_waitingForDisc = true;

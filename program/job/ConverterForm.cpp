@@ -256,6 +256,11 @@ WideString TConverterForm::FullDiskNote(const WideString& text) const {
     case TJobStage::WritingImage:
       folders = {UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string())};
       break;
+    case TJobStage::Erasing:
+    case TJobStage::Burning:
+      // A drive that burns into a file writes onto a disk of this computer.
+      folders = {DriveFileFolder()};
+      break;
     default:
       return {};
   }
@@ -336,7 +341,12 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
         CanClose = true;
         return;
       }
-      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      const bool cancel = Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      if (m_finished) {
+        CloseFinishedJob(CanClose);
+        return;
+      }
+      if (!cancel) {
         if (!wasPaused) {
           cbHidePreview->SetEnabled(true);
           if (m_encoder) m_encoder->Resume();
@@ -354,11 +364,26 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
     case TJobStage::WritingImage:
     case TJobStage::Burning:
       // A write-once disc is lost when a burn stops half way: ask first.
-      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (m_finished) CloseFinishedJob(CanClose);
+        return;
+      }
+      if (m_finished) {
+        CloseFinishedJob(CanClose);
+        return;
+      }
       CancelJob();
       CanClose = true;
       return;
   }
+}
+
+// The job ended while the cancel question was open (its end was reported meanwhile and has
+// been shown): there is nothing left to cancel, and what it made stays. The window closes
+// once no engine can report to it.
+void TConverterForm::CloseFinishedJob(bool& CanClose) {
+  CanClose = !EngineRunning();
+  if (CanClose) m_closing = true;
 }
 
 void TConverterForm::CancelJob() {
@@ -465,9 +490,6 @@ void TConverterForm::Dispatch(TMessage& message) {
     case WM_ACTIVATEAPP:
       WMActivateApp(message);
       return;
-    case WM_SETCURSOR:
-      WMSetCursor(message);
-      return;
     case WM_SHOWWINDOW:
       WMShowWindowMessage(message);
       return;
@@ -514,7 +536,7 @@ void TConverterForm::WMSetCursor(TMessage& m) {
     m.Result = 1;
     return;
   }
-  inherited::Dispatch(m);
+  inherited::WMSetCursor(m);
 }
 
 void TConverterForm::WMShowWindowMessage(TMessage& m) {

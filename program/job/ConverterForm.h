@@ -132,11 +132,13 @@ class TConverterForm : public TSkinForm {
   void FailJob(const WideString& text);
   WideString FullDiskNote(const WideString& text) const;
   void CancelJob();
+  void CloseFinishedJob(bool& CanClose);
   void CloseWhenIdle();
   bool EngineRunning() const;
   void WMSysCommand(TMessage& m);
   void WMActivateApp(TMessage& m);
-  void WMSetCursor(TMessage& m);
+  // The wait cursor over the preview while the encoding stops; else the form's own.
+  void WMSetCursor(TMessage& m) override;
   void WMShowWindowMessage(TMessage& m);
   void WMTimerMessage(TMessage& m);
   void DeleteJobFolder();
@@ -173,6 +175,8 @@ class TConverterForm : public TSkinForm {
   void ThreadFinished(TDiscThread* Sender, int32_t Result);
   void WMDvdBurnerEvent(TMessage& m);
   void NextCopy();
+  // The folder of the file a pseudo-drive burns into; empty for a real drive.
+  WideString DriveFileFolder() const;
 
   TBurnInfo FInfo;
   std::vector<uintptr_t> FTitles;

@@ -6,7 +6,10 @@
 #include "program/job/ConverterForm.h"
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <sstream>
 
 #include "JobWindowTestSupport.h"
+#include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
 #include "platform/testing/Watchdog.h"
 
@@ -198,13 +202,22 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
   const fs::path drive = folder / "drive.bin";
   UsePseudoDrive(drive);
   int burns = 0;
+  bool closeTried = false;
   TJobStage last = TJobStage::Starting;
   const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 2,
-                                     [&](TConverterForm&, TJobStage stage, int) {
+                                     [&](TConverterForm& form, TJobStage stage, int) {
                                        if (stage == TJobStage::Burning && last != TJobStage::Burning) ++burns;
+                                       // An erase cannot stop half way: the close command is
+                                       // refused, without a question.
+                                       if (stage == TJobStage::Erasing && !closeTried) {
+                                         closeTried = true;
+                                         SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                                         EXPECT_TRUE(IsWindowVisible(form.Handle()));
+                                       }
                                        last = stage;
                                      });
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_TRUE(closeTried);
   EXPECT_EQ(burns, 2);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WideToUTF8(WideFormat(LanguageText(u"INF_Restart_Burn_DVD"), {1})),
                                                   Text(u"INF_QueryToEraseDisc"), Text(u"INF_BurnDVDSuccess")}));
@@ -259,6 +272,76 @@ TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / "dvd")) ++entries;
     EXPECT_EQ(entries, 1u) << "only the earlier VIDEO_TS";
   }
+}
+
+// A job ends once: the burner engine's reports of a written image or a burnt disc coming
+// after the end (failed ones, too) change nothing.
+TEST_F(ConverterFormTest, BurnerReportsAfterTheEndAreIgnored) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  TConverterForm* window = nullptr;
+  const TJobOutcome outcome = RunJob(
+      Info(TOutputType::Iso), titles.Handles(), 1, {}, [&](TConverterForm& form) {
+        window = &form;
+        MessageBoxes().whileShown = [&](const std::string&) {
+          for (WPARAM event : {WPARAM(BN_EVENT_ISO_WRITTEN), WPARAM(BN_EVENT_DISC_BURNT)})
+            for (LPARAM result : {LPARAM(0), LPARAM(1)}) PostMessageW(window->Handle(), WM_DVDBURNER_EVENT, event, result);
+          platform::testing::RunUntilIdle();
+        };
+      });
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnISOSuccess")});
+  EXPECT_EQ(endText, Text(u"INF_BurnISOSuccess"));
+  EXPECT_FALSE(fs::exists(jobFolder));
+  ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
+}
+
+// The pointer moving over the window while it encodes (over the preview, the texts and the
+// buttons) leaves the job running to its end.
+TEST_F(ConverterFormTest, ThePointerOverTheWindowWhileEncodingChangesNothing) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  MakeTitles();
+  bool moved = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::DvdFolder), titles.Handles(), 1,
+                                     [&](TConverterForm& form, TJobStage stage, int percent) {
+                                       // A report from the converter, once the window shows.
+                                       if (moved || stage != TJobStage::Encoding || percent == 0) return;
+                                       moved = true;
+                                       for (TWinControl* over : std::initializer_list<TWinControl*>{
+                                                form.pnlPreview, &form, form.btnCancel, form.btnPause}) {
+                                         platform::testing::MouseMove(platform::testing::ScreenPoint(
+                                             over->Handle(), over->Width() / 2, over->Height() / 2));
+                                         EXPECT_TRUE(platform::testing::RunUntilIdle(100000, 5000));
+                                       }
+                                     });
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnDVDFolderSuccess")});
+}
+
+// The close's question is still open when the image is done: the job has ended, so Yes
+// cancels nothing. The image stays, the job counts as done and the window closes.
+TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  bool fired = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Iso), titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int) {
+    if (fired || stage != TJobStage::WritingImage) return;
+    fired = true;
+    MessageBoxes().whileShown = [&form](const std::string&) {
+      // The image thread reports its end while the question waits for its answer.
+      EXPECT_TRUE(jobtest::RunSynchronizedUntil([&] {
+        platform::testing::RunUntilIdle();
+        return form.Stage() == TJobStage::Finished;
+      }));
+    };
+    PostMessageW(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(u"INF_Cancel_Convert"), Text(u"INF_BurnISOSuccess")}));
+  ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
+  EXPECT_FALSE(fs::exists(jobFolder));
 }
 
 TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
@@ -318,25 +401,42 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
       {"encoding", TOutputType::Iso, "temp"},
       {"authoring", TOutputType::DvdFolder, "dvd"},
       {"ISO writing", TOutputType::Iso, "iso"},
+      {"burning", TOutputType::Disc, "drive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageBoxes() = {};
     fs::create_directories(full);
-    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
-    TBurnInfo info = Info(c.type);
     const std::string where = c.where;
+    // A pseudo-drive's disc is as large as its file system's free space, checked before the
+    // burn (a disc of 1 GB or less is no DVD): that disk has the room at first and is filled
+    // up once the burn has begun.
+    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, where == "drive" ? "size=1010m" : "size=256k"), 0)
+        << strerror(errno);
+    TBurnInfo info = Info(c.type);
     if (where == "temp") info.TempPath = UTF8ToWide(full.string() + "/");
     if (where == "dvd") info.DVDFolder = UTF8ToWide((full / "dvd").string());
     if (where == "iso") info.ISOPath = UTF8ToWide((full / "holiday.iso").string());
     UsePseudoDrive(where == "drive" ? full / "drive.bin" : folder / "drive.bin");
-    const TJobOutcome outcome = RunJob(info, titles.Handles());
+    bool filled = false;
+    const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
+      if (where != "drive" || stage != TJobStage::Burning || filled) return;
+      filled = true;
+      struct statvfs room {};
+      ASSERT_EQ(statvfs(full.c_str(), &room), 0);
+      const int fd = open((full / "filler").c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(room.f_bavail * room.f_frsize)), 0);
+      close(fd);
+    });
+    EXPECT_EQ(filled, where == "drive");
     EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
     EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
     for (const char16_t* success : {u"INF_BurnISOSuccess", u"INF_BurnDVDSuccess", u"INF_BurnDVDFolderSuccess"})
       EXPECT_FALSE(Shown(Text(success)));
     EXPECT_FALSE(fs::exists(full / "holiday.iso"));
     EXPECT_FALSE(fs::exists(full / "dvd" / "VIDEO_TS"));
+    fs::remove(full / "filler");
     ASSERT_EQ(umount(full.c_str()), 0) << strerror(errno);
   }
 }

@@ -10,6 +10,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ struct Box {
 struct Boxes {
   std::vector<Box> shown;
   std::deque<int> answers;  // taken in order; when empty the box's first button is pressed
+  // Runs while a box is up, before it is answered (as time passes while a user reads it).
+  std::function<void(const std::string& text)> whileShown;
 };
 
 inline Boxes& MessageBoxes() {
@@ -71,6 +75,10 @@ inline int ScriptedMessageBox(HWND owner, LPCWSTR text, LPCWSTR, UINT type) {
   Boxes& boxes = MessageBoxes();
   if ((type & MB_ICONMASK) == MB_ICONINFORMATION && (type & 0xF) == MB_OK) SaveShot(owner, "finished.png");
   boxes.shown.push_back({platform::Utf16ToUtf8(text ? text : u""), type});
+  if (boxes.whileShown) {
+    const auto whileShown = std::exchange(boxes.whileShown, nullptr);
+    whileShown(boxes.shown.back().text);
+  }
   if (!boxes.answers.empty()) {
     const int answer = boxes.answers.front();
     boxes.answers.pop_front();

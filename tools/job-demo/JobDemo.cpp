@@ -1,0 +1,606 @@
+// job-demo: one output job through the real main window on the headless display.
+//   job-demo --title A,B [--title C] ... [--target folder:DIR|iso:FILE|disc:FILE] ...
+// See README.md.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/display/Display.h"
+#include "platform/kernel/ProgramFolder.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/user/WinUser.h"
+#include "program/app/MainForm.h"
+#include "program/app/Startup.h"
+#include "program/app/dialogs/MessageBoxForm.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/core/Config.h"
+#include "program/job/ConverterForm.h"
+#include "rtl/Strings.h"
+#include "vcl/Form.h"
+#include "vcl/StringList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::RunUntil;
+using platform::testing::RunUntilIdle;
+using Clock = std::chrono::steady_clock;
+
+enum class TargetKind { None, Folder, Iso, Disc };
+
+struct Options {
+  std::vector<std::vector<std::string>> titles;
+  std::string transition;
+  bool menu = true;
+  bool pal = false;
+  bool wide = false;
+  int quality = 1;
+  TargetKind target = TargetKind::None;
+  std::string targetPath;
+  int copies = 1;
+  bool view = false;
+  std::string temp;
+  std::optional<TJobStage> cancelAt;
+  std::string shots;
+  bool printStoryboard = false;
+  std::optional<std::u16string> label;
+};
+
+int Usage(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "job-demo: %s\n", why.c_str());
+  std::fprintf(stderr,
+               "usage: job-demo --title FILE[,FILE...] [--title ...] [--transition ID] [--menu|--no-menu]\n"
+               "                [--pal] [--16x9] [--quality 0|1|2] [--label TEXT] [--print-storyboard]\n"
+               "                [--target folder:DIR|iso:FILE|disc:FILE] [--copies N] [--view] [--temp DIR]\n"
+               "                [--cancel-at encode|author|iso|burn] [--shots DIR]\n");
+  return 2;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, ',')) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.push_back({});
+  return parts;
+}
+
+bool WholeNumber(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoi(text);
+  return value >= low && value <= high;
+}
+
+// The command line, or the reason it is refused.
+std::optional<std::string> Parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--title") {
+      if (!value(text)) return "--title needs files";
+      std::vector<std::string> files = SplitCommas(text);
+      if (files.empty()) return "--title needs files";
+      for (std::string& file : files) {
+        if (file.empty()) return "an empty file name in --title " + text;
+        std::error_code error;
+        const fs::path absolute = fs::absolute(file, error);
+        if (!fs::is_regular_file(absolute, error)) return "no such file: " + file;
+        file = absolute.string();
+      }
+      options.titles.push_back(files);
+    } else if (arg == "--transition") {
+      if (!value(options.transition) || options.transition.empty()) return "--transition needs an identifier";
+    } else if (arg == "--menu") {
+      options.menu = true;
+    } else if (arg == "--no-menu") {
+      options.menu = false;
+    } else if (arg == "--pal") {
+      options.pal = true;
+    } else if (arg == "--16x9") {
+      options.wide = true;
+    } else if (arg == "--quality") {
+      if (!value(text) || !WholeNumber(text, 0, 2, options.quality)) return "--quality takes 0, 1 or 2";
+    } else if (arg == "--target") {
+      if (!value(text)) return "--target needs a kind and a path";
+      const size_t colon = text.find(':');
+      const std::string kind = text.substr(0, colon);
+      options.targetPath = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+      if (kind == "folder") options.target = TargetKind::Folder;
+      else if (kind == "iso") options.target = TargetKind::Iso;
+      else if (kind == "disc") options.target = TargetKind::Disc;
+      else return "--target takes folder:DIR, iso:FILE or disc:FILE";
+      if (options.targetPath.empty()) return "--target " + kind + ": needs a path";
+      options.targetPath = fs::absolute(options.targetPath).lexically_normal().string();
+      if (options.targetPath.size() > 1 && options.targetPath.back() == '/') options.targetPath.pop_back();
+    } else if (arg == "--copies") {
+      if (!value(text) || !WholeNumber(text, 1, 100, options.copies)) return "--copies takes 1 to 100";
+    } else if (arg == "--view") {
+      options.view = true;
+    } else if (arg == "--temp") {
+      if (!value(options.temp) || options.temp.empty()) return "--temp needs a folder";
+      options.temp = fs::absolute(options.temp).string();
+    } else if (arg == "--cancel-at") {
+      if (!value(text)) return "--cancel-at needs a stage";
+      if (text == "encode") options.cancelAt = TJobStage::Encoding;
+      else if (text == "author") options.cancelAt = TJobStage::Authoring;
+      else if (text == "iso") options.cancelAt = TJobStage::WritingImage;
+      else if (text == "burn") options.cancelAt = TJobStage::Burning;
+      else return "--cancel-at takes encode, author, iso or burn";
+    } else if (arg == "--shots") {
+      if (!value(options.shots) || options.shots.empty()) return "--shots needs a folder";
+    } else if (arg == "--label") {
+      if (!value(text)) return "--label needs a text";
+      options.label = UTF8ToWide(text);
+    } else if (arg == "--print-storyboard") {
+      options.printStoryboard = true;
+    } else {
+      return "unknown argument " + arg;
+    }
+  }
+  if (options.titles.empty()) return "no --title given";
+  if (options.titles.size() > 99) return "too many titles";
+  if (options.cancelAt && options.target == TargetKind::None) return "--cancel-at needs a --target";
+  if (options.cancelAt == TJobStage::WritingImage && options.target != TargetKind::Iso)
+    return "--cancel-at iso needs an iso: target";
+  if (options.cancelAt == TJobStage::Burning && options.target != TargetKind::Disc)
+    return "--cancel-at burn needs a disc: target";
+  if (options.copies > 1 && options.target != TargetKind::Disc) return "--copies needs a disc: target";
+  return std::nullopt;
+}
+
+// A scratch program folder and home that go away with the run.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/job-demo-XXXXXX";
+    if (::mkdtemp(pattern)) m_root = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!m_root.empty()) fs::remove_all(m_root, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // The built program folder's entries linked in, with its shipped settings copied.
+  bool Prepare(const fs::path& built) {
+    if (m_root.empty()) return false;
+    std::error_code error;
+    const fs::path program = m_root / "program", home = m_root / "home", run = m_root / "run";
+    for (const fs::path& folder : {program, home, run, m_root / "temp"}) fs::create_directories(folder, error);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace, error);
+    for (const auto& entry : fs::directory_iterator(built, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "brantwell.ini" || name == "Log" || name == "Thumbnail") continue;
+      fs::create_symlink(entry.path(), program / name, error);
+    }
+    fs::copy_file(built / "brantwell.ini", program / "brantwell.ini", error);
+    if (error) return false;
+    ::setenv("BRANTWELL_PROGRAM_DIR", program.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    ::setenv("BRANTWELL_DISPLAY", "headless", 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    return true;
+  }
+  fs::path Temp() const { return m_root / "temp"; }
+
+ private:
+  fs::path m_root;
+};
+
+// Saves a window as `name` in the shots folder, as it shows now.
+bool Shot(const Options& options, HWND window, const std::string& name) {
+  if (options.shots.empty() || !window) return true;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::string error;
+  const std::string file = (fs::path(options.shots) / name).string();
+  if (platform::testing::SaveWindowPng(window, file, &error)) return true;
+  std::fprintf(stderr, "job-demo: cannot write %s: %s\n", file.c_str(), error.c_str());
+  return false;
+}
+
+// Clicks the centre of a control, as a user does.
+void ClickControl(TControl* control) {
+  auto* windowed = dynamic_cast<TWinControl*>(control);
+  const HWND handle = windowed ? windowed->Handle() : control->Parent()->Handle();
+  const int x = windowed ? control->Width() / 2 : control->Left() + control->Width() / 2;
+  const int y = windowed ? control->Height() / 2 : control->Top() + control->Height() / 2;
+  platform::testing::Click(platform::testing::ScreenPoint(handle, x, y));
+  RunUntilIdle();
+}
+
+// Answers each message box that shows by the keyboard, as a user at the machine would: Enter
+// (its default button: Yes, OK, Retry), or Right and Enter (No) for the close's save question.
+// Prints what each box said.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() { m_timer = SetTimer(nullptr, 0, 20, &BoxAnswerer::Tick); }
+  ~BoxAnswerer() { KillTimer(nullptr, m_timer); }
+  static inline std::function<void(HWND)> BeforeAnswer;
+  static inline bool AnswerNo = false;
+  static inline int Shown = 0;
+
+ private:
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    const HWND box = FindWindowW(u"#32770", nullptr);
+    if (!box || !IsWindowVisible(box) || !IsWindowEnabled(box)) {
+      s_last = nullptr;
+      return;
+    }
+    // The keys go to the box: a box under another one that has just gone may not have the
+    // focus back yet.
+    if (GetActiveWindow() != box) SetActiveWindow(box);
+    if (box == s_last) {
+      // Still up after its answer (its Enter went elsewhere): Enter again. (Right would move
+      // on from No.)
+      if (!AnswerNo) platform::testing::KeyPress(VK_RETURN);
+      return;
+    }
+    s_last = box;
+    ++Shown;
+    auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
+    std::string text = form ? AnsiString(form->lblText->Caption()) : std::string("?");
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    std::printf("box: %s\n", text.c_str());
+    std::fflush(stdout);
+    if (BeforeAnswer) BeforeAnswer(box);
+    if (AnswerNo) platform::testing::KeyPress(VK_RIGHT);
+    platform::testing::KeyPress(VK_RETURN);
+  }
+  static inline HWND s_last = nullptr;
+  UINT_PTR m_timer = 0;
+};
+
+const char* StageName(TJobStage stage) {
+  switch (stage) {
+    case TJobStage::Starting: return "starting";
+    case TJobStage::DiscWait: return "disc-wait";
+    case TJobStage::Erasing: return "erasing";
+    case TJobStage::Encoding: return "encoding";
+    case TJobStage::Authoring: return "authoring";
+    case TJobStage::WritingImage: return "iso";
+    case TJobStage::Burning: return "burning";
+    case TJobStage::Finished: return "finished";
+  }
+  return "?";
+}
+
+// The storyboard as the timelines hold it: a line per title, a line per clip.
+void PrintStoryboard(TMainForm* form) {
+  const std::vector<EngineHandle>& timelines = form->Timelines();
+  for (size_t t = 0; t < timelines.size(); ++t) {
+    const EngineHandle document = GetTimelineDoc(timelines[t]);
+    const EngineHandle track = TDGetTrack(document, kTimelineVideoTrack, 0);
+    std::printf("title %zu length=%.3f clips=%d\n", t + 1, TDGetLength(document), TTGetClipCount(track));
+    for (int i = 0; i < TTGetClipCount(track); ++i) {
+      const EngineHandle clip = TTGetClip(track, i);
+      const EngineHandle tail = TCGetClipTailTrans(clip);
+      const char16_t* id = tail ? TRGetTransID(tail) : nullptr;
+      std::printf("clip %s Begin=%.3f PhysicalBegin=%.3f Length=%.3f Volume=%d Brightness=%d Contrast=%d "
+                  "Saturation=%d Filter=%d Flip=%d ResizeStyle=%d Deinterlace=%d FadeIn=%.3f FadeOut=%.3f "
+                  "Transition=%s TransitionLength=%.3f\n",
+                  WideToUTF8(TCGetFileName(clip) ? TCGetFileName(clip) : u"").c_str(), TCGetBeginTime(clip),
+                  TCGetPhysicalBegin(clip), TCGetLength(clip), TCGetVolume(clip), TCGetBrightness(clip),
+                  TCGetContrast(clip), TCGetSaturation(clip), TCGetFilterFlag(clip), TCGetFlipFlag(clip),
+                  TCGetResizeStyle(clip), static_cast<int>(TCGetDeintelace(clip)), TCGetAudioFadeIn(clip),
+                  TCGetAudioFadeOut(clip), id ? WideToUTF8(id).c_str() : "-", tail ? TCGetLength(tail) : 0.0);
+    }
+  }
+  std::fflush(stdout);
+}
+
+// The titles of the command line through the edit page's commands: the files imported into
+// the library, each title a new storyboard title, its files added in order; the transition
+// applied to every slot of the title when asked for. False, after saying why, when a file
+// did not become a clip or the transition is unknown.
+bool BuildTitles(TMainForm* form, const Options& options) {
+  TStringList files;
+  for (const auto& title : options.titles)
+    for (const std::string& file : title) files.Add(file);
+  form->AddFiles(&files, nullptr);
+  int transition = -1;
+  if (!options.transition.empty()) {
+    for (int i = 0; i < form->PVEffect->Items()->Count(); ++i)
+      if (form->PVEffect->Items()->GetItem(i)->Caption() == options.transition) transition = i;
+    if (transition < 0) {
+      std::fprintf(stderr, "job-demo: no transition \"%s\" in the catalogue\n", options.transition.c_str());
+      return false;
+    }
+  }
+  for (size_t t = 0; t < options.titles.size(); ++t) {
+    if (t > 0) form->acAddSlideExecute(form->btnAddSlide);
+    const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+    for (const std::string& file : options.titles[t]) {
+      const int index = form->LibraryIndexOf(UTF8ToWide(file));
+      if (index < 0) {
+        std::fprintf(stderr, "job-demo: %s could not be imported\n", file.c_str());
+        return false;
+      }
+      const int before = TTGetClipCount(track);
+      form->pvTessaly->ClearSelection();
+      form->pvTessaly->Items()->GetItem(index)->SetSelected(true);
+      form->acAddSShowExecute(form->btnAddSShow);
+      RunUntilIdle();
+      if (TTGetClipCount(track) != before + 1) {
+        std::fprintf(stderr, "job-demo: %s did not become a clip\n", file.c_str());
+        return false;
+      }
+    }
+    if (transition >= 0) {
+      form->PVEffect->SetSelected(form->PVEffect->Items()->Item(transition));
+      form->acAppAllTransExecute(form->btnAppallTrans);
+      RunUntilIdle();
+    }
+  }
+  return static_cast<int>(form->Timelines().size()) == static_cast<int>(options.titles.size());
+}
+
+// Follows the job window: when each stage began, the cancel and the pictures asked for.
+class JobWatcher {
+ public:
+  JobWatcher(const Options& options, TConverterForm* job) : m_options(options), m_job(job) {
+    m_start = Clock::now();
+    job->OnStageProgress = [this](TJobStage stage, int percent) { Progress(stage, percent); };
+    s_self = this;
+    m_timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (!s_self) return;
+      s_self->Note(s_self->m_job->Stage());
+      if (s_self->m_pressCancel) {
+        s_self->m_pressCancel = false;
+        TFSButton* cancel = s_self->m_job->btnCancel;
+        platform::testing::Click(platform::testing::ScreenPoint(cancel->Handle(), cancel->Width() / 2, cancel->Height() / 2));
+      }
+    });
+  }
+  ~JobWatcher() {
+    KillTimer(nullptr, m_timer);
+    s_self = nullptr;
+  }
+
+  // The seconds of each stage, in the order they ran, and of the whole job.
+  void Print() const {
+    const Clock::time_point end = m_end.value_or(Clock::now());
+    for (size_t i = 0; i < m_stages.size(); ++i) {
+      const Clock::time_point until = i + 1 < m_stages.size() ? m_stages[i + 1].second : end;
+      std::printf("stage %s %.2f s\n", StageName(m_stages[i].first),
+                  std::chrono::duration<double>(until - m_stages[i].second).count());
+    }
+    std::printf("job %.2f s\n", std::chrono::duration<double>(end - m_start).count());
+  }
+  bool ShotsWritten() const { return m_shotsOk; }
+  bool CancelFired() const { return m_cancelFired; }
+  // The job's end, when a box of the finished job shows: the success box is its picture.
+  void BoxShown(HWND) {
+    if (m_job->Stage() != TJobStage::Finished) return;
+    Note(TJobStage::Finished);
+    if (m_job->Outcome() == TJobOutcome::Succeeded && !m_finishedShot) {
+      m_finishedShot = true;
+      m_shotsOk &= Shot(m_options, m_job->Handle(), "finished.png");
+    }
+  }
+
+ private:
+  void Note(TJobStage stage) {
+    if (stage == TJobStage::Finished) {
+      if (!m_end) m_end = Clock::now();
+      return;
+    }
+    if (m_stages.empty() || m_stages.back().first != stage) m_stages.emplace_back(stage, Clock::now());
+  }
+  void Progress(TJobStage stage, int percent) {
+    Note(stage);
+    // Each later stage as its first report shows it.
+    if (stage != TJobStage::Encoding && stage != TJobStage::Authoring && m_stageShots.insert(stage).second)
+      m_shotsOk &= Shot(m_options, m_job->Handle(), std::string("stage-") + StageName(stage) + ".png");
+    if (stage == TJobStage::Authoring && !m_phaseShot) {
+      m_phaseShot = true;
+      m_shotsOk &= Shot(m_options, m_job->Handle(), "phase.png");
+    }
+    if (stage == TJobStage::Encoding && percent >= 40 && !m_encodingShot && !m_options.shots.empty()) {
+      m_encodingShot = true;
+      m_shotsOk &= Shot(m_options, m_job->Handle(), "encoding.png");
+      m_job->btnPauseClick(m_job->btnPause);
+      RunUntilIdle();
+      m_shotsOk &= Shot(m_options, m_job->Handle(), "paused.png");
+      m_job->btnPauseClick(m_job->btnPause);
+    }
+    if (m_options.cancelAt == stage && !m_cancelFired) {
+      m_cancelFired = true;
+      std::printf("cancel: %s\n", StageName(stage));
+      std::fflush(stdout);
+      if (stage == TJobStage::Encoding) {
+        // The encoding is paused first, then the Cancel button is clicked (from the message
+        // loop, outside this report).
+        m_job->btnPauseClick(m_job->btnPause);
+        m_pressCancel = true;
+      } else {
+        // The later stages by the close command, as the desktop's close button sends it.
+        PostMessageW(m_job->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+    }
+  }
+
+  static inline JobWatcher* s_self = nullptr;
+  const Options& m_options;
+  TConverterForm* m_job;
+  UINT_PTR m_timer = 0;
+  Clock::time_point m_start;
+  std::optional<Clock::time_point> m_end;
+  std::vector<std::pair<TJobStage, Clock::time_point>> m_stages;
+  bool m_phaseShot = false, m_encodingShot = false, m_finishedShot = false, m_cancelFired = false;
+  bool m_shotsOk = true;
+  bool m_pressCancel = false;
+  std::set<TJobStage> m_stageShots;
+};
+
+// Sets the burn page as the command line asks, the way a user sets it, and presses Start.
+// The job's outcome comes back in `outcome`.
+bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>& outcome, bool& shotsOk) {
+  if (!options.temp.empty()) {
+    std::error_code error;
+    fs::create_directories(options.temp, error);
+    AppConfig.WriteString(u"System", u"TempPath", UTF8ToWide(options.temp + "/"));
+  }
+  form->acBurnerExecute(form->btnBurn);
+  RunUntilIdle();
+  if (form->Page() != kPageBurn) {
+    std::fprintf(stderr, "job-demo: the burn page did not open\n");
+    return false;
+  }
+  TFSRadioButton* target = options.target == TargetKind::Disc  ? form->rbDVD
+                           : options.target == TargetKind::Iso ? form->rbISO
+                                                               : form->rbDVDFolder;
+  ClickControl(target);
+  ClickControl(options.pal ? form->rbPAL : form->rbNTSC);
+  ClickControl(options.wide ? form->rb169 : form->rb43);
+  form->cbVideoquality->SetItemIndex(options.quality);
+  if (options.label) {
+    // Typed over the page's label, through its key filter.
+    form->edtLV->SetFocus();
+    form->edtLV->SelectAll();
+    platform::testing::KeyPress(VK_DELETE);
+    platform::testing::TypeText(*options.label);
+    RunUntilIdle();
+  }
+  switch (options.target) {
+    case TargetKind::Folder:
+      form->beDVDOutDir->SetText(options.targetPath);
+      break;
+    case TargetKind::Iso:
+      form->edtISOFileName->SetText(options.targetPath);
+      break;
+    case TargetKind::Disc:
+      form->SEdtBurnTime->SetText(std::to_string(options.copies));
+      // The burner engine lists its drives once it has looked.
+      if (!RunUntil([&] { return form->cbDriver->Items()->Count() > 0; }, 20000)) {
+        std::fprintf(stderr, "job-demo: the burner engine listed no drive\n");
+        return false;
+      }
+      form->cbDriver->SetItemIndex(0);
+      break;
+    case TargetKind::None:
+      break;
+  }
+  form->UpdateSizeEstimate();
+  RunUntilIdle();
+  shotsOk &= Shot(options, form->Handle(), "burn-page.png");
+
+  std::unique_ptr<JobWatcher> watcher;
+  form->OnRunJob = [&](const TMainForm::TBurnJob& job) {
+    TBurnInfo info = job.Info;
+    // The menu page offers no "no menu": the record goes without the menu's pages.
+    if (!options.menu) info.MenuData = 0;
+    std::vector<uintptr_t> titles(job.Titles.begin(), job.Titles.end());
+    std::unique_ptr<TConverterForm> window(TConverterForm::CreateJob(form->Handle(), info, job.Copies, job.BytesNeeded, titles));
+    if (options.view) window->cbView->SetChecked(true);
+    watcher = std::make_unique<JobWatcher>(options, window.get());
+    BoxAnswerer::BeforeAnswer = [&](HWND box) { watcher->BoxShown(box); };
+    window->ShowModal();
+    BoxAnswerer::BeforeAnswer = nullptr;
+    outcome = window->Outcome();
+    if (window->Outcome() != TJobOutcome::Succeeded && !window->EndText().empty())
+      std::printf("end: %s\n", WideToUTF8(window->EndText()).c_str());
+    return window->Closed;
+  };
+  {
+    BoxAnswerer boxes;
+    ClickControl(form->btnStart);
+    // A disc target waits for the burner's answer; the others post the start.
+    RunUntil([&] { return outcome.has_value(); }, 2000);
+    while (!outcome && (form->DiscCheckPending() || watcher)) RunUntil([&] { return outcome.has_value(); }, 1000);
+    RunUntilIdle();
+  }
+  form->OnRunJob = nullptr;
+  if (!watcher) {
+    std::fprintf(stderr, "job-demo: Start did not start a job\n");
+    return false;
+  }
+  watcher->Print();
+  shotsOk &= watcher->ShotsWritten();
+  if (options.cancelAt && !watcher->CancelFired())
+    std::fprintf(stderr, "job-demo: the job never reached the stage to cancel at\n");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const auto refused = Parse(argc, argv, options)) return Usage(*refused);
+  if (!options.shots.empty()) {
+    std::error_code error;
+    fs::create_directories(options.shots, error);
+  }
+
+  Scratch scratch;
+  if (!scratch.Prepare(fs::path(platform::ProgramFolder()))) {
+    std::fprintf(stderr, "job-demo: cannot make a scratch program folder\n");
+    return 1;
+  }
+  if (options.target == TargetKind::Disc) {
+    // The disc target is a file the burner engine writes as a drive would.
+    ::setenv("BRANTWELL_TEST_DRIVES", options.targetPath.c_str(), 1);
+    ::setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
+  }
+  std::string displayError;
+  if (!platform::display::StartDisplay(platform::display::Backend::Headless, &displayError)) {
+    std::fprintf(stderr, "job-demo: %s\n", displayError.c_str());
+    return 1;
+  }
+
+  bool built = false, ran = false, shotsOk = true;
+  std::optional<TJobOutcome> outcome;
+  TStartupSeams seams;
+  seams.ProgramFileName = "brantwell";
+  seams.MainFormShown = [&](TCustomForm* shown) {
+    auto* form = dynamic_cast<TMainForm*>(shown);
+    if (!form) {
+      std::fprintf(stderr, "job-demo: the main window is not the program's\n");
+      return;
+    }
+    {
+      // The import's error list and boxes are answered too.
+      BoxAnswerer boxes;
+      built = BuildTitles(form, options);
+    }
+    if (built && options.printStoryboard) PrintStoryboard(form);
+    if (built && options.target != TargetKind::None) ran = RunJob(form, options, outcome, shotsOk);
+    MainFormCanClose = true;
+    // The close asks whether to save the titles: No.
+    BoxAnswerer::AnswerNo = true;
+    BoxAnswerer boxes;
+    // Nothing pumps messages after this: the close's quit message ends the program's loop.
+    form->Close();
+  };
+  const int exitCode = RunBrantwell(seams);
+  platform::display::StopDisplay();
+  if (!built) return 1;
+  if (options.target == TargetKind::None) return exitCode == 0 ? 0 : 1;
+  if (!ran || !outcome) return 1;
+  const char* name = *outcome == TJobOutcome::Succeeded ? "succeeded" : *outcome == TJobOutcome::Failed ? "failed" : "cancelled";
+  std::printf("outcome %s\n", name);
+  return *outcome == TJobOutcome::Succeeded && shotsOk ? 0 : 1;
+}
