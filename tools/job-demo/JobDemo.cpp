@@ -23,14 +23,19 @@
 #include "platform/kernel/ProgramFolder.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
+#include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Startup.h"
+#include "program/app/dialogs/FileDialogForm.h"
 #include "program/app/dialogs/MessageBoxForm.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
+#include "program/engine/Menu.h"
 #include "program/job/ConverterForm.h"
 #include "rtl/Strings.h"
 #include "vcl/Form.h"
+#include "vcl/Application.h"
+#include "vcl/Screen.h"
 #include "vcl/StringList.h"
 
 namespace {
@@ -58,15 +63,21 @@ struct Options {
   std::string shots;
   bool printStoryboard = false;
   std::optional<std::u16string> label;
+  std::string saveProject;
+  std::string openProject;
+  std::string menuBackground;
+  std::string menuMusic;
+  std::optional<std::u16string> menuText;
 };
 
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "job-demo: %s\n", why.c_str());
   std::fprintf(stderr,
-               "usage: job-demo --title FILE[,FILE...] [--title ...] [--transition ID] [--menu|--no-menu]\n"
-               "                [--pal] [--16x9] [--quality 0|1|2] [--label TEXT] [--print-storyboard]\n"
-               "                [--target folder:DIR|iso:FILE|disc:FILE] [--copies N] [--view] [--temp DIR]\n"
-               "                [--cancel-at encode|author|iso|burn] [--shots DIR]\n");
+               "usage: job-demo (--title FILE[,FILE...] [--title ...] | --open-project FILE) [--save-project FILE]\n"
+               "                [--transition ID] [--menu|--no-menu] [--menu-background FILE] [--menu-music FILE]\n"
+               "                [--menu-text TEXT] [--pal] [--16x9] [--quality 0|1|2] [--label TEXT]\n"
+               "                [--print-storyboard] [--target folder:DIR|iso:FILE|disc:FILE] [--copies N] [--view]\n"
+               "                [--temp DIR] [--cancel-at encode|author|iso|burn] [--shots DIR]\n");
   return 2;
 }
 
@@ -83,6 +94,27 @@ bool WholeNumber(const std::string& text, int low, int high, int& value) {
   if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoi(text);
   return value >= low && value <= high;
+}
+
+// The file's extension, lower case, with its dot.
+std::string LowerExtension(const std::string& file) {
+  std::string extension = fs::path(file).extension().string();
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+// An existing file of one of the kinds the menu page's open dialog offers, made absolute; or
+// the reason it is refused.
+std::optional<std::string> MenuFile(const std::string& flag, std::string& file, const std::set<std::string>& kinds,
+                                    const char* kindName) {
+  if (file.empty()) return flag + " needs a file";
+  std::error_code error;
+  const fs::path absolute = fs::absolute(file, error);
+  if (!fs::is_regular_file(absolute, error)) return flag + ": no such file: " + file;
+  if (!kinds.count(LowerExtension(file))) return flag + ": " + file + " is not " + kindName + " the menu page opens";
+  file = absolute.string();
+  return std::nullopt;
 }
 
 // The command line, or the reason it is refused.
@@ -152,11 +184,42 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
       options.label = UTF8ToWide(text);
     } else if (arg == "--print-storyboard") {
       options.printStoryboard = true;
+    } else if (arg == "--save-project") {
+      if (!value(options.saveProject) || options.saveProject.empty()) return "--save-project needs a file";
+      std::error_code error;
+      const fs::path file = fs::absolute(options.saveProject, error).lexically_normal();
+      if (!file.has_filename() || fs::is_directory(file, error)) return "--save-project: " + options.saveProject + " is a folder";
+      if (!fs::is_directory(file.parent_path(), error))
+        return "--save-project: no folder " + file.parent_path().string() + " to save in";
+      options.saveProject = file.string();
+    } else if (arg == "--open-project") {
+      if (!value(options.openProject) || options.openProject.empty()) return "--open-project needs a file";
+      std::error_code error;
+      const fs::path file = fs::absolute(options.openProject, error);
+      if (!fs::is_regular_file(file, error)) return "--open-project: no such file: " + options.openProject;
+      options.openProject = file.string();
+    } else if (arg == "--menu-background") {
+      if (!value(options.menuBackground)) return "--menu-background needs a file";
+      if (auto refused = MenuFile(arg, options.menuBackground, {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tif", ".tiff"},
+                                  "a picture"))
+        return refused;
+    } else if (arg == "--menu-music") {
+      if (!value(options.menuMusic)) return "--menu-music needs a file";
+      if (auto refused = MenuFile(arg, options.menuMusic,
+                                  {".mp3", ".wav", ".wma", ".ogg", ".m4a", ".aac", ".ac3", ".flac"}, "music"))
+        return refused;
+    } else if (arg == "--menu-text") {
+      if (!value(text) || text.empty()) return "--menu-text needs a text";
+      options.menuText = UTF8ToWide(text);
     } else {
       return "unknown argument " + arg;
     }
   }
-  if (options.titles.empty()) return "no --title given";
+  if (options.titles.empty() && options.openProject.empty()) return "no --title or --open-project given";
+  if (!options.titles.empty() && !options.openProject.empty()) return "--open-project replaces --title: give one";
+  if (!options.transition.empty() && !options.openProject.empty()) return "--transition needs --title";
+  if (!options.menu && (!options.menuBackground.empty() || !options.menuMusic.empty() || options.menuText))
+    return "--no-menu leaves no menu for --menu-background, --menu-music or --menu-text";
   if (options.titles.size() > 99) return "too many titles";
   if (options.cancelAt && options.target == TargetKind::None) return "--cancel-at needs a --target";
   if (options.cancelAt == TJobStage::WritingImage && options.target != TargetKind::Iso)
@@ -244,11 +307,23 @@ class BoxAnswerer {
 
  private:
   static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    // An error list (a project's missing files, say) is printed and closed by its button.
+    if (auto* list = dynamic_cast<TErrorInfoForm*>(Screen->ActiveForm());
+        list && list->Visible() && list->ModalResult() == mrNone && list->Handle() != s_lastList) {
+      s_lastList = list->Handle();
+      for (int i = 0; i < list->lbErrorInfo->Lines()->Count(); ++i)
+        std::printf("error: %s\n", std::string(list->lbErrorInfo->Lines()->Strings(i)).c_str());
+      std::fflush(stdout);
+      list->btnOK->Click();
+      return;
+    }
     const HWND box = FindWindowW(u"#32770", nullptr);
     if (!box || !IsWindowVisible(box) || !IsWindowEnabled(box)) {
       s_last = nullptr;
       return;
     }
+    // The file dialogs share the boxes' class: FileAnswerer answers them.
+    if (dynamic_cast<TFileDialogForm*>(TWinControl::FindControl(box))) return;
     // The keys go to the box: a box under another one that has just gone may not have the
     // focus back yet.
     if (GetActiveWindow() != box) SetActiveWindow(box);
@@ -271,6 +346,36 @@ class BoxAnswerer {
     platform::testing::KeyPress(VK_RETURN);
   }
   static inline HWND s_last = nullptr;
+  static inline HWND s_lastList = nullptr;
+  UINT_PTR m_timer = 0;
+};
+
+// Answers the program's file dialog that shows while it lives with `file`, as a user types
+// it: the dialog goes to the file's folder, the name is typed, OK is clicked.
+class FileAnswerer {
+ public:
+  explicit FileAnswerer(const std::string& file) {
+    s_file = file;
+    s_answered = false;
+    m_timer = SetTimer(nullptr, 0, 20, &FileAnswerer::Tick);
+  }
+  ~FileAnswerer() { KillTimer(nullptr, m_timer); }
+  FileAnswerer(const FileAnswerer&) = delete;
+  FileAnswerer& operator=(const FileAnswerer&) = delete;
+  bool Answered() const { return s_answered; }
+
+ private:
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+    if (!dialog || s_answered) return;
+    s_answered = true;
+    const fs::path file(s_file);
+    dialog->Navigate(UTF8ToWide(file.parent_path().string()));
+    dialog->edtName->SetText(file.filename().string());
+    dialog->btnOK->Click();
+  }
+  static inline std::string s_file;
+  static inline bool s_answered = false;
   UINT_PTR m_timer = 0;
 };
 
@@ -356,6 +461,129 @@ bool BuildTitles(TMainForm* form, const Options& options) {
     }
   }
   return static_cast<int>(form->Timelines().size()) == static_cast<int>(options.titles.size());
+}
+
+// Saves the storyboard as a project through the File menu's Save As, its dialog answered with
+// the file (a question about replacing it: Yes). False, after saying why, when no project
+// was written.
+bool SaveProject(TMainForm* form, const Options& options) {
+  FileAnswerer answer(options.saveProject);
+  BoxAnswerer boxes;
+  form->miSaveProjAs->Click();
+  RunUntilIdle();
+  std::error_code error;
+  if (!answer.Answered() || !form->Saved() || !fs::is_regular_file(options.saveProject, error)) {
+    std::fprintf(stderr, "job-demo: the project was not saved as %s\n", options.saveProject.c_str());
+    return false;
+  }
+  std::printf("saved %s\n", options.saveProject.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+// Opens the project through the File menu's open command, its dialog answered with the file.
+// False, after saying why, when it did not open (the program's box says what was wrong).
+bool OpenProject(TMainForm* form, const Options& options) {
+  FileAnswerer answer(options.openProject);
+  BoxAnswerer boxes;
+  form->miLoadProj->Click();
+  RunUntilIdle();
+  if (!answer.Answered() || !form->HasProjectFile() || form->ProjectFileName() != UTF8ToWide(options.openProject)) {
+    std::fprintf(stderr, "job-demo: the project %s did not open\n", options.openProject.c_str());
+    return false;
+  }
+  std::printf("opened %s\n", options.openProject.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+// Sets the menu page as the command line asks, by its buttons as a user does: the background
+// picture and the current page's music through their open dialogs, a text item added and
+// typed. Saves "menu-page.png" when pictures are asked for. False, after saying why, when the
+// page refused something.
+bool SetMenuPage(TMainForm* form, const Options& options, bool& shotsOk) {
+  ClickControl(form->btnMenu);
+  if (form->Page() != kPageMenu || !form->MenuModel()) {
+    std::fprintf(stderr, "job-demo: the menu page did not open\n");
+    return false;
+  }
+  BoxAnswerer boxes;
+  if (!options.menuBackground.empty()) {
+    FileAnswerer answer(options.menuBackground);
+    ClickControl(form->btnAddPicture);
+    if (!answer.Answered()) {
+      std::fprintf(stderr, "job-demo: the menu page's picture button opened no dialog\n");
+      return false;
+    }
+  }
+  if (!options.menuMusic.empty()) {
+    FileAnswerer answer(options.menuMusic);
+    ClickControl(form->btnChangeMusic);
+    RunUntilIdle();
+    if (!answer.Answered() || form->edtMusic->Text() != options.menuMusic) {
+      std::fprintf(stderr, "job-demo: the menu page refused %s as music\n", options.menuMusic.c_str());
+      return false;
+    }
+  }
+  if (options.menuText) {
+    // The list chooser's text entry shows the text editor, whose Add Text button adds an item.
+    form->cbTemplates->SetItemIndex(3);
+    form->cbTemplatesChange(form->cbTemplates);
+    RunUntilIdle();
+    if (!form->pnlTextEdit->Visible()) {
+      std::fprintf(stderr, "job-demo: the menu page showed no text editor\n");
+      return false;
+    }
+    ClickControl(form->btnAddtext);
+    // Typed over the new item's text.
+    form->edtSlideText->SetFocus();
+    form->edtSlideText->SelectAll();
+    platform::testing::KeyPress(VK_DELETE);
+    platform::testing::TypeText(*options.menuText);
+    RunUntilIdle();
+    const uMenu::TMenuTextItem item = form->MenuModel()->GetCurrentTextItem();
+    if (std::u16string(item.Text) != *options.menuText) {
+      std::fprintf(stderr, "job-demo: the menu's text item did not take the text typed\n");
+      return false;
+    }
+  }
+  shotsOk &= Shot(options, form->Handle(), "menu-page.png");
+  return true;
+}
+
+// The preview page: "preview-menu.png" as it shows the menu's first page, then title 2 (title
+// 1 when there is only one) chosen in the previewer by the remote's keys and
+// "preview-title.png" as it plays. The previewer highlights a page's first button: the arrow
+// keys are tried in turn until Enter plays the title wanted. Back returns to the menu.
+bool PreviewMenu(TMainForm* form, const Options& options, bool& shotsOk) {
+  ClickControl(form->btnPreview);
+  const HWND previewer = form->Page() == kPagePreview ? GetWindow(form->pnlPrevPlay->Handle(), GW_CHILD) : nullptr;
+  if (!previewer) {
+    std::fprintf(stderr, "job-demo: the preview page showed no menu\n");
+    return false;
+  }
+  RunUntil([] { return false; }, 300);  // the page's first picture
+  shotsOk &= Shot(options, form->Handle(), "preview-menu.png");
+  const int wanted = form->Timelines().size() > 1 ? 1 : 0;
+  const std::vector<std::vector<WORD>> tries = {{}, {VK_RIGHT}, {VK_DOWN}, {VK_RIGHT, VK_RIGHT}, {VK_DOWN, VK_RIGHT}};
+  for (const auto& keys : tries) {
+    SetFocus(previewer);
+    for (WORD key : keys) platform::testing::KeyPress(key);
+    platform::testing::KeyPress(VK_RETURN);
+    const bool playing = RunUntil([&] { return form->pnlMenuPrev->Visible(); }, 3000);
+    if (playing && form->PreviewIndex() == wanted) {
+      // A second of the title.
+      RunUntil([&] { return WideToUTF8(form->lblMenuTime->Caption()).rfind("00:00:01", 0) == 0; }, 3000);
+      shotsOk &= Shot(options, form->Handle(), "preview-title.png");
+      std::printf("preview title %d\n", wanted + 1);
+      std::fflush(stdout);
+      ClickControl(form->btnBack);
+      return true;
+    }
+    if (playing) ClickControl(form->btnBack);
+  }
+  std::fprintf(stderr, "job-demo: no button of the previewer played title %d\n", wanted + 1);
+  return false;
 }
 
 // Follows the job window: when each stage began, the cancel and the pictures asked for.
@@ -581,11 +809,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "job-demo: the main window is not the program's\n");
       return;
     }
-    {
+    if (!options.openProject.empty()) {
+      built = OpenProject(form, options);
+    } else {
       // The import's error list and boxes are answered too.
       BoxAnswerer boxes;
       built = BuildTitles(form, options);
     }
+    if (built && (!options.menuBackground.empty() || !options.menuMusic.empty() || options.menuText ||
+                  !options.shots.empty()))
+      built = SetMenuPage(form, options, shotsOk);
+    if (built && !options.shots.empty()) built = PreviewMenu(form, options, shotsOk);
+    if (built && !options.saveProject.empty()) built = SaveProject(form, options);
     if (built && options.printStoryboard) PrintStoryboard(form);
     if (built && options.target != TargetKind::None) ran = RunJob(form, options, outcome, shotsOk);
     MainFormCanClose = true;
