@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engines/QM_MenuMgr/MenuMgrApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/ProgramFolder.h"
@@ -188,7 +189,8 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
       if (!value(options.saveProject) || options.saveProject.empty()) return "--save-project needs a file";
       std::error_code error;
       const fs::path file = fs::absolute(options.saveProject, error).lexically_normal();
-      if (!file.has_filename() || fs::is_directory(file, error)) return "--save-project: " + options.saveProject + " is a folder";
+      if (!file.has_filename() || fs::is_directory(file, error))
+        return "--save-project: " + options.saveProject + " is a folder";
       if (!fs::is_directory(file.parent_path(), error))
         return "--save-project: no folder " + file.parent_path().string() + " to save in";
       options.saveProject = file.string();
@@ -200,8 +202,8 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
       options.openProject = file.string();
     } else if (arg == "--menu-background") {
       if (!value(options.menuBackground)) return "--menu-background needs a file";
-      if (auto refused = MenuFile(arg, options.menuBackground, {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tif", ".tiff"},
-                                  "a picture"))
+      if (auto refused = MenuFile(arg, options.menuBackground,
+                                  {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tif", ".tiff"}, "a picture"))
         return refused;
     } else if (arg == "--menu-music") {
       if (!value(options.menuMusic)) return "--menu-music needs a file";
@@ -497,6 +499,25 @@ bool OpenProject(TMainForm* form, const Options& options) {
   return true;
 }
 
+// Whether the current menu page's background is `file`, as the menu manager describes it.
+bool MenuBackgroundIs(TMainForm* form, const std::string& file) {
+  const EngineHandle manager = form->MenuModel()->MenuMgr;
+  std::u16string xml(static_cast<size_t>(std::max(0, MGGetXmlText(manager, nullptr, 0))) + 1, u'\0');
+  xml.resize(static_cast<size_t>(std::max(0, MGGetXmlText(manager, xml.data(), static_cast<int32_t>(xml.size())))));
+  std::u16string escaped;
+  for (char16_t c : UTF8ToWide(file)) {
+    switch (c) {
+      case u'&': escaped += u"&amp;"; break;
+      case u'<': escaped += u"&lt;"; break;
+      case u'>': escaped += u"&gt;"; break;
+      case u'"': escaped += u"&quot;"; break;
+      case u'\'': escaped += u"&apos;"; break;
+      default: escaped += c;
+    }
+  }
+  return xml.find(u"<background path=\"" + escaped + u"\"") != std::u16string::npos;
+}
+
 // Sets the menu page as the command line asks, by its buttons as a user does: the background
 // picture and the current page's music through their open dialogs, a text item added and
 // typed. Saves "menu-page.png" when pictures are asked for. False, after saying why, when the
@@ -511,8 +532,10 @@ bool SetMenuPage(TMainForm* form, const Options& options, bool& shotsOk) {
   if (!options.menuBackground.empty()) {
     FileAnswerer answer(options.menuBackground);
     ClickControl(form->btnAddPicture);
-    if (!answer.Answered()) {
-      std::fprintf(stderr, "job-demo: the menu page's picture button opened no dialog\n");
+    RunUntilIdle();
+    if (!answer.Answered() || !MenuBackgroundIs(form, options.menuBackground)) {
+      std::fprintf(stderr, "job-demo: the menu page refused %s as the background picture\n",
+                   options.menuBackground.c_str());
       return false;
     }
   }

@@ -1,14 +1,21 @@
 // job-demo run as a child process, as a developer runs it: command lines it refuses, the
-// storyboard it prints, a short job to a DVD folder with its pictures, and a cancelled one.
+// storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
+// pictures, a menu set through the menu page and found on the disc, and a cancelled job.
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,18 +48,59 @@ Result RunDemo(const std::vector<std::string>& arguments) {
   return result;
 }
 
-// A generated 1.5-s clip with a tone, made once per test run.
-std::string ShortClip() {
-  const fs::path path = engines::media::testing::FixtureFolder() / "job_demo_clip.mp4";
+// A generated file in the fixture folder, made once: ffmpeg's inputs and output options
+// (empty when ffmpeg failed).
+std::string Generated(const std::string& name, const std::vector<std::string>& options) {
+  const fs::path path = engines::media::testing::FixtureFolder() / name;
   if (fs::exists(path)) return path.string();
-  const fs::path part = path.string() + "." + std::to_string(getpid()) + ".part.mp4";
-  if (RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                  "testsrc=size=320x240:rate=25:duration=1.5", "-f", "lavfi", "-i",
-                  "sine=frequency=440:sample_rate=48000:duration=1.5", "-ac", "2", "-c:v", "libx264", "-preset",
-                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", part.string()}) != 0)
-    return {};
+  const fs::path part = path.parent_path() / (std::to_string(getpid()) + ".part." + name);
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(part.string());
+  if (RunProgram(command) != 0) return {};
   fs::rename(part, path);
   return path.string();
+}
+
+// A clip of `seconds` with a tone.
+std::string Clip(const std::string& name, const std::string& seconds) {
+  return Generated(name, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-ac", "2", "-c:v", "libx264",
+                          "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// A generated 1.5-s clip with a tone, made once per test run.
+std::string ShortClip() { return Clip("job_demo_clip.mp4", "1.5"); }
+
+// The output's printed storyboard: its "title" and "clip" lines.
+std::string StoryboardLines(const std::string& output) {
+  std::string lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("title ", 0) == 0 || line.rfind("clip ", 0) == 0) lines += line + "\n";
+  return lines;
+}
+
+// The mean volume of a VOB's first audio stream, dB (-inf when it has none).
+double MeanVolume(const fs::path& vob) {
+  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + vob.string() +
+                              "' -map 0:a:0 -af volumedetect -f null - 2>&1 | grep mean_volume";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -INFINITY;
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  const char* at = read ? std::strstr(line, "mean_volume:") : nullptr;
+  return at ? std::atof(at + 12) : -INFINITY;
+}
+
+// The first picture of a VOB as 720 x 480 RGB bytes (empty when it has none).
+std::vector<uint8_t> FirstPicture(const fs::path& vob, const fs::path& raw) {
+  if (RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-frames:v", "1", "-vf",
+                  "scale=720:480", "-pix_fmt", "rgb24", "-f", "rawvideo", raw.string()}) != 0)
+    return {};
+  std::ifstream in(raw, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class JobDemo : public ::testing::Test {
@@ -90,6 +138,8 @@ TEST_F(JobDemo, RefusesABadCommandLineBeforeStarting) {
       {"--title", m_clip, "--cancel-at", "later"},
       {"--title", m_clip, "--colour"},
       {"--title", m_clip, "--transition"},
+      {"--title", m_clip, "--save-project"},
+      {"--title", m_clip, "--menu-text"},
   };
   for (const auto& arguments : refused) {
     std::string line;
@@ -99,6 +149,71 @@ TEST_F(JobDemo, RefusesABadCommandLineBeforeStarting) {
     EXPECT_NE(result.output.find("usage: job-demo"), std::string::npos) << line;
   }
   EXPECT_FALSE(fs::exists(m_root / "dvd"));
+}
+
+TEST_F(JobDemo, RefusesProjectAndMenuFilesItCannotUseWithTheReason) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  const fs::path junkPicture = m_root / "junk.jpg", junkMusic = m_root / "junk.wav", junkProject = m_root / "junk.bwp";
+  for (const fs::path& junk : {junkPicture, junkMusic, junkProject}) std::ofstream(junk) << "not what it says";
+  const std::string missing = (m_root / "missing" / "p.bwp").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      // Refused on the command line.
+      {{"--title", m_clip, "--save-project", missing}, 2, "--save-project: no folder"},
+      {{"--title", m_clip, "--save-project", m_root.string()}, 2, "is a folder"},
+      {{"--open-project", missing}, 2, "--open-project: no such file"},
+      {{"--open-project", junkProject.string(), "--title", m_clip}, 2, "--open-project replaces --title"},
+      {{"--title", m_clip, "--menu-background", (m_root / "none.png").string()}, 2, "--menu-background: no such file"},
+      {{"--title", m_clip, "--menu-background", m_clip}, 2, "is not a picture"},
+      {{"--title", m_clip, "--menu-music", (m_root / "none.wav").string()}, 2, "--menu-music: no such file"},
+      {{"--title", m_clip, "--menu-music", junkPicture.string()}, 2, "is not music"},
+      {{"--title", m_clip, "--menu-text", ""}, 2, "--menu-text needs a text"},
+      {{"--title", m_clip, "--no-menu", "--menu-text", "Hello"}, 2, "--no-menu leaves no menu"},
+      // Refused by the program once the window has them.
+      {{"--open-project", junkProject.string()}, 1, "job-demo: the project " + junkProject.string() + " did not open"},
+      {{"--title", m_clip, "--menu-background", junkPicture.string()},
+       1,
+       "job-demo: the menu page refused " + junkPicture.string() + " as the background picture"},
+      {{"--title", m_clip, "--menu-music", junkMusic.string()},
+       1,
+       "job-demo: the menu page refused " + junkMusic.string() + " as music"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    const Result result = RunDemo(c.arguments);
+    EXPECT_EQ(result.status, c.status) << line << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << line << "\n" << result.output;
+    EXPECT_EQ(result.output.find("usage: job-demo") != std::string::npos, c.status == 2) << line;
+  }
+  // The damaged project's box said why.
+  EXPECT_NE(RunDemo({"--open-project", junkProject.string()}).output.find("is damaged"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_root / "missing"));
+}
+
+TEST_F(JobDemo, AProjectSavedAndOpenedAgainPrintsTheSameStoryboard) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  // Long enough for whole-second transitions: the project keeps a transition's whole seconds.
+  const std::string clip = Clip("job_demo_clip_4s.mp4", "4");
+  ASSERT_FALSE(clip.empty());
+  const fs::path project = m_root / "summer project.bwp";
+  const Result saved = RunDemo({"--title", clip + "," + clip, "--title", clip, "--transition", "CrossFade",
+                                "--save-project", project.string(), "--print-storyboard"});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  EXPECT_NE(saved.output.find("saved " + project.string()), std::string::npos) << saved.output;
+  ASSERT_TRUE(fs::is_regular_file(project));
+  const std::string before = StoryboardLines(saved.output);
+  EXPECT_TRUE(std::regex_search(before, std::regex(R"(^title 1 length=6\.[0-9]+ clips=2\n)"))) << before;
+
+  const Result opened = RunDemo({"--open-project", project.string(), "--print-storyboard"});
+  ASSERT_EQ(opened.status, 0) << opened.output;
+  EXPECT_NE(opened.output.find("opened " + project.string()), std::string::npos) << opened.output;
+  EXPECT_EQ(StoryboardLines(opened.output), before);
+  EXPECT_EQ(opened.output.find("stage "), std::string::npos) << opened.output;
 }
 
 TEST_F(JobDemo, PrintsTheStoryboardAndRunsNoJobWithoutATarget) {
@@ -134,6 +249,45 @@ TEST_F(JobDemo, MakesADvdFolderTimingEachStageAndSavingThePictures) {
   for (const char* picture : {"burn-page.png", "encoding.png", "paused.png", "phase.png", "finished.png"})
     EXPECT_GT(fs::exists(shots / picture) ? fs::file_size(shots / picture) : 0u, 1000u) << picture;
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+TEST_F(JobDemo, TheMenuPageFlagsMakeADiscMenuWithThePictureTheMusicAndTheText) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  const std::string picture =
+      Generated("job_demo_magenta.png", {"-f", "lavfi", "-i", "color=c=magenta:size=720x540", "-frames:v", "1"});
+  const std::string music =
+      Generated("job_demo_tone.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=2"});
+  ASSERT_FALSE(picture.empty() || music.empty());
+  const fs::path dvd = m_root / "dvd", shots = m_root / "shots";
+  const Result result =
+      RunDemo({"--title", m_clip, "--title", m_clip, "--menu-background", picture, "--menu-music", music, "--menu-text",
+               "Our Summer", "--quality", "0", "--target", "folder:" + dvd.string(), "--shots", shots.string()});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("preview title 2"), std::string::npos) << result.output;
+  for (const char* name : {"menu-page.png", "preview-menu.png", "preview-title.png"})
+    EXPECT_GT(fs::exists(shots / name) ? fs::file_size(shots / name) : 0u, 1000u) << name;
+
+  // The menu is the disc's first-play menu, in VIDEO_TS.VOB, with one audio stream.
+  dvd_reader_t* reader = DVDOpen(dvd.c_str());
+  ASSERT_NE(reader, nullptr);
+  ifo_handle_t* vmg = ifoOpen(reader, 0);
+  ASSERT_NE(vmg, nullptr);
+  EXPECT_EQ(vmg->vmgi_mat->nr_of_vmgm_audio_streams, 1);
+  EXPECT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
+  ifoClose(vmg);
+  DVDClose(reader);
+  const fs::path menu = dvd / "VIDEO_TS" / "VIDEO_TS.VOB";
+  // The music plays under the menu.
+  EXPECT_GT(MeanVolume(menu), -40.0);
+  // The picture is the page's background: magenta where neither a button nor a text lies.
+  const std::vector<uint8_t> page = FirstPicture(menu, m_root / "menu.rgb");
+  ASSERT_EQ(page.size(), 720u * 480u * 3u);
+  for (const auto& [x, y] : {std::pair{30, 300}, std::pair{690, 300}, std::pair{100, 440}}) {
+    const uint8_t* pixel = &page[(static_cast<size_t>(y) * 720 + x) * 3];
+    EXPECT_GT(pixel[0], 200) << x << "," << y;
+    EXPECT_LT(pixel[1], 60) << x << "," << y;
+    EXPECT_GT(pixel[2], 200) << x << "," << y;
+  }
 }
 
 TEST_F(JobDemo, ACancelledJobExitsWithFailureAndLeavesNoDvd) {
