@@ -595,8 +595,12 @@ bool PreviewMenu(TMainForm* form, const Options& options, bool& shotsOk) {
     platform::testing::KeyPress(VK_RETURN);
     const bool playing = RunUntil([&] { return form->pnlMenuPrev->Visible(); }, 3000);
     if (playing && form->PreviewIndex() == wanted) {
-      // A second of the title.
-      RunUntil([&] { return WideToUTF8(form->lblMenuTime->Caption()).rfind("00:00:01", 0) == 0; }, 3000);
+      // A second of the title: the time label counts it, the bar and the picture follow.
+      RunUntil(
+          [&] {
+            return WideToUTF8(form->lblMenuTime->Caption()).rfind("00:00:01", 0) == 0 && form->MenuTrack->Position() >= 1;
+          },
+          3000);
       shotsOk &= Shot(options, form->Handle(), "preview-title.png");
       std::printf("preview title %d\n", wanted + 1);
       std::fflush(stdout);
