@@ -34,6 +34,7 @@
 #include "program/engine/Menu.h"
 #include "program/job/ConverterForm.h"
 #include "rtl/Strings.h"
+#include "tools/common/ScratchProgram.h"
 #include "vcl/Form.h"
 #include "vcl/Application.h"
 #include "vcl/Screen.h"
@@ -231,49 +232,6 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
   if (options.copies > 1 && options.target != TargetKind::Disc) return "--copies needs a disc: target";
   return std::nullopt;
 }
-
-// A scratch program folder and home that go away with the run.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/job-demo-XXXXXX";
-    if (::mkdtemp(pattern)) m_root = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!m_root.empty()) fs::remove_all(m_root, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  // The built program folder's entries linked in, with its shipped settings copied.
-  bool Prepare(const fs::path& built) {
-    if (m_root.empty()) return false;
-    std::error_code error;
-    const fs::path program = m_root / "program", home = m_root / "home", run = m_root / "run";
-    for (const fs::path& folder : {program, home, run, m_root / "temp"}) fs::create_directories(folder, error);
-    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace, error);
-    for (const auto& entry : fs::directory_iterator(built, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "brantwell.ini" || name == "Log" || name == "Thumbnail") continue;
-      fs::create_symlink(entry.path(), program / name, error);
-    }
-    fs::copy_file(built / "brantwell.ini", program / "brantwell.ini", error);
-    if (error) return false;
-    ::setenv("BRANTWELL_PROGRAM_DIR", program.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("BRANTWELL_DISPLAY", "headless", 1);
-    ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    return true;
-  }
-  fs::path Temp() const { return m_root / "temp"; }
-
- private:
-  fs::path m_root;
-};
 
 // Saves a window as `name` in the shots folder, as it shows now.
 bool Shot(const Options& options, HWND window, const std::string& name) {
@@ -810,11 +768,12 @@ int main(int argc, char** argv) {
     fs::create_directories(options.shots, error);
   }
 
-  Scratch scratch;
+  tools::ScratchProgram scratch("job-demo");
   if (!scratch.Prepare(fs::path(platform::ProgramFolder()))) {
     std::fprintf(stderr, "job-demo: cannot make a scratch program folder\n");
     return 1;
   }
+  ::setenv("BRANTWELL_DISPLAY", "headless", 1);
   if (options.target == TargetKind::Disc) {
     // The disc target is a file the burner engine writes as a drive would.
     ::setenv("BRANTWELL_TEST_DRIVES", options.targetPath.c_str(), 1);

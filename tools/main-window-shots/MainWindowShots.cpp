@@ -26,6 +26,7 @@
 #include "program/app/ResetPathForm.h"
 #include "program/app/Startup.h"
 #include "program/controls/FSPhotoView.h"
+#include "tools/common/ScratchProgram.h"
 #include "vcl/Form.h"
 #include "vcl/StringList.h"
 
@@ -63,50 +64,6 @@ const Page kPages[] = {
        form->rbISO->SetChecked(true);
        form->rbISOClick(form->rbISO);
      }},
-};
-
-// A scratch program folder and home that go away with the run.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/main-window-shots-XXXXXX";
-    if (::mkdtemp(pattern)) m_root = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!m_root.empty()) fs::remove_all(m_root, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  // The built program folder's entries linked in, with its shipped settings copied.
-  bool Prepare(const fs::path& built) {
-    if (m_root.empty()) return false;
-    std::error_code error;
-    const fs::path program = m_root / "program", home = m_root / "home", run = m_root / "run";
-    for (const fs::path& folder : {program, home, run}) fs::create_directories(folder, error);
-    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace, error);
-    for (const auto& entry : fs::directory_iterator(built, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "brantwell.ini" || name == "Log" || name == "Thumbnail") continue;
-      fs::create_symlink(entry.path(), program / name, error);
-    }
-    fs::copy_file(built / "brantwell.ini", program / "brantwell.ini", error);
-    if (error) return false;
-    ::setenv("BRANTWELL_PROGRAM_DIR", program.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    fs::create_directories(m_root / "media", error);
-    return !error;
-  }
-  // Where the demonstration's clips are made.
-  fs::path Media() const { return m_root / "media"; }
-
- private:
-  fs::path m_root;
 };
 
 int Usage() {
@@ -299,7 +256,7 @@ int main(int argc, char** argv) {
   fs::create_directories(out, error);
 
   const fs::path built = fs::path(platform::ProgramFolder());
-  Scratch scratch;
+  tools::ScratchProgram scratch("main-window-shots");
   if (!scratch.Prepare(built)) {
     std::fprintf(stderr, "main-window-shots: cannot make a scratch program folder\n");
     return 1;
