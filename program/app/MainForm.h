@@ -183,6 +183,9 @@ class TMainForm : public TSkinForm {
   bool CheckTitleFiles(EngineHandle Timeline, TStrings* List);
   // The length of the current title as the labels show it.
   AnsiString CurrentTitleLengthText();
+  // After titles were added: the selected title's name and length in the information panel,
+  // the library shown, and the delete command enabled when more than one title is left.
+  void ShowTitleAdded();
 
   // ---- sources into titles (MainFormSourcesToTitles.cpp)
   void acAddSShowExecute(TObject* Sender);

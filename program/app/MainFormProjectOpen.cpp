@@ -248,15 +248,7 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   }
   // A project without titles still leaves the one empty title in the menu's list.
   if (titles == 0 && FMenu) FMenu->InsertTitle(0);
-  if (TTreeNode* selected = tvStoryBoard->Selected()) {
-    lblSlidename->SetCaption(selected->Text());
-    lblSlideInfo->SetCaption(selected->Text());
-  }
-  lblSlidelength->SetCaption(CurrentTitleLengthText());
-  ShowInfoPanel(3, 0);
-  ShowInfoImage(0);
-  ShowSourceView(true);
-  btnDelSlide->SetEnabled(root->Count() > 1);
+  ShowTitleAdded();
 
   if (std::unique_ptr<TDVDBurnerParam> burner = Doc.GetDvdBurnerParam()) {
     edtLV->SetText(WideToUTF8(RecordText(burner->VolumeLabel)));

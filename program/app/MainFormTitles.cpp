@@ -105,6 +105,10 @@ void TMainForm::acAddSlideExecute(TObject*) {
   added->SetImageIndex(1);
   FMenu->InsertTitle(root->Count() - 1);
   Application->ProcessMessages();
+  ShowTitleAdded();
+}
+
+void TMainForm::ShowTitleAdded() {
   if (TTreeNode* selected = tvStoryBoard->Selected()) {
     lblSlidename->SetCaption(selected->Text());
     lblSlideInfo->SetCaption(selected->Text());
@@ -113,7 +117,8 @@ void TMainForm::acAddSlideExecute(TObject*) {
   ShowInfoPanel(3, 0);
   ShowInfoImage(0);
   ShowSourceView(true);
-  btnDelSlide->SetEnabled(root->Count() > 1);
+  const TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  btnDelSlide->SetEnabled(root && root->Count() > 1);
 }
 
 // ---- switching titles -------------------------------------------------------------------
