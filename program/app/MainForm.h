@@ -500,6 +500,9 @@ class TMainForm : public TSkinForm {
   // The busy guard: false when a project is already being saved or opened; else the window
   // takes no input and its close button is off until EndProjectWork.
   bool BeginProjectWork();
+  // Saves the storyboard as FileName under the busy guard: the file becomes the open project,
+  // or the user is told why it was not written. True when it was.
+  bool WriteProjectFile(const WideString& FileName);
   void EndProjectWork();
   void WMOpenProject(TMessage& message);
   bool LoadProjectContent(TProjectDoc& Doc);

@@ -311,23 +311,7 @@ void TMainForm::acSaveExecute(TObject*) {
     InfoMessage(Handle(), LanguageText(u"INF_FileIsInUseing"));
     return;
   }
-  WideString error;
-  bool saved = false;
-  if (!BeginProjectWork()) return;
-  {
-    struct TEnd {
-      TMainForm* form;
-      ~TEnd() { form->EndProjectWork(); }
-    } end{this};
-    TProjectDoc doc;
-    saved = SaveProjectTo(doc, FProjectFileName, error);
-  }
-  if (!saved) {
-    InfoMessage(Handle(), TextWith(u"INF_ProjectSaveFailed", error));
-    return;
-  }
-  SetCaption(WideToUTF8(FAppTitle + u" - " + FProjectFileName));
-  FSaved = true;
+  WriteProjectFile(FProjectFileName);
 }
 
 void TMainForm::miSaveProjAsClick(TObject*) {
@@ -356,23 +340,28 @@ void TMainForm::miSaveProjAsClick(TObject*) {
     }
   }
   Application->ProcessMessages();
+  WriteProjectFile(fileName);
+}
+
+bool TMainForm::WriteProjectFile(const WideString& FileName) {
   WideString error;
   bool saved = false;
-  if (!BeginProjectWork()) return;
+  if (!BeginProjectWork()) return false;
   {
     struct TEnd {
       TMainForm* form;
       ~TEnd() { form->EndProjectWork(); }
     } end{this};
     TProjectDoc doc;
-    saved = SaveProjectTo(doc, fileName, error);
+    saved = SaveProjectTo(doc, FileName, error) && WideFileExists(FileName);
   }
-  if (!saved || !WideFileExists(fileName)) {
+  if (!saved) {
     InfoMessage(Handle(), TextWith(u"INF_ProjectSaveFailed", error));
-    return;
+    return false;
   }
   FHasProjectFile = true;
-  FProjectFileName = fileName;
-  SetCaption(WideToUTF8(FAppTitle + u" - " + fileName));
+  FProjectFileName = FileName;
+  SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
   FSaved = true;
+  return true;
 }
