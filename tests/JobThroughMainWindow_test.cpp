@@ -21,6 +21,7 @@
 
 #include "engines/DiscTools/DvdVerifier.h"
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
+#include "engines/QM_OutputCtrl/testing/DiscTitles.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/Watchdog.h"
 
@@ -28,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using engines::media::testing::RunProgram;
+using outputctrl::testing::TitleSeconds;
+using outputctrl::testing::VolumeLabel;
 
 struct DemoRun {
   int status = -1;
@@ -71,43 +74,6 @@ std::string Clip(const std::string& name, const std::string& source, double seco
     return {};
   fs::rename(part, path);
   return path.string();
-}
-
-double BcdTime(const dvd_time_t& time) {
-  auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
-  const double fps = ((time.frame_u & 0xC0) >> 6) == 1 ? 25.0 : 30000.0 / 1001.0;
-  return bcd(time.hour) * 3600.0 + bcd(time.minute) * 60.0 + bcd(time.second) + bcd(time.frame_u & 0x3F) / fps;
-}
-
-// The playing time of each title of the DVD at path, in order.
-std::vector<double> TitleSeconds(const std::string& path) {
-  std::vector<double> seconds;
-  dvd_reader_t* dvd = DVDOpen(path.c_str());
-  if (!dvd) return seconds;
-  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
-    const tt_srpt_t* titles = vmg->tt_srpt;
-    for (int t = 0; titles && t < titles->nr_of_srpts; ++t) {
-      const title_info_t& title = titles->title[t];
-      ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
-      if (!vts) continue;
-      const int pgcn = vts->vts_ptt_srpt->title[title.vts_ttn - 1].ptt[0].pgcn;
-      seconds.push_back(BcdTime(vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time));
-      ifoClose(vts);
-    }
-    ifoClose(vmg);
-  }
-  DVDClose(dvd);
-  return seconds;
-}
-
-std::string VolumeLabel(const std::string& path) {
-  std::string label;
-  if (dvd_reader_t* dvd = DVDOpen(path.c_str())) {
-    char volume[33] = {};
-    if (DVDUDFVolumeInfo(dvd, volume, sizeof volume, nullptr, 0) == 0) label = volume;
-    DVDClose(dvd);
-  }
-  return label;
 }
 
 // The titles each button of the first menu page plays, pressed on a disc started afresh.

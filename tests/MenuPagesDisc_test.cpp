@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
+#include "engines/QM_OutputCtrl/testing/DiscTitles.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "program/app/tests/MenuPageTestSupport.h"
@@ -41,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using outputctrl::testing::DiscPlayer;
 using outputctrl::testing::MenuPages;
+using outputctrl::testing::TitleSeconds;
 using menu_test::Answers;
 using platform::testing::RunUntil;
 using platform::testing::RunUntilIdle;
@@ -50,31 +52,6 @@ constexpr double kLengths[] = {1.0, 1.4, 1.8};
 const char* const kColours[] = {"red", "green", "blue"};
 
 // ---- reading the disc ----------------------------------------------------------------------
-
-double BcdValue(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
-
-// The playing time of each title as the disc's IFO files give it, seconds.
-std::vector<double> TitleLengths(const std::string& disc) {
-  std::vector<double> lengths;
-  dvd_reader_t* dvd = DVDOpen(disc.c_str());
-  if (!dvd) return lengths;
-  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
-    for (int t = 0; vmg->tt_srpt && t < vmg->tt_srpt->nr_of_srpts; ++t) {
-      const title_info_t& title = vmg->tt_srpt->title[t];
-      ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
-      if (!vts) break;
-      const int pgcn = vts->vts_ptt_srpt->title[title.vts_ttn - 1].ptt[0].pgcn;
-      const dvd_time_t& time = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time;
-      const double rate = ((time.frame_u >> 6) & 3) == 1 ? 25.0 : 30000.0 / 1001.0;
-      lengths.push_back(BcdValue(time.hour) * 3600 + BcdValue(time.minute) * 60 + BcdValue(time.second) +
-                        BcdValue(time.frame_u & 0x3F) / rate);
-      ifoClose(vts);
-    }
-    ifoClose(vmg);
-  }
-  DVDClose(dvd);
-  return lengths;
-}
 
 // The disc's menu pages have music, so they loop instead of holding a still picture.
 class MenuPlayer : public DiscPlayer {
@@ -462,7 +439,7 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
     SCOPED_TRACE(disc.string());
     ASSERT_TRUE(fs::exists(disc));
     // libdvdread: the three titles, each as long as its timeline.
-    const std::vector<double> lengths = TitleLengths(disc.string());
+    const std::vector<double> lengths = TitleSeconds(disc.string());
     ASSERT_EQ(lengths.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(lengths[i], kLengths[i], 0.2) << "title " << i + 1;
 

@@ -89,16 +89,6 @@ void ExpectTwoTitleDisc(const std::string& path, const Titles& titles, int menuB
   }
 }
 
-std::string VolumeLabel(const std::string& path) {
-  std::string label;
-  if (dvd_reader_t* dvd = DVDOpen(path.c_str())) {
-    char volume[33] = {};
-    if (DVDUDFVolumeInfo(dvd, volume, sizeof volume, nullptr, 0) == 0) label = volume;
-    DVDClose(dvd);
-  }
-  return label;
-}
-
 class ConverterFormTest : public JobWindowTest {
  protected:
   // Title 1: two clips with a cross-fade; title 2: one clip.

@@ -1,0 +1,56 @@
+#pragma once
+
+// For tests: what a DVD player reads of an authored disc's titles (a folder, an ISO image or a
+// file a pseudo-drive burned): the playing time of each title and the volume label.
+// Header-only; link libdvdread.
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outputctrl::testing {
+
+// A playing time of the IFO files (hours, minutes, seconds and frames in BCD; the frame rate in
+// the top bits of the frame byte), seconds.
+inline double PlaybackSeconds(const dvd_time_t& time) {
+  auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
+  const double rate = ((time.frame_u & 0xC0) >> 6) == 1 ? 25.0 : 30000.0 / 1001.0;
+  return bcd(time.hour) * 3600.0 + bcd(time.minute) * 60.0 + bcd(time.second) + bcd(time.frame_u & 0x3F) / rate;
+}
+
+// The playing time of each title of the disc, in order; empty when it cannot be read.
+inline std::vector<double> TitleSeconds(const std::string& disc) {
+  std::vector<double> seconds;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  if (!dvd) return seconds;
+  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+    const tt_srpt_t* titles = vmg->tt_srpt;
+    for (int t = 0; titles && t < titles->nr_of_srpts; ++t) {
+      const title_info_t& title = titles->title[t];
+      ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
+      if (!vts) break;
+      const int pgcn = vts->vts_ptt_srpt->title[title.vts_ttn - 1].ptt[0].pgcn;
+      seconds.push_back(PlaybackSeconds(vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time));
+      ifoClose(vts);
+    }
+    ifoClose(vmg);
+  }
+  DVDClose(dvd);
+  return seconds;
+}
+
+// The UDF volume label of an image or burned disc ("" for a folder or an unreadable disc).
+inline std::string VolumeLabel(const std::string& disc) {
+  std::string label;
+  if (dvd_reader_t* dvd = DVDOpen(disc.c_str())) {
+    char volume[33] = {};
+    if (DVDUDFVolumeInfo(dvd, volume, sizeof volume, nullptr, 0) == 0) label = volume;
+    DVDClose(dvd);
+  }
+  return label;
+}
+
+}  // namespace outputctrl::testing
