@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "engines/media/testing/MediaFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/MainForm.h"
@@ -27,23 +28,7 @@ namespace player_test {
 
 namespace fs = std::filesystem;
 
-// Runs a program with an argument vector, its output thrown away; its exit status, or -1.
-inline int RunProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
-  pid_t pid = 0;
-  const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using engines::media::testing::RunProgram;
 
 // A 320 x 240 clip of one colour with a tone, `seconds` long.
 inline bool MakeColourClip(const fs::path& path, const std::string& colour, double seconds) {

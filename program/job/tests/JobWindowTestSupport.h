@@ -104,7 +104,7 @@ inline std::string Clip(const std::string& name, const std::string& source, doub
   if (fs::exists(path)) return path.string();
   const fs::path temporary = path.string() + "." + std::to_string(getpid()) + ".tmp.mp4";
   const std::string length = std::to_string(seconds);
-  if (jobtest::Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+  if (jobtest::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
                     source + "=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
                     "sine=frequency=440:sample_rate=48000:duration=" + length, "-ac", "2", "-c:v", "libx264",
                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", temporary.string()}) != 0)

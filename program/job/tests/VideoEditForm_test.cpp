@@ -32,7 +32,7 @@ std::string EditorClip(const std::string& name, const std::vector<std::string>& 
   std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   command.push_back(temporary.string());
-  if (jobtest::Run(command) != 0) return {};
+  if (jobtest::RunProgram(command) != 0) return {};
   fs::rename(temporary, path);
   return path.string();
 }
@@ -852,7 +852,7 @@ std::string EndToEndClip() {
 std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height,
                                    const fs::path& scratch) {
   const fs::path raw = scratch / "frame.bgra";
-  if (jobtest::Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
+  if (jobtest::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
                     vob.string(), "-frames:v", "1", "-vf",
                     "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt",
                     "bgra", raw.string()}) != 0)
