@@ -60,6 +60,16 @@ ENGINE_API int32_t BNCheckBurnEngineVersion() {
   return major >= 1 ? 1 : 0;
 }
 
+ENGINE_API int32_t BNGetBurnEngineName(char16_t* buffer, int32_t capacity) {
+  return engines::Guarded("BNGetBurnEngineName", static_cast<int32_t>(0), [&]() -> int32_t {
+    int major = 0, minor = 0, micro = 0;
+    burn::burn_version(&major, &minor, &micro);
+    const std::string name =
+        "libburn " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(micro);
+    return engines::CopyText(platform::Utf8ToUtf16(name), buffer, capacity);
+  });
+}
+
 ENGINE_API int32_t BNCheckBurnDriver() {
   return engines::Guarded("BNCheckBurnDriver", static_cast<int32_t>(0), [&]() -> int32_t {
     jobs.Start([] {

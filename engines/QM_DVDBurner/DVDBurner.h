@@ -8,6 +8,8 @@
 //
 //   BNRegisterMsgHwnd(window)        the window for WM_DVDBURNER_EVENT (0: none)
 //   BNCheckBurnEngineVersion() -> 1  when libburn is usable
+//   BNGetBurnEngineName(buffer, capacity) -> length
+//                                    what burns the discs, UTF-16 ("libburn 1.5.4")
 //   BNCheckBurnDriver() -> 1         looks for drives again on a thread of its own, then posts
 //                                    BN_EVENT_DRIVE_LIST
 //   BNGetBurnDriverCount() -> count  (looks for drives first if it never did)
@@ -46,6 +48,7 @@ enum BNDiscReason : int32_t {
 
 ENGINE_API void BNRegisterMsgHwnd(uintptr_t window);
 ENGINE_API int32_t BNCheckBurnEngineVersion();
+ENGINE_API int32_t BNGetBurnEngineName(char16_t* buffer, int32_t capacity);
 ENGINE_API int32_t BNCheckBurnDriver();
 ENGINE_API int32_t BNGetBurnDriverCount();
 ENGINE_API const char16_t* BNGetBurnDriverName(int32_t index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engines/QM_DVDBurner/DVDBurner.h"
 #include "platform/kernel/FileApi.h"
 #include "program/app/MainForm.h"
 #include "program/app/SharedRoutines.h"
@@ -142,6 +143,10 @@ void TMainForm::ApplyLanguage() {
       {lblDVDDesc, u"LBL_DVDDesc_Caption"},      {lblDVDFolderDesc, u"LBL_DVDFolderDesc_Caption"},
       {lblISODesc, u"LBL_ISODesc_Caption"}};
   for (const auto& [label, key] : labels) label->SetCaption(LanguageText(key));
+  // The burning engine's label names the engine after its caption.
+  char16_t engine[64] = {};
+  if (BNGetBurnEngineName(engine, 64) > 0)
+    lblBurnengine->SetCaption(LanguageText(u"LBL_Burnengine_Cpation") + u" " + engine);
 
   // The time label keeps its first word and takes the tag after it; its text is white on the
   // status band.

@@ -81,6 +81,9 @@ TEST_F(DVDBurner, DrivesGetLettersInDevicePathOrderAndMapBack) {
     EXPECT_EQ(back->device, "stdio:" + (folder / files[i]).string());
   }
   EXPECT_EQ(BNGetBurnDriverName(3), nullptr);
+  char16_t engine[64] = {};
+  EXPECT_GT(BNGetBurnEngineName(engine, 64), 0);
+  EXPECT_EQ(platform::Utf16ToUtf8(engine).rfind("libburn 1.", 0), 0u) << platform::Utf16ToUtf8(engine);
   EXPECT_FALSE(disctools::FindDrive("G:").has_value());
   // The pointer a caller keeps stays valid after another look for drives.
   const char16_t* kept = BNGetBurnDriverName(0);

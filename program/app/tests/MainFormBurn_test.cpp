@@ -451,6 +451,8 @@ TEST_F(BurnPage, CopiesLabelAndTargetsKeepTheirRules) {
               AddClip(form->Timelines()[0], 60);
               form->acBurnerExecute(form->btnBurn);
               ASSERT_EQ(form->Page(), kPageBurn);
+              // The engine that burns is named after its label's caption.
+              EXPECT_EQ(form->lblBurnengine->Caption().rfind(u"Burning engine: libburn 1.", 0), 0u);
 
               // Copies run from 1 to 100; anything else falls back to the box's own value.
               const std::pair<const char*, const char*> copies[] = {
