@@ -7,6 +7,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -69,11 +70,21 @@ LoginManagerStandIn::LoginManagerStandIn(const std::filesystem::path& folder, bo
   }
   if (!serve) return;
 
+  // The socket's file appears when the daemon binds it, a moment before it listens: a
+  // connection refused meanwhile is tried again (10 s at most).
   sd_bus* bus = nullptr;
-  int result = sd_bus_new(&bus);
-  if (result >= 0) result = sd_bus_set_address(bus, m_address.c_str());
-  if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
-  if (result >= 0) result = sd_bus_start(bus);
+  int result = -ECONNREFUSED;
+  for (int attempt = 0; attempt < 200 && result == -ECONNREFUSED; ++attempt) {
+    if (attempt > 0) {
+      sd_bus_flush_close_unref(bus);
+      bus = nullptr;
+      usleep(50000);
+    }
+    result = sd_bus_new(&bus);
+    if (result >= 0) result = sd_bus_set_address(bus, m_address.c_str());
+    if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
+    if (result >= 0) result = sd_bus_start(bus);
+  }
   if (result >= 0) result = sd_bus_request_name(bus, kLoginService, 0);
   if (result < 0) {
     m_error = std::string("the stand-in login manager cannot start: ") + std::strerror(-result);
