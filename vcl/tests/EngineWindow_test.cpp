@@ -52,6 +52,8 @@ class TEngineView : public TCustomControl {
   bool swallowClose = false;
   std::vector<HWND> replaced;
   std::vector<HWND> handedBack;
+  // Hands the window back by hand, keeping it alive.
+  HWND HandBack() { return ReleaseWindowHandle(); }
 
   void WndProc(TMessage& m) override {
     if (swallowClose && ((m.Msg == WM_SYSKEYDOWN && m.WParam == VK_F4) ||
@@ -142,11 +144,7 @@ TEST_F(EngineWindowTest, AdoptedWindowRunsTheControlFirstAndTheEngineByDefault) 
 TEST_F(EngineWindowTest, HandedBackWindowKeepsTheEnginesProcedure) {
   form->Show();
   HWND window = view->Handle();
-  // Hand it back by hand, keeping it alive.
-  struct Peek : TEngineView {
-    using TEngineView::ReleaseWindowHandle;
-  };
-  HWND released = static_cast<Peek*>(view)->ReleaseWindowHandle();
+  HWND released = view->HandBack();
   EXPECT_EQ(released, window);
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), &EngineProc);
