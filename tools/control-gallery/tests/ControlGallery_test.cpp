@@ -29,6 +29,9 @@
 
 extern char** environ;
 
+// PointerWarp_helper.cpp: the X pointer to the screen's corner; false without the server.
+bool MovePointerToCorner(const std::string& display);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,6 +200,7 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
+  ASSERT_TRUE(MovePointerToCorner(display));
   const pid_t gallery = Start({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_GT(gallery, 0);
   // The window shows the sheet once every section has run; a loaded machine may take long.
