@@ -16,6 +16,7 @@
 #include "program/job/VideoEditSupport.h"
 #include "rtl/Format.h"
 #include "rtl/Maths.h"
+#include "rtl/Numbers.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Colors.h"
@@ -72,6 +73,18 @@ void WaitWithMessages(unsigned ms) {
     Application->ProcessMessages();
     Sleep(1);
   }
+}
+
+int TransparencyOf(TFSSpinEdit* spin) {
+  const AnsiString text = spin->Text();
+  int value = StrToIntDef(text, 0);
+  if (value > 100) {
+    value = 100;
+    spin->SetText("100");
+  } else if (text.empty()) {
+    spin->SetText("0");
+  }
+  return value;
 }
 
 }  // namespace videoedit

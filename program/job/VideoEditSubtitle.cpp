@@ -121,14 +121,7 @@ void TVideoEditForm::sedSubTitlePosChange(TObject* Sender) {
 
 void TVideoEditForm::sedSubTitleTransChange(TObject*) {
   if (FSubtitleBusy) return;
-  const AnsiString text = sedSubTitleTrans->Text();
-  int value = StrToIntDef(text, 0);
-  if (value > 100) {
-    value = 100;
-    sedSubTitleTrans->SetText("100");
-  } else if (text.empty()) {
-    sedSubTitleTrans->SetText("0");
-  }
+  const int value = TransparencyOf(sedSubTitleTrans);
   FSubtitleBusy = true;
   tbSubTitleTrans->SetPosition(value);
   FSubtitleBusy = false;

@@ -8,6 +8,8 @@
 #include "platform/user/UserTypes.h"
 #include "rtl/SysTypes.h"
 
+class TFSSpinEdit;
+
 namespace videoedit {
 
 // "hh:mm:ss", two digits each (more for hours past 99); negative seconds count as 0.
@@ -21,5 +23,8 @@ AnsiString Text(std::u16string_view key);
 int MessageByKey(HWND owner, std::u16string_view key, UINT flags);
 // Handles pending messages, sleeping 1 ms between passes, until ms milliseconds have passed.
 void WaitWithMessages(unsigned ms);
+// A transparency spin's value, 0 to 100: a larger number is written back as "100" and an
+// empty text as "0".
+int TransparencyOf(TFSSpinEdit* spin);
 
 }  // namespace videoedit

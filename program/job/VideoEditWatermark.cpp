@@ -240,14 +240,7 @@ void TVideoEditForm::edtMarkTextChange(TObject*) {
 
 void TVideoEditForm::sedMarkTransChange(TObject*) {
   if (m_settingMarkControls) return;
-  const AnsiString text = sedMarkTrans->Text();
-  int value = StrToIntDef(text, 0);
-  if (value > 100) {
-    value = 100;
-    sedMarkTrans->SetText("100");
-  } else if (text.empty()) {
-    sedMarkTrans->SetText("0");
-  }
+  const int value = TransparencyOf(sedMarkTrans);
   tbMarkTrans->SetPosition(value);
 }
 
