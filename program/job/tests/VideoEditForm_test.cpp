@@ -827,8 +827,14 @@ namespace {
 
 // 4 s of 720 x 480, red and blue halves, a tone, and one subtitle through the whole clip.
 std::string EndToEndClip() {
+  // Tests run side by side in processes of their own: the subtitle file appears whole or not
+  // at all, or a clip made from a half-written one would end early.
   const fs::path srt = fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-e2e.srt";
-  if (!fs::exists(srt)) std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
+  if (!fs::exists(srt)) {
+    const fs::path temporary = fs::path(BRANTWELL_TEST_BIN_DIR) / ("tmp-" + std::to_string(getpid()) + "-e2e.srt");
+    std::ofstream(temporary) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
+    fs::rename(temporary, srt);
+  }
   return EditorClip(
       "e2e.mkv",
       {"-f",       "lavfi",
@@ -845,7 +851,9 @@ std::string EndToEndClip() {
        "-pix_fmt", "yuv420p",
        "-c:a",     "aac",
        "-c:s",     "srt",
-       "-shortest"});
+       // Not -shortest: the subtitle input ends after its one cue, and on a busy machine
+       // ffmpeg then cut the clip at a fraction of a second.
+       "-t",       "4"});
 }
 
 // The picture of `vob` at `seconds`, scaled to width x height, as BGRA rows.
