@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using outputctrl::testing::DiscPlayer;
 using outputctrl::testing::MenuPages;
+using outputctrl::testing::MenuPageSectors;
 using outputctrl::testing::TitleSeconds;
 using menu_test::Answers;
 using platform::testing::RunUntil;
@@ -177,25 +178,6 @@ Rgb DesignedPage(const platform::testing::Image& window) {
       for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * kCompareWidth + x) * 3 + c] = uint8_t(sum[c] / n + 0.5);
     }
   return out;
-}
-
-// The sectors of each main-menu page in VIDEO_TS.VOB.
-std::vector<std::pair<uint32_t, uint32_t>> MenuPageSectors(const std::string& disc) {
-  std::vector<std::pair<uint32_t, uint32_t>> pages;
-  dvd_reader_t* dvd = DVDOpen(disc.c_str());
-  ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
-  if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
-    const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
-    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
-      const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
-      if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
-        pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
-                           uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
-    }
-  }
-  if (vmg) ifoClose(vmg);
-  if (dvd) DVDClose(dvd);
-  return pages;
 }
 
 // Copies one menu page's part of the menu VOB of a DVD folder into its own file.

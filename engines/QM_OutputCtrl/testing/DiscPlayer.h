@@ -18,6 +18,28 @@
 
 namespace outputctrl::testing {
 
+// The first and last sector of each main-menu page in the menu VOB (VIDEO_TS.VOB), in page
+// order; `wide` (when given) answers whether the menus are 16:9.
+inline std::vector<std::pair<uint32_t, uint32_t>> MenuPageSectors(const std::string& disc,
+                                                                  bool* wide = nullptr) {
+  std::vector<std::pair<uint32_t, uint32_t>> pages;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
+  if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
+    const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+      const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+      if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
+        pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
+                           uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
+    }
+    if (wide) *wide = vmg->vmgi_mat->vmgm_video_attr.display_aspect_ratio == 3;
+  }
+  if (vmg) ifoClose(vmg);
+  if (dvd) DVDClose(dvd);
+  return pages;
+}
+
 // How a menu page shows: holding its still picture, or looping with its music.
 enum class MenuPages { Still, Looping };
 
@@ -27,20 +49,7 @@ class DiscPlayer {
   explicit DiscPlayer(const std::string& folder, MenuPages pages = MenuPages::Still) : m_looping(pages == MenuPages::Looping) {
     if (dvdnav_open(&m_nav, folder.c_str()) != DVDNAV_STATUS_OK) m_nav = nullptr;
     // Where each main-menu page lies in the menu VOB, to tell which page is showing.
-    dvd_reader_t* dvd = DVDOpen(folder.c_str());
-    ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
-    if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
-      const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
-      for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
-        const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
-        if (pgc && pgc->nr_of_cells > 0 && pgc->cell_playback)
-          m_pages.emplace_back(uint32_t{pgc->cell_playback[0].first_sector},
-                               uint32_t{pgc->cell_playback[pgc->nr_of_cells - 1].last_sector});
-      }
-      wideMenus = vmg->vmgi_mat->vmgm_video_attr.display_aspect_ratio == 3;
-    }
-    if (vmg) ifoClose(vmg);
-    if (dvd) DVDClose(dvd);
+    m_pages = MenuPageSectors(folder, &wideMenus);
   }
   ~DiscPlayer() {
     if (m_nav) dvdnav_close(m_nav);

@@ -20,6 +20,7 @@
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
+#include "program/app/dialogs/tests/IdleScript.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Startup.h"
@@ -63,7 +64,7 @@ std::vector<std::string> Clip(const char* source, double seconds, const char* co
           "-shortest"};
 }
 
-class SourceImport : public app_test::ScratchProgramTest {
+class SourceImport : public app_test::ScratchProgramTest, public dialog_test::IdleScript {
  protected:
   void SetUp() override {
     ScratchProgramTest::SetUp();
@@ -107,19 +108,6 @@ class SourceImport : public app_test::ScratchProgramTest {
     };
     return RunBrantwell(seams);
   }
-
-  // Runs the steps one per idle moment of whichever modal loop is running.
-  void Script(std::deque<std::function<void()>> steps) {
-    m_steps = std::move(steps);
-    Application->OnIdle = [this](TObject*, bool&) {
-      if (m_steps.empty()) return;
-      auto step = std::move(m_steps.front());
-      m_steps.pop_front();
-      step();
-      PostMessageW(Application->Handle(), WM_NULL, 0, 0);
-    };
-  }
-  size_t StepsLeft() const { return m_steps.size(); }
 
   // A step that waits for the error list, keeps its lines and closes it.
   std::function<void()> ReadErrorList(std::vector<AnsiString>& lines) {
@@ -165,7 +153,6 @@ class SourceImport : public app_test::ScratchProgramTest {
 
  private:
   pt::Watchdog m_watchdog{std::chrono::seconds(240)};
-  std::deque<std::function<void()>> m_steps;
 };
 
 TEST(SourceLength, OnlyAKnownFrameRateAndOneSecondPass) {

@@ -31,6 +31,7 @@
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
+#include "program/app/dialogs/tests/IdleScript.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Process.h"
@@ -287,7 +288,7 @@ void SetEverySetting(EngineHandle clip, int n) {
 
 // ---- the program ------------------------------------------------------------------------------------
 
-class Projects : public app_test::ScratchProgramTest {
+class Projects : public app_test::ScratchProgramTest, public dialog_test::IdleScript {
  protected:
   void SetUp() override {
     ScratchProgramTest::SetUp();
@@ -330,19 +331,6 @@ class Projects : public app_test::ScratchProgramTest {
     return RunBrantwell(seams);
   }
 
-  // Runs the steps one per idle moment of whichever modal loop is running.
-  void Script(std::deque<std::function<void()>> steps) {
-    m_steps = std::move(steps);
-    Application->OnIdle = [this](TObject*, bool&) {
-      if (m_steps.empty()) return;
-      auto step = std::move(m_steps.front());
-      m_steps.pop_front();
-      step();
-      PostMessageW(Application->Handle(), WM_NULL, 0, 0);
-    };
-  }
-  size_t StepsLeft() const { return m_steps.size(); }
-
   // A step that answers the save dialog with `file`, or cancels it.
   static std::function<void()> SaveDialogAnswer(const fs::path& file) {
     return [file] {
@@ -362,7 +350,6 @@ class Projects : public app_test::ScratchProgramTest {
   std::string Media(const char* name) const { return (m_media / name).string(); }
 
   fs::path m_media, m_projects;
-  std::deque<std::function<void()>> m_steps;
 };
 
 // A library source shown in the view, as an import leaves it.

@@ -20,6 +20,7 @@
 #include "platform/testing/Watchdog.h"
 #include "program/app/dialogs/DialogPresenters.h"
 #include "program/app/dialogs/FileDialogForm.h"
+#include "program/app/dialogs/tests/IdleScript.h"
 #include "program/core/FSXMLPersistent.h"
 #include "program/imaging/GPInit.h"
 #include "program/skin/FSSkinEngine.h"
@@ -31,7 +32,7 @@ namespace dialog_test {
 
 namespace fs = std::filesystem;
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public ::testing::Test, public IdleScript {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() / ("brantwell-dialogs-" + std::to_string(::getpid()) + "-" +
@@ -65,20 +66,6 @@ class DialogTest : public ::testing::Test {
     fs::remove_all(root, error);
   }
 
-  // Runs the steps one per idle moment of the application's loops. A step that does not
-  // queue input still wakes the loop, so the next one comes.
-  void Script(std::deque<std::function<void()>> steps) {
-    m_steps = std::move(steps);
-    Application->OnIdle = [this](TObject*, bool&) {
-      if (m_steps.empty()) return;
-      auto step = std::move(m_steps.front());
-      m_steps.pop_front();
-      step();
-      PostMessageW(Application->Handle(), WM_NULL, 0, 0);
-    };
-  }
-  size_t StepsLeft() const { return m_steps.size(); }
-
   std::unique_ptr<TScopedLanguageMissHook> missingTextFails;
 
   template <class T> static T* Active() { return dynamic_cast<T*>(Screen->ActiveForm()); }
@@ -103,7 +90,6 @@ class DialogTest : public ::testing::Test {
  private:
   // A dialog left waiting for input (a script that ran out) ends the test instead of hanging.
   platform::testing::Watchdog m_watchdog{std::chrono::seconds(60)};
-  std::deque<std::function<void()>> m_steps;
 };
 
 }  // namespace dialog_test
