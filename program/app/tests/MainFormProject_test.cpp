@@ -38,6 +38,7 @@
 #include "program/app/Startup.h"
 #include "program/app/dialogs/FileDialogForm.h"
 #include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/ErrorListAnswer.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
@@ -116,41 +117,8 @@ struct BoxAnswer {
   }
 };
 
-TErrorInfoForm* ShownErrorList() {
-  for (int i = 0; i < Screen->FormCount(); ++i)
-    if (auto* form = dynamic_cast<TErrorInfoForm*>(Screen->Forms(i)); form && form->Visible()) return form;
-  return nullptr;
-}
-
-// Closes each error list that shows, keeping its lines; the first is saved as a picture when
-// a name is given.
-struct ErrorListAnswer {
-  static inline std::vector<std::vector<std::string>> lists;
-  static inline std::string picture;
-  static inline UINT_PTR timer = 0;
-  static void Arm(std::string pictureFile = {}) {
-    Disarm();
-    lists.clear();
-    picture = std::move(pictureFile);
-    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-      TErrorInfoForm* form = ShownErrorList();
-      if (!form || form->ModalResult() != mrNone) return;
-      std::vector<std::string> lines;
-      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i)
-        lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
-      lists.push_back(lines);
-      if (!picture.empty()) {
-        pt::SaveWindowPng(form->Handle(), picture);
-        picture.clear();
-      }
-      form->SetModalResult(mrOk);
-    });
-  }
-  static void Disarm() {
-    if (timer) KillTimer(nullptr, timer);
-    timer = 0;
-  }
-};
+using app_test::ErrorListAnswer;
+using app_test::ShownErrorList;
 
 // Saves the wait window as a picture the first time it shows (a fast timer that ticks in the
 // load's own message handling).

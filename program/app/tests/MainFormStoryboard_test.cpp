@@ -22,6 +22,7 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Startup.h"
+#include "program/app/tests/ErrorListAnswer.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/LanguageEngine.h"
@@ -84,33 +85,8 @@ struct BoxAnswer {
   }
 };
 
-TErrorInfoForm* ShownErrorList() {
-  for (int i = 0; i < Screen->FormCount(); ++i)
-    if (auto* form = dynamic_cast<TErrorInfoForm*>(Screen->Forms(i)); form && form->Visible()) return form;
-  return nullptr;
-}
-
-// Closes each error list that shows, keeping the lines it listed.
-struct ErrorListAnswer {
-  static inline std::vector<std::vector<AnsiString>> lists;
-  static inline UINT_PTR timer = 0;
-  static void Arm() {
-    if (timer) KillTimer(nullptr, timer);
-    lists.clear();
-    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-      TErrorInfoForm* form = ShownErrorList();
-      if (!form || form->ModalResult() != mrNone) return;
-      std::vector<AnsiString> lines;
-      for (int i = 0; i < form->lbErrorInfo->Lines()->Count(); ++i) lines.push_back(form->lbErrorInfo->Lines()->Strings(i));
-      lists.push_back(lines);
-      form->SetModalResult(mrOk);
-    });
-  }
-  static void Disarm() {
-    if (timer) KillTimer(nullptr, timer);
-    timer = 0;
-  }
-};
+using app_test::ErrorListAnswer;
+using app_test::ShownErrorList;
 
 // ---- the program --------------------------------------------------------------------------------
 
