@@ -75,12 +75,12 @@ void WaitWithMessages(unsigned ms) {
   }
 }
 
-int TransparencyOf(TFSSpinEdit* spin) {
+int SpinValueUpTo(TFSSpinEdit* spin, int maximum) {
   const AnsiString text = spin->Text();
   int value = StrToIntDef(text, 0);
-  if (value > 100) {
-    value = 100;
-    spin->SetText("100");
+  if (value > maximum) {
+    value = maximum;
+    spin->SetText(IntToStr(value));
   } else if (text.empty()) {
     spin->SetText("0");
   }

@@ -105,14 +105,7 @@ void TVideoEditForm::sedSubTitlePosChange(TObject* Sender) {
   auto* spin = dynamic_cast<TFSSpinEdit*>(Sender);
   if (!spin || FSubtitleBusy) return;
   TFSVideoTrackBar* bar = spin == sedSubTitleY ? tbSubTitleY : tbSubTitleX;
-  const AnsiString text = spin->Text();
-  int value = StrToIntDef(text, 0);
-  if (value > bar->Max()) {
-    value = bar->Max();
-    spin->SetText(IntToStr(value));
-  } else if (text.empty()) {
-    spin->SetText("0");
-  }
+  const int value = SpinValueUpTo(spin, bar->Max());
   FSubtitleBusy = true;
   bar->SetPosition(value);
   FSubtitleBusy = false;
@@ -121,7 +114,7 @@ void TVideoEditForm::sedSubTitlePosChange(TObject* Sender) {
 
 void TVideoEditForm::sedSubTitleTransChange(TObject*) {
   if (FSubtitleBusy) return;
-  const int value = TransparencyOf(sedSubTitleTrans);
+  const int value = SpinValueUpTo(sedSubTitleTrans, 100);
   FSubtitleBusy = true;
   tbSubTitleTrans->SetPosition(value);
   FSubtitleBusy = false;

@@ -23,8 +23,8 @@ AnsiString Text(std::u16string_view key);
 int MessageByKey(HWND owner, std::u16string_view key, UINT flags);
 // Handles pending messages, sleeping 1 ms between passes, until ms milliseconds have passed.
 void WaitWithMessages(unsigned ms);
-// A transparency spin's value, 0 to 100: a larger number is written back as "100" and an
-// empty text as "0".
-int TransparencyOf(TFSSpinEdit* spin);
+// A spin's value up to `maximum` (a transparency's 100, a position bar's maximum): a larger
+// number is written back as the maximum and an empty text as "0".
+int SpinValueUpTo(TFSSpinEdit* spin, int maximum);
 
 }  // namespace videoedit

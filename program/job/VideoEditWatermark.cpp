@@ -240,7 +240,7 @@ void TVideoEditForm::edtMarkTextChange(TObject*) {
 
 void TVideoEditForm::sedMarkTransChange(TObject*) {
   if (m_settingMarkControls) return;
-  const int value = TransparencyOf(sedMarkTrans);
+  const int value = SpinValueUpTo(sedMarkTrans, 100);
   tbMarkTrans->SetPosition(value);
 }
 
@@ -254,14 +254,7 @@ void TVideoEditForm::sedMarkPosChange(TObject* Sender) {
   auto* spin = dynamic_cast<TFSSpinEdit*>(Sender);
   TFSVideoTrackBar* bar = spin == sedMarkTop ? tbMarkTop : tbMarkLeft;
   if (!spin) return;
-  const AnsiString text = spin->Text();
-  int value = StrToIntDef(text, 0);
-  if (value > bar->Max()) {
-    value = bar->Max();
-    spin->SetText(IntToStr(value));
-  } else if (text.empty()) {
-    spin->SetText("0");
-  }
+  const int value = SpinValueUpTo(spin, bar->Max());
   bar->SetPosition(value);
 }
 
