@@ -74,7 +74,13 @@ int TBaseSocket::ErrorCheck(int result) {
 }
 
 int TBaseSocket::ReceiveBuf(void* buf, int bufSize, int flags) {
-  const int result = ErrorCheck(recv(Handle(), static_cast<char*>(buf), bufSize, flags));
+  int result = ErrorCheck(recv(Handle(), static_cast<char*>(buf), bufSize, flags));
+  if (result == 0 && bufSize > 0 && ShutDownHere()) {
+    // A read blocked in another thread wakes at this side's own shut-down, before the close
+    // that follows it could interrupt the call: it is reported as that interruption.
+    WSASetLastError(WSAEINTR);
+    result = ErrorCheck(SOCKET_ERROR);
+  }
   if (result > 0 && !(flags & MSG_PEEK) && OnReceive) OnReceive(this, buf, result);
   return result;
 }
@@ -158,6 +164,7 @@ void TCustomIpClient::Open() {
   for (const TSocketAddress& address : addresses) {
     if (!CreateHandle(address.Family)) continue;
     if (ConnectHandle(address)) {
+      FShutDownHere.store(false, std::memory_order_release);
       SetConnected(true);
       DoConnect();
       return;
@@ -185,6 +192,7 @@ bool TCustomIpClient::Connect() {
 
 void TCustomIpClient::Disconnect() {
   if (!FConnected.exchange(false, std::memory_order_acq_rel)) return;
+  FShutDownHere.store(true, std::memory_order_release);
   const TSocket s = Handle();
   if (s != InvalidSocket) shutdown(s, SD_BOTH);
   DoDisconnect();

@@ -81,6 +81,9 @@ class TBaseSocket : public TComponent {
   // A SOCKET_ERROR result of a socket call is reported with the thread's last socket error;
   // returns the result unchanged.
   int ErrorCheck(int result);
+  // True once this side has shut the connection down itself: a read that then ends was
+  // interrupted, not ended by the peer.
+  virtual bool ShutDownHere() const { return false; }
 
   int FDomain;
   int FSockType;
@@ -138,9 +141,11 @@ class TCustomIpClient : public TIpSocket {
   virtual void DoConnect();
   virtual void DoDisconnect();
   void SetConnected(bool value) { FConnected.store(value, std::memory_order_release); }
+  bool ShutDownHere() const override { return FShutDownHere.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> FConnected{false};
+  std::atomic<bool> FShutDownHere{false};
 };
 
 class TTcpClient : public TCustomIpClient {
