@@ -66,6 +66,7 @@ void VideoTrack::Describe() {
 
 void VideoTrack::SetOutputFormat(int width, int height, double displayAspect) {
   if (width < 2 || height < 2 || width > 4096 || height > 4096) return;
+  std::lock_guard lock(m_lock);
   m_width = width;
   m_height = height;
   m_display = displayAspect > 0.0 ? displayAspect : double(width) / height;
@@ -73,6 +74,7 @@ void VideoTrack::SetOutputFormat(int width, int height, double displayAspect) {
 }
 
 bool VideoTrack::Seek(double seconds) {
+  std::lock_guard lock(m_lock);
   if (!std::isfinite(seconds) || seconds < 0.0) {
     m_error = "cannot seek the title to " + std::to_string(seconds) + " s";
     return false;
@@ -148,6 +150,7 @@ FramePtr VideoTrack::Compose(double t) {
 }
 
 bool VideoTrack::ReadVideo(VideoFrame& out) {
+  std::lock_guard lock(m_lock);
   if (m_nextFrame >= m_frameCount || !m_error.empty()) return false;
   const double t = double(m_nextFrame) / m_fps;
   KeepReaders(t);

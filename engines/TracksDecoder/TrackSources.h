@@ -2,12 +2,14 @@
 
 // The two track decoders of a title: its pictures composed on a frame-rate grid and its sound
 // mixed at 48 kHz stereo. Each owns a copy of the title (TitlePlan) and the readers of the
-// clips it is in (at most the two clips of a transition plus the next one); each is read by one
-// consumer thread (see MediaSource).
+// clips it is in (at most the two clips of a transition plus the next one). A player reads the
+// pictures on its own thread while a snapshot may take one on the GUI thread, so the picture
+// track serialises its reads, seeks and format changes.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engines/TracksDecoder/ClipReaders.h"
@@ -31,12 +33,18 @@ class VideoTrack final : public engines::media::MediaSource {
   bool ReadVideo(engines::media::VideoFrame& out) override;
   bool ReadAudio(engines::media::AudioBlock&) override { return false; }
   bool Seek(double seconds) override;
-  std::string LastError() const override { return m_error; }
+  std::string LastError() const override {
+    std::lock_guard lock(m_lock);
+    return m_error;
+  }
   void SetOutputFormat(int width, int height, double displayAspect) override;
 
   int64_t FrameCount() const { return m_frameCount; }
   // Clips whose readers are open now (for tests of how much stays open).
-  size_t OpenClipCount() const { return m_readers.size(); }
+  size_t OpenClipCount() const {
+    std::lock_guard lock(m_lock);
+    return m_readers.size();
+  }
 
  private:
   void Describe();
@@ -47,6 +55,7 @@ class VideoTrack final : public engines::media::MediaSource {
   // Closes the readers no longer needed at `t` and opens the next clip ahead of its start.
   void KeepReaders(double t);
 
+  mutable std::mutex m_lock;  // guards everything below but the plan and the frame count
   TitlePlan m_plan;
   int m_width, m_height;
   double m_fps;

@@ -1,10 +1,14 @@
 // The title compositor over generated clips: lengths and frame grids, transitions, clip
-// settings seen in composed pictures, the mixed sound, seeking, the snapshot, and failures.
+// settings seen in composed pictures, the mixed sound, seeking, the snapshot, two readers, and
+// failures.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "TitleFixture.h"
 #include "engines/media/FrameConvert.h"
@@ -362,6 +366,36 @@ TEST_F(Compositor, AtMostTheClipsOfATransitionAndTheNextAreOpen) {
   EXPECT_GE(most, 2);
   EXPECT_LE(most, 3);
   EXPECT_LE(OpenClipFiles(), 1);  // at the end only the last clip
+}
+
+// A player reads the pictures while a snapshot takes one on another thread: each picture of
+// the grid goes to exactly one of them, whole, and nothing breaks (the scaler of a picture
+// placed by two threads at once crashed).
+TEST_F(Compositor, TwoThreadsReadingOneTitleShareItsPicturesOnce) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  Add(Clip("red.mp4"), 1.0, 0.4);
+  Add(Clip("blue.mp4"), 1.0);
+  MediaSource* video = Video(200, 113, 25.0, 0);
+  ASSERT_TRUE(video);
+  std::mutex seenLock;
+  std::multiset<long> seen;
+  bool whole = true;
+  auto read = [&] {
+    VideoFrame frame;
+    while (video->ReadVideo(frame)) {
+      std::lock_guard lock(seenLock);
+      seen.insert(std::lround(frame.time * 25.0));
+      whole = whole && frame.frame && frame.frame->width == 200 && frame.frame->height == 113;
+    }
+  };
+  std::thread other(read);
+  read();
+  other.join();
+  EXPECT_EQ(video->LastError(), "");
+  EXPECT_TRUE(whole);
+  std::multiset<long> grid;
+  for (long n = 0; n < std::lround(video->Duration() * 25.0); ++n) grid.insert(n);
+  EXPECT_EQ(seen, grid);
 }
 
 TEST_F(Compositor, LaterEditsDoNotReachADecoder) {
