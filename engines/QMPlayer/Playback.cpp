@@ -301,6 +301,7 @@ void Playback::PresentWork() {
       lock.unlock();
       if (m_setup.views)
         for (const auto& view : m_setup.views()) view->Show(frame);
+      m_setup.video->PictureShown(frame);
       ++m_shown;
       if (tick) {
         Post(kPlayerNotifyMessage, kPlayerNotifyTick);

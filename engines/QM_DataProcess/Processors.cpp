@@ -43,7 +43,8 @@ bool VideoProcessor::SaveSnapshot(const std::string& path, bool jpeg) {
     std::lock_guard lock(m_mutex);
     return m_last ? RefFrame(m_last.get()) : FramePtr();
   };
-  FramePtr picture = lastPicture();
+  FramePtr picture = ShownPicture();
+  if (!picture) picture = lastPicture();
   if (!picture) {
     VideoFrame first;
     ReadVideo(first);

@@ -30,9 +30,10 @@ class VideoProcessor final : public engines::media::MediaSource {
     std::lock_guard lock(m_mutex);
     return m_settings;
   }
-  // Saves the last picture delivered (JPEG when `jpeg`, else BMP); a processor that has
-  // delivered none reads its first picture for it (a source's thumbnail is taken so). False
-  // with a logged reason.
+  // Saves the picture on screen (JPEG when `jpeg`, else BMP): the one its player last reported
+  // shown, else the one the player of its source did (a title's player reads the track itself),
+  // else the last picture delivered; a processor that has delivered none reads its first
+  // picture for it (a source's thumbnail is taken so). False with a logged reason.
   bool SaveSnapshot(const std::string& path, bool jpeg);
 
   bool HasVideo() const override { return true; }
@@ -44,9 +45,15 @@ class VideoProcessor final : public engines::media::MediaSource {
   bool ReadAudio(engines::media::AudioBlock&) override { return false; }
   bool Seek(double seconds) override { return m_source->Seek(seconds); }
   std::string LastError() const override { return m_source->LastError(); }
+  void PictureShown(const engines::media::VideoFrame& frame) override { m_shown.Set(frame.frame.get()); }
+  engines::media::FramePtr ShownPicture() const override {
+    engines::media::FramePtr own = m_shown.Get();
+    return own ? std::move(own) : m_source->ShownPicture();
+  }
 
  private:
   std::shared_ptr<engines::media::MediaSource> m_source;
+  engines::media::ShownPictureSlot m_shown;
   mutable std::mutex m_mutex;
   // Held for a whole read, so that a snapshot's own read never meets the reader's.
   std::mutex m_readMutex;

@@ -4,7 +4,8 @@
 // mixed at 48 kHz stereo. Each owns a copy of the title (TitlePlan) and the readers of the
 // clips it is in (at most the two clips of a transition plus the next one). A player reads the
 // pictures on its own thread while a snapshot may take one on the GUI thread, so the picture
-// track serialises its reads, seeks and format changes.
+// track serialises its reads, seeks and format changes, and keeps the picture its player
+// reports on screen for the snapshot.
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,8 @@ class VideoTrack final : public engines::media::MediaSource {
     return m_error;
   }
   void SetOutputFormat(int width, int height, double displayAspect) override;
+  void PictureShown(const engines::media::VideoFrame& frame) override { m_shown.Set(frame.frame.get()); }
+  engines::media::FramePtr ShownPicture() const override { return m_shown.Get(); }
 
   int64_t FrameCount() const { return m_frameCount; }
   // Clips whose readers are open now (for tests of how much stays open).
@@ -55,6 +58,7 @@ class VideoTrack final : public engines::media::MediaSource {
   // Closes the readers no longer needed at `t` and opens the next clip ahead of its start.
   void KeepReaders(double t);
 
+  engines::media::ShownPictureSlot m_shown;
   mutable std::mutex m_lock;  // guards everything below but the plan and the frame count
   TitlePlan m_plan;
   int m_width, m_height;

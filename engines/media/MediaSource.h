@@ -24,6 +24,7 @@
 //   LastError() then says what failed (empty at a plain end).
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,29 @@ class __attribute__((visibility("default"))) MediaSource : public engines::Engin
   virtual void SetOutputFormat(int width, int height, double displayAspect) {
     (void)width, (void)height, (void)displayAspect;
   }
+  // A player tells the source that a picture it read from it is on screen now (on the
+  // player's presenting thread). Sources that answer snapshots keep it; the rest ignore it.
+  virtual void PictureShown(const VideoFrame& frame) { (void)frame; }
+  // The picture last reported on screen, or null; any thread.
+  virtual FramePtr ShownPicture() const { return nullptr; }
+};
+
+// The picture on screen as a source keeps it: set by the presenting thread, read by another.
+class ShownPictureSlot {
+ public:
+  void Set(const AVFrame* frame) {
+    FramePtr copy = frame ? RefFrame(frame) : nullptr;
+    std::lock_guard lock(m_mutex);
+    m_frame = std::move(copy);
+  }
+  FramePtr Get() const {
+    std::lock_guard lock(m_mutex);
+    return m_frame ? RefFrame(m_frame.get()) : nullptr;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  FramePtr m_frame;
 };
 
 }  // namespace engines::media

@@ -49,8 +49,11 @@ class KnownSource final : public MediaSource {
   }
   bool Seek(double) override { return true; }
   std::string LastError() const override { return {}; }
+  void PictureShown(const VideoFrame& frame) override { m_shown.Set(frame.frame.get()); }
+  FramePtr ShownPicture() const override { return m_shown.Get(); }
 
  private:
+  ShownPictureSlot m_shown;
   TVideoInfo m_video{kWidth, kHeight, 25.0, 25, 2, 1, 0, 32, 0};
   TAudioInfo m_audio{48000, 2, 16, 192000, 1.0, 0, 0};
 };
@@ -197,6 +200,62 @@ TEST(VideoProcessor, SnapshotOfTheLastPicture) {
   j.read(head, 2);
   EXPECT_EQ(uint8_t(head[0]), 0xFF);
   EXPECT_EQ(uint8_t(head[1]), 0xD8);
+  std::filesystem::remove_all(folder);
+}
+
+// One colour as a BGRA picture of the known size.
+VideoFrame Solid(uint8_t b, uint8_t g, uint8_t r) {
+  VideoFrame frame;
+  frame.frame = MakeBlackFrame(AV_PIX_FMT_BGRA, kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* p = frame.frame->data[0] + y * frame.frame->linesize[0] + x * 4;
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+    }
+  return frame;
+}
+
+// The first pixel of a 24-bit BMP file.
+Pixel FirstBmpPixel(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 58) return {-1, -1, -1};
+  uint32_t offset = 0;
+  std::memcpy(&offset, bytes.data() + 10, 4);
+  if (offset + 3 > bytes.size()) return {-1, -1, -1};
+  return {uint8_t(bytes[offset]), uint8_t(bytes[offset + 1]), uint8_t(bytes[offset + 2])};
+}
+
+// A player reads a few pictures ahead of the one on screen; the snapshot is the one on screen,
+// whether the player reads the processor or (a title) the processor's source itself.
+TEST(VideoProcessor, SnapshotOfThePictureOnScreen) {
+  const auto folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / ("onscreen-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto shot = folder / "shot.bmp";
+  auto snapshot = [&](EngineHandle processor) {
+    std::filesystem::remove(shot);
+    EXPECT_EQ(PCSaveSnapshot(processor, shot.u16string().c_str(), 0, 0), 1);
+    return FirstBmpPixel(shot);
+  };
+  {
+    SCOPED_TRACE("the source's player");
+    Fixture f;
+    engines::Lookup<MediaSource>(f.source)->PictureShown(Solid(200, 0, 0));
+    EXPECT_EQ(snapshot(f.processor), (Pixel{200, 0, 0}));
+  }
+  {
+    SCOPED_TRACE("the processor's player");
+    Fixture f;
+    f.Read();
+    f.Read();
+    const auto processor = engines::Lookup<MediaSource>(f.processor);
+    processor->PictureShown(Solid(0, 0, 200));
+    f.Read();
+    EXPECT_EQ(snapshot(f.processor), (Pixel{0, 0, 200}));
+    // What the processor's own player shows wins over its source's.
+    engines::Lookup<MediaSource>(f.source)->PictureShown(Solid(0, 200, 0));
+    EXPECT_EQ(snapshot(f.processor), (Pixel{0, 0, 200}));
+  }
   std::filesystem::remove_all(folder);
 }
 
