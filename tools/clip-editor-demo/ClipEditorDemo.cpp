@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -28,15 +27,16 @@
 #include "program/skin/FSSkinEngine.h"
 #include "program/skin/SkinModule.h"
 #include "program/skin/SkinSystemColors.h"
-#include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
+#include "tools/common/HeadlessLoop.h"
+#include "tools/common/ToolMain.h"
 #include "vcl/Application.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Options {
+struct Options : tools::ShotOptions {
   int page = 0;
   bool negative = false;
   bool hasCrop = false;
@@ -45,8 +45,6 @@ struct Options {
   bool ok = false;
   bool fullScreen = false;
   double at = 1.0;
-  std::string shot;
-  std::string file;
 };
 
 int Usage(const std::string& problem) {
@@ -156,11 +154,7 @@ void PrintTask(const TMediaTask& task, int answer) {
 }
 
 int Run(const Options& options) {
-  std::string error;
-  if (!platform::display::StartDisplay(platform::display::Backend::Headless, &error)) {
-    std::fprintf(stderr, "clip-editor-demo: no headless display: %s\n", error.c_str());
-    return 1;
-  }
+  if (!tools::StartHeadlessDisplay("clip-editor-demo")) return 1;
   if (!std::getenv("BRANTWELL_AUDIO")) setenv("BRANTWELL_AUDIO", "null", 1);
   const fs::path settings = fs::temp_directory_path() / ("clip-editor-demo-" + std::to_string(getpid()) + ".ini");
   AppConfig.Create(UTF8ToWide(settings.string()), u"System");
@@ -240,24 +234,10 @@ int main(int argc, char** argv) {
       options.fullScreen = true;
     } else if (argument == "--ok") {
       options.ok = true;
-    } else if (argument == "--shot" && hasValue) {
-      options.shot = argv[++i];
-    } else if (argument.rfind("--", 0) == 0) {
-      return Usage("unknown option '" + argument + "'");
-    } else if (options.file.empty()) {
-      options.file = argument;
-    } else {
-      return Usage("more than one file");
+    } else if (const std::string problem = options.Take(argc, argv, i); !problem.empty()) {
+      return Usage(problem);
     }
   }
-  if (options.shot.empty()) return Usage("no --shot file");
-  if (options.file.empty()) return Usage("no file to edit");
-  try {
-    return Run(options);
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "clip-editor-demo: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "clip-editor-demo: %s\n", e.what());
-  }
-  return 1;
+  if (const std::string problem = options.Missing("no file to edit"); !problem.empty()) return Usage(problem);
+  return tools::RunTool("clip-editor-demo", [&] { return Run(options); });
 }

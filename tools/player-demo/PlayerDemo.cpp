@@ -1,12 +1,8 @@
 // player-demo: plays a file through TMediaPlayer into a view on the headless display, pauses
 // at a given time and saves the view as a PNG. See README.md.
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "platform/display/Display.h"
@@ -16,19 +12,18 @@
 #include "platform/user/WinUser.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/MediaPlayer.h"
-#include "rtl/Exceptions.h"
+#include "tools/common/HeadlessLoop.h"
+#include "tools/common/ToolMain.h"
 
 namespace {
 
 // The display mode that keeps the source's aspect inside the view.
 constexpr int32_t kKeepSourceAspect = 1;
 
-struct Options {
+struct Options : tools::ShotOptions {
   int width = 640;
   int height = 360;
   double at = 1.0;
-  std::string shot;
-  std::string file;
 };
 
 int Usage(const std::string& problem) {
@@ -50,37 +45,11 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   return !text.empty() && end && *end == '\0' && seconds >= 0.0 && seconds < 1e6;
 }
 
-// Handles messages until `done` holds; false when `seconds` passed first.
-template <class Done>
-bool PumpUntil(Done done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    usleep(2000);
-  }
-  return true;
-}
-
-LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 int Run(const Options& options) {
-  std::string error;
-  if (!platform::display::StartDisplay(platform::display::Backend::Headless, &error)) {
-    std::fprintf(stderr, "player-demo: no headless display: %s\n", error.c_str());
-    return 1;
-  }
+  if (!tools::StartHeadlessDisplay("player-demo")) return 1;
   BindStartupEngines();
 
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = u"PlayerDemoHost";
-  RegisterClassW(&wc);
-  HWND host = CreateWindowExW(0, u"PlayerDemoHost", u"player-demo", WS_POPUP | WS_VISIBLE, 0, 0, options.width,
-                              options.height, nullptr, nullptr, nullptr, nullptr);
+  HWND host = tools::MakeHostWindow(u"player-demo", 0, 0, options.width, options.height);
   if (!host) {
     std::fprintf(stderr, "player-demo: cannot make a %dx%d window\n", options.width, options.height);
     return 1;
@@ -103,12 +72,14 @@ int Run(const Options& options) {
     } else {
       player.SetDisplayResizeMode(view, kKeepSourceAspect);
       player.Play();
-      const bool reached = PumpUntil([&] { return ended || player.GetPlayedTime() >= options.at; }, options.at + 30.0);
+      const bool reached =
+          tools::PumpUntil([&] { return ended || player.GetPlayedTime() >= options.at; }, options.at + 30.0);
       player.Pause();
       // Settle on the asked frame and let the view paint it.
       player.Seek(kSeekExactFrame, options.at);
-      PumpUntil([] { return false; }, 0.3);
+      tools::Pump(0.3);
       const platform::testing::Image image = platform::testing::ReadWindow(host);
+      std::string error;
       if (!reached) {
         std::fprintf(stderr, "player-demo: playback did not reach %.3f s\n", options.at);
       } else if (!platform::testing::SavePng(image, options.shot, &error)) {
@@ -138,24 +109,10 @@ int main(int argc, char** argv) {
       if (!ParseSize(argv[++i], options.width, options.height)) return Usage("bad size '" + std::string(argv[i]) + "'");
     } else if (argument == "--at" && hasValue) {
       if (!ParseSeconds(argv[++i], options.at)) return Usage("bad time '" + std::string(argv[i]) + "'");
-    } else if (argument == "--shot" && hasValue) {
-      options.shot = argv[++i];
-    } else if (argument.rfind("--", 0) == 0) {
-      return Usage("unknown option '" + argument + "'");
-    } else if (options.file.empty()) {
-      options.file = argument;
-    } else {
-      return Usage("more than one file");
+    } else if (const std::string problem = options.Take(argc, argv, i); !problem.empty()) {
+      return Usage(problem);
     }
   }
-  if (options.shot.empty()) return Usage("no --shot file");
-  if (options.file.empty()) return Usage("no file to play");
-  try {
-    return Run(options);
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "player-demo: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "player-demo: %s\n", e.what());
-  }
-  return 1;
+  if (const std::string problem = options.Missing("no file to play"); !problem.empty()) return Usage(problem);
+  return tools::RunTool("player-demo", [&] { return Run(options); });
 }

@@ -3,13 +3,9 @@
 // of the file) and a tail transition after each; prints the title's length and counts and
 // saves the window as a PNG. See README.md.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -23,7 +19,8 @@
 #include "program/engine/MediaPlayer.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/TimelineEngine.h"
-#include "rtl/Exceptions.h"
+#include "tools/common/HeadlessLoop.h"
+#include "tools/common/ToolMain.h"
 
 namespace {
 
@@ -49,37 +46,6 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-// Handles messages until `done` holds; false when `seconds` passed first.
-template <class Done>
-bool PumpUntil(Done done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    usleep(2000);
-  }
-  return true;
-}
-
-void Pump(double seconds) { PumpUntil([] { return false; }, seconds); }
-
-LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-HWND MakeWindow(const char16_t* title, int x, int y, int width, int height) {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.lpszClassName = u"TimelineDemoHost";
-    return RegisterClassW(&wc) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExW(0, u"TimelineDemoHost", title, WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
-}
-
 // The seconds of the source a clip shows: its frames at its rate (as the library records a
 // source), the file's duration otherwise, a fixed time for a still picture.
 double SourceLength(const TMediaTask& task) {
@@ -95,7 +61,7 @@ HBITMAP MakeThumbnail(TMediaTask& task) {
   if (!task.HasVideo || task.VideoInfo.Width <= 0 || task.VideoInfo.Height <= 0) return nullptr;
   const int height =
       std::clamp(kThumbnailWidth * task.VideoInfo.Height / task.VideoInfo.Width, 16, kThumbnailWidth * 2);
-  HWND host = MakeWindow(u"thumbnail", 0, 2000, kThumbnailWidth, height);
+  HWND host = tools::MakeHostWindow(u"thumbnail", 0, 2000, kThumbnailWidth, height);
   if (!host) return nullptr;
   platform::testing::Image image;
   {
@@ -108,10 +74,10 @@ HBITMAP MakeThumbnail(TMediaTask& task) {
       player.SetDisplayResizeMode(view, kKeepSourceAspect);
       const double at = std::min(1.0, std::max(0.0, player.GetMovieLength() / 3));
       player.Play();
-      PumpUntil([&] { return ended || player.GetPlayedTime() >= at; }, at + 10.0);
+      tools::PumpUntil([&] { return ended || player.GetPlayedTime() >= at; }, at + 10.0);
       player.Pause();
       player.Seek(kSeekExactFrame, at);
-      Pump(0.2);
+      tools::Pump(0.2);
       image = platform::testing::ReadWindow(host);
       player.Stop();
     }
@@ -141,11 +107,7 @@ intptr_t QueryCallback(intptr_t, int32_t code, intptr_t, intptr_t p4) {
 }
 
 int Run(const Options& options) {
-  std::string error;
-  if (!platform::display::StartDisplay(platform::display::Backend::Headless, &error)) {
-    std::fprintf(stderr, "timeline-demo: no headless display: %s\n", error.c_str());
-    return 1;
-  }
+  if (!tools::StartHeadlessDisplay("timeline-demo")) return 1;
   BindStartupEngines();
 
   int status = 0;
@@ -168,7 +130,7 @@ int Run(const Options& options) {
   }
 
   int width = kMinWindowWidth;
-  HWND window = MakeWindow(u"timeline-demo", 0, 0, width, kWindowHeight);
+  HWND window = tools::MakeHostWindow(u"timeline-demo", 0, 0, width, kWindowHeight);
   if (!window) {
     std::fprintf(stderr, "timeline-demo: cannot make a %dx%d window\n", width, kWindowHeight);
     UnloadEngineLibraries();
@@ -221,11 +183,12 @@ int Run(const Options& options) {
   SetWindowPos(window, nullptr, 0, 0, width, kWindowHeight, SWP_NOMOVE | SWP_NOZORDER);
   SetWindowPos(GetTimelineHwnd(timeline), nullptr, 0, 0, width, kWindowHeight, SWP_NOMOVE | SWP_NOZORDER);
   UpdateTimeline(timeline);
-  Pump(0.3);
+  tools::Pump(0.3);
 
   std::printf("length=%.3f clips=%d transitions=%d\n", TDGetLength(doc), TTGetClipCount(track),
               TTGetTransClipCount(track));
   std::fflush(stdout);
+  std::string error;
   if (!options.shot.empty() && !platform::testing::SaveWindowPng(window, options.shot, &error)) {
     std::fprintf(stderr, "timeline-demo: cannot write '%s': %s\n", options.shot.c_str(), error.c_str());
     status = 1;
@@ -234,7 +197,7 @@ int Run(const Options& options) {
   SetTimelineQueryCallback(nullptr, 0);
   DestroyTimeline(timeline);
   DestroyWindow(window);
-  Pump(0.05);
+  tools::Pump(0.05);
   UnloadEngineLibraries();
   platform::display::StopDisplay();
   return status;
@@ -265,12 +228,5 @@ int main(int argc, char** argv) {
     }
   }
   if (options.files.empty()) return Usage("no file");
-  try {
-    return Run(options);
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "timeline-demo: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "timeline-demo: %s\n", e.what());
-  }
-  return 1;
+  return tools::RunTool("timeline-demo", [&] { return Run(options); });
 }
