@@ -5,9 +5,6 @@
 // folder.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "BenchClip.h"
 #include "engines/QM_Language/QM_Language.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/ProgramFolder.h"
@@ -35,37 +32,9 @@
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string Clip() {
-  const auto path = fs::temp_directory_path() / "brantwell-clipedit-bench-1080p.mp4";
-  if (fs::exists(path)) return path.string();
-  const auto temporary = path.string() + ".part.mp4";
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            "testsrc2=size=1920x1080:rate=30:duration=4", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-            "yuv420p", temporary}))
-    return {};
-  fs::rename(temporary, path);
-  return path.string();
-}
 
 template <class Done>
 bool PumpUntil(Done done, int ms) {
@@ -88,7 +57,7 @@ struct Editor {
     setenv("BRANTWELL_AUDIO", "null", 1);
     if (!std::getenv("BRANTWELL_PROGRAM_DIR")) setenv("BRANTWELL_PROGRAM_DIR", BRANTWELL_BIN_DIR, 1);
     if (!platform::display::StartDisplay(platform::display::Backend::Headless, &error)) return;
-    const std::string clip = Clip();
+    const std::string clip = bench_clip::Clip1080p("brantwell-clipedit-bench-1080p.mp4", 4);
     if (clip.empty()) {
       error = "cannot make the 1080p clip with ffmpeg";
       return;

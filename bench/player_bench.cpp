@@ -3,17 +3,13 @@
 // count. The clip is made with the ffmpeg tool on first use.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "BenchClip.h"
 #include "engines/QMPlayer/PlayerApi.h"
 #include "engines/QMPlayer/PlayerDiagnostics.h"
 #include "engines/media/DecoderApi.h"
@@ -21,35 +17,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/user/WinUser.h"
 
-extern char** environ;
-
 namespace {
-
-bool Run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string Clip() {
-  const auto path = std::filesystem::temp_directory_path() / "brantwell-player-bench-1080p.mp4";
-  if (std::filesystem::exists(path)) return path.string();
-  const auto temporary = path.string() + ".part.mp4";
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            "testsrc2=size=1920x1080:rate=30:duration=8", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-            "yuv420p", temporary}))
-    return {};
-  std::filesystem::rename(temporary, path);
-  return path.string();
-}
 
 LRESULT TopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -62,7 +30,7 @@ void BM_Play1080pInto720pView(benchmark::State& state) {
     state.SkipWithError(("no display: " + error).c_str());
     return;
   }
-  const std::string clip = Clip();
+  const std::string clip = bench_clip::Clip1080p("brantwell-player-bench-1080p.mp4", 8);
   if (clip.empty()) {
     state.SkipWithError("cannot make the 1080p clip with ffmpeg");
     return;
