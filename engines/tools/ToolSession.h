@@ -1,9 +1,9 @@
 #pragma once
 
 // What the engine tools share while they run one encoding: the signal that ends a run, stderr
-// shared by the progress line and the engines' log, what the decoder manager tells of an input,
-// the encoding of a PAL disc, and the converter's callback that reports progress and the end.
-// One copy per tool (everything here is inline).
+// shared by the progress line and the engines' log, the run around the engines, what the
+// decoder manager tells of an input, the encoding of a PAL disc, and the converter's set-up and
+// callback that reports progress and the end. One copy per tool (everything here is inline).
 
 #include <signal.h>
 
@@ -127,6 +127,7 @@ class EngineLog {
   }
 };
 
+// Log lines held back, each under the tool's name.
 inline void PrintHeld(const char* tool, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) Terminal::Line(std::string(tool) + ": " + line);
 }
