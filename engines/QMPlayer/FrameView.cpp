@@ -22,11 +22,9 @@ LRESULT FrameViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      if (view) {
-        view->OnPaint(hwnd);
-        return 0;
-      }
-      break;
+      if (view) view->OnPaint(hwnd);
+      else PaintBlack(hwnd);
+      return 0;
     case kPresentMessage:
       if (view) view->OnPresent(hwnd);
       return 0;
@@ -36,15 +34,6 @@ LRESULT FrameViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       RemovePropW(hwnd, kViewProperty);
       break;
-  }
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EndPaint(hwnd, &paint);
-    return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -20,15 +20,6 @@ constexpr char16_t kChildProperty[] = u"BrantwellPlayerChild";
 
 PlayerView* ViewOf(HWND hwnd) { return static_cast<PlayerView*>(GetPropW(hwnd, kViewProperty)); }
 
-void PaintBlack(HWND hwnd) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(hwnd, &paint);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  EndPaint(hwnd, &paint);
-}
-
 // The frame: black, and its one child, the player's window, always fills it.
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) {
@@ -70,6 +61,15 @@ LRESULT PlayerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void PaintBlack(HWND hwnd) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EndPaint(hwnd, &paint);
+}
 
 void RegisterWindowClasses() {
   static std::once_flag once;

@@ -30,6 +30,9 @@ constexpr UINT kPresentMessage = 0x8000 + 0x151;  // WM_APP + 0x151
 // The window classes of the engine's windows, registered once.
 void RegisterWindowClasses();
 
+// Paints the window black: an engine window's paint while it has no view.
+void PaintBlack(HWND hwnd);
+
 class PlayerView final : public engines::EngineObject {
  public:
   // Throws engines::EngineError when a window or the processor cannot be made.

@@ -6,17 +6,10 @@
 // 2 for a bad command line, 128 + the signal's number when SIGINT or SIGTERM ended the run (its
 // partial output removed).
 
-#include <signal.h>
-
-#include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,9 +99,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, con
     } else if (argument == "--list-transitions") {
       options.list = true;
     } else if (argument == "--pal") {
-      param.height = 576;
-      param.frameRate = 25.0;
-      param.gopSize = 15;
+      SetPal(param);
       options.fps = 25.0;
     } else if (argument == "--aspect") {
       if (value != "4:3" && value != "16:9") return kUsage.Refuse("--aspect is 4:3 or 16:9, not '" + value + "'");
@@ -184,8 +175,25 @@ bool BuildTitle(const Options& options, Title& title) {
   return true;
 }
 
-// Waits for the end report; a signal aborts the encoding first (the converter removes what it
-// had written) and the wait goes on for the report that follows.
+// Lays the inputs out as one title and encodes it; the exit status.
+int Compose(const Options& options) {
+  Title title;
+  if (!BuildTitle(options, title)) return kExitFailed;  // why was printed
+  const double length = TDGetLength(title.Doc());
+  char said[128];
+  std::snprintf(said, sizeof(said), "dvd-compose: %zu clips, %.3f s", options.inputs.size(), length);
+  Terminal::Line(said);
+  Composition composition(title.Doc(), options.param.height, options.fps);
+  if (!composition.Composed()) {
+    Terminal::Line("dvd-compose: the title could not be composed");
+    return kExitFailed;
+  }
+  if (!composition.Converter()) {
+    Terminal::Line("dvd-compose: the converter could not take the title");
+    return kExitFailed;
+  }
+  return Encode(composition.Converter(), kUsage.tool, options.output, options.param) ? 0 : kExitFailed;
+}
 
 }  // namespace
 
@@ -193,51 +201,5 @@ int main(int argc, char** argv) {
   Catalogue catalogue;
   Options options;
   if (const std::optional<int> status = ParseCommandLine(argc, argv, options, catalogue)) return *status;
-
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;  // the engines' threads read and write on undisturbed
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  MediaSetLogHook(&EngineLog::Hook);
-  QDMStart();
-  int status = kExitFailed;
-  {
-    Title title;
-    EngineHandle video = 0, audio = 0, converter = 0;
-    if (BuildTitle(options, title)) {
-      const double length = TDGetLength(title.Doc());
-      char said[128];
-      std::snprintf(said, sizeof(said), "dvd-compose: %zu clips, %.3f s", options.inputs.size(), length);
-      Terminal::Line(said);
-      video = MTDVideoCreate(title.Doc(), 720, options.param.height, options.fps, kMTDOutputFrame);
-      audio = MTDAudioCreate(title.Doc(), 48000, 2);
-      if (!video || !audio) {
-        Terminal::Line("dvd-compose: the title could not be composed");
-      } else {
-        converter = QECreate(video, audio);
-        if (!converter) Terminal::Line("dvd-compose: the converter could not take the title");
-      }
-    }
-    if (!converter) {
-      // Why was printed above.
-    } else if (!QESetOutputFile(converter, platform::Utf8ToUtf16(options.output).c_str()) ||
-               !QESetEncodeParam(converter, &options.param)) {
-      Terminal::Line("dvd-compose: the output settings were refused");
-    } else if (g_signal.load() == 0 && RunEncoding(converter, "dvd-compose", options.output)) {
-      status = 0;
-    }
-    QEDestroy(converter);
-    MTDVideoDestroy(video);
-    MTDAudioDestroy(audio);
-  }
-  QDMStop();
-  MediaSetLogHook(nullptr);
-  if (const int number = g_signal.load(); number != 0 && status != 0) {
-    std::fprintf(stderr, "dvd-compose: interrupted; nothing was kept of '%s'\n", options.output.c_str());
-    return 128 + number;
-  }
-  return status;
+  return RunWithEngines(kUsage.tool, options.output, [&] { return Compose(options); });
 }

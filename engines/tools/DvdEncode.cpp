@@ -4,16 +4,10 @@
 // Exit status: 0 when the file was written, 1 when it could not be, 2 for a bad command line,
 // 128 + the signal's number when SIGINT or SIGTERM ended the run (its partial output removed).
 
-#include <signal.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,9 +58,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       kUsage.Print(stdout);
       return 0;
     } else if (argument == "--pal") {
-      param.height = 576;
-      param.frameRate = 25.0;
-      param.gopSize = 15;
+      SetPal(param);
     } else if (argument == "--bitrate" || argument == "--maxrate") {
       const std::optional<int> kbits = ParseKbits(value);
       if (!kbits) {
@@ -110,10 +102,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-void PrintHeld(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) Terminal::Line("dvd-encode: " + line);
-}
-
 // The decoders over the input's streams. A file without sound or without pictures is encoded
 // with silence or a black picture, which is said as a note.
 struct Decoders {
@@ -125,18 +113,9 @@ struct Decoders {
   }
 
   bool Open(const std::string& input) {
+    const std::optional<InputInfo> info = ReadInputInfo(kUsage.tool, input);
+    if (!info) return false;
     const std::u16string wideInput = platform::Utf8ToUtf16(input);
-    EngineLog::Hold();
-    TMediaFileInfo* info = QDMGetFileInfo(wideInput.c_str(), 0);
-    if (!info) {
-      std::vector<std::string> reason = EngineLog::Release();
-      if (reason.empty()) reason.push_back("cannot read '" + input + "'");
-      PrintHeld(reason);
-      return false;
-    }
-    const bool hasVideo = info->programCount > 0 && info->programs[0].video;
-    const bool hasAudio = info->programCount > 0 && info->programs[0].audio;
-    QDMFreeFileInfo(info);
     std::vector<std::string> problems;
     auto open = [&](bool present, EngineHandle (*create)(const char16_t*, const void*, int32_t*, int32_t)) {
       EngineLog::Hold();
@@ -147,10 +126,10 @@ struct Decoders {
       if (!handle && present) problems.insert(problems.end(), lines.begin(), lines.end());
       return handle;
     };
-    video = open(hasVideo, QVDCreate);
-    audio = open(hasAudio, QADCreate);
+    video = open(info->hasVideo, QVDCreate);
+    audio = open(info->hasAudio, QADCreate);
     if (!problems.empty()) {
-      PrintHeld(problems);
+      PrintHeld(kUsage.tool, problems);
       return false;
     }
     if (!video) Terminal::Line("dvd-encode: note: '" + input + "' has no pictures; the title shows black");
@@ -159,43 +138,21 @@ struct Decoders {
   }
 };
 
-// Waits for the end report; a signal aborts the encoding first (the converter removes what it
-// had written) and the wait goes on for the report that follows.
+// Encodes the input; the exit status.
+int EncodeInput(const Options& options) {
+  Decoders decoders;
+  EngineHandle converter = 0;
+  if (decoders.Open(options.input)) converter = QECreate(decoders.video, decoders.audio);
+  // Without a converter, why was printed above.
+  const bool written = converter && Encode(converter, kUsage.tool, options.output, options.param);
+  QEDestroy(converter);
+  return written ? 0 : kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
-
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;  // the engines' threads read and write on undisturbed
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  MediaSetLogHook(&EngineLog::Hook);
-  QDMStart();
-  int status = kExitFailed;
-  {
-    Decoders decoders;
-    EngineHandle converter = 0;
-    if (decoders.Open(options.input)) converter = QECreate(decoders.video, decoders.audio);
-    if (!converter) {
-      // Why was printed above.
-    } else if (!QESetOutputFile(converter, platform::Utf8ToUtf16(options.output).c_str()) ||
-               !QESetEncodeParam(converter, &options.param)) {
-      Terminal::Line("dvd-encode: the output settings were refused");
-    } else if (g_signal.load() == 0 && RunEncoding(converter, "dvd-encode", options.output)) {
-      status = 0;
-    }
-    QEDestroy(converter);
-  }
-  QDMStop();
-  MediaSetLogHook(nullptr);
-  if (const int number = g_signal.load(); number != 0 && status != 0) {
-    std::fprintf(stderr, "dvd-encode: interrupted; nothing was kept of '%s'\n", options.output.c_str());
-    return 128 + number;
-  }
-  return status;
+  return RunWithEngines(kUsage.tool, options.output, [&] { return EncodeInput(options); });
 }

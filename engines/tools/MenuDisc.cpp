@@ -8,7 +8,6 @@
 // 128 + the signal's number when SIGINT or SIGTERM ended the run (nothing of it kept).
 
 #include <png.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -179,28 +178,15 @@ bool EncodeTitle(const Options& options, const std::string& input, const std::st
   QEEncodeParam param;
   QEInitEncodeParam(&param);
   param.aspect = options.wide ? 3 : 2;
-  const double fps = options.pal ? 25.0 : 30000.0 / 1001;
-  if (options.pal) {
-    param.height = 576;
-    param.frameRate = 25.0;
-    param.gopSize = 15;
-  }
-  const EngineHandle video = MTDVideoCreate(title.Doc(), 720, param.height, fps, kMTDOutputFrame);
-  const EngineHandle audio = MTDAudioCreate(title.Doc(), 48000, 2);
-  const EngineHandle converter = video && audio ? QECreate(video, audio) : 0;
-  bool written = false;
-  if (!converter) {
+  if (options.pal) SetPal(param);
+  Composition composition(title.Doc(), param.height, options.pal ? 25.0 : 30000.0 / 1001);
+  if (!composition.Converter()) {
     Say("'" + input + "' could not be composed");
-  } else if (!QESetOutputFile(converter, platform::Utf8ToUtf16(output).c_str()) || !QESetEncodeParam(converter, &param)) {
-    Say("the output settings were refused");
-  } else if (g_signal.load() == 0) {
-    Say("encoding '" + input + "'");
-    written = RunEncoding(converter, "menu-disc", output);
+    return false;
   }
-  QEDestroy(converter);
-  MTDVideoDestroy(video);
-  MTDAudioDestroy(audio);
-  return written;
+  if (!SetOutput(composition.Converter(), kUsage.tool, output, param) || g_signal.load() != 0) return false;
+  Say("encoding '" + input + "'");
+  return RunEncoding(composition.Converter(), kUsage.tool, output);
 }
 
 bool WritePng(const engines::MenuPagePictures& page, int width, int height, const std::string& file) {
@@ -363,22 +349,5 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
-
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  MediaSetLogHook(&EngineLog::Hook);
-  QDMStart();
-  const int status = Run(options);
-  QDMStop();
-  MediaSetLogHook(nullptr);
-  if (const int number = g_signal.load(); number != 0 && status != 0) {
-    std::fprintf(stderr, "menu-disc: interrupted; nothing was kept of '%s'\n", options.output.c_str());
-    return 128 + number;
-  }
-  return status;
+  return RunWithEngines(kUsage.tool, options.output, [&] { return Run(options); });
 }

@@ -1,18 +1,24 @@
 #pragma once
 
 // What the engine tools share while they run one encoding: the signal that ends a run, stderr
-// shared by the progress line and the engines' log, and the converter's callback that reports
-// progress and the end. One copy per tool (everything here is inline).
+// shared by the progress line and the engines' log, the run around the engines, what the
+// decoder manager tells of an input, the encoding of a PAL disc, and the converter's set-up and
+// callback that reports progress and the end. One copy per tool (everything here is inline).
+
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engines/QM_Converter/ConverterApi.h"
+#include "engines/media/DecoderApi.h"
+#include "platform/kernel/Unicode.h"
 
 namespace engine_tools {
 
@@ -36,6 +42,16 @@ struct Usage {
 inline std::atomic<int> g_signal{0};
 
 inline void OnSignal(int number) { g_signal.store(number); }
+
+// SIGINT and SIGTERM end a run through g_signal.
+inline void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART;  // the engines' threads read and write on undisturbed
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 // stderr, shared by the progress line (rewritten in place with '\r') and the engines' log
 // lines, which start on a line of their own. Called from the main thread, the converter's
@@ -111,6 +127,60 @@ class EngineLog {
   }
 };
 
+// Log lines held back, each under the tool's name.
+inline void PrintHeld(const char* tool, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Terminal::Line(std::string(tool) + ": " + line);
+}
+
+// Runs `run` with the signals caught, the engines' log on stderr and the decoder manager
+// started; the tool's exit status: run's, or 128 + the signal's number when a signal ended a
+// run that did not succeed, said with the output of which nothing was kept.
+template <typename Run>
+int RunWithEngines(const char* tool, const std::string& output, Run run) {
+  CatchSignals();
+  MediaSetLogHook(&EngineLog::Hook);
+  QDMStart();
+  const int status = run();
+  QDMStop();
+  MediaSetLogHook(nullptr);
+  if (const int number = g_signal.load(); number != 0 && status != 0) {
+    std::fprintf(stderr, "%s: interrupted; nothing was kept of '%s'\n", tool, output.c_str());
+    return 128 + number;
+  }
+  return status;
+}
+
+// What the decoder manager tells of an input: the streams of its first program and its length.
+struct InputInfo {
+  bool hasVideo = false, hasAudio = false;
+  double duration = 0.0;
+};
+
+// Nothing when the input cannot be read; why (the engines' reason, told once) is printed.
+inline std::optional<InputInfo> ReadInputInfo(const char* tool, const std::string& input) {
+  EngineLog::Hold();
+  TMediaFileInfo* info = QDMGetFileInfo(platform::Utf8ToUtf16(input).c_str(), 0);
+  std::vector<std::string> reason = EngineLog::Release();
+  if (!info) {
+    if (reason.empty()) reason.push_back("cannot read '" + input + "'");
+    PrintHeld(tool, reason);
+    return std::nullopt;
+  }
+  InputInfo result;
+  result.hasVideo = info->programCount > 0 && info->programs[0].video;
+  result.hasAudio = info->programCount > 0 && info->programs[0].audio;
+  result.duration = info->duration;
+  QDMFreeFileInfo(info);
+  return result;
+}
+
+// A PAL disc's pictures: 576 lines, 25 a second, a group of pictures every 0.6 s.
+inline void SetPal(QEEncodeParam& param) {
+  param.height = 576;
+  param.frameRate = 25.0;
+  param.gopSize = 15;
+}
+
 inline std::string ProgressText(const QEProgress& progress) {
   char text[96];
   std::snprintf(text, sizeof(text), "%3d%%  %6.1f s  %lld KiB", progress.percent, progress.secondsDone,
@@ -159,6 +229,17 @@ inline int WaitForEnd(engines::EngineHandle converter, Job& job) {
   return job.code;
 }
 
+// Gives the converter its output file and encoding; false, said under the tool's name, when it
+// refuses them.
+inline bool SetOutput(engines::EngineHandle converter, const char* tool, const std::string& output,
+                      const QEEncodeParam& param) {
+  if (QESetOutputFile(converter, platform::Utf8ToUtf16(output).c_str()) && QESetEncodeParam(converter, &param)) {
+    return true;
+  }
+  Terminal::Line(std::string(tool) + ": the output settings were refused");
+  return false;
+}
+
 // Runs a converter that is set up to its end, with the progress line; says on stderr, under the
 // tool's name, why an encoding did not start or did not finish (an abort says nothing: the
 // caller reports the signal). True when the output was written.
@@ -175,6 +256,13 @@ inline bool RunEncoding(engines::EngineHandle converter, const char* tool, const
     Terminal::Line(std::string(tool) + ": the encoding of '" + output + "' failed");
   }
   return code == kQEEndDone;
+}
+
+// Sets the converter up and runs it to its end, unless a signal came first; true when the output
+// was written.
+inline bool Encode(engines::EngineHandle converter, const char* tool, const std::string& output,
+                   const QEEncodeParam& param) {
+  return SetOutput(converter, tool, output, param) && g_signal.load() == 0 && RunEncoding(converter, tool, output);
 }
 
 }  // namespace engine_tools

@@ -1,15 +1,18 @@
 #pragma once
 
 // A title as the engine tools lay it out: a timeline on a window of its own (never shown)
-// holding the title's document, as the program's storyboard holds it, and the length a file
-// takes in a title. One copy per tool (everything here is inline); main thread.
+// holding the title's document, as the program's storyboard holds it, the length a file takes
+// in a title, and the title composed for the converter. One copy per tool (everything here is
+// inline); main thread.
 
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engines/QM_Converter/ConverterApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "engines/TracksDecoder/TracksDecoderApi.h"
 #include "engines/media/DecoderApi.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/WinUser.h"
@@ -73,33 +76,43 @@ class Title {
   EngineHandle m_timeline = 0, m_doc = 0, m_track = 0;
 };
 
-inline void PrintHeld(const char* tool, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) Terminal::Line(std::string(tool) + ": " + line);
-}
-
 // The file's length in the title: a film's duration, a still picture's kPhotoSeconds. Nothing
 // when the file cannot be read or has neither pictures nor sound; why is printed.
 inline std::optional<double> ClipSeconds(const char* tool, const std::string& input) {
-  EngineLog::Hold();
-  TMediaFileInfo* info = QDMGetFileInfo(platform::Utf8ToUtf16(input).c_str(), 0);
-  std::vector<std::string> reason = EngineLog::Release();
-  if (!info) {
-    if (reason.empty()) reason.push_back("cannot read '" + input + "'");
-    PrintHeld(tool, reason);
-    return std::nullopt;
-  }
-  const bool hasVideo = info->programCount > 0 && info->programs[0].video;
-  const bool hasAudio = info->programCount > 0 && info->programs[0].audio;
-  const double duration = info->duration;
-  QDMFreeFileInfo(info);
-  if (!hasVideo && !hasAudio) {
+  const std::optional<InputInfo> info = ReadInputInfo(tool, input);
+  if (!info) return std::nullopt;
+  if (!info->hasVideo && !info->hasAudio) {
     Terminal::Line(std::string(tool) + ": '" + input + "' has neither pictures nor sound");
     return std::nullopt;
   }
-  if (std::isfinite(duration) && duration > 0.0) return duration;
-  if (hasVideo) return kPhotoSeconds;
+  if (std::isfinite(info->duration) && info->duration > 0.0) return info->duration;
+  if (info->hasVideo) return kPhotoSeconds;
   Terminal::Line(std::string(tool) + ": '" + input + "' has no length");
   return std::nullopt;
 }
+
+// A title's document composed as a disc takes it (720 pictures wide, 48 kHz stereo sound) and a
+// converter over the composition; a part that could not be made is 0, and no converter is made
+// without both.
+class Composition {
+ public:
+  Composition(EngineHandle doc, int height, double fps)
+      : m_video(MTDVideoCreate(doc, 720, height, fps, kMTDOutputFrame)), m_audio(MTDAudioCreate(doc, 48000, 2)) {
+    if (m_video && m_audio) m_converter = QECreate(m_video, m_audio);
+  }
+  ~Composition() {
+    QEDestroy(m_converter);
+    MTDVideoDestroy(m_video);
+    MTDAudioDestroy(m_audio);
+  }
+  Composition(const Composition&) = delete;
+  Composition& operator=(const Composition&) = delete;
+
+  bool Composed() const { return m_video && m_audio; }
+  EngineHandle Converter() const { return m_converter; }
+
+ private:
+  EngineHandle m_video = 0, m_audio = 0, m_converter = 0;
+};
 
 }  // namespace engine_tools

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ToolRun.h"
+#include "ToolTesting.h"
 #include "engines/media/testing/MediaFixtures.h"
 
 namespace fs = std::filesystem;
@@ -20,22 +21,11 @@ using tools_test::ToolRun;
 
 namespace {
 
-fs::path OutputFolder() {
-  fs::path folder = fs::path(BRANTWELL_TEST_BIN_DIR) / ("dvd-compose-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path OutputFolder() { return tools_test::OutputFolder("dvd-compose"); }
 
-// The output folder goes when the tests end; the mid-transition pictures are kept beside it to
-// be looked at.
-class RemoveOutputFolder : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(OutputFolder(), ignored);
-  }
-};
-const auto* const g_removeOutputFolder = ::testing::AddGlobalTestEnvironment(new RemoveOutputFolder);
+// The mid-transition pictures are kept beside the output folder, to be looked at.
+const auto* const g_removeOutputFolder =
+    ::testing::AddGlobalTestEnvironment(new tools_test::RemoveOutputFolder("dvd-compose"));
 
 // A 2 s 160x120 clip of one colour with a tone, made once per run.
 std::string ColourClip(const std::string& colour, int hertz) {
@@ -116,11 +106,7 @@ TEST(DvdCompose, RefusesCommandLinesItCannotUse) {
   const std::string red = ColourClip("red", 440);
   ASSERT_FALSE(red.empty());
   const std::string output = (OutputFolder() / "refused.mpg").string();
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* said;
-  };
-  const Case cases[] = {
+  const std::vector<tools_test::Refusal> refusals = {
       {{"--aspect", "5:4", output, red}, "'5:4'"},
       {{"--aspect", "auto", output, red}, "'auto'"},
       {{"--transition", "NoSuchTransition", output, red, red}, "'NoSuchTransition'"},
@@ -135,14 +121,7 @@ TEST(DvdCompose, RefusesCommandLinesItCannotUse) {
       {{"--list-transitions", output, red}, "takes no files"},
       {{red, red}, "is also an input"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.said);
-    ToolRun run("dvd-compose", c.arguments);
-    ASSERT_TRUE(run.Started());
-    EXPECT_EQ(run.Wait(), 2);
-    EXPECT_NE(run.Errors().find(c.said), std::string::npos) << run.Errors();
-    EXPECT_FALSE(fs::exists(output));
-  }
+  tools_test::ExpectRefused("dvd-compose", refusals, output);
 }
 
 TEST(DvdCompose, ListsEveryTransitionByTypeAndIndex) {
@@ -245,12 +224,7 @@ TEST(DvdCompose, InputsThatCannotBeReadAreNamed) {
   const fs::path folder = OutputFolder();
   const std::string missing = (folder / "missing.mp4").string();
   const std::string text = (folder / "notes.mp4").string();
-  {
-    std::FILE* file = std::fopen(text.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("not a film\n", file);
-    std::fclose(file);
-  }
+  ASSERT_TRUE(tools_test::WriteNotAFilm(text));
   const std::string output = (folder / "unread.mpg").string();
   ToolRun run("dvd-compose", {output, red, missing, red, text});
   ASSERT_TRUE(run.Started());

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "ToolRun.h"
+#include "ToolTesting.h"
 #include "engines/media/testing/MediaFixtures.h"
 
 namespace fs = std::filesystem;
@@ -24,21 +19,10 @@ using tools_test::ToolRun;
 
 namespace {
 
-fs::path OutputFolder() {
-  fs::path folder = fs::path(BRANTWELL_TEST_BIN_DIR) / ("dvd-encode-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path OutputFolder() { return tools_test::OutputFolder("dvd-encode"); }
 
-// The output folder goes when the tests end.
-class RemoveOutputFolder : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(OutputFolder(), ignored);
-  }
-};
-const auto* const g_removeOutputFolder = ::testing::AddGlobalTestEnvironment(new RemoveOutputFolder);
+const auto* const g_removeOutputFolder =
+    ::testing::AddGlobalTestEnvironment(new tools_test::RemoveOutputFolder("dvd-encode"));
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -64,11 +48,7 @@ TEST(DvdEncode, RefusesOptionsItCannotUse) {
   const std::string input = Fixture("h264_aac.mp4");
   ASSERT_FALSE(input.empty());
   const std::string output = (OutputFolder() / "refused.mpg").string();
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* said;
-  };
-  const Case cases[] = {
+  const std::vector<tools_test::Refusal> refusals = {
       {{"--bitrate", "abc", input, output}, "'abc'"},
       {{"--bitrate", "6000k", input, output}, "'6000k'"},
       {{"--maxrate", "-5", input, output}, "'-5'"},
@@ -80,14 +60,7 @@ TEST(DvdEncode, RefusesOptionsItCannotUse) {
       {{input}, "an input and an output"},
       {{input, input}, "is the input"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front() + " " + c.said);
-    ToolRun run("dvd-encode", c.arguments);
-    ASSERT_TRUE(run.Started());
-    EXPECT_EQ(run.Wait(), 2);
-    EXPECT_NE(run.Errors().find(c.said), std::string::npos) << run.Errors();
-    EXPECT_FALSE(fs::exists(output));
-  }
+  tools_test::ExpectRefused("dvd-encode", refusals, output);
 }
 
 TEST(DvdEncode, ASoundlessSourceIsANoteAndProgressEndsAtAHundred) {
@@ -112,12 +85,7 @@ TEST(DvdEncode, AnInputThatCannotBeReadIsReportedOnce) {
   const fs::path folder = OutputFolder();
   const std::string missing = (folder / "missing.mp4").string();
   const std::string text = (folder / "notes.mp4").string();
-  {
-    std::FILE* file = std::fopen(text.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("not a film\n", file);
-    std::fclose(file);
-  }
+  ASSERT_TRUE(tools_test::WriteNotAFilm(text));
   for (const std::string& input : {missing, text}) {
     SCOPED_TRACE(input);
     const std::string output = (folder / "unread.mpg").string();
