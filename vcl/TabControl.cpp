@@ -6,6 +6,7 @@
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "vcl/GraphicsObject.h"
+#include "vcl/ImageListLink.h"
 
 using namespace platform;
 
@@ -214,17 +215,7 @@ void TCustomTabControl::SetTabWidth(int value) {
 }
 
 void TCustomTabControl::SetImages(TCustomImageList* value) {
-  if (FImages == value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink.get());
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink.get());
-    FImages->FreeNotification(this);
-  }
-  UpdateTabImages();
+  if (vcl::detail::RelinkImageList(FImages, value, FImageChangeLink.get(), this)) UpdateTabImages();
 }
 
 void TCustomTabControl::Notification(TComponent* component, TOperation operation) {

@@ -6,6 +6,7 @@
 #include "platform/comctl/TreeView.h"
 #include "vcl/Canvas.h"
 #include "vcl/Colors.h"
+#include "vcl/ImageListLink.h"
 #include "rtl/Strings.h"
 #include "rtl/Format.h"
 
@@ -781,31 +782,11 @@ void TCustomTreeView::SetSortType(TSortType value) {
 }
 
 void TCustomTreeView::SetImages(TCustomImageList* value) {
-  if (FImages == value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink.get());
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink.get());
-    FImages->FreeNotification(this);
-  }
-  SendImageLists();
+  if (vcl::detail::RelinkImageList(FImages, value, FImageChangeLink.get(), this)) SendImageLists();
 }
 
 void TCustomTreeView::SetStateImages(TCustomImageList* value) {
-  if (FStateImages == value) return;
-  if (FStateImages) {
-    FStateImages->UnRegisterChanges(FStateChangeLink.get());
-    FStateImages->RemoveFreeNotification(this);
-  }
-  FStateImages = value;
-  if (FStateImages) {
-    FStateImages->RegisterChanges(FStateChangeLink.get());
-    FStateImages->FreeNotification(this);
-  }
-  SendImageLists();
+  if (vcl::detail::RelinkImageList(FStateImages, value, FStateChangeLink.get(), this)) SendImageLists();
 }
 
 void TCustomTreeView::SendImageLists() {

@@ -230,12 +230,10 @@ LRESULT Animate::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kFrameTimer) Tick();
       return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
     case WM_PAINT:
-      return comctl_detail::AnswerPaint(m_hwnd, wParam, [this](HDC dc, const RECT&) { Paint(dc); });
     case WM_PRINTCLIENT:
-      if (wParam) Paint(reinterpret_cast<HDC>(wParam));
-      return 0;
+      return comctl_detail::AnswerWholePaint(m_hwnd, msg, wParam, [this](HDC dc) { Paint(dc); });
     case WM_SIZE: InvalidateRect(m_hwnd, nullptr, TRUE); return 0;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_DESTROY: Stop(); return DefWindowProcW(m_hwnd, msg, wParam, lParam);

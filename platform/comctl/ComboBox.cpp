@@ -524,12 +524,10 @@ LRESULT ComboBox::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam)) InvalidateRect(m_hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
     case WM_PAINT:
-      return comctl_detail::AnswerPaint(m_hwnd, wParam, [this](HDC dc, const RECT&) { Paint(dc); });
     case WM_PRINTCLIENT:
-      if (wParam) Paint(reinterpret_cast<HDC>(wParam));
-      return 0;
+      return comctl_detail::AnswerWholePaint(m_hwnd, msg, wParam, [this](HDC dc) { Paint(dc); });
     case WM_ENABLE:
       if (m_edit) EnableWindow(m_edit, wParam != 0);
       if (m_list) EnableWindow(m_list, wParam != 0);

@@ -21,6 +21,14 @@ void RegisterControlClass(const ClassShape& shape) {
   RegisterClassW(&wc);
 }
 
+LRESULT SendNotify(HWND from, HWND to, UINT code, NMHDR* header) {
+  if (!to) return 0;
+  header->hwndFrom = from;
+  header->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(from, GWLP_ID));
+  header->code = code;
+  return SendMessageW(to, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+}
+
 void CopyOut(const std::u16string& text, LPWSTR buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
@@ -74,6 +82,17 @@ void RequeryNotifyFormat(HWND hwnd, bool& unicode) {
   HWND parent = GetParent(hwnd);
   const LRESULT format = parent ? SendMessageW(parent, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(hwnd), NF_QUERY) : 0;
   if (format == NFR_UNICODE || format == NFR_ANSI) unicode = format == NFR_UNICODE;
+}
+
+LRESULT AnswerNotifyFormat(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& unicode) {
+  if (msg == CCM_SETUNICODEFORMAT) {
+    const bool old = unicode;
+    unicode = wParam != 0;
+    return old;
+  }
+  if (msg == WM_NOTIFYFORMAT && lParam == NF_REQUERY) RequeryNotifyFormat(hwnd, unicode);
+  if (msg == WM_NOTIFYFORMAT) return unicode ? NFR_UNICODE : NFR_ANSI;
+  return unicode;
 }
 
 int FontCellHeight(HWND hwnd, HFONT font) {

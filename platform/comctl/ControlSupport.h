@@ -1,13 +1,15 @@
 #pragma once
 
 // What the window classes of this module share inside the module: the window procedure that
-// runs one control object per window, class registration, the texts handed back to callers'
-// buffers, and the in-place label editor of the list and tree views.
+// runs one control object per window, class registration, the answers to the painting and
+// notification-format messages, notifications sent to the parent, the texts handed back to
+// callers' buffers, and the in-place label editor of the list and tree views.
 //
 // GUI thread only, like the windows themselves.
 
 #include <string>
 
+#include "platform/comctl/CommCtrl.h"
 #include "platform/user/Subclass.h"
 #include "platform/user/WinUser.h"
 
@@ -51,6 +53,21 @@ struct ClassShape {
 };
 
 void RegisterControlClass(const ClassShape& shape);
+
+// WM_ERASEBKGND, WM_PAINT and WM_PRINTCLIENT of a class that paints its whole client area,
+// background included, in `paint(dc)`: erasing is left to the painting, and WM_PRINTCLIENT
+// paints into the DC it carries (nothing without one).
+template <class PaintFunction>
+LRESULT AnswerWholePaint(HWND hwnd, UINT msg, WPARAM wParam, PaintFunction&& paint) {
+  if (msg == WM_ERASEBKGND) return TRUE;
+  if (msg == WM_PAINT) return AnswerPaint(hwnd, wParam, [&paint](HDC dc, const RECT&) { paint(dc); });
+  if (wParam) paint(reinterpret_cast<HDC>(wParam));
+  return 0;
+}
+
+// Fills in `header` (the sender `from`, its id and `code`) and sends it to `to` in WM_NOTIFY;
+// the answer, 0 without a window to send to.
+LRESULT SendNotify(HWND from, HWND to, UINT code, NMHDR* header);
 
 // Copies text into a caller's buffer of `capacity` units, always terminated when there is
 // room for the terminator; a cut never leaves half a surrogate pair (UTF-16) or half a
@@ -98,6 +115,10 @@ bool ParentTakesUnicode(HWND hwnd);
 // WM_NOTIFYFORMAT with NF_REQUERY: asks the parent again and takes its answer when it gives
 // one (NFR_UNICODE or NFR_ANSI); `unicode` stays otherwise.
 void RequeryNotifyFormat(HWND hwnd, bool& unicode);
+// CCM_SETUNICODEFORMAT, CCM_GETUNICODEFORMAT and WM_NOTIFYFORMAT of a control that keeps its
+// notification format in `unicode`: setting answers the format before, WM_NOTIFYFORMAT asks
+// the parent again on NF_REQUERY and answers NFR_UNICODE or NFR_ANSI.
+LRESULT AnswerNotifyFormat(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& unicode);
 
 // What a label editor does with its keys and its focus; its subclass procedure hands every
 // message here. Return ends the edit keeping the text and Escape ends it dropping the text

@@ -1017,12 +1017,11 @@ LRESULT EditControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
       InvalidateRect(m_hwnd, nullptr, FALSE);
       return 0;
-    case WM_ERASEBKGND: return TRUE;  // WM_PAINT fills the background through WM_CTLCOLOR*
+    // WM_PAINT fills the background too, through WM_CTLCOLOR*.
+    case WM_ERASEBKGND:
     case WM_PAINT:
-      return comctl_detail::AnswerPaint(m_hwnd, wParam, [this](HDC dc, const RECT&) { Paint(dc); });
     case WM_PRINTCLIENT:
-      if (wParam) Paint(reinterpret_cast<HDC>(wParam));
-      return 0;
+      return comctl_detail::AnswerWholePaint(m_hwnd, msg, wParam, [this](HDC dc) { Paint(dc); });
     case WM_SETFOCUS:
       m_focused = true;
       CreateCaret(m_hwnd, nullptr, 1, m_lineHeight);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/comctl/ControlSupport.h"
+#include "platform/gdi/DcGuards.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/Unicode.h"
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int kDividerReach = 5;  // pixels either side of a divider that grab it
 constexpr int kTextInset = 6;
-
-// Puts a DC's objects, colours and mode back when painting is done.
-struct DcState {
-  explicit DcState(HDC dc) : dc(dc), saved(SaveDC(dc)) {}
-  ~DcState() { RestoreDC(dc, saved); }
-  DcState(const DcState&) = delete;
-  DcState& operator=(const DcState&) = delete;
-  HDC dc;
-  int saved;
-};
 
 using comctl_detail::CopyOut;
 
@@ -334,12 +325,7 @@ void Header::ApplyOrder(int index, int position) {
 // ---- notifications ---------------------------------------------------------------------------
 
 LRESULT Header::Notify(UINT codeW, UINT codeA, NMHDR* header) {
-  HWND parent = GetParent(m_hwnd);
-  if (!parent) return 0;
-  header->hwndFrom = m_hwnd;
-  header->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID));
-  header->code = m_unicode ? codeW : codeA;
-  return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+  return comctl_detail::SendNotify(m_hwnd, GetParent(m_hwnd), m_unicode ? codeW : codeA, header);
 }
 
 LRESULT Header::NotifyHeader(UINT codeW, UINT codeA, int item, int button, HDITEMW* values) {
@@ -614,7 +600,7 @@ void Header::PaintSection(HDC dc, int index, const RECT& r) {
 }
 
 void Header::Paint(HDC dc) {
-  DcState state(dc);
+  SavedDcState state(dc);
   SelectObject(dc, Font());
   RECT client;
   GetClientRect(m_hwnd, &client);
@@ -762,7 +748,7 @@ LRESULT Header::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       HGDIOBJ old = SelectObject(mem, bitmap);
       SetWindowOrgEx(mem, r.left, 0, nullptr);
       {
-        DcState state(mem);
+        SavedDcState state(mem);
         SelectObject(mem, Font());
         PaintSection(mem, index, r);
       }
@@ -774,15 +760,9 @@ LRESULT Header::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       DeleteObject(bitmap);
       return reinterpret_cast<LRESULT>(list);
     }
-    case CCM_SETUNICODEFORMAT: {
-      const bool old = m_unicode;
-      m_unicode = wParam != 0;
-      return old;
-    }
-    case CCM_GETUNICODEFORMAT: return m_unicode;
-    case WM_NOTIFYFORMAT:
-      if (lParam == NF_REQUERY) comctl_detail::RequeryNotifyFormat(m_hwnd, m_unicode);
-      return m_unicode ? NFR_UNICODE : NFR_ANSI;
+    case CCM_SETUNICODEFORMAT:
+    case CCM_GETUNICODEFORMAT:
+    case WM_NOTIFYFORMAT: return comctl_detail::AnswerNotifyFormat(m_hwnd, msg, wParam, lParam, m_unicode);
     case WM_SETFONT:
       m_font = reinterpret_cast<HFONT>(wParam);
       m_height = -1;

@@ -70,12 +70,7 @@ DWORD ListView::Style() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hw
 // ---- notifications ---------------------------------------------------------------------------
 
 LRESULT ListView::Notify(UINT codeW, UINT codeA, NMHDR* header) {
-  HWND parent = GetParent(m_hwnd);
-  if (!parent) return 0;
-  header->hwndFrom = m_hwnd;
-  header->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID));
-  header->code = m_unicode ? codeW : codeA;
-  return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+  return comctl_detail::SendNotify(m_hwnd, GetParent(m_hwnd), m_unicode ? codeW : codeA, header);
 }
 
 LRESULT ListView::NotifyCode(UINT code) {

@@ -496,8 +496,7 @@ LRESULT ListView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETVIEW: return View();
     case CCM_SETUNICODEFORMAT: {
-      const bool old = m_unicode;
-      m_unicode = wParam != 0;
+      const LRESULT old = comctl_detail::AnswerNotifyFormat(m_hwnd, msg, wParam, lParam, m_unicode);
       // The header speaks to the list view as the list view speaks to its parent.
       if (m_header) SendMessageW(m_header, CCM_SETUNICODEFORMAT, wParam, 0);
       return old;

@@ -6,6 +6,7 @@
 
 #include "platform/comctl/ListViewControl.h"
 #include "platform/comctl/OwnerDraw.h"
+#include "platform/gdi/DcGuards.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/user/DrawControls.h"
@@ -15,22 +16,6 @@ namespace platform::listview_detail {
 namespace {
 
 constexpr int kLabelPad = 2;
-
-struct DcState {
-  explicit DcState(HDC dc) : dc(dc), saved(SaveDC(dc)) {}
-  ~DcState() { RestoreDC(dc, saved); }
-  DcState(const DcState&) = delete;
-  DcState& operator=(const DcState&) = delete;
-  HDC dc;
-  int saved;
-};
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
 
 bool Overlaps(const RECT& a, const RECT& b) {
   RECT out;
@@ -55,7 +40,7 @@ void ListView::EraseBackground(HDC dc, const RECT* area) {
   if (back == CLR_NONE) return;
   RECT client;
   GetClientRect(m_hwnd, &client);
-  Fill(dc, area ? *area : client, back);
+  detail::FillSolid(dc, area ? *area : client, back);
 }
 
 // The state images of the control's own check boxes: 1 empty, 2 checked.
@@ -70,7 +55,7 @@ void ListView::PaintCheckBox(HDC dc, const RECT& r, int stateImage) {
 void ListView::PaintGroupHeader(HDC dc, int groupIndex, const RECT& band) {
   const Group& group = m_groups[static_cast<size_t>(groupIndex)];
   if (band.bottom <= band.top) return;
-  DcState state(dc);
+  SavedDcState state(dc);
   SelectObject(dc, Font());
   SetBkMode(dc, TRANSPARENT);
   const COLORREF accent = RGB(0x1E, 0x39, 0x87);
@@ -98,7 +83,7 @@ void ListView::PaintGroupHeader(HDC dc, int groupIndex, const RECT& band) {
   const int ruleFrom = align == DT_LEFT ? std::min<int>(text.left + size.cx + 6, band.right) : band.left + 8;
   RECT rule{ruleFrom, ruleY, band.right - 8, ruleY + 1};
   if (align != DT_LEFT) rule = RECT{band.left + 8, text.bottom + 1, band.right - 8, text.bottom + 2};
-  Fill(dc, rule, RGB(0xB6, 0xC4, 0xE6));
+  detail::FillSolid(dc, rule, RGB(0xB6, 0xC4, 0xE6));
   int y = text.bottom + 2;
   SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   for (const std::u16string* line : {&group.subtitle, &group.descriptionTop}) {
@@ -111,7 +96,7 @@ void ListView::PaintGroupHeader(HDC dc, int groupIndex, const RECT& band) {
 
 void ListView::Paint(HDC dc, const RECT& clip) {
   EnsureLayout();
-  DcState state(dc);
+  SavedDcState state(dc);
   SelectObject(dc, Font());
   RECT client;
   GetClientRect(m_hwnd, &client);
@@ -194,23 +179,23 @@ void ListView::Paint(HDC dc, const RECT& clip) {
     if (view == LVS_REPORT && (m_exStyle & LVS_EX_GRIDLINES)) {
       const int rh = RowHeight();
       const COLORREF line = GetSysColor(COLOR_BTNFACE);
-      for (int y = HeaderHeight() + rh - 1; y < client.bottom; y += rh) Fill(dc, RECT{0, y, client.right, y + 1}, line);
+      for (int y = HeaderHeight() + rh - 1; y < client.bottom; y += rh) detail::FillSolid(dc, RECT{0, y, client.right, y + 1}, line);
       int x = -m_scrollX;
       for (int c : ColumnOrder()) {
         x += m_columns[static_cast<size_t>(c)].width;
-        Fill(dc, RECT{x - 1, HeaderHeight(), x, client.bottom}, line);
+        detail::FillSolid(dc, RECT{x - 1, HeaderHeight(), x, client.bottom}, line);
       }
     }
     if (Valid(m_insertMark)) {
       const RECT mark = InsertMarkRect();
-      Fill(dc, mark, m_insertMarkColor);
+      detail::FillSolid(dc, mark, m_insertMarkColor);
       // Small bars across both ends, so that the mark reads as a caret.
       if (View() == LVS_REPORT || View() == LVS_LIST) {
-        Fill(dc, RECT{mark.left, mark.top - 2, mark.left + 1, mark.bottom + 2}, m_insertMarkColor);
-        Fill(dc, RECT{mark.right - 1, mark.top - 2, mark.right, mark.bottom + 2}, m_insertMarkColor);
+        detail::FillSolid(dc, RECT{mark.left, mark.top - 2, mark.left + 1, mark.bottom + 2}, m_insertMarkColor);
+        detail::FillSolid(dc, RECT{mark.right - 1, mark.top - 2, mark.right, mark.bottom + 2}, m_insertMarkColor);
       } else {
-        Fill(dc, RECT{mark.left - 2, mark.top, mark.right + 2, mark.top + 1}, m_insertMarkColor);
-        Fill(dc, RECT{mark.left - 2, mark.bottom - 1, mark.right + 2, mark.bottom}, m_insertMarkColor);
+        detail::FillSolid(dc, RECT{mark.left - 2, mark.top, mark.right + 2, mark.top + 1}, m_insertMarkColor);
+        detail::FillSolid(dc, RECT{mark.left - 2, mark.bottom - 1, mark.right + 2, mark.bottom}, m_insertMarkColor);
       }
     }
     if (m_marquee) {
@@ -248,7 +233,7 @@ void ListView::PaintItem(HDC dc, int row, LRESULT controlAnswer) {
   if (state & LVIS_DROPHILITED) cd.nmcd.uItemState |= CDIS_DROPHILITED;
   cd.clrText = TextColor();
   cd.clrTextBk = m_textBkColor;
-  DcState dcState(dc);
+  SavedDcState dcState(dc);
   LRESULT answer = CDRF_DODEFAULT;
   if (controlAnswer & CDRF_NOTIFYITEMDRAW) {
     answer = Notify(NM_CUSTOMDRAW, NM_CUSTOMDRAW, &cd.nmcd.hdr);
@@ -331,7 +316,7 @@ void ListView::PaintItem(HDC dc, int row, LRESULT controlAnswer) {
         back = GetSysColor(active ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
         textColour = GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
       }
-      if (back != CLR_NONE && back != CLR_DEFAULT && (back != BackColor() || showSelection)) Fill(dc, label, back);
+      if (back != CLR_NONE && back != CLR_DEFAULT && (back != BackColor() || showSelection)) detail::FillSolid(dc, label, back);
       const bool hotLook = row == m_hot && (m_exStyle & (LVS_EX_TRACKSELECT | LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE));
       HFONT underline = nullptr;
       if (hotLook && !showSelection) {
@@ -416,9 +401,9 @@ void ListView::PaintReportRow(HDC dc, int row, LRESULT answer, NMLVCUSTOMDRAW& c
       RECT fill = column == 0 ? g.label : cell;
       if (column == 0 && fullRow) fill.right = cell.right;
       if (column == 0 && !fullRow) fill.right = std::min<int>(fill.right, fill.left + LabelWidth(row) + 2 * kLabelPad + 4);
-      Fill(dc, fill, selectBack);
+      detail::FillSolid(dc, fill, selectBack);
     } else if (back != CLR_NONE && back != CLR_DEFAULT && back != BackColor()) {
-      Fill(dc, column == 0 ? g.label : cell, back);
+      detail::FillSolid(dc, column == 0 ? g.label : cell, back);
     }
     int x = cell.left + 2;
     RECT textRect = cell;
@@ -494,7 +479,7 @@ HIMAGELIST ListView::CreateDragImage(int row, POINT* upperLeft) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bitmap);
-  Fill(mem, RECT{0, 0, w, h}, BackColor() == CLR_NONE ? GetSysColor(COLOR_WINDOW) : BackColor());
+  detail::FillSolid(mem, RECT{0, 0, w, h}, BackColor() == CLR_NONE ? GetSysColor(COLOR_WINDOW) : BackColor());
   SetViewportOrgEx(mem, -r.left, -r.top, nullptr);
   {
     // The item as it looks unselected, without custom draw.

@@ -199,11 +199,10 @@ LRESULT ProgressBar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateTimer();
       Redraw();
       return 0;
-    case WM_ERASEBKGND: return TRUE;
-    case WM_PAINT: return comctl_detail::AnswerPaint(m_hwnd, wParam, [this](HDC dc, const RECT&) { Paint(dc); });
+    case WM_ERASEBKGND:
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      if (wParam) Paint(reinterpret_cast<HDC>(wParam));
-      return 0;
+      return comctl_detail::AnswerWholePaint(m_hwnd, msg, wParam, [this](HDC dc) { Paint(dc); });
     case WM_SIZE: Redraw(); return 0;
     case WM_DESTROY:
       if (m_timerRunning) KillTimer(m_hwnd, kMarqueeTimer);

@@ -74,7 +74,7 @@ class TabControl {
   void EnsureVisible(int index);
   int HitTest(POINT point, UINT* flags);
 
-  void Notify(UINT code);
+  LRESULT Notify(UINT code);
   bool Select(int index, bool byUser);
   LRESULT SetCurSel(int index);
   void OnKey(int key);
@@ -336,11 +336,9 @@ int TabControl::HitTest(POINT point, UINT* flags) {
 
 // ---- selection --------------------------------------------------------------------------------
 
-void TabControl::Notify(UINT code) {
-  HWND parent = GetParent(m_hwnd);
-  if (!parent) return;
-  NMHDR header{m_hwnd, static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID)), code};
-  SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+LRESULT TabControl::Notify(UINT code) {
+  NMHDR header{};
+  return comctl_detail::SendNotify(m_hwnd, GetParent(m_hwnd), code, &header);
 }
 
 bool TabControl::Select(int index, bool byUser) {
@@ -350,9 +348,7 @@ bool TabControl::Select(int index, bool byUser) {
     return true;
   }
   if (byUser) {
-    HWND parent = GetParent(m_hwnd);
-    NMHDR header{m_hwnd, static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID)), TCN_SELCHANGING};
-    if (parent && SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) != 0) return false;
+    if (Notify(TCN_SELCHANGING) != 0) return false;
     if (!IsWindow(m_hwnd)) return false;
   }
   m_cur = index;
@@ -372,13 +368,9 @@ LRESULT TabControl::SetCurSel(int index) {
 }
 
 void TabControl::OnKey(int key) {
-  HWND parent = GetParent(m_hwnd);
-  if (parent) {
-    NMTCKEYDOWN down{};
-    down.hdr = NMHDR{m_hwnd, static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID)), TCN_KEYDOWN};
-    down.wVKey = static_cast<WORD>(key);
-    SendMessageW(parent, WM_NOTIFY, down.hdr.idFrom, reinterpret_cast<LPARAM>(&down));
-  }
+  NMTCKEYDOWN down{};
+  down.wVKey = static_cast<WORD>(key);
+  comctl_detail::SendNotify(m_hwnd, GetParent(m_hwnd), TCN_KEYDOWN, &down.hdr);
   int step = 0;
   if (key == (Horizontal() ? VK_LEFT : VK_UP)) step = -1;
   if (key == (Horizontal() ? VK_RIGHT : VK_DOWN)) step = 1;
@@ -616,12 +608,10 @@ LRESULT TabControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       EnsureVisible(m_cur);
       InvalidateRect(m_hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND:
     case WM_PAINT:
-      return comctl_detail::AnswerPaint(m_hwnd, wParam, [this](HDC dc, const RECT&) { Paint(dc); });
     case WM_PRINTCLIENT:
-      if (wParam) Paint(reinterpret_cast<HDC>(wParam));
-      return 0;
+      return comctl_detail::AnswerWholePaint(m_hwnd, msg, wParam, [this](HDC dc) { Paint(dc); });
     case WM_ENABLE:
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

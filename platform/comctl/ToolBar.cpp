@@ -8,6 +8,7 @@
 #include "platform/comctl/ControlSupport.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/user/DrawControls.h"
 
 namespace platform {
 namespace {
@@ -48,12 +49,6 @@ char16_t Accelerator(const std::u16string& text) {
     ++i;
   }
   return 0;
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
 }
 
 class ToolBar {
@@ -246,12 +241,7 @@ int ToolBar::HitTest(POINT pt) const {
 }
 
 LRESULT ToolBar::Notify(UINT code, NMHDR* header) {
-  HWND target = IsWindow(m_notify) ? m_notify : GetParent(m_hwnd);
-  if (!target) return 0;
-  header->hwndFrom = m_hwnd;
-  header->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID));
-  header->code = code;
-  return SendMessageW(target, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+  return comctl_detail::SendNotify(m_hwnd, IsWindow(m_notify) ? m_notify : GetParent(m_hwnd), code, header);
 }
 
 void ToolBar::SetHot(int index, DWORD flags) {
@@ -489,11 +479,11 @@ void ToolBar::Erase(HDC dc) {
     SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     SetWindowOrgEx(dc, old.x, old.y, nullptr);
   } else {
-    Fill(dc, client, GetSysColor(COLOR_BTNFACE));
+    detail::FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
   }
   if (!(style & CCS_NODIVIDER)) {
-    Fill(dc, RECT{client.left, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
-    Fill(dc, RECT{client.left, 1, client.right, 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
+    detail::FillSolid(dc, RECT{client.left, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
+    detail::FillSolid(dc, RECT{client.left, 1, client.right, 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
   }
 }
 
@@ -528,8 +518,8 @@ void ToolBar::PaintButton(HDC dc, int index, LRESULT controlAnswer) {
   if (b.IsSeparator()) {
     if (flat && !(b.state & TBSTATE_WRAP)) {
       const int x = (r.left + r.right) / 2 - 1;
-      Fill(dc, RECT{x, r.top + 2, x + 1, r.bottom - 2}, GetSysColor(COLOR_BTNSHADOW));
-      Fill(dc, RECT{x + 1, r.top + 2, x + 2, r.bottom - 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
+      detail::FillSolid(dc, RECT{x, r.top + 2, x + 1, r.bottom - 2}, GetSysColor(COLOR_BTNSHADOW));
+      detail::FillSolid(dc, RECT{x + 1, r.top + 2, x + 2, r.bottom - 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
     }
     return;
   }
@@ -572,11 +562,11 @@ void ToolBar::PaintButton(HDC dc, int index, LRESULT controlAnswer) {
   }
   // Background: hot highlight, a checked button's lighter face, or the bar's own.
   if (hot && (answer & TBCDRF_HILITEHOTTRACK)) {
-    Fill(dc, r, cd.clrHighlightHotTrack);
+    detail::FillSolid(dc, r, cd.clrHighlightHotTrack);
   } else if (checked && !pressed && !(answer & TBCDRF_NOBACKGROUND)) {
-    Fill(dc, face, (answer & TBCDRF_USECDCOLORS) ? cd.clrBtnHighlight : GetSysColor(COLOR_3DLIGHT));
+    detail::FillSolid(dc, face, (answer & TBCDRF_USECDCOLORS) ? cd.clrBtnHighlight : GetSysColor(COLOR_3DLIGHT));
   } else if (answer & TBCDRF_USECDCOLORS) {
-    Fill(dc, r, cd.clrBtnFace);
+    detail::FillSolid(dc, r, cd.clrBtnFace);
   }
   if (!(answer & TBCDRF_NOEDGES)) {
     UINT edge = 0;
@@ -653,7 +643,7 @@ void ToolBar::PaintButton(HDC dc, int index, LRESULT controlAnswer) {
   if (HasSplitArrow(b)) {
     const int cx = (arrow.left + arrow.right) / 2 + offset, cy = (arrow.top + arrow.bottom) / 2 + offset;
     const COLORREF c = enabled ? cd.clrText : GetSysColor(COLOR_GRAYTEXT);
-    for (int k = 0; k < 3; ++k) Fill(dc, RECT{cx - 2 + k, cy - 1 + k, cx + 3 - k, cy + k}, c);
+    for (int k = 0; k < 3; ++k) detail::FillSolid(dc, RECT{cx - 2 + k, cy - 1 + k, cx + 3 - k, cy + k}, c);
   }
   if (answer & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
@@ -920,12 +910,8 @@ LRESULT ToolBar::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return FALSE;
     }
-    case CCM_SETUNICODEFORMAT: {
-      const bool old = m_unicode;
-      m_unicode = wParam != 0;
-      return old;
-    }
-    case CCM_GETUNICODEFORMAT: return m_unicode;
+    case CCM_SETUNICODEFORMAT:
+    case CCM_GETUNICODEFORMAT: return comctl_detail::AnswerNotifyFormat(m_hwnd, msg, wParam, lParam, m_unicode);
     case WM_NOTIFYFORMAT: return m_unicode ? NFR_UNICODE : NFR_ANSI;
     case WM_SETFONT:
       m_font = reinterpret_cast<HFONT>(wParam);

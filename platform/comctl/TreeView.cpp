@@ -57,12 +57,7 @@ TreeView::~TreeView() {
 // ---- notifications ---------------------------------------------------------------------------
 
 LRESULT TreeView::Notify(UINT codeW, UINT codeA, NMHDR* header, size_t) {
-  HWND parent = GetParent(m_hwnd);
-  if (!parent) return 0;
-  header->hwndFrom = m_hwnd;
-  header->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWLP_ID));
-  header->code = m_unicode ? codeW : codeA;
-  return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+  return comctl_detail::SendNotify(m_hwnd, GetParent(m_hwnd), m_unicode ? codeW : codeA, header);
 }
 
 LRESULT TreeView::NotifyCode(UINT code) {
@@ -945,15 +940,9 @@ LRESULT TreeView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto item = reinterpret_cast<HTREEITEM>(wParam);
       return IsLive(item) ? static_cast<LRESULT>(item->state & static_cast<UINT>(lParam)) : 0;
     }
-    case CCM_SETUNICODEFORMAT: {
-      const bool old = m_unicode;
-      m_unicode = wParam != 0;
-      return old;
-    }
-    case CCM_GETUNICODEFORMAT: return m_unicode;
-    case WM_NOTIFYFORMAT:
-      if (lParam == NF_REQUERY) comctl_detail::RequeryNotifyFormat(m_hwnd, m_unicode);
-      return m_unicode ? NFR_UNICODE : NFR_ANSI;
+    case CCM_SETUNICODEFORMAT:
+    case CCM_GETUNICODEFORMAT:
+    case WM_NOTIFYFORMAT: return comctl_detail::AnswerNotifyFormat(m_hwnd, msg, wParam, lParam, m_unicode);
     case WM_SETFONT:
       m_font = reinterpret_cast<HFONT>(wParam);
       m_defaultHeight = -1;

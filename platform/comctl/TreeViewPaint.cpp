@@ -4,7 +4,9 @@
 
 #include "platform/comctl/ControlSupport.h"
 #include "platform/comctl/TreeViewControl.h"
+#include "platform/gdi/DcGuards.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/user/DrawControls.h"
 #include "platform/user/ScrollBars.h"
 
 namespace platform::treeview_detail {
@@ -14,20 +16,6 @@ namespace {
 constexpr int kLabelPad = 2;       // text inset inside the label rectangle
 constexpr int kCheckBoxCell = 16;  // the drawn check boxes' cell when no state list is set
 constexpr int kImageGap = 1;
-
-// Puts a DC's font, colours and mode back when painting one row is done.
-struct DcState {
-  explicit DcState(HDC dc) : dc(dc), saved(SaveDC(dc)) {}
-  ~DcState() { RestoreDC(dc, saved); }
-  HDC dc;
-  int saved;
-};
-
-void Fill(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
 
 }  // namespace
 
@@ -264,7 +252,7 @@ void TreeView::EraseBackground(HDC dc) {
   if (!dc) return;
   RECT client;
   GetClientRect(m_hwnd, &client);
-  Fill(dc, client, BackColor());
+  detail::FillSolid(dc, client, BackColor());
 }
 
 void TreeView::Paint(HDC dc, const RECT& clip) {
@@ -280,7 +268,7 @@ void TreeView::Paint(HDC dc, const RECT& clip) {
   const LRESULT answer = Notify(NM_CUSTOMDRAW, NM_CUSTOMDRAW, &cd.nmcd.hdr, sizeof cd);
   if (answer & CDRF_SKIPDEFAULT) return;
   {
-    DcState state(dc);
+    SavedDcState state(dc);
     SelectObject(dc, Font());
     const int h = RowHeight();
     const int first = m_top + std::max(0, static_cast<int>(clip.top) / h);
@@ -315,7 +303,7 @@ void TreeView::PaintRow(HDC dc, Item* item, const RECT& row, LRESULT controlAnsw
     text = GetSysColor(COLOR_HOTLIGHT);
   }
 
-  DcState state(dc);
+  SavedDcState state(dc);
   NMTVCUSTOMDRAW cd{};
   LRESULT answer = CDRF_DODEFAULT;
   if (controlAnswer & CDRF_NOTIFYITEMDRAW) {
@@ -341,7 +329,7 @@ void TreeView::PaintRow(HDC dc, Item* item, const RECT& row, LRESULT controlAnsw
   }
 
   if (style & TVS_FULLROWSELECT) {
-    if (textBack != back) Fill(dc, row, textBack);
+    if (textBack != back) detail::FillSolid(dc, row, textBack);
   }
   if ((style & TVS_HASLINES) && !(style & TVS_FULLROWSELECT)) PaintLines(dc, item, row);
   if (style & TVS_HASBUTTONS) PaintButton(dc, item, row);
@@ -378,7 +366,7 @@ void TreeView::PaintRow(HDC dc, Item* item, const RECT& row, LRESULT controlAnsw
   const std::u16string label = TextOf(item);
   if (!IsLive(item)) return;
   RECT labelRect{x, row.top, x + TextWidth(item) + 2 * kLabelPad, row.bottom};
-  if (!(style & TVS_FULLROWSELECT) && textBack != back) Fill(dc, labelRect, textBack);
+  if (!(style & TVS_FULLROWSELECT) && textBack != back) detail::FillSolid(dc, labelRect, textBack);
   if (m_edit && m_editItem == item) {
     // The edit window covers the label.
   } else {
@@ -390,7 +378,7 @@ void TreeView::PaintRow(HDC dc, Item* item, const RECT& row, LRESULT controlAnsw
       SIZE size{};
       GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
       const int baseline = (textRect.top + textRect.bottom + size.cy) / 2 - 1;
-      Fill(dc, RECT{textRect.left, baseline, textRect.left + size.cx, baseline + 1}, text);
+      detail::FillSolid(dc, RECT{textRect.left, baseline, textRect.left + size.cx, baseline + 1}, text);
     }
   }
   if (selected && m_focused && !(m_edit && m_editItem == item)) {
@@ -438,13 +426,13 @@ void TreeView::PaintButton(HDC dc, Item* item, const RECT& row) {
   const int cx = ContentX(item) - m_indent + m_indent / 2;
   const int cy = (row.top + row.bottom) / 2;
   RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
-  Fill(dc, box, BackColor());
+  detail::FillSolid(dc, box, BackColor());
   HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_GRAYTEXT));
   FrameRect(dc, &box, frame);
   DeleteObject(frame);
   const COLORREF sign = GetSysColor(COLOR_WINDOWTEXT);
-  Fill(dc, RECT{cx - 2, cy, cx + 3, cy + 1}, sign);
-  if (!(item->state & TVIS_EXPANDED)) Fill(dc, RECT{cx, cy - 2, cx + 1, cy + 3}, sign);
+  detail::FillSolid(dc, RECT{cx - 2, cy, cx + 3, cy + 1}, sign);
+  if (!(item->state & TVIS_EXPANDED)) detail::FillSolid(dc, RECT{cx, cy - 2, cx + 1, cy + 3}, sign);
 }
 
 }  // namespace platform::treeview_detail

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "platform/kernel/PathResolve.h"
@@ -360,6 +361,23 @@ UINT TempFileNameUtf8(const std::string& pathName, const std::string& prefix, UI
   return 0;
 }
 
+// GetTempFileName into a MAX_PATH buffer: a name that does not fit is an error, and the file
+// made for it (when the number was chosen here) is removed again.
+template <typename Char>
+UINT TempFileNameInto(const std::string& pathName, const std::string& prefix, UINT unique, Char* buffer) {
+  std::string name;
+  const UINT result = TempFileNameUtf8(pathName, prefix, unique, name);
+  if (result == 0 || !buffer) return result;
+  const TextOf<Char> text = Widen<Char>(name);
+  if (text.size() >= MAX_PATH) {
+    if (unique == 0) unlink(name.c_str());
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  CopyOrNeeded<Char>(text, buffer, MAX_PATH);
+  return result;
+}
+
 std::string ModuleFileNameUtf8(HMODULE module) {
   if (module == nullptr) {
     const std::string executable = ExecutablePath();
@@ -486,6 +504,49 @@ bool Seek(HANDLE handle, int64_t distance, DWORD method, int64_t& position) {
   position = result;
   SetLastError(ERROR_SUCCESS);
   return true;
+}
+
+// ReadFile and WriteFile (a const buffer writes): the whole count is moved unless an error or,
+// reading, the end of the file stops it first. An overlapped record names the file offset to
+// start at, and the file pointer stays where it is.
+template <typename Byte>
+BOOL TransferFile(HANDLE handle, Byte* buffer, DWORD count, DWORD* transferred, LPOVERLAPPED overlapped) {
+  constexpr bool kWriting = std::is_const_v<Byte>;
+  if (transferred) *transferred = 0;
+  auto file = FileOf(handle);
+  if (!file) return FALSE;
+  if (kWriting ? !file->CanWrite() : !file->CanRead()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!buffer && count) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
+  DWORD done = 0;
+  while (done < count) {
+    Byte* at = buffer + done;
+    ssize_t moved = 0;
+    if constexpr (kWriting) {
+      moved = overlapped ? pwrite(file->Descriptor(), at, count - done, offset + done)
+                         : write(file->Descriptor(), at, count - done);
+    } else {
+      moved = overlapped ? pread(file->Descriptor(), at, count - done, offset + done)
+                         : read(file->Descriptor(), at, count - done);
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) {
+      SetLastErrorFromErrno(errno);
+      if (transferred) *transferred = done;
+      return FALSE;
+    }
+    if (!kWriting && moved == 0) break;
+    done += static_cast<DWORD>(moved);
+  }
+  if (transferred) *transferred = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 }  // namespace
@@ -644,66 +705,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD share, LPSECURITY_ATTRIB
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPOVERLAPPED overlapped) {
-  if (bytesRead) *bytesRead = 0;
-  auto file = FileOf(handle);
-  if (!file) return FALSE;
-  if (!file->CanRead()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!buffer && bytesToRead) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
-  DWORD done = 0;
-  while (done < bytesToRead) {
-    char* at = static_cast<char*>(buffer) + done;
-    const ssize_t got = overlapped ? pread(file->Descriptor(), at, bytesToRead - done, offset + done)
-                                   : read(file->Descriptor(), at, bytesToRead - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      SetLastErrorFromErrno(errno);
-      if (bytesRead) *bytesRead = done;
-      return FALSE;
-    }
-    if (got == 0) break;
-    done += static_cast<DWORD>(got);
-  }
-  if (bytesRead) *bytesRead = done;
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TransferFile(handle, static_cast<char*>(buffer), bytesToRead, bytesRead, overlapped);
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, LPOVERLAPPED overlapped) {
-  if (bytesWritten) *bytesWritten = 0;
-  auto file = FileOf(handle);
-  if (!file) return FALSE;
-  if (!file->CanWrite()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!buffer && bytesToWrite) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
-  DWORD done = 0;
-  while (done < bytesToWrite) {
-    const char* at = static_cast<const char*>(buffer) + done;
-    const ssize_t put = overlapped ? pwrite(file->Descriptor(), at, bytesToWrite - done, offset + done)
-                                   : write(file->Descriptor(), at, bytesToWrite - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      SetLastErrorFromErrno(errno);
-      if (bytesWritten) *bytesWritten = done;
-      return FALSE;
-    }
-    done += static_cast<DWORD>(put);
-  }
-  if (bytesWritten) *bytesWritten = done;
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return TransferFile(handle, static_cast<const char*>(buffer), bytesToWrite, bytesWritten, overlapped);
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG* distanceHigh, DWORD method) {
@@ -843,30 +849,11 @@ DWORD GetTempPathW(DWORD length, LPWSTR buffer) { return CopyOrNeeded<char16_t>(
 DWORD GetTempPathA(DWORD length, LPSTR buffer) { return CopyOrNeeded<char>(TempPathUtf8(), buffer, length); }
 
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefix, UINT unique, LPWSTR tempFileName) {
-  std::string name;
-  const UINT result = TempFileNameUtf8(Narrow(pathName), Narrow(prefix), unique, name);
-  if (result == 0 || !tempFileName) return result;
-  const std::u16string wide = Widen<char16_t>(name);
-  if (wide.size() >= MAX_PATH) {
-    if (unique == 0) unlink(name.c_str());
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return 0;
-  }
-  CopyOrNeeded<char16_t>(wide, tempFileName, MAX_PATH);
-  return result;
+  return TempFileNameInto(Narrow(pathName), Narrow(prefix), unique, tempFileName);
 }
 
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
-  std::string name;
-  const UINT result = TempFileNameUtf8(Narrow(pathName), Narrow(prefix), unique, name);
-  if (result == 0 || !tempFileName) return result;
-  if (name.size() >= MAX_PATH) {
-    if (unique == 0) unlink(name.c_str());
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return 0;
-  }
-  CopyOrNeeded<char>(name, tempFileName, MAX_PATH);
-  return result;
+  return TempFileNameInto(Narrow(pathName), Narrow(prefix), unique, tempFileName);
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) { return ModuleFileNameInto(module, fileName, size); }
