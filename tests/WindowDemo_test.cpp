@@ -2,8 +2,6 @@
 // frame, a line of text, two push buttons and a scrolling list of chapters.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,15 +11,16 @@
 
 #include "platform/display/Display.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/ScrollBars.h"
 #include "platform/user/WinUser.h"
 
-extern char** environ;
-
 namespace pt = platform::testing;
 
 namespace {
+
+using pt::OnPath;
 
 constexpr int kAddId = 101, kClearId = 102;
 constexpr int kLineHeight = 20;
@@ -282,39 +281,6 @@ TEST_F(WindowDemo, DrivenBySyntheticInput) {
   DestroyWindow(d.frame);
 }
 
-// The same demo shown by the sdl backend inside Xvfb; the screenshot of the X window must
-// match the headless picture.
-bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string& e : extraEnv) env.push_back(e);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool OnPath(const char* program) {
-  const char* path = getenv("PATH");
-  std::string all = path ? path : "";
-  size_t start = 0;
-  while (start <= all.size()) {
-    const size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Reads an X window dump (ZPixmap, 24 or 32 bits per pixel, either byte order).
 bool ReadXwd(const std::string& path, pt::Image* image) {
   std::ifstream in(path, std::ios::binary);
@@ -343,6 +309,8 @@ bool ReadXwd(const std::string& path, pt::Image* image) {
   return true;
 }
 
+// The same demo shown by the sdl backend inside Xvfb; the screenshot of the X window must
+// match the headless picture.
 TEST(WindowDemoUnderX, SdlScreenshotMatchesHeadless) {
   if (getenv("BRANTWELL_DEMO_CHILD")) GTEST_SKIP() << "runs the child half only";
   if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl demo run under X is skipped";
@@ -353,9 +321,10 @@ TEST(WindowDemoUnderX, SdlScreenshotMatchesHeadless) {
   self[n] = 0;
   const std::string shot = OutputDir() + "/demo-sdl.png";
   std::remove(shot.c_str());
-  ASSERT_TRUE(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
-                   "--gtest_filter=WindowDemoChild.UnderSdl", "--gtest_also_run_disabled_tests"},
-                  {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}))
+  ASSERT_EQ(pt::RunChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
+                          "--gtest_filter=WindowDemoChild.UnderSdl", "--gtest_also_run_disabled_tests"},
+                         {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}),
+            0)
       << "the demo failed under Xvfb";
   // The same demo on the headless display, in this process.
   std::string error;
@@ -387,7 +356,7 @@ TEST(WindowDemoChild, UnderSdl) {
   pt::RunUntil([] { return false; }, 500);
   // The raw screen dump is only a step on the way to the PNG: it does not stay.
   const std::string dump = OutputDir() + "/demo-sdl.xwd";
-  const bool dumped = RunProgram({"xwd", "-root", "-silent", "-out", dump}, {});
+  const bool dumped = pt::RunChild({"xwd", "-root", "-silent", "-out", dump}) == 0;
   pt::Image screen;
   const bool read = dumped && ReadXwd(dump, &screen);
   std::remove(dump.c_str());

@@ -8,9 +8,6 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,76 +15,30 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/display/Display.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/Taskbar.h"
 #include "platform/user/WinUser.h"
 
-extern char** environ;
-
 namespace {
 
 namespace pt = platform::testing;
 
-bool OnPath(const char* program) {
-  const char* path = getenv("PATH");
-  std::string all = path ? path : "";
-  size_t start = 0;
-  while (start <= all.size()) {
-    const size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Runs a program by its argument vector; its standard output goes to `output` when given.
-bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                std::string* output = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string& e : extraEnv) env.push_back(e);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const std::string outFile = std::string(BRANTWELL_TEST_BIN_DIR) + "/sdl-under-x-" + std::to_string(getpid()) + ".txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (output) posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (output) {
-    std::ifstream in(outFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    *output = text.str();
-    std::remove(outFile.c_str());
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using pt::OnPath;
+using pt::RunChild;
 
 // The properties of the X window whose name is `title`.
 std::string WindowProperties(const std::string& title) {
   std::string out;
-  RunProgram({"xprop", "-name", title}, {}, &out);
+  RunChild({"xprop", "-name", title}, {}, &out);
   return out;
 }
 
@@ -102,9 +53,9 @@ TEST(SdlUnderX, TitleIconTaskbarAndWorkArea) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  EXPECT_TRUE(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
-                          "--gtest_filter=SdlUnderXChild.*"},
-                         {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}))
+  EXPECT_EQ(RunChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self, "--gtest_filter=SdlUnderXChild.*"},
+                     {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}),
+            0)
       << "the checks under Xvfb failed (their output is above)";
 }
 
@@ -128,8 +79,7 @@ TEST(SdlUnderXChild, Checks) {
   ASSERT_EQ(platform::display::ActiveBackend(), platform::display::Backend::Sdl);
   // A panel along the top of the screen, as a desktop would announce it. (Set while our
   // connection is open: Xvfb forgets the root's properties when its last client leaves.)
-  ASSERT_TRUE(RunProgram({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 30, 1280, 770"},
-                         {}));
+  ASSERT_EQ(RunChild({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 30, 1280, 770"}), 0);
   RECT work{};
   pt::RunUntil([&] { return SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.top == 30; }, 5000);
   EXPECT_EQ(work.top, 30) << "the work area comes from the display's usable bounds";
@@ -209,7 +159,7 @@ class XPointer {
 // Where the X server has the window whose name is `title` ("Absolute upper-left" of xwininfo).
 POINT XWindowPlace(const std::string& title) {
   std::string out;
-  RunProgram({"xwininfo", "-name", title}, {}, &out);
+  RunChild({"xwininfo", "-name", title}, {}, &out);
   POINT p{-1, -1};
   const size_t x = out.find("Absolute upper-left X:"), y = out.find("Absolute upper-left Y:");
   if (x != std::string::npos) p.x = std::atoi(out.c_str() + x + 22);
@@ -415,7 +365,7 @@ bool Asked(const std::vector<RootRequests::Request>& requests, const std::string
 // Whether the X server shows the window named `title` ("Map State" of xwininfo).
 bool XWindowViewable(const std::string& title) {
   std::string out;
-  RunProgram({"xwininfo", "-name", title}, {}, &out);
+  RunChild({"xwininfo", "-name", title}, {}, &out);
   return Has(out, "Map State: IsViewable");
 }
 

@@ -11,8 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "engines/QM_Language/QM_Language.h"
-#include "platform/kernel/ProgramFolder.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/About.h"
 #include "program/app/ErrorInfo.h"
@@ -20,13 +18,9 @@
 #include "program/app/Properties.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Splash.h"
-#include "program/engine/tests/MissingTextFails.h"
 #include "program/core/Config.h"
-#include "program/core/FSXMLPersistent.h"
 #include "program/engine/LanguageEngine.h"
-#include "program/imaging/GPInit.h"
-#include "program/skin/FSSkinEngine.h"
-#include "program/skin/SkinModule.h"
+#include "program/job/tests/ProgramWindowsSetting.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 
@@ -55,25 +49,14 @@ class SmallWindowsTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    savedConfig = AppConfig;
-    AppConfig.Create(UTF8ToWide((folder / "settings.ini").string()), u"System");
-    InitImaging();
-    StartSkinModule();
-    SkinEngine->SetSkinPath((fs::path(platform::ProgramFolder()) / "Skin" / "Default").string());
-    RegisterXMLFormReader();
-    ASSERT_GT(MLInit(u"Languages/*.dat"), 0);
-    ASSERT_EQ(MLLoadLanguageResByName(u"EngLish"), 1);
-    missingTextFails = FailOnMissingText();
+    ASSERT_NO_FATAL_FAILURE(programWindows.Start(folder));
     Received().clear();
   }
   void TearDown() override {
     CloseSplash();
     RunUntilIdle();
     DoneApplication();
-    missingTextFails.reset();
-    StopSkinModule();
-    MLClose();
-    AppConfig = savedConfig;
+    programWindows.Stop();
     std::error_code error;
     fs::remove_all(folder, error);
   }
@@ -85,8 +68,7 @@ class SmallWindowsTest : public ::testing::Test {
   }
 
   fs::path folder;
-  TConfig savedConfig;
-  std::unique_ptr<TScopedLanguageMissHook> missingTextFails;
+  ProgramWindowsSetting programWindows;
 };
 
 TEST_F(SmallWindowsTest, SplashShowsVersionAndCopyrightAndClosesOnAClick) {

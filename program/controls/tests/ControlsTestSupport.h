@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,35 +18,21 @@
 
 #include "platform/testing/Synthetic.h"
 #include "program/controls/ControlsModule.h"
-#include "program/imaging/GPInit.h"
 #include "program/skin/FSSkinEngine.h"
 #include "program/skin/SkinModule.h"
+#include "program/skin/tests/SkinTestBasics.h"
 #include "vcl/Application.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Form.h"
 
 namespace controls_test {
 
-class ImagingEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitImaging(); }
-  void TearDown() override { DoneImaging(); }
-};
+using skin_test::ImagingEnvironment;
+using skin_test::WriteText;
 
 // A fresh folder under the test binaries.
 inline std::filesystem::path FreshFolder(const std::string& name) {
-  static std::atomic<int> counter{0};
-  auto folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "controls-fixtures" /
-                (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  return skin_test::FreshFolder("controls-fixtures", name);
 }
 
 // A bitmap file of solid 20 x 20 cells, one colour (0xRRGGBB) per cell, in a row.

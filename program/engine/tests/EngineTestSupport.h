@@ -21,6 +21,7 @@
 #include "platform/kernel/Unicode.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/MediaEncode.h"
+#include "program/engine/tests/ScratchFolder.h"
 
 namespace enginetest {
 
@@ -54,25 +55,6 @@ inline std::string OneSecondClip() {
   fs::rename(temporary, path);
   return path.string();
 }
-
-// A fresh folder under the test binary folder, removed afterwards.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name) {
-    m_path = fs::path(BRANTWELL_TEST_BIN_DIR) / ("engine-wrappers-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  const fs::path& path() const { return m_path; }
-  fs::path operator/(const std::string& name) const { return m_path / fs::u8path(name); }
-
- private:
-  fs::path m_path;
-};
 
 // What the converter's callback reported; filled on the converter's thread.
 struct EncodeLog {

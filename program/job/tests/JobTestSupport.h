@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engines/media/testing/MediaFixtures.h"
+#include "program/engine/tests/ScratchFolder.h"
 #include "vcl/Thread.h"
 
 extern char** environ;
@@ -25,22 +26,10 @@ namespace fs = std::filesystem;
 
 using engines::media::testing::RunProgram;
 
-class ScratchFolder {
+// A fresh folder job-<name>-<process id> under the test binary folder, removed afterwards.
+class ScratchFolder : public enginetest::ScratchFolder {
  public:
-  explicit ScratchFolder(const std::string& name) {
-    m_path = fs::path(BRANTWELL_TEST_BIN_DIR) / ("job-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  const fs::path& path() const { return m_path; }
-  fs::path operator/(const std::string& name) const { return m_path / fs::u8path(name); }
-
- private:
-  fs::path m_path;
+  explicit ScratchFolder(const std::string& name) : enginetest::ScratchFolder(name, "job") {}
 };
 
 // A one-second NTSC DVD-Video folder (one title) authored into `dvd`; false when a tool failed.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "JobTestSupport.h"
+#include "ProgramWindowsSetting.h"
 #include "engines/DiscTools/DvdVerifier.h"
 #include "engines/common/WindowPoster.h"
 #include "engines/QM_Language/QM_Language.h"
@@ -171,15 +172,7 @@ class JobWindowTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder / "temp");
-    savedConfig = AppConfig;
-    AppConfig.Create(UTF8ToWide((folder / "settings.ini").string()), u"System");
-    InitImaging();
-    StartSkinModule();
-    SkinEngine->SetSkinPath((fs::path(platform::ProgramFolder()) / "Skin" / "Default").string());
-    RegisterXMLFormReader();
-    ASSERT_GT(MLInit(u"Languages/*.dat"), 0);
-    ASSERT_EQ(MLLoadLanguageResByName(u"EngLish"), 1);
-    missingTextFails = FailOnMissingText();
+    ASSERT_NO_FATAL_FAILURE(programWindows.Start(folder));
     BindStartupEngines();
     // The engines report to the job window by posting, as the program's start-up sets up.
     engines::SetWindowPoster(&platform::PostMessageForEngines);
@@ -193,10 +186,7 @@ class JobWindowTest : public ::testing::Test {
     platform::UserFunctions() = savedBoxes;
     engines::SetWindowPoster(nullptr);
     platform::testing::RunUntilIdle();
-    missingTextFails.reset();
-    StopSkinModule();
-    MLClose();
-    AppConfig = savedConfig;
+    programWindows.Stop();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
@@ -247,9 +237,8 @@ class JobWindowTest : public ::testing::Test {
 
   fs::path folder;
   std::string jobFolder, endText;
-  TConfig savedConfig;
+  ProgramWindowsSetting programWindows;
   platform::UserFunctionTable savedBoxes;
-  std::unique_ptr<TScopedLanguageMissHook> missingTextFails;
 };
 
 }  // namespace jobwindow

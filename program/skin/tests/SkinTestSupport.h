@@ -6,18 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "program/imaging/GPInit.h"
 #include "program/skin/FSSkinEngine.h"
 #include "program/skin/SkinModule.h"
+#include "program/skin/tests/SkinTestBasics.h"
 #include "vcl/Application.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Canvas.h"
@@ -25,27 +21,10 @@
 
 namespace skin_test {
 
-class SkinEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitImaging(); }
-  void TearDown() override { DoneImaging(); }
-};
+using SkinEnvironment = ImagingEnvironment;
 
 // A fresh folder under the test binaries for one test's skin files.
-inline std::filesystem::path FreshFolder(const std::string& name) {
-  static std::atomic<int> counter{0};
-  auto folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "skin-fixtures" /
-                (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+inline std::filesystem::path FreshFolder(const std::string& name) { return FreshFolder("skin-fixtures", name); }
 
 // The skin module around a test, with a skin folder of its own; diagnostics are collected.
 class SkinFixture : public ::testing::Test {

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
@@ -26,8 +24,6 @@
 #include "platform/user/WinUser.h"
 #include "vcl/Application.h"
 #include "vcl/Icon.h"
-
-extern char** environ;
 
 // PointerWarp_helper.cpp: the X pointer to the screen's corner; false without the server.
 bool MovePointerToCorner(const std::string& display);
@@ -37,39 +33,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using platform::testing::RunChild;
+using platform::testing::StartChild;
+using platform::testing::WaitForChild;
+
 const std::string kGallery = std::string(BRANTWELL_BIN_DIR) + "/control-gallery";
-
-// Starts a program (no shell) with extra environment entries; its process id, or -1.
-pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    bool replaced = false;
-    for (const auto& own : environment)
-      if (entry.substr(0, entry.find('=') + 1) == own.substr(0, own.find('=') + 1)) replaced = true;
-    if (!replaced) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int RunTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  const pid_t pid = Start(arguments, environment);
-  return pid < 0 ? -1 : Wait(pid);
-}
 
 struct Scratch {
   fs::path path;
@@ -85,7 +53,7 @@ TEST(ControlGallery, WritesTheButtonsSheetAndItsWindow) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   Scratch folder("control-gallery");
   const fs::path sheet = folder.path / "buttons.png", window = folder.path / "window.png";
-  ASSERT_EQ(RunTool({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", window.string()}), 0);
+  ASSERT_EQ(RunChild({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", window.string()}), 0);
   platform::testing::Image image;
   ASSERT_TRUE(platform::testing::LoadPng(sheet.string(), &image));
   EXPECT_EQ(image.width, 1000);
@@ -95,7 +63,7 @@ TEST(ControlGallery, WritesTheButtonsSheetAndItsWindow) {
   EXPECT_EQ(image.height, 720);
 
   const fs::path plain = folder.path / "plain.png";
-  ASSERT_EQ(RunTool({kGallery, "--page", "buttons", "--no-skin", "--out", plain.string()}), 0);
+  ASSERT_EQ(RunChild({kGallery, "--page", "buttons", "--no-skin", "--out", plain.string()}), 0);
   EXPECT_TRUE(platform::testing::LoadPng(plain.string(), &image));
 }
 
@@ -114,7 +82,7 @@ TEST(ControlGallery, WritesTheColoursSheetWithAndWithoutTheSkin) {
     const fs::path sheet = folder.path / c.name;
     std::vector<std::string> arguments{kGallery, "--page", "colours", "--out", sheet.string()};
     if (!c.skinned) arguments.push_back("--no-skin");
-    ASSERT_EQ(RunTool(arguments), 0);
+    ASSERT_EQ(RunChild(arguments), 0);
     platform::testing::Image image;
     ASSERT_TRUE(platform::testing::LoadPng(sheet.string(), &image));
     EXPECT_GT(image.height, 600) << "every section made its captures";
@@ -122,18 +90,18 @@ TEST(ControlGallery, WritesTheColoursSheetWithAndWithoutTheSkin) {
     for (uint32_t p : image.pixels) face += (p & 0xFFFFFF) == c.face;
     EXPECT_GT(face, 2000) << "the face colour fills the frames and samples";
   }
-  EXPECT_EQ(RunTool({kGallery, "--page", "colours", "--open-dropdown", "--out", (folder.path / "x.png").string()}), 2);
+  EXPECT_EQ(RunChild({kGallery, "--page", "colours", "--open-dropdown", "--out", (folder.path / "x.png").string()}), 2);
 }
 
 TEST(ControlGallery, RefusesWhatItCannotDo) {
   Scratch folder("control-gallery-refusals");
   const std::string out = (folder.path / "x.png").string();
-  EXPECT_EQ(RunTool({kGallery, "--page", "no-such-page", "--out", out}), 2);
-  EXPECT_EQ(RunTool({kGallery, "--out"}), 2);
-  EXPECT_EQ(RunTool({kGallery, "--window-out", out}), 2);
-  EXPECT_EQ(RunTool({kGallery, "--colour"}), 2);
+  EXPECT_EQ(RunChild({kGallery, "--page", "no-such-page", "--out", out}), 2);
+  EXPECT_EQ(RunChild({kGallery, "--out"}), 2);
+  EXPECT_EQ(RunChild({kGallery, "--window-out", out}), 2);
+  EXPECT_EQ(RunChild({kGallery, "--colour"}), 2);
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(RunTool({kGallery, "--page", "buttons", "--out", (folder.path / "missing" / "x.png").string()}), 1);
+  EXPECT_EQ(RunChild({kGallery, "--page", "buttons", "--out", (folder.path / "missing" / "x.png").string()}), 1);
 }
 
 // The cursors and the icon come compiled in: found by name, at their sizes and hot spots,
@@ -195,13 +163,13 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(360));
   Scratch folder("control-gallery-x");
   const fs::path sheet = folder.path / "sheet.png", headless = folder.path / "window.png", shown = folder.path / "x.xwd";
-  ASSERT_EQ(RunTool({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", headless.string()}), 0);
+  ASSERT_EQ(RunChild({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", headless.string()}), 0);
 
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
   ASSERT_TRUE(MovePointerToCorner(display));
-  const pid_t gallery = Start({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+  const pid_t gallery = StartChild({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_GT(gallery, 0);
   // The window shows the sheet once every section has run; a loaded machine may take long.
   platform::testing::Image expected, actual;
@@ -211,8 +179,8 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   for (int i = 0; i < 600 && !same; ++i) {
     std::this_thread::sleep_for(300ms);
     fs::remove(shown);
-    if (RunTool({"/usr/bin/xwd", "-display", display, "-silent", "-name", "Brantwell control gallery - buttons", "-out",
-             shown.string()}) != 0)
+    if (RunChild({"/usr/bin/xwd", "-display", display, "-silent", "-name", "Brantwell control gallery - buttons",
+                  "-out", shown.string()}) != 0)
       continue;
     if (!ReadXwd(shown, &actual)) continue;
     for (uint32_t& p : expected.pixels) p &= 0xFFFFFF;
@@ -221,29 +189,14 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
     difference = comparison.message;
   }
   kill(gallery, SIGKILL);
-  Wait(gallery);
+  WaitForChild(gallery);
   EXPECT_TRUE(same) << difference;
 }
 
-// The output of a program (no shell), or "" when it fails.
-std::string Output(const std::vector<std::string>& arguments, const fs::path& scratch) {
-  const fs::path out = scratch / "output.txt";
-  std::vector<std::string> withRedirect = arguments;
-  const pid_t pid = [&] {
-    std::vector<char*> argv;
-    for (auto& a : withRedirect) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-  }();
-  if (pid < 0 || Wait(pid) != 0) return "";
-  std::ifstream in(out);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The standard output of a program, or "" when it fails.
+std::string Output(const std::vector<std::string>& arguments) {
+  std::string text;
+  return RunChild(arguments, {}, &text) == 0 ? text : "";
 }
 
 // Under X the open drop-down is an override-redirect window: the desktop neither decorates,
@@ -257,27 +210,27 @@ TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
   const pid_t gallery =
-      Start({kGallery, "--page", "colours", "--open-dropdown"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+      StartChild({kGallery, "--page", "colours", "--open-dropdown"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_GT(gallery, 0);
   // A mapped override-redirect window that is not the gallery's own appears once the sheet
   // shows and the drop-down opens.
   bool found = false;
   for (int i = 0; i < 600 && !found; ++i) {
     std::this_thread::sleep_for(300ms);
-    const std::string tree = Output({"/usr/bin/xwininfo", "-display", display, "-root", "-children"}, folder.path);
+    const std::string tree = Output({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
     size_t at = 0;
     while (!found && (at = tree.find("0x", at)) != std::string::npos) {
       const std::string id = tree.substr(at, tree.find_first_of(" \n", at) - at);
       at += id.size();
       // The root's parent is 0x0, which would make xwininfo wait for a window to be clicked.
       if (id == "0x0") continue;
-      const std::string info = Output({"/usr/bin/xwininfo", "-display", display, "-id", id}, folder.path);
+      const std::string info = Output({"/usr/bin/xwininfo", "-display", display, "-id", id});
       found = info.find("Override Redirect State: yes") != std::string::npos &&
               info.find("Map State: IsViewable") != std::string::npos;
     }
   }
   kill(gallery, SIGKILL);
-  Wait(gallery);
+  WaitForChild(gallery);
   EXPECT_TRUE(found) << "no override-redirect window showed";
 }
 
@@ -297,11 +250,12 @@ TEST(ControlGallery, ListsPageShowsTheFolderGivenWithPhotos) {
   std::string error;
   ASSERT_TRUE(platform::testing::SavePng(picture, (photos / "blue.png").string(), &error)) << error;
   const fs::path sheet = folder.path / "lists.png";
-  ASSERT_EQ(RunTool({kGallery, "--page", "lists", "--out", sheet.string(), "--photos", photos.string()}), 0);
+  ASSERT_EQ(RunChild({kGallery, "--page", "lists", "--out", sheet.string(), "--photos", photos.string()}), 0);
   platform::testing::Image image;
   ASSERT_TRUE(platform::testing::LoadPng(sheet.string(), &image));
   int blue = 0;
   for (uint32_t p : image.pixels) blue += (p & 0xFFFFFF) == 0x3366CC;
   EXPECT_GE(blue, 120 * 90) << "the picture's 120 x 90 thumbnail in the photo view";
-  EXPECT_EQ(RunTool({kGallery, "--page", "lists", "--out", sheet.string(), "--photos", (folder.path / "none").string()}), 2);
+  EXPECT_EQ(
+      RunChild({kGallery, "--page", "lists", "--out", sheet.string(), "--photos", (folder.path / "none").string()}), 2);
 }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,51 +15,22 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/WinUser.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using platform::testing::RunChild;
+using platform::testing::StartChild;
+using platform::testing::WaitForChild;
+
 const std::string kDemo = std::string(BRANTWELL_BIN_DIR) + "/skin-demo";
-
-// Starts a program with extra environment entries; its process id, or -1.
-pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    bool replaced = false;
-    for (const auto& own : environment)
-      if (entry.substr(0, entry.find('=') + 1) == own.substr(0, own.find('=') + 1)) replaced = true;
-    if (!replaced) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  const pid_t pid = Start(arguments, environment);
-  return pid < 0 ? -1 : Wait(pid);
-}
 
 // The standard output of a command line run through popen (only our own fixed commands).
 std::string Output(const std::string& command) {
@@ -80,7 +49,7 @@ TEST(SkinDemo, SavesEveryLookWithoutTheClassicFrameColours) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(120));
   const fs::path folder = fs::path(BRANTWELL_TEST_BIN_DIR) / ("skin-demo-" + std::to_string(getpid()));
   fs::remove_all(folder);
-  ASSERT_EQ(RunProgram({kDemo, "--screenshot", folder.string()}, {"BRANTWELL_DISPLAY=headless"}), 0);
+  ASSERT_EQ(RunChild({kDemo, "--screenshot", folder.string()}, {"BRANTWELL_DISPLAY=headless"}), 0);
   const uint32_t classic[] = {Rgb(GetSysColor(COLOR_ACTIVECAPTION)), Rgb(GetSysColor(COLOR_INACTIVECAPTION)),
                               Rgb(GetSysColor(COLOR_BTNFACE))};
   std::map<std::string, platform::testing::Image> pictures;
@@ -106,8 +75,8 @@ TEST(SkinDemo, SavesEveryLookWithoutTheClassicFrameColours) {
   EXPECT_NE(platform::testing::CompareImages(active, pictures["inactive.png"]).same, true) << "the caption dims";
   EXPECT_NE(platform::testing::CompareImages(active, pictures["scrolled.png"]).same, true) << "the view scrolled";
   fs::remove_all(folder);
-  EXPECT_EQ(RunProgram({kDemo, "--screenshot"}), 2);
-  EXPECT_EQ(RunProgram({kDemo, "--size"}), 2);
+  EXPECT_EQ(RunChild({kDemo, "--screenshot"}), 2);
+  EXPECT_EQ(RunChild({kDemo, "--size"}), 2);
 }
 
 TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
@@ -117,7 +86,7 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
-  const pid_t demo = Start({kDemo, "--show-hint"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+  const pid_t demo = StartChild({kDemo, "--show-hint"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_GT(demo, 0);
   auto properties = [&](const std::string& name) {
     return Output("/usr/bin/xprop -display " + display + " -name '" + name + "' WM_NAME _NET_WM_STATE 2>&1");
@@ -134,7 +103,7 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
   }
   // The display layer turns SIGTERM into a quit request the demo may not be reading yet.
   kill(demo, SIGKILL);
-  Wait(demo);
+  WaitForChild(demo);
   EXPECT_NE(form.find("\"Brantwell skin demo\""), std::string::npos) << form;
   EXPECT_EQ(form.find("SKIP_TASKBAR"), std::string::npos) << "the form has a task-bar button: " << form;
   EXPECT_NE(hint.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << "the hint has none: " << hint;
