@@ -23,9 +23,8 @@
 #include "program/app/dialogs/tests/IdleScript.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
-#include "program/app/Startup.h"
 #include "program/app/dialogs/FileDialogForm.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/SourcesList.h"
@@ -64,11 +63,10 @@ std::vector<std::string> Clip(const char* source, double seconds, const char* co
           "-shortest"};
 }
 
-class SourceImport : public app_test::ScratchProgramTest, public dialog_test::IdleScript {
+class SourceImport : public app_test::MainWindowTest, public dialog_test::IdleScript {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
+    MainWindowTest::SetUp();
     m_media = m_root / "media";
     fs::create_directories(m_media);
     struct Made {
@@ -90,23 +88,6 @@ class SourceImport : public app_test::ScratchProgramTest, public dialog_test::Id
     }
     std::ofstream(m_media / "broken.mp4") << "this is no video at all";
     std::ofstream(m_media / "notes.txt") << "not a video";
-  }
-
-  // The real start-up; `shown` runs once the deferred start-up has run, then the window closes.
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      Application->OnIdle = nullptr;
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        main->Close();
-      }
-    };
-    return RunBrantwell(seams);
   }
 
   // A step that waits for the error list, keeps its lines and closes it.
