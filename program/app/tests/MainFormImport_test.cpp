@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
@@ -38,22 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
 using app_test::ReadFile;
-
-// The generated media, made once for every test process (named, renamed into place).
-fs::path MediaFixture(const std::string& name, const std::vector<std::string>& recipe) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("import_" + name);
-  if (fs::exists(path)) return path;
-  const fs::path temporary = path.parent_path() / ("tmp-" + std::to_string(getpid()) + "-" + path.filename().string());
-  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  arguments.insert(arguments.end(), recipe.begin(), recipe.end());
-  arguments.push_back(temporary.string());
-  if (engines::media::testing::RunProgram(arguments) != 0) {
-    fs::remove(temporary);
-    return {};
-  }
-  fs::rename(temporary, path);
-  return path;
-}
 
 std::vector<std::string> Clip(const char* source, double seconds, const char* codec, const char* size = "320x240") {
   const std::string duration = std::to_string(seconds);
@@ -82,7 +66,8 @@ class SourceImport : public app_test::MainWindowTest, public dialog_test::IdleSc
         {"photo.jpg", {"-f", "lavfi", "-i", "testsrc2=size=320x240:duration=1", "-frames:v", "1"}},
     };
     for (const Made& m : made) {
-      const fs::path fixture = MediaFixture(m.name, m.recipe);
+      // Generated once for all the test processes.
+      const fs::path fixture = engines::media::testing::SteppedFixture(std::string("import_") + m.name, {m.recipe});
       ASSERT_FALSE(fixture.empty()) << "ffmpeg could not make " << m.name;
       fs::copy_file(fixture, m_media / m.name);
     }

@@ -25,7 +25,7 @@
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
@@ -60,15 +60,7 @@ using pt::RunUntilIdle;
 // ---- media ------------------------------------------------------------------------------------
 
 fs::path Generated(const std::string& name, const std::vector<std::string>& recipe) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("project_" + name);
-  if (fs::exists(path)) return path;
-  const fs::path part = path.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + path.filename().string());
-  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  arguments.insert(arguments.end(), recipe.begin(), recipe.end());
-  arguments.push_back(part.string());
-  if (engines::media::testing::RunProgram(arguments) != 0) return {};
-  fs::rename(part, path);
-  return path;
+  return engines::media::testing::SteppedFixture("project_" + name, {recipe});
 }
 
 fs::path FourSecondClip() {

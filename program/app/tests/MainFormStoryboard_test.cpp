@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engines/QM_Timeline/TimelineApi.h"
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/DropFiles.h"
@@ -44,15 +44,9 @@ using platform::testing::RunUntilIdle;
 
 // A generated clip of `frames` frames at 10 fps (shared by the tests of this file).
 std::string Clip(const std::string& name, int frames) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("storyboard_" + name);
-  if (fs::exists(path)) return path.string();
-  const fs::path part = path.string() + ".part" + std::to_string(::getpid()) + ".mp4";
-  const int status = engines::media::testing::RunProgram(
-      {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v",
-       std::to_string(frames), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", part.string()});
-  if (status != 0) return {};
-  fs::rename(part, path);
-  return path.string();
+  return engines::media::testing::SteppedFixture(
+      "storyboard_" + name, {{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v", std::to_string(frames),
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}});
 }
 
 // ---- modal windows the code under test shows --------------------------------------------------
