@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
@@ -23,9 +23,8 @@
 #include "program/app/dialogs/tests/IdleScript.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
-#include "program/app/Startup.h"
 #include "program/app/dialogs/FileDialogForm.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/SourcesList.h"
@@ -40,22 +39,6 @@ namespace fs = std::filesystem;
 namespace pt = platform::testing;
 using app_test::ReadFile;
 
-// The generated media, made once for every test process (named, renamed into place).
-fs::path MediaFixture(const std::string& name, const std::vector<std::string>& recipe) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("import_" + name);
-  if (fs::exists(path)) return path;
-  const fs::path temporary = path.parent_path() / ("tmp-" + std::to_string(getpid()) + "-" + path.filename().string());
-  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  arguments.insert(arguments.end(), recipe.begin(), recipe.end());
-  arguments.push_back(temporary.string());
-  if (engines::media::testing::RunProgram(arguments) != 0) {
-    fs::remove(temporary);
-    return {};
-  }
-  fs::rename(temporary, path);
-  return path;
-}
-
 std::vector<std::string> Clip(const char* source, double seconds, const char* codec, const char* size = "320x240") {
   const std::string duration = std::to_string(seconds);
   return {"-f", "lavfi", "-i", std::string(source) + "=size=" + size + ":rate=25:duration=" + duration,
@@ -64,11 +47,10 @@ std::vector<std::string> Clip(const char* source, double seconds, const char* co
           "-shortest"};
 }
 
-class SourceImport : public app_test::ScratchProgramTest, public dialog_test::IdleScript {
+class SourceImport : public app_test::MainWindowTest, public dialog_test::IdleScript {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
+    MainWindowTest::SetUp();
     m_media = m_root / "media";
     fs::create_directories(m_media);
     struct Made {
@@ -84,29 +66,13 @@ class SourceImport : public app_test::ScratchProgramTest, public dialog_test::Id
         {"photo.jpg", {"-f", "lavfi", "-i", "testsrc2=size=320x240:duration=1", "-frames:v", "1"}},
     };
     for (const Made& m : made) {
-      const fs::path fixture = MediaFixture(m.name, m.recipe);
+      // Generated once for all the test processes.
+      const fs::path fixture = engines::media::testing::SteppedFixture(std::string("import_") + m.name, {m.recipe});
       ASSERT_FALSE(fixture.empty()) << "ffmpeg could not make " << m.name;
       fs::copy_file(fixture, m_media / m.name);
     }
     std::ofstream(m_media / "broken.mp4") << "this is no video at all";
     std::ofstream(m_media / "notes.txt") << "not a video";
-  }
-
-  // The real start-up; `shown` runs once the deferred start-up has run, then the window closes.
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      Application->OnIdle = nullptr;
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        main->Close();
-      }
-    };
-    return RunBrantwell(seams);
   }
 
   // A step that waits for the error list, keeps its lines and closes it.

@@ -25,7 +25,7 @@
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
@@ -35,11 +35,10 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Process.h"
-#include "program/app/Startup.h"
 #include "program/app/dialogs/FileDialogForm.h"
-#include "program/app/dialogs/MessageBoxForm.h"
 #include "program/app/tests/ErrorListAnswer.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/LibrarySource.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
@@ -61,15 +60,7 @@ using pt::RunUntilIdle;
 // ---- media ------------------------------------------------------------------------------------
 
 fs::path Generated(const std::string& name, const std::vector<std::string>& recipe) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("project_" + name);
-  if (fs::exists(path)) return path;
-  const fs::path part = path.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + path.filename().string());
-  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  arguments.insert(arguments.end(), recipe.begin(), recipe.end());
-  arguments.push_back(part.string());
-  if (engines::media::testing::RunProgram(arguments) != 0) return {};
-  fs::rename(part, path);
-  return path;
+  return engines::media::testing::SteppedFixture("project_" + name, {recipe});
 }
 
 fs::path FourSecondClip() {
@@ -86,37 +77,7 @@ fs::path Picture() {
 
 // ---- modal windows --------------------------------------------------------------------------------
 
-HWND MessageBoxWindow() {
-  HWND box = FindWindowW(u"#32770", nullptr);
-  return box && IsWindowVisible(box) ? box : nullptr;
-}
-
-// Answers the next message box that shows with `keys`, keeping its text. (The file dialogs
-// share the message box's class: only one box is answered per arming.)
-struct BoxAnswer {
-  static inline std::vector<WORD> keys;
-  static inline std::vector<std::string> texts;
-  static inline UINT_PTR timer = 0;
-  static void Arm(std::vector<WORD> answerKeys) {
-    Disarm();
-    keys = std::move(answerKeys);
-    texts.clear();
-    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-      HWND box = MessageBoxWindow();
-      if (!box || dynamic_cast<TFileDialogForm*>(Screen->ActiveForm())) return;
-      Disarm();
-      std::string text;
-      if (auto* form = dynamic_cast<TMessageBoxForm*>(Screen->ActiveForm())) text = form->lblText->Caption();
-      texts.push_back(text);
-      for (WORD key : keys) pt::KeyPress(key);
-    });
-  }
-  static void Disarm() {
-    if (timer) KillTimer(nullptr, timer);
-    timer = 0;
-  }
-};
-
+using app_test::BoxAnswer;
 using app_test::ErrorListAnswer;
 using app_test::ShownErrorList;
 
@@ -256,11 +217,10 @@ void SetEverySetting(EngineHandle clip, int n) {
 
 // ---- the program ------------------------------------------------------------------------------------
 
-class Projects : public app_test::ScratchProgramTest, public dialog_test::IdleScript {
+class Projects : public app_test::MainWindowTest, public dialog_test::IdleScript {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
+    MainWindowTest::SetUp();
     m_media = m_root / "media";
     m_projects = m_root / "projects";
     fs::create_directories(m_media);
@@ -274,29 +234,13 @@ class Projects : public app_test::ScratchProgramTest, public dialog_test::IdleSc
     BoxAnswer::Disarm();
     ErrorListAnswer::Disarm();
     WaitWindowShot::Disarm();
-    ScratchProgramTest::TearDown();
+    MainWindowTest::TearDown();
   }
 
-  // The real start-up; `shown` runs once the deferred start-up has run, then the window closes
-  // without saving.
+  // The main window's run, under a watchdog: a message box nobody answers would hang it.
   int Run(const std::function<void(TMainForm*)>& shown) {
-    // A message box nobody answers would hang the run.
     pt::Watchdog watchdog(std::chrono::seconds(120));
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      Application->OnIdle = nullptr;
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        BoxAnswer::Arm({VK_RIGHT, VK_RETURN});  // the close's question, if any: No
-        main->Close();
-        BoxAnswer::Disarm();
-      }
-    };
-    return RunBrantwell(seams);
+    return MainWindowTest::Run(shown);
   }
 
   // A step that answers the save dialog with `file`, or cancels it.
@@ -320,18 +264,7 @@ class Projects : public app_test::ScratchProgramTest, public dialog_test::IdleSc
   fs::path m_media, m_projects;
 };
 
-// A library source shown in the view, as an import leaves it.
-void AddToLibrary(TMainForm* form, const std::string& path) {
-  auto decoder = TVideoDecoder::Create(platform::Utf8ToUtf16(path));
-  ASSERT_NE(decoder->GetHandle(), 0u) << path;
-  TVideoLibrary* library = form->VideoLibrary();
-  library->SetFileName(platform::Utf8ToUtf16(path));
-  const int index = library->InsertItem();
-  ASSERT_GE(index, 0);
-  library->SetCurrentIndex(index);
-  library->SetVideoInfo(*decoder->GetVideoInfo());
-  form->pvTessaly->PhotoItems()->AddFile(fs::path(path).filename().string(), u"");
-}
+using app_test::AddToLibrary;
 
 // Appends library source `index` to the current title.
 void AddClip(TMainForm* form, int index) {

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "engines/QM_Timeline/TimelineApi.h"
-#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
-#include "program/app/Startup.h"
 #include "program/app/tests/ErrorListAnswer.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/LibrarySource.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/MediaDecode.h"
@@ -44,77 +44,25 @@ using platform::testing::RunUntilIdle;
 
 // A generated clip of `frames` frames at 10 fps (shared by the tests of this file).
 std::string Clip(const std::string& name, int frames) {
-  const fs::path path = engines::media::testing::FixtureFolder() / ("storyboard_" + name);
-  if (fs::exists(path)) return path.string();
-  const fs::path part = path.string() + ".part" + std::to_string(::getpid()) + ".mp4";
-  const int status = engines::media::testing::RunProgram(
-      {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v",
-       std::to_string(frames), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", part.string()});
-  if (status != 0) return {};
-  fs::rename(part, path);
-  return path.string();
+  return engines::media::testing::SteppedFixture(
+      "storyboard_" + name, {{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-frames:v", std::to_string(frames),
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}});
 }
 
 // ---- modal windows the code under test shows --------------------------------------------------
 
-HWND MessageBoxWindow() {
-  HWND box = FindWindowW(u"#32770", nullptr);
-  return box && IsWindowVisible(box) ? box : nullptr;
-}
-
-// Presses `keys` in the next message box that shows; counts the boxes answered.
-struct BoxAnswer {
-  static inline std::vector<WORD> keys;
-  static inline int shown = 0;
-  static inline UINT_PTR timer = 0;
-  static void Arm(std::vector<WORD> answerKeys) {
-    if (timer) KillTimer(nullptr, timer);
-    keys = std::move(answerKeys);
-    shown = 0;
-    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-      if (!MessageBoxWindow()) return;
-      KillTimer(nullptr, id);
-      timer = 0;
-      ++shown;
-      for (WORD key : keys) platform::testing::KeyPress(key);
-    });
-  }
-  static void Disarm() {
-    if (timer) KillTimer(nullptr, timer);
-    timer = 0;
-  }
-};
-
+using app_test::BoxAnswer;
 using app_test::ErrorListAnswer;
 using app_test::ShownErrorList;
 
 // ---- the program --------------------------------------------------------------------------------
 
-class Storyboard : public app_test::ScratchProgramTest {
+class Storyboard : public app_test::MainWindowTest {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
+    MainWindowTest::SetUp();
     m_media = m_root / "media";
     fs::create_directories(m_media);
-  }
-
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        BoxAnswer::Disarm();
-        // The close asks to save a disc with clips: No.
-        if (main->HasTitleContent()) BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
-        main->Close();
-      }
-    };
-    return RunBrantwell(seams);
   }
 
   // A copy of a generated clip under a name of the test's own.
@@ -133,19 +81,7 @@ class Storyboard : public app_test::ScratchProgramTest {
   fs::path m_media;
 };
 
-// A library source with its decoded information and, when given, a thumbnail; shown in the view.
-void AddToLibrary(TMainForm* form, const std::string& path, const std::string& thumbnail = {}) {
-  auto decoder = TVideoDecoder::Create(platform::Utf8ToUtf16(path));
-  ASSERT_NE(decoder->GetHandle(), 0u) << path;
-  TVideoLibrary* library = form->VideoLibrary();
-  library->SetFileName(platform::Utf8ToUtf16(path));
-  const int index = library->InsertItem();
-  ASSERT_GE(index, 0);
-  library->SetCurrentIndex(index);
-  if (!thumbnail.empty()) library->SetThumbnailName(platform::Utf8ToUtf16(thumbnail));
-  library->SetVideoInfo(*decoder->GetVideoInfo());
-  form->pvTessaly->PhotoItems()->AddFile(fs::path(path).filename().string(), platform::Utf8ToUtf16(thumbnail));
-}
+using app_test::AddToLibrary;
 
 void SelectSources(TMainForm* form, const std::vector<int>& indices) {
   form->pvTessaly->ClearSelection();
@@ -200,7 +136,7 @@ TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
 
               BoxAnswer::Arm({VK_RETURN});
               form->acAddSlideExecute(form);
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               EXPECT_EQ(form->Timelines().size(), 20u);
               EXPECT_EQ(TitleNames(form).size(), 20u);
               EXPECT_EQ(form->CurrentTitle(), 19);
@@ -230,12 +166,12 @@ TEST_F(Storyboard, DeletingTheSecondOfThreeThenTheFirstRenamesAndDestroysOnlyThe
               form->tvStoryBoard->SetSelected(root->Item(1));
               BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
               form->acDelSlideExecute(form);
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               EXPECT_EQ(form->Timelines(), before);
 
               BoxAnswer::Arm({VK_RETURN});
               form->acDelSlideExecute(form);
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               EXPECT_EQ(form->Timelines(), (std::vector<EngineHandle>{before[0], before[2]}));
               EXPECT_EQ(GetTimelineDoc(before[1]), 0u) << "the deleted title's timeline is destroyed";
               EXPECT_NE(GetTimelineDoc(before[2]), 0u);
@@ -261,7 +197,7 @@ TEST_F(Storyboard, DeletingTheSecondOfThreeThenTheFirstRenamesAndDestroysOnlyThe
               BoxAnswer::Arm({VK_RETURN});
               form->acDelSlideExecute(form);
               RunUntilIdle();
-              EXPECT_EQ(BoxAnswer::shown, 0);
+              EXPECT_TRUE(BoxAnswer::texts.empty());
               EXPECT_EQ(form->Timelines().size(), 1u);
             }),
             0);
@@ -294,7 +230,7 @@ TEST_F(Storyboard, TitleLengthsShowInWholeSecondsAndEmptyTitlesStopLeavingTheEdi
               int firstEmpty = -1;
               BoxAnswer::Arm({VK_RETURN});
               EXPECT_FALSE(form->CheckEmptyTitles(firstEmpty));
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               EXPECT_EQ(firstEmpty, 1);
               EXPECT_EQ(form->Page(), kPageEdit);
 
@@ -322,7 +258,7 @@ TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions
               form->pvTessaly->ClearSelection();
               BoxAnswer::Arm({VK_RETURN});
               form->acAddSShowExecute(form);
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               const EngineHandle track = CurrentTrack(form);
               EXPECT_EQ(TTGetClipCount(track), 0);
 

@@ -29,14 +29,12 @@
 #include "program/app/dialogs/FileDialogForm.h"
 #include "program/app/Process.h"
 #include "program/app/Splash.h"
-#include "program/app/dialogs/MessageBoxForm.h"
-#include "program/app/Startup.h"
 #include "program/controls/FSButton.h"
 #include "program/controls/FSCheckControl.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
 #include "program/engine/LanguageEngine.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Bitmap.h"
@@ -51,35 +49,10 @@ using app_test::ScopedEnv;
 using platform::testing::RunUntil;
 using platform::testing::RunUntilIdle;
 
-// The visible skinned message box, or null.
-HWND MessageBoxWindow() {
-  HWND box = FindWindowW(u"#32770", nullptr);
-  return box && IsWindowVisible(box) ? box : nullptr;
-}
+using app_test::BoxAnswer;
 
-class MainWindow : public app_test::ScratchProgramTest {
+class MainWindow : public app_test::MainWindowTest {
  protected:
-  void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
-  }
-
-  // The real start-up; `shown` runs once the main window has shown and finished its deferred
-  // start-up. The window is closed afterwards unless `shown` closed it.
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        main->Close();
-      }
-    };
-    return RunBrantwell(seams);
-  }
   std::string Settings() const { return ReadFile(SettingsFile()); }
 };
 
@@ -92,26 +65,6 @@ void AddClip(TMainForm* form, double seconds) {
   TCSetPhysicalLength(clip, seconds);
   TTInsertClipIndex(track, clip, -1);
 }
-
-// Presses `keys` in the next message box that shows; records that one showed. The box's focus
-// starts on its first button (Yes): Enter takes it, the arrows move along.
-struct BoxAnswer {
-  static inline std::vector<WORD> keys;
-  static inline int shown = 0;
-  static inline std::function<void()> whileShown;
-  static void Arm(std::vector<WORD> answerKeys, std::function<void()> during = {}) {
-    keys = std::move(answerKeys);
-    shown = 0;
-    whileShown = std::move(during);
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-      if (!MessageBoxWindow()) return;
-      KillTimer(nullptr, id);
-      ++shown;
-      if (whileShown) whileShown();
-      for (WORD key : keys) platform::testing::KeyPress(key);
-    });
-  }
-};
 
 TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
   ASSERT_EQ(Run([](TMainForm* form) {
@@ -319,17 +272,14 @@ TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
                   for (std::string line; std::getline(lines, line);) n += line == guide.string();
                   return n == count;
                 }, 5000)) << name << ": " << ReadFile(opened);
-                EXPECT_EQ(BoxAnswer::shown, 0) << name;
+                EXPECT_TRUE(BoxAnswer::texts.empty()) << name;
               }
               // Without the guide, a message names the file and nothing is started.
               fs::remove(guide);
-              std::string text;
-              BoxAnswer::Arm({VK_RETURN}, [&text] {
-                if (auto* box = dynamic_cast<TMessageBoxForm*>(Screen->ActiveForm())) text = box->lblText->Caption();
-              });
+              BoxAnswer::Arm({VK_RETURN});
               form->btnHelpClick(form);
-              EXPECT_EQ(BoxAnswer::shown, 1);
-              EXPECT_NE(text.find(guide.string()), std::string::npos) << text;
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find(guide.string()), std::string::npos) << BoxAnswer::texts[0];
               RunUntilIdle();
               const std::string after = ReadFile(opened);
               EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), count);
@@ -445,7 +395,7 @@ TEST_F(MainWindow, ClosingAnEmptyDiscAsksNothingAndFreesTheEnginesInOrder) {
               form->OnEngineFreed = [&](const char* what) { freed.push_back(what); };
               BoxAnswer::Arm({VK_ESCAPE});
               form->Close();
-              EXPECT_EQ(BoxAnswer::shown, 0);
+              EXPECT_TRUE(BoxAnswer::texts.empty());
               EXPECT_TRUE(form->Closing());
               EXPECT_TRUE(form->Timelines().empty());
               EXPECT_EQ(form->Timeline(), 0);
@@ -475,7 +425,7 @@ TEST_F(MainWindow, ClosingWithClipsAsksAndOnlyNoCloses) {
                   EXPECT_FALSE(form->Closing());
                 });
                 form->Close();
-                EXPECT_EQ(BoxAnswer::shown, 1) << key.size();
+                EXPECT_EQ(BoxAnswer::texts.size(), 1u) << key.size();
                 EXPECT_FALSE(form->Closing()) << key.size();
                 EXPECT_TRUE(IsWindowVisible(form->Handle())) << key.size();
                 EXPECT_EQ(form->Timelines().size(), 1u) << key.size();
@@ -485,12 +435,12 @@ TEST_F(MainWindow, ClosingWithClipsAsksAndOnlyNoCloses) {
               MainFormCanClose = false;
               BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
               form->Close();
-              EXPECT_EQ(BoxAnswer::shown, 0);
+              EXPECT_TRUE(BoxAnswer::texts.empty());
               MainFormCanClose = true;
               RunUntilIdle();
               BoxAnswer::Arm({VK_RIGHT, VK_RETURN});
               form->Close();
-              EXPECT_EQ(BoxAnswer::shown, 1);
+              EXPECT_EQ(BoxAnswer::texts.size(), 1u);
               EXPECT_TRUE(form->Closing());
               EXPECT_TRUE(form->Timelines().empty());
             }),

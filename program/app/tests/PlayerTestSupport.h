@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/MainForm.h"
-#include "program/app/Startup.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/MainWindowTest.h"
 
 extern char** environ;
 
@@ -98,38 +96,18 @@ class BoxCounter {
 
 // The main window through the real start-up, against the engines of a program folder of the
 // test's own; sound goes to the null sink.
-class PlayerWindowTest : public app_test::ScratchProgramTest {
+class PlayerWindowTest : public app_test::MainWindowTest {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
+    MainWindowTest::SetUp();
     m_env.emplace_back(std::make_unique<app_test::ScopedEnv>("BRANTWELL_AUDIO", "null"));
-    MakeProgramFolder();
   }
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      shown(main);
-      // The titles are emptied, so the close asks nothing about saving them.
-      if (MainForm == main && !main->Closing()) {
-        for (EngineHandle timeline : main->Timelines()) {
-          TDSelectAllClips(GetTimelineDoc(timeline));
-          TDDeleteSelectedClips(GetTimelineDoc(timeline));
-        }
-        // Should the titles still hold clips, the save question is answered No.
-        SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-          if (!MessageBoxWindow()) return;
-          KillTimer(nullptr, id);
-          platform::testing::KeyPress(VK_RIGHT);
-          platform::testing::KeyPress(VK_RETURN);
-        });
-        MainFormCanClose = true;
-        main->Close();
-      }
-    };
-    return RunBrantwell(seams);
+  // The titles are emptied, so the close asks nothing about saving them.
+  void BeforeClose(TMainForm* main) override {
+    for (EngineHandle timeline : main->Timelines()) {
+      TDSelectAllClips(GetTimelineDoc(timeline));
+      TDDeleteSelectedClips(GetTimelineDoc(timeline));
+    }
   }
 };
 
