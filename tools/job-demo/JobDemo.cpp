@@ -588,9 +588,16 @@ class JobWatcher {
       }
     });
   }
-  ~JobWatcher() {
+  ~JobWatcher() { JobGone(); }
+
+  // The job's window is about to be freed: its end is noted and it is followed no more (the
+  // watcher lives on for its figures).
+  void JobGone() {
+    if (!m_job) return;
     KillTimer(nullptr, m_timer);
     s_self = nullptr;
+    if (m_job->Stage() == TJobStage::Finished) Note(TJobStage::Finished);
+    m_job = nullptr;
   }
 
   // The seconds of each stage, in the order they ran, and of the whole job.
@@ -607,7 +614,7 @@ class JobWatcher {
   bool CancelFired() const { return m_cancelFired; }
   // The job's end, when a box of the finished job shows: the success box is its picture.
   void BoxShown(HWND) {
-    if (m_job->Stage() != TJobStage::Finished) return;
+    if (!m_job || m_job->Stage() != TJobStage::Finished) return;
     Note(TJobStage::Finished);
     if (m_job->Outcome() == TJobOutcome::Succeeded && !m_finishedShot) {
       m_finishedShot = true;
@@ -733,6 +740,7 @@ bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>&
     BoxAnswerer::BeforeAnswer = [&](HWND box) { watcher->BoxShown(box); };
     window->ShowModal();
     BoxAnswerer::BeforeAnswer = nullptr;
+    watcher->JobGone();
     outcome = window->Outcome();
     if (window->Outcome() != TJobOutcome::Succeeded && !window->EndText().empty())
       std::printf("end: %s\n", WideToUTF8(window->EndText()).c_str());
