@@ -68,7 +68,6 @@ class TabControl {
   int TabArea();
   RECT ItemRect(int index);
   RECT FrameRect();
-  RECT DisplayRect();
   void ScrollerRects(RECT* left, RECT* right);
   bool CanScrollRight() const;
   void EnsureVisible(int index);
@@ -270,12 +269,6 @@ RECT TabControl::FrameRect() {
     case Side::Right: frame.right -= area; break;
   }
   return frame;
-}
-
-RECT TabControl::DisplayRect() {
-  RECT display = FrameRect();
-  if (!Buttons()) InflateRect(&display, -4, -4);
-  return display;
 }
 
 void TabControl::ScrollerRects(RECT* left, RECT* right) {
