@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,7 @@ class MediaFolder {
     m_path = fs::temp_directory_path() / ("brantwell-player-media-" + std::to_string(getpid()));
     fs::create_directories(m_path);
     m_ok = player_test::MakeColourClip(Red(), "red", 2.0) && player_test::MakeColourClip(Blue(), "blue", 0.9) &&
-           player_test::MakeTone(Tone(), 1.0);
+           player_test::MakeTone(Tone(), 1.0) && MakeRamp();
   }
   ~MediaFolder() {
     std::error_code ignored;
@@ -60,8 +61,18 @@ class MediaFolder {
   fs::path Red() const { return m_path / "red clip.mp4"; }
   fs::path Blue() const { return m_path / "blue.mp4"; }
   fs::path Tone() const { return m_path / "tone.wav"; }
+  // 2 s of grey, each of its 25 pictures a second four levels brighter than the one before.
+  fs::path Ramp() const { return m_path / "ramp.mp4"; }
 
  private:
+  bool MakeRamp() const {
+    return engines::media::testing::RunProgram(
+               {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                "nullsrc=size=320x240:rate=25:duration=2,geq=lum='16+4*N':cb=128:cr=128", "-c:v", "mpeg4", "-q:v",
+                "1", Ramp().string()}) == 0 &&
+           fs::exists(Ramp());
+  }
+
   fs::path m_path;
   bool m_ok = false;
 };
@@ -348,6 +359,49 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAcrossBothKinds) {
               EXPECT_EQ(boxes.Shown(), 1);
             }),
             0);
+}
+
+// Paused, the snapshot is the picture the player shows, not one the player has read ahead:
+// for a library source (the player reads its processor) and for a title (the player reads
+// the title's track itself). The ramp's brightness tells which picture was saved.
+TEST_F(PlayerPanel, ASnapshotIsThePictureOnScreen) {
+  for (const bool title : {false, true}) {
+    SCOPED_TRACE(title ? "title" : "library source");
+    ASSERT_EQ(Run([&](TMainForm* form) {
+                const fs::path shots = m_root / (title ? "title-shots" : "source-shots");
+                AppConfig.WriteString(u"System", u"SnapshotPath", platform::Utf8ToUtf16(shots.string()));
+                AppConfig.WriteString(u"System", u"SnapshotFormat", u"BMP");
+                form->lblSlideInfo->SetCaption(u"ramp.mp4");
+                if (title) {
+                  AddFileClip(form, s_media->Ramp(), 2.0);
+                  Access::Select(form, 4);
+                  form->acPlayExecute(form->btnPlayer);
+                } else {
+                  Access::Select(form, 1);
+                  form->PlaySourceFile(platform::Utf8ToUtf16(s_media->Ramp().string()), 2.0);
+                }
+                ASSERT_TRUE(WaitUntilPlaying(form));
+                const EngineHandle player = form->VideoPlayer()->Player();
+                ASSERT_TRUE(RunUntil([&] { return VPGetPlayedTime(player) > 0.6; }));
+                form->acPauseExecute(form);
+                // The picture due when the clock stopped has been shown.
+                RunUntil([] { return false; }, 200);
+                const double played = VPGetPlayedTime(player);
+                form->btnCaptureClick(form->btnCapture);
+                fs::path saved;
+                for (const auto& entry : fs::directory_iterator(shots)) saved = entry.path();
+                const long colour = CentrePixel(saved);
+                ASSERT_GE(colour, 0) << saved;
+                // Grey 16 + 4n of limited range is 4n * 255 / 219 in the saved picture. Never
+                // ahead of the clock (a picture read ahead is); a busy machine may have shown
+                // the due picture late when the pause came.
+                const double picture = double(colour >> 16) * 219.0 / 255.0 / 4.0;
+                const double due = std::floor(played * 25.0);
+                EXPECT_LE(picture, due + 1.5) << "played " << played;
+                EXPECT_GE(picture, due - 10.0) << "played " << played;
+              }),
+              0);
+  }
 }
 
 TEST_F(PlayerPanel, TheSnapshotFolderDefaultsToTheProgramFolderAndOpens) {
