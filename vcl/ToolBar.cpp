@@ -6,6 +6,7 @@
 #include "rtl/Strings.h"
 #include "vcl/Canvas.h"
 #include "vcl/Colors.h"
+#include "vcl/ImageListLink.h"
 
 using namespace platform;
 
@@ -306,35 +307,18 @@ void TToolBar::SetButtonHeight(int value) {
   UpdateButtonBounds();
 }
 
-namespace {
-
-void Relink(TCustomImageList*& slot, TCustomImageList* value, TChangeLink* link, TComponent* owner) {
-  if (slot == value) return;
-  if (slot) {
-    slot->UnRegisterChanges(link);
-    slot->RemoveFreeNotification(owner);
-  }
-  slot = value;
-  if (slot) {
-    slot->RegisterChanges(link);
-    slot->FreeNotification(owner);
-  }
-}
-
-}  // namespace
-
 void TToolBar::SetImages(TCustomImageList* value) {
-  Relink(FImages, value, FImageChangeLink.get(), this);
+  vcl::detail::RelinkImageList(FImages, value, FImageChangeLink.get(), this);
   SendImageLists();
 }
 
 void TToolBar::SetHotImages(TCustomImageList* value) {
-  Relink(FHotImages, value, FImageChangeLink.get(), this);
+  vcl::detail::RelinkImageList(FHotImages, value, FImageChangeLink.get(), this);
   SendImageLists();
 }
 
 void TToolBar::SetDisabledImages(TCustomImageList* value) {
-  Relink(FDisabledImages, value, FImageChangeLink.get(), this);
+  vcl::detail::RelinkImageList(FDisabledImages, value, FImageChangeLink.get(), this);
   SendImageLists();
 }
 

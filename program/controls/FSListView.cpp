@@ -9,6 +9,7 @@
 #include "vcl/Animate.h"
 #include "rtl/Strings.h"
 #include "vcl/Colors.h"
+#include "vcl/ImageListLink.h"
 
 using namespace platform;
 
@@ -275,16 +276,7 @@ void TFSCustomListView::SendImageList(int which, TCustomImageList* list) {
 }
 
 void TFSCustomListView::SetImageList(TCustomImageList*& field, TChangeLink* link, int which, TCustomImageList* value) {
-  if (field == value) return;
-  if (field) {
-    field->UnRegisterChanges(link);
-    field->RemoveFreeNotification(this);
-  }
-  field = value;
-  if (field) {
-    field->RegisterChanges(link);
-    field->FreeNotification(this);
-  }
+  if (!vcl::detail::RelinkImageList(field, value, link, this)) return;
   if (HandleAllocated()) {
     Perform(LVM_SETIMAGELIST, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
     if (which == static_cast<int>(LVSIL_NORMAL) || which == static_cast<int>(LVSIL_SMALL)) UpdateSystemImages();
