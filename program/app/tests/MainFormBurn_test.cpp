@@ -23,7 +23,7 @@
 #include "program/app/SharedRoutines.h"
 #include "program/app/Startup.h"
 #include "program/app/dialogs/MessageBoxForm.h"
-#include "program/app/tests/ScratchProgramTest.h"
+#include "program/app/tests/MainWindowTest.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
 #include "program/engine/LanguageEngine.h"
@@ -86,11 +86,10 @@ class Dialogs {
 
 const std::vector<WORD> kYes{VK_RETURN}, kNo{VK_RIGHT, VK_RETURN}, kOk{VK_RETURN};
 
-class BurnPage : public app_test::ScratchProgramTest {
+class BurnPage : public app_test::MainWindowTest {
  protected:
   void SetUp() override {
-    ScratchProgramTest::SetUp();
-    MakeProgramFolder();
+    MainWindowTest::SetUp();
     m_other = m_root / "other";
     fs::create_directories(m_other);
     // Two test drives: D: in a folder that does not exist (no disc can be read there) and E:,
@@ -103,7 +102,7 @@ class BurnPage : public app_test::ScratchProgramTest {
   }
   void TearDown() override {
     SetDiskSpaceProbe({});
-    ScratchProgramTest::TearDown();
+    MainWindowTest::TearDown();
   }
 
   // Two file systems: everything below m_other, and the rest (the temporary folder's).
@@ -119,25 +118,11 @@ class BurnPage : public app_test::ScratchProgramTest {
     form->BurnSpaceProbe = probe;
   }
 
-  int Run(const std::function<void(TMainForm*)>& shown) {
-    TStartupSeams seams;
-    seams.ProgramFileName = "brantwell";
-    seams.MainFormShown = [this, shown](TCustomForm* form) {
-      auto* main = dynamic_cast<TMainForm*>(form);
-      ASSERT_NE(main, nullptr);
-      main->OnRunJob = [this](const TMainForm::TBurnJob& job) {
-        m_jobs.push_back(job);
-        return true;
-      };
-      shown(main);
-      if (MainForm == main && !main->Closing()) {
-        MainFormCanClose = true;
-        // Nothing to save: the question is answered No.
-        Dialogs close({kNo});
-        main->Close();
-      }
+  void BeforeSteps(TMainForm* form) override {
+    form->OnRunJob = [this](const TMainForm::TBurnJob& job) {
+      m_jobs.push_back(job);
+      return true;
     };
-    return RunBrantwell(seams);
   }
 
   // A clip of `seconds` (of `file`, when given) at the end of a title.

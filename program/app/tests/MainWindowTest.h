@@ -78,6 +78,7 @@ class MainWindowTest : public ScratchProgramTest {
     seams.MainFormShown = [this, shown](TCustomForm* form) {
       auto* main = dynamic_cast<TMainForm*>(form);
       ASSERT_NE(main, nullptr);
+      BeforeSteps(main);
       shown(main);
       // An idle script of the steps ends with them: its steps may hold their locals.
       Application->OnIdle = nullptr;
@@ -92,7 +93,9 @@ class MainWindowTest : public ScratchProgramTest {
     return RunBrantwell(seams);
   }
 
-  // What the fixture does to the window left open by the steps before it is closed.
+  // What the fixture does to the window before the steps run, and to the window left open by
+  // them before it is closed.
+  virtual void BeforeSteps(TMainForm*) {}
   virtual void BeforeClose(TMainForm*) {}
 };
 
