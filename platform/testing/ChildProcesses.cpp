@@ -1,6 +1,7 @@
 #include "platform/testing/ChildProcesses.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 extern char** environ;
 
@@ -91,6 +93,27 @@ int RunChild(const std::vector<std::string>& arguments, const std::vector<std::s
   char buffer[4096];
   while (const size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) output->append(buffer, got);
   return status;
+}
+
+KeptChild::KeptChild(std::vector<std::string> arguments, std::vector<std::string> environment, int restarts)
+    : m_arguments(std::move(arguments)), m_environment(std::move(environment)), m_restartsLeft(restarts) {
+  m_pid = StartChild(m_arguments, m_environment);
+}
+
+KeptChild::~KeptChild() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  WaitForChild(m_pid);
+}
+
+bool KeptChild::Keep() {
+  if (m_pid <= 0) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;  // still running
+  m_pid = -1;
+  if (m_restartsLeft-- <= 0) return false;
+  m_pid = StartChild(m_arguments, m_environment);
+  return m_pid > 0;
 }
 
 }  // namespace platform::testing

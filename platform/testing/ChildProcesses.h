@@ -30,4 +30,26 @@ int WaitForChild(pid_t pid);
 int RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
              std::string* output = nullptr);
 
+// A child a test watches while it runs (a program shown under the test's own X server). A
+// program can fail to reach a display that came up a moment ago on a busy machine, so one that
+// has ended on its own is started again, a few times at most. Killed and waited for when it
+// goes.
+class KeptChild {
+ public:
+  KeptChild(std::vector<std::string> arguments, std::vector<std::string> environment, int restarts = 3);
+  ~KeptChild();
+  KeptChild(const KeptChild&) = delete;
+  KeptChild& operator=(const KeptChild&) = delete;
+
+  // Starts the child again when it has ended; false once it has ended more often than allowed
+  // (or could not start).
+  bool Keep();
+  bool Started() const { return m_pid > 0; }
+
+ private:
+  std::vector<std::string> m_arguments, m_environment;
+  int m_restartsLeft;
+  pid_t m_pid = -1;
+};
+
 }  // namespace platform::testing

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,8 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using platform::testing::RunChild;
-using platform::testing::StartChild;
-using platform::testing::WaitForChild;
 
 const std::string kGallery = std::string(BRANTWELL_BIN_DIR) + "/control-gallery";
 
@@ -169,14 +166,14 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
   ASSERT_TRUE(MovePointerToCorner(display));
-  const pid_t gallery = StartChild({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
-  ASSERT_GT(gallery, 0);
+  platform::testing::KeptChild gallery({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+  ASSERT_TRUE(gallery.Started());
   // The window shows the sheet once every section has run; a loaded machine may take long.
   platform::testing::Image expected, actual;
   ASSERT_TRUE(platform::testing::LoadPng(headless.string(), &expected));
   bool same = false;
   std::string difference = "no window";
-  for (int i = 0; i < 600 && !same; ++i) {
+  for (int i = 0; i < 600 && !same && gallery.Keep(); ++i) {
     std::this_thread::sleep_for(300ms);
     fs::remove(shown);
     if (RunChild({"/usr/bin/xwd", "-display", display, "-silent", "-name", "Brantwell control gallery - buttons",
@@ -188,8 +185,6 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
     same = comparison.same;
     difference = comparison.message;
   }
-  kill(gallery, SIGKILL);
-  WaitForChild(gallery);
   EXPECT_TRUE(same) << difference;
 }
 
@@ -209,13 +204,13 @@ TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
-  const pid_t gallery =
-      StartChild({kGallery, "--page", "colours", "--open-dropdown"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
-  ASSERT_GT(gallery, 0);
+  platform::testing::KeptChild gallery({kGallery, "--page", "colours", "--open-dropdown"},
+                                       {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+  ASSERT_TRUE(gallery.Started());
   // A mapped override-redirect window that is not the gallery's own appears once the sheet
   // shows and the drop-down opens.
   bool found = false;
-  for (int i = 0; i < 600 && !found; ++i) {
+  for (int i = 0; i < 600 && !found && gallery.Keep(); ++i) {
     std::this_thread::sleep_for(300ms);
     const std::string tree = Output({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
     size_t at = 0;
@@ -229,8 +224,6 @@ TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
               info.find("Map State: IsViewable") != std::string::npos;
     }
   }
-  kill(gallery, SIGKILL);
-  WaitForChild(gallery);
   EXPECT_TRUE(found) << "no override-redirect window showed";
 }
 

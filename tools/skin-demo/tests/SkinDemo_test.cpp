@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using platform::testing::RunChild;
-using platform::testing::StartChild;
-using platform::testing::WaitForChild;
 
 const std::string kDemo = std::string(BRANTWELL_BIN_DIR) + "/skin-demo";
 
@@ -86,14 +83,16 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
-  const pid_t demo = StartChild({kDemo, "--show-hint"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
-  ASSERT_GT(demo, 0);
+  // Killed when it goes: the display layer turns SIGTERM into a quit request the demo may not
+  // be reading yet.
+  platform::testing::KeptChild demo({kDemo, "--show-hint"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
+  ASSERT_TRUE(demo.Started());
   auto properties = [&](const std::string& name) {
     return Output("/usr/bin/xprop -display " + display + " -name '" + name + "' WM_NAME _NET_WM_STATE 2>&1");
   };
   std::string form, hint;
   // A loaded machine (or a sanitized build) may take many seconds to show the two windows.
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 500 && demo.Keep(); ++i) {
     form = properties("Brantwell skin demo");
     hint = properties("Close");
     if (form.find("WM_NAME") != std::string::npos && form.find("No window") == std::string::npos &&
@@ -101,9 +100,6 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
       break;
     std::this_thread::sleep_for(100ms);
   }
-  // The display layer turns SIGTERM into a quit request the demo may not be reading yet.
-  kill(demo, SIGKILL);
-  WaitForChild(demo);
   EXPECT_NE(form.find("\"Brantwell skin demo\""), std::string::npos) << form;
   EXPECT_EQ(form.find("SKIP_TASKBAR"), std::string::npos) << "the form has a task-bar button: " << form;
   EXPECT_NE(hint.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << "the hint has none: " << hint;
