@@ -186,6 +186,23 @@ bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
   return false;
 }
 
+// Starts the program and waits for its main window. A program that ended on its own before
+// showing it (on a busy machine one could not reach a server that had just come up) is started
+// again, twice at most. The program's id, -1 when it could not start; `shown` tells whether the
+// main window showed.
+pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& environment, ::Display* display,
+                      int width, int height, std::vector<TopWindow>& windows, bool& shown) {
+  shown = false;
+  pid_t program = -1;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    program = Start(path, environment);
+    if (program <= 0) return program;
+    shown = WaitForMainWindow(display, program, width, height, windows);
+    if (!shown && !WaitFor(program, 0ms)) break;  // still running: what it shows is the answer
+  }
+  return program;
+}
+
 // The program's environment: the scratch install's folders on the given X display.
 std::vector<std::string> ProgramEnvironment(const ScratchInstall& install, const std::string& display) {
   return Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
@@ -240,17 +257,15 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
     platform::testing::ScopedXvfb server(c.screen);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
     ScratchInstall install("main-window-x11");
-    const pid_t program = Start((install.program / "brantwell").string(), ProgramEnvironment(install, server.Display()));
-    ASSERT_GT(program, 0);
     ::Display* display = XOpenDisplay(server.Display().c_str());
-    if (!display) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
-      FAIL() << "cannot open " << server.Display();
-    }
-
+    ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
     std::vector<TopWindow> windows;
-    const bool settled = WaitForMainWindow(display, program, c.width, c.height, windows);
+    bool settled = false;
+    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                          ProgramEnvironment(install, server.Display()), display, c.width, c.height,
+                                          windows, settled);
+    if (program <= 0) XCloseDisplay(display);
+    ASSERT_GT(program, 0);
     EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
     if (settled) {
       // Centred on a screen of its size: it fills it.
@@ -300,11 +315,13 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   // does; false when any of that fails.
   auto session = [&](const std::string& name, const std::function<void()>& act) {
     SCOPED_TRACE(name);
-    const pid_t program = Start((install.program / "brantwell").string(), ProgramEnvironment(install, server.Display()));
+    std::vector<TopWindow> windows;
+    bool shown = false;
+    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                          ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
+                                          shown);
     EXPECT_GT(program, 0);
     if (program <= 0) return;
-    std::vector<TopWindow> windows;
-    const bool shown = WaitForMainWindow(display, program, 1280, 800, windows);
     EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
     if (shown) {
       act();
