@@ -28,6 +28,7 @@
 
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
 #include "engines/QM_OutputCtrl/testing/DiscTitles.h"
+#include "engines/media/testing/DiscContent.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "program/app/tests/MenuPageTestSupport.h"
@@ -40,6 +41,8 @@ void PickMenuTextColour(TMainForm* form, uint32_t colour);
 namespace {
 
 namespace fs = std::filesystem;
+using engines::media::testing::FirstPictureRgb;
+using engines::media::testing::MeanVolume;
 using outputctrl::testing::DiscPlayer;
 using outputctrl::testing::MenuPages;
 using outputctrl::testing::MenuPageSectors;
@@ -190,16 +193,6 @@ bool CutMenuPage(const fs::path& folder, std::pair<uint32_t, uint32_t> sectors, 
   return true;
 }
 
-// The first picture of a cut page, averaged down as the designed one is.
-Rgb AuthoredPage(const fs::path& vob, const fs::path& raw) {
-  if (player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-frames:v", "1",
-                               "-vf", "scale=360:240:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo",
-                               raw.string()}) != 0)
-    return {};
-  std::ifstream in(raw, std::ios::binary);
-  return Rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // PSNR of two pictures, leaving out a 3-pixel border: the designer outlines the chosen
 // element (the page's edge) there.
 double Psnr(const Rgb& a, const Rgb& b) {
@@ -213,19 +206,6 @@ double Psnr(const Rgb& a, const Rgb& b) {
       }
   const double mse = squared / n;
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// The mean volume of a cut page's sound in dB; -inf when it has none.
-double MeanVolume(const fs::path& vob) {
-  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + vob.string() +
-                              "' -map 0:a:0 -af volumedetect -f null - 2>&1 | grep mean_volume";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -INFINITY;
-  char line[256] = {};
-  const bool read = fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  const char* at = read ? std::strstr(line, "mean_volume:") : nullptr;
-  return at ? std::atof(at + 12) : -INFINITY;
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -461,7 +441,8 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
   for (size_t page = 0; page < 2; ++page) {
     const fs::path vob = m_root / ("page" + std::to_string(page) + ".vob");
     ASSERT_TRUE(CutMenuPage(dvd, sectors[page], vob));
-    const Rgb authored = AuthoredPage(vob, m_root / "page.rgb");
+    // The first picture of the cut page, averaged down as the designed one is.
+    const Rgb authored = FirstPictureRgb(vob, m_root / "page.rgb", 360, 240, "area");
     ASSERT_EQ(authored.size(), designed[page].size()) << "page " << page + 1;
     EXPECT_GE(Psnr(designed[page], authored), 30.0) << "page " << page + 1;
     if (page == 0) EXPECT_GT(MeanVolume(vob), -40.0);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/media/testing/DiscContent.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/Watchdog.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using engines::media::testing::RunProgram;
+using engines::media::testing::FirstPictureRgb;
+using engines::media::testing::MeanVolume;
 
 struct Result {
   int status = -1;
@@ -79,28 +82,6 @@ std::string StoryboardLines(const std::string& output) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("title ", 0) == 0 || line.rfind("clip ", 0) == 0) lines += line + "\n";
   return lines;
-}
-
-// The mean volume of a VOB's first audio stream, dB (-inf when it has none).
-double MeanVolume(const fs::path& vob) {
-  const std::string command = "ffmpeg -nostdin -hide_banner -i '" + vob.string() +
-                              "' -map 0:a:0 -af volumedetect -f null - 2>&1 | grep mean_volume";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -INFINITY;
-  char line[256] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  const char* at = read ? std::strstr(line, "mean_volume:") : nullptr;
-  return at ? std::atof(at + 12) : -INFINITY;
-}
-
-// The first picture of a VOB as 720 x 480 RGB bytes (empty when it has none).
-std::vector<uint8_t> FirstPicture(const fs::path& vob, const fs::path& raw) {
-  if (RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-frames:v", "1", "-vf",
-                  "scale=720:480", "-pix_fmt", "rgb24", "-f", "rawvideo", raw.string()}) != 0)
-    return {};
-  std::ifstream in(raw, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class JobDemo : public ::testing::Test {
@@ -280,7 +261,7 @@ TEST_F(JobDemo, TheMenuPageFlagsMakeADiscMenuWithThePictureTheMusicAndTheText) {
   // The music plays under the menu.
   EXPECT_GT(MeanVolume(menu), -40.0);
   // The picture is the page's background: magenta where neither a button nor a text lies.
-  const std::vector<uint8_t> page = FirstPicture(menu, m_root / "menu.rgb");
+  const std::vector<uint8_t> page = FirstPictureRgb(menu, m_root / "menu.rgb", 720, 480);
   ASSERT_EQ(page.size(), 720u * 480u * 3u);
   for (const auto& [x, y] : {std::pair{30, 300}, std::pair{690, 300}, std::pair{100, 440}}) {
     const uint8_t* pixel = &page[(static_cast<size_t>(y) * 720 + x) * 3];
