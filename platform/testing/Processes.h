@@ -12,8 +12,9 @@
 
 namespace platform::testing {
 
-// Runs `argv` (argv[0] a path; no shell, the test's environment) and waits for it. The exit
-// status, or -1 when it could not start or did not exit normally.
+// Runs `argv` (argv[0] a path; no shell, the test's environment) and waits for it, as
+// RunChild (ChildProcesses.h) does: the exit status, 128 plus the number of the signal that
+// ended it, or -1 when it could not start.
 int RunProgram(const std::vector<std::string>& argv);
 
 // Writes `text` to a file, replacing it; true when it worked.
