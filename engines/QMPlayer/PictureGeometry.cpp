@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engines/media/MediaLog.h"
+#include "engines/media/Placement.h"
 #include "platform/gdi/WinGdi.h"
 
 extern "C" {
@@ -145,43 +146,16 @@ bool Scaler::Scale(const AVFrame* source, int cutLeft, int cutTop, int cutWidth,
 
 engines::media::FramePtr PlaceInFrame(const engines::media::VideoFrame& picture, int width, int height,
                                       Scaler& scaler) {
-  using engines::media::ResizeStyle;
   const AVFrame* source = picture.frame.get();
   BgraBuffer canvas;
   canvas.Resize(width, height);
-  int cutLeft = 0, cutTop = 0, cutWidth = source->width, cutHeight = source->height;
-  RECT into{0, 0, width, height};
-  double aspect = picture.Aspect();
-  if (picture.style == ResizeStyle::Wide) aspect = 16.0 / 9.0;
-  if (picture.style == ResizeStyle::Standard) aspect = 4.0 / 3.0;
-  const double ratio = aspect / (double(width) / height);  // > 1: the picture is wider than the frame
-  switch (picture.style) {
-    case ResizeStyle::Stretch:
-      break;
-    case ResizeStyle::Fill:
-    case ResizeStyle::FillHeight:
-      if (ratio > 1.0) {
-        cutWidth = std::max(1, int(std::lround(source->width / ratio)));
-        cutLeft = (source->width - cutWidth) / 2;
-        break;
-      }
-      if (picture.style == ResizeStyle::Fill) {
-        cutHeight = std::max(1, int(std::lround(source->height * ratio)));
-        cutTop = (source->height - cutHeight) / 2;
-        break;
-      }
-      [[fallthrough]];
-    default:
-      if (ratio > 1.0) {
-        const int h = std::min(height, std::max(1, int(std::lround(height / ratio))));
-        into.top = (height - h) / 2;
-        into.bottom = into.top + h;
-      } else {
-        const int w = std::min(width, std::max(1, int(std::lround(width * ratio))));
-        into.left = (width - w) / 2;
-        into.right = into.left + w;
-      }
-  }
+  // A view of a set size shows the frame with square pixels.
+  const engines::media::Placement place =
+      engines::media::Place(picture.style, picture.Aspect(), double(width) / height, width, height);
+  const int cutLeft = int(source->width * place.cutX), cutTop = int(source->height * place.cutY);
+  const int cutWidth = std::max(1, source->width - 2 * cutLeft), cutHeight = std::max(1, source->height - 2 * cutTop);
+  const RECT into{place.into.left, place.into.top, place.into.left + place.into.width,
+                  place.into.top + place.into.height};
   scaler.Scale(source, cutLeft, cutTop, cutWidth, cutHeight, canvas, into);
   engines::media::FramePtr frame = engines::media::MakeFrame();
   if (!frame) return {};

@@ -354,7 +354,7 @@ FramePtr Converter::Job::MakePicture(const VideoFrame& in) {
   if (!out) return nullptr;
   // A composed picture is already the output frame: only its pixel format may change.
   const bool whole = in.composed && in.frame->width == m_width && in.frame->height == m_height;
-  const ResizeStyle style = whole ? ResizeStyle::Stretch : in.style;
+  const ResizeStyle style = whole ? ResizeStyle::FullScreen : in.style;
   if (!PlaceInto(m_scaler, in.frame.get(), style, in.Aspect(), m_owner.m_display, out.get())) return nullptr;
   return out;
 }

@@ -47,7 +47,7 @@ struct SubtitleStyle {
 
 struct PictureSettings {
   Crop crop;
-  engines::media::ResizeStyle style = engines::media::ResizeStyle::KeepAspect;
+  engines::media::ResizeStyle style = engines::media::ResizeStyle::KeepOriginal;
   int32_t brightness = 0, contrast = 0, saturation = 0;
   int32_t effects = 0, flip = 0, deinterlace = 0;
   Watermark watermark;  // width 0: none

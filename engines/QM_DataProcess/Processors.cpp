@@ -1,5 +1,7 @@
 #include "engines/QM_DataProcess/Processors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engines/QM_DataProcess/Subtitles.h"
@@ -30,6 +32,8 @@ bool VideoProcessor::ReadVideo(VideoFrame& out) {
   // The crop keeps the source's pixel shape.
   const double pixelAspect = in.Aspect() * in.frame->height / in.frame->width;
   out.displayAspect = pixelAspect * picture->width / picture->height;
+  // The picture carries its pixel shape, so that a snapshot of it is saved as it is seen.
+  picture->sample_aspect_ratio = av_d2q(pixelAspect, 10000);
   out.time = in.time;
   out.style = settings.style;
   out.frame = RefFrame(picture.get());
@@ -60,8 +64,14 @@ bool VideoProcessor::SaveSnapshot(const std::string& path, bool jpeg) {
     return false;
   }
   const AVPixelFormat format = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_BGR24;
+  // Saved with square pixels, as it is seen: a picture of wide or narrow pixels (an anamorphic
+  // clip, a title's DVD frame) is as high as it is and as wide as it is shown.
+  int width = picture->width;
+  const AVRational pixel = picture->sample_aspect_ratio;
+  if (pixel.num > 0 && pixel.den > 0 && pixel.num != pixel.den)
+    width = std::clamp(int(std::lround(picture->width * av_q2d(pixel) / 2.0)) * 2, 2, 8192);
   FrameConverter converter;
-  FramePtr image = converter.Convert(picture.get(), format, picture->width, picture->height);
+  FramePtr image = converter.Convert(picture.get(), format, width, picture->height);
   if (!image) return false;
   CodecContextPtr context(avcodec_alloc_context3(codec));
   if (!context) {

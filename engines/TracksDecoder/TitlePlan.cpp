@@ -83,7 +83,7 @@ ClipPlan TakeClip(EngineHandle clip) {
   c.flip = TCGetFlipFlag(clip);
   c.deinterlace = TCGetDeintelace(clip);
   c.style = TCGetResizeStyle(clip);
-  if (c.style < 0 || c.style > 5) c.style = int32_t(engines::media::ResizeStyle::KeepAspect);
+  if (c.style < 0 || c.style > 5) c.style = int32_t(engines::media::ResizeStyle::KeepOriginal);
   if (const TTimelineCropRect* crop = TCGetCropRect(clip)) {
     c.crop[0] = crop->left, c.crop[1] = crop->top, c.crop[2] = crop->right, c.crop[3] = crop->bottom;
     c.hasCrop = crop->left || crop->top || crop->right || crop->bottom;

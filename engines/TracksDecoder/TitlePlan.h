@@ -34,7 +34,7 @@ struct ClipPlan {
   double fadeIn = 0.0, fadeOut = 0.0;
   // Picture.
   int32_t brightness = 0, contrast = 0, saturation = 0, effects = 0, flip = 0, deinterlace = 0;
-  int32_t style = 1;  // engines::media::ResizeStyle
+  int32_t style = 0;  // engines::media::ResizeStyle
   bool hasCrop = false;
   int32_t crop[4] = {0, 0, 0, 0};  // left, top, right, bottom in source pixels
   std::optional<WatermarkPicture> watermark;

@@ -163,7 +163,7 @@ bool VideoTrack::ReadVideo(VideoFrame& out) {
   out.frame = std::move(frame);
   out.time = t;
   out.displayAspect = m_display;
-  out.style = ResizeStyle::Stretch;
+  out.style = ResizeStyle::FullScreen;
   out.composed = true;
   ++m_nextFrame;
   return true;

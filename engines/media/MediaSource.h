@@ -37,15 +37,19 @@ namespace engines::media {
 constexpr int kAudioRate = 48000;
 constexpr int kAudioChannels = 2;
 
-// How a picture is placed into an output frame (the clip's resize style). The values mirror
-// the player view's display modes.
+// How a picture is placed into an output frame: the clip's resize style, with the numbers
+// projects store and the clip editor lists ("Keep original", "Full screen", "16:9", "4:3",
+// "Letter box", "Pan&Scan"). Every style but FullScreen keeps the picture's proportions as
+// shown (its display aspect, or the one the style names); what the picture leaves of the frame
+// is black.
 enum class ResizeStyle : int32_t {
-  Stretch = 0,     // fill the whole frame, aspect ignored
-  KeepAspect = 1,  // the picture's own aspect, letterboxed or pillarboxed
-  Wide = 2,        // shown as a 16:9 picture
-  Standard = 3,    // shown as a 4:3 picture
-  Fill = 4,        // the picture's aspect, cut to fill the whole frame
-  FillHeight = 5,  // the picture's aspect, scaled to the frame's height (sides cut or padded)
+  KeepOriginal = 0,  // the whole picture at its own aspect, letterboxed or pillarboxed
+  FullScreen = 1,    // stretched over the whole frame, its aspect ignored
+  Wide = 2,          // the whole picture, shown as a 16:9 picture
+  Standard = 3,      // the whole picture, shown as a 4:3 picture
+  LetterBox = 4,     // its own aspect across the frame's whole width: bars above and below a
+                     // wider picture, the top and bottom of a narrower one cut
+  PanScan = 5,       // its own aspect over the whole frame: what reaches past it is cut
 };
 
 // One subtitle of a source's subtitle stream: a text (UTF-8, lines split by '\n') or a
@@ -64,7 +68,7 @@ struct VideoFrame {
   FramePtr frame;
   double time = 0.0;           // seconds from the start of the source
   double displayAspect = 0.0;  // width / height as displayed; 0 = square pixels
-  ResizeStyle style = ResizeStyle::KeepAspect;
+  ResizeStyle style = ResizeStyle::KeepOriginal;
   // The subtitles of the selected subtitle stream on screen at this picture, in the order
   // they started; drawn by whoever shows the subtitles (the data process engine).
   std::vector<std::shared_ptr<const SubtitleCue>> subtitles;

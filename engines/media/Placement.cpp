@@ -5,28 +5,47 @@
 
 namespace engines::media {
 
+namespace {
+
+// A length of the picture inside a frame side of `total` pixels: even, and leaving even
+// borders of equal size on both sides where the side allows it (a multiple of 4), so that
+// the borders of a 4:2:0 frame are exactly black and alike.
+int InsideLength(double length, int total) {
+  if (total % 4 == 0) {
+    const int border = std::max(0, int(std::lround((total - length) / 4.0)));
+    return std::max(2, total - 4 * border);
+  }
+  // A picture within a pixel of the side fills it rather than leave a line of black.
+  if (total - length < 2.0) return total;
+  return std::min(total, std::max(2, int(std::lround(length / 2.0)) * 2));
+}
+
+}  // namespace
+
 Placement Place(ResizeStyle style, double picture, double display, int width, int height) {
   Placement p;
   p.into = {0, 0, width, height};
-  if (style == ResizeStyle::Stretch) return p;
+  if (style == ResizeStyle::FullScreen || !(picture > 0.0) || !(display > 0.0)) return p;
   if (style == ResizeStyle::Wide) picture = 16.0 / 9.0;
   if (style == ResizeStyle::Standard) picture = 4.0 / 3.0;
   const double ratio = picture / display;  // > 1: the picture is wider than the frame
-  auto even = [](double v) { return std::max(2, int(std::lround(v / 2.0)) * 2); };
-  if (style == ResizeStyle::Fill) {
-    if (ratio > 1.0) p.cutX = (1.0 - 1.0 / ratio) / 2.0;
-    else p.cutY = (1.0 - ratio) / 2.0;
+  const bool wider = ratio > 1.0;
+  // Pan&Scan fills the frame; Letter box fills its width. What reaches past the frame is cut,
+  // as much on one side as on the other.
+  if ((style == ResizeStyle::PanScan || style == ResizeStyle::LetterBox) && !wider) {
+    p.cutY = (1.0 - ratio) / 2.0;
     return p;
   }
-  if (style == ResizeStyle::FillHeight && ratio > 1.0) {
+  if (style == ResizeStyle::PanScan) {
     p.cutX = (1.0 - 1.0 / ratio) / 2.0;
     return p;
   }
-  if (ratio > 1.0) {
-    p.into.height = std::min(height, even(height / ratio));
+  // The whole picture: bars above and below a wider one, at the sides of a narrower one.
+  if (wider) {
+    p.into.height = InsideLength(height / ratio, height);
     p.into.top = (height - p.into.height) / 2;
   } else {
-    p.into.width = std::min(width, even(width * ratio));
+    p.into.width = InsideLength(width * ratio, width);
     p.into.left = (width - p.into.width) / 2;
   }
   return p;

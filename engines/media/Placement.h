@@ -1,8 +1,9 @@
 #pragma once
 
 // Where a picture goes in an output frame by its resize style: one routine for every engine
-// that puts pictures into frames (the converter, the title compositor), so that a clip looks
-// the same encoded alone and inside a title.
+// that puts pictures into frames (the converter, the title compositor, the player's views of
+// a set frame size), so that a clip looks the same encoded alone, inside a title and in the
+// clip editor.
 
 #include "engines/media/FrameConvert.h"
 #include "engines/media/MediaSource.h"
@@ -17,7 +18,8 @@ struct Placement {
 };
 
 // A picture of display aspect `picture` in a frame of `width` x `height` pixels displayed at
-// aspect `display`. The rectangle's sides are even.
+// aspect `display`. The rectangle's sides are even; in a frame whose sides are multiples of 4
+// the borders it leaves are even and alike on both sides.
 __attribute__((visibility("default"))) Placement Place(ResizeStyle style, double picture, double display,
                                                        int width, int height);
 

@@ -41,6 +41,7 @@ class KnownSource final : public MediaSource {
         p[0] = uint8_t(s.b), p[1] = uint8_t(s.g), p[2] = uint8_t(s.r), p[3] = 255;
       }
     out.time = 0.0;
+    out.displayAspect = displayAspect;
     return true;
   }
   bool ReadAudio(AudioBlock& out) override {
@@ -51,6 +52,8 @@ class KnownSource final : public MediaSource {
   std::string LastError() const override { return {}; }
   void PictureShown(const VideoFrame& frame) override { m_shown.Set(frame.frame.get()); }
   FramePtr ShownPicture() const override { return m_shown.Get(); }
+
+  double displayAspect = 0.0;  // 0: square pixels
 
  private:
   ShownPictureSlot m_shown;
@@ -152,7 +155,7 @@ TEST(VideoProcessor, CropKeepsThePixelShapeAndCarriesTheResizeStyle) {
   EXPECT_EQ(At(frame, 0, 0), Source(2, 1));
   EXPECT_EQ(At(frame, 3, 1), Source(5, 2));
   EXPECT_NEAR(frame.displayAspect, 2.0, 1e-9);
-  EXPECT_EQ(frame.style, ResizeStyle::Fill);
+  EXPECT_EQ(frame.style, ResizeStyle::LetterBox);
   // A rectangle too small to show anything, or none, gives the whole picture.
   const RECT none{0, 0, 0, 0};
   PCSetCropRect(f.processor, &none);
@@ -200,6 +203,38 @@ TEST(VideoProcessor, SnapshotOfTheLastPicture) {
   j.read(head, 2);
   EXPECT_EQ(uint8_t(head[0]), 0xFF);
   EXPECT_EQ(uint8_t(head[1]), 0xD8);
+  std::filesystem::remove_all(folder);
+}
+
+// A picture of pixels twice as wide as high (an anamorphic clip) is saved as it is seen: twice
+// as wide, as high as it is; its crop keeps that shape.
+TEST(VideoProcessor, SnapshotsAreSavedWithSquarePixels) {
+  const auto folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / ("square-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  auto bmpSize = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[26] = {};
+    in.read(header, sizeof header);
+    int32_t width = 0, height = 0;
+    std::memcpy(&width, header + 18, 4);
+    std::memcpy(&height, header + 22, 4);
+    return std::pair<int, int>(width, std::abs(height));
+  };
+  struct Case {
+    double aspect;
+    RECT crop;
+    std::pair<int, int> saved;
+  };
+  for (const Case& c : {Case{4.0, {0, 0, 0, 0}, {16, 4}}, Case{kWidth / double(kHeight), {0, 0, 0, 0}, {8, 4}},
+                        Case{4.0, {0, 0, 4, 4}, {8, 4}}}) {
+    Fixture f;
+    engines::Lookup<KnownSource>(f.source)->displayAspect = c.aspect;
+    PCSetCropRect(f.processor, &c.crop);
+    f.Read();
+    const auto shot = folder / "shot.bmp";
+    ASSERT_EQ(PCSaveSnapshot(f.processor, shot.u16string().c_str(), 0, 0), 1);
+    EXPECT_EQ(bmpSize(shot), c.saved) << c.aspect;
+  }
   std::filesystem::remove_all(folder);
 }
 

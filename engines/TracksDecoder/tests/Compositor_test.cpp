@@ -135,13 +135,14 @@ TEST_F(Compositor, ClipSettingsAreSeenInTheComposedPicture) {
        [](EngineHandle c) {
          const TTimelineCropRect crop{0, 0, 32, 48};
          TCSetCropRect(c, &crop);
-         TCSetResizeStyle(c, 0);
+         TCSetResizeStyle(c, int32_t(ResizeStyle::FullScreen));
        },
        160, 120, {{20, 60, kRed}, {140, 60, kRed}}},
-      // A 4:3 photo in a 16:9 frame keeps its aspect: pillarboxed.
-      {"keep aspect", [](EngineHandle c) { TCSetResizeStyle(c, 1); }, 192, 108,
+      // A 4:3 photo in a 16:9 frame keeps its aspect as a new clip has it: pillarboxed.
+      {"keep original", [](EngineHandle) {}, 192, 108,
        {{4, 54, kBlack}, {187, 54, kBlack}, {40, 54, kRed}, {150, 54, kBlue}}},
-      {"stretch", [](EngineHandle c) { TCSetResizeStyle(c, 0); }, 192, 108, {{4, 54, kRed}, {187, 54, kBlue}}},
+      {"full screen", [](EngineHandle c) { TCSetResizeStyle(c, int32_t(ResizeStyle::FullScreen)); }, 192, 108,
+       {{4, 54, kRed}, {187, 54, kBlue}}},
       // A preview window of odd size gets pictures of exactly its size.
       {"odd size", [](EngineHandle) {}, 161, 121, {{2, 60, kRed}, {158, 120, kBlue}}},
       {"picture watermark",

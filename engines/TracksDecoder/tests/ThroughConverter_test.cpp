@@ -40,10 +40,11 @@ Bounds Bright(const AVFrame* frame) {
   return b;
 }
 
-// The circle photo (its aspect kept) 1 s, a 0.5 s cross fade, the red clip with its tone 1 s: 1.5 s.
+// The circle photo 1 s (its resize style left as a new clip has it: its aspect kept), a 0.5 s
+// cross fade, the red clip with its tone 1 s: 1.5 s.
 TEST_F(ThroughConverter, AWideAndAStandardJobKeepTheCircleRoundAndTheTitleLength) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  TCSetResizeStyle(Add(Clip("circle.png"), 1.0, 0.5), int32_t(engines::media::ResizeStyle::KeepAspect));
+  Add(Clip("circle.png"), 1.0, 0.5);
   Add(Clip("red.mp4"), 1.0);
   const double fps = 30000.0 / 1001.0;
   const fs::path folder = converted::OutputFolder("title-encode");

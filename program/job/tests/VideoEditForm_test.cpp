@@ -895,7 +895,7 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   TMediaTask* task = Task(clip);
   ASSERT_TRUE(task->HasSubtitles);
   Open(task, 1.0);
-  form->cbZoom->SetItemIndex(0);  // stretched to the frame, as the title's frame holds it
+  form->cbZoom->SetItemIndex(1);  // full screen: stretched to the frame, as the title's frame holds it
   form->chbKeepRatio->Click();    // a crop of its own shape
   form->seCropLeft->SetValue(40);
   form->seCropTop->SetValue(24);
