@@ -181,7 +181,8 @@ TVideoInfo DescribeVideo(const AVFormatContext* context, const AVStream* stream)
   if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
   info.frame_rate = still ? 25.0 : (rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0);
   if (still) {
-    info.total_frames = 1;
+    // A photo is shown for the time pictures are given, as that many frames.
+    info.total_frames = int32_t(std::lround(kStillSeconds * info.frame_rate));
   } else if (stream->nb_frames > 0) {
     info.total_frames = int32_t(stream->nb_frames);
   } else {
@@ -622,8 +623,10 @@ bool FileSource::ReadPicture(State& s, VideoFrame& out) {
         if (s.lastError.empty()) s.Fail("no picture in '" + s.path + "'");
         return false;
       }
-      s.stillFrame = RefFrame(s.decoded.get());
+      // A photo's transparent parts show black, wherever it is shown or encoded.
+      s.stillFrame = OverBlack(s.decoded.get());
       av_frame_unref(s.decoded.get());
+      if (!s.stillFrame) return s.Fail("cannot read the picture of '" + s.path + "'");
     }
     if (s.stillDelivered) return false;
     s.stillDelivered = true;

@@ -2,7 +2,8 @@
 
 // FileSource: a video or an audio decoder over one file that FFmpeg reads, the object behind
 // the decoder manager's QVDCreate and QADCreate. A photo (JPEG, PNG, BMP, GIF, TIFF ...) is a
-// still video source. Owned through the engine handle space; read by one consumer thread at
+// still video source: one picture, its transparent parts laid over black, described as
+// kStillSeconds of frames. Owned through the engine handle space; read by one consumer thread at
 // a time (see MediaSource).
 //
 // A damaged file is read as far as it can be trusted: damage in the first second of decoding

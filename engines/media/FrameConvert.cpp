@@ -210,6 +210,23 @@ FramePtr Reorient(const AVFrame* source, Orientation orientation) {
   return frame;
 }
 
+FramePtr OverBlack(const AVFrame* source) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(source->format));
+  if (!descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) return RefFrame(source);
+  FrameConverter converter;
+  FramePtr frame = converter.Convert(source, AV_PIX_FMT_BGRA, source->width, source->height);
+  if (!frame) return nullptr;
+  for (int y = 0; y < frame->height; ++y) {
+    uint8_t* pixel = frame->data[0] + ptrdiff_t(y) * frame->linesize[0];
+    for (int x = 0; x < frame->width; ++x, pixel += 4) {
+      const int alpha = pixel[3];
+      for (int c = 0; c < 3; ++c) pixel[c] = uint8_t((pixel[c] * alpha + 127) / 255);
+      pixel[3] = 255;
+    }
+  }
+  return frame;
+}
+
 FramePtr FrameConverter::Convert(const AVFrame* source, AVPixelFormat format, int width, int height) {
   FramePtr frame = MakeFrame();
   frame->format = format;

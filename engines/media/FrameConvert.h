@@ -49,6 +49,11 @@ Orientation OrientationFromExif(int value);
 // failure (logged). Formats the turn cannot handle plane by plane are converted first.
 FramePtr Reorient(const AVFrame* source, Orientation orientation);
 
+// A picture with transparency laid over black: a new opaque BGRA frame (its properties
+// copied); `source` itself (a new reference) when its format has no transparency. nullptr on
+// failure (logged).
+FramePtr OverBlack(const AVFrame* source);
+
 // A new frame of the format and size, allocated and black.
 FramePtr MakeBlackFrame(AVPixelFormat format, int width, int height);
 

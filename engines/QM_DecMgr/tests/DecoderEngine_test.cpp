@@ -59,9 +59,8 @@ TEST_P(FileInformation, MatchesWhatTheFixtureWasMadeWith) {
     EXPECT_EQ(video.xratio, c.xratio);
     EXPECT_EQ(video.yratio, c.yratio);
     EXPECT_EQ(video.dwCapsFlag, c.caps);
-    if (c.caps == 0) {
-      EXPECT_NEAR(video.total_frames, c.frameRate * c.duration, 2);
-    }
+    // A photo counts the frames of the time it is shown for.
+    EXPECT_NEAR(video.total_frames, c.frameRate * c.duration, 2);
     // The record lies at byte 416 of the stream description, as the program reads it.
     EXPECT_EQ(reinterpret_cast<const char*>(&video) - reinterpret_cast<const char*>(program.video), 416);
   } else {

@@ -41,6 +41,11 @@ inline std::filesystem::path FixtureFolder() {
   return folder;
 }
 
+// A picture whose left half is transparent white and whose right half is opaque red.
+inline constexpr char kTransparentHalf[] =
+    "color=c=white@0.0:size=64x48:rate=1:duration=1,format=rgba[bg];"
+    "color=c=red:size=32x48:rate=1:duration=1,format=rgba[fg];[bg][fg]overlay=x=32:y=0:format=rgb";
+
 // Fixture names and the ffmpeg arguments that make them (output file appended).
 inline const std::map<std::string, std::vector<std::string>>& FixtureRecipes() {
   static const std::map<std::string, std::vector<std::string>> recipes = {
@@ -78,6 +83,14 @@ inline const std::map<std::string, std::vector<std::string>>& FixtureRecipes() {
       {"photo.bmp", {"-f", "lavfi", "-i", "color=c=red:size=64x48,drawbox=x=32:y=0:w=32:h=48:c=blue:t=fill", "-frames:v", "1"}},
       {"photo.gif", {"-f", "lavfi", "-i", "color=c=red:size=64x48,drawbox=x=32:y=0:w=32:h=48:c=blue:t=fill", "-frames:v", "1"}},
       {"photo.tif", {"-f", "lavfi", "-i", "color=c=red:size=64x48,drawbox=x=32:y=0:w=32:h=48:c=blue:t=fill", "-frames:v", "1"}},
+      // Photos with transparency: 64x48, the left half transparent white, the right half red.
+      {"transparent.png", {"-f", "lavfi", "-i", kTransparentHalf, "-frames:v", "1"}},
+      {"transparent.tif", {"-f", "lavfi", "-i", kTransparentHalf, "-frames:v", "1", "-pix_fmt", "rgba"}},
+      {"transparent.gif",
+       {"-f", "lavfi", "-i",
+        std::string(kTransparentHalf) +
+            ",split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=128",
+        "-frames:v", "1"}},
   };
   return recipes;
 }

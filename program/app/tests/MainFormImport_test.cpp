@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/QM_Timeline/TimelineApi.h"
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
@@ -158,15 +160,16 @@ TEST_F(SourceImport, TheOpenDialogAddsTheDecodableFilesAndListsTheRest) {
               EXPECT_EQ(StepsLeft(), 0u);
               EXPECT_TRUE(form->CloseButton()->Enabled());
 
-              EXPECT_EQ(LibraryNames(form),
-                        (std::vector<std::string>{"Ferien äöü 1.mp4", "b.mp4", "clip 1.0.mp4", "c.avi"}));
+              // The photo is a still source like any clip.
+              EXPECT_EQ(LibraryNames(form), (std::vector<std::string>{"Ferien äöü 1.mp4", "b.mp4", "photo.jpg",
+                                                                      "clip 1.0.mp4", "c.avi"}));
               EXPECT_EQ(ViewCaptions(form), LibraryNames(form));
               EXPECT_FALSE(form->pnlStart->Visible());
               EXPECT_TRUE(form->pvTessaly->Visible());
               EXPECT_EQ(ThumbnailOf(form, 0), (ThumbnailFolder() / "Ferien äöü 1.jpg").string());
-              for (int i = 0; i < 4; ++i) EXPECT_TRUE(fs::file_size(ThumbnailOf(form, i)) > 0) << i;
+              for (int i = 0; i < 5; ++i) EXPECT_TRUE(fs::file_size(ThumbnailOf(form, i)) > 0) << i;
               // The last source is selected and described.
-              EXPECT_TRUE(form->pvTessaly->PhotoItems()->GetItem(3)->Selected());
+              EXPECT_TRUE(form->pvTessaly->PhotoItems()->GetItem(4)->Selected());
               EXPECT_EQ(form->PlaySource(), 1);
               EXPECT_EQ(form->lblSlideInfo->Caption(), u"c.avi");
               EXPECT_EQ(form->edtFileName->Text(), Path("c.avi"));
@@ -189,18 +192,18 @@ TEST_F(SourceImport, TheOpenDialogAddsTheDecodableFilesAndListsTheRest) {
               };
               AddFiles(form, {Path("b.mp4"), Path("b.mp4")});
               EXPECT_FALSE(listShown);
-              EXPECT_EQ(form->VideoLibrary()->GetCount(), 4);
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 5);
 
               // A file of the same name from another folder: a thumbnail of its own.
               fs::create_directories(m_media / "other");
               fs::copy_file(m_media / "b.mp4", m_media / "other" / "b.mp4");
               AddFiles(form, {(m_media / "other" / "b.mp4").string()});
-              ASSERT_EQ(form->VideoLibrary()->GetCount(), 5);
+              ASSERT_EQ(form->VideoLibrary()->GetCount(), 6);
               EXPECT_EQ(ThumbnailOf(form, 1), (ThumbnailFolder() / "b.jpg").string());
-              EXPECT_EQ(ThumbnailOf(form, 4), (ThumbnailFolder() / "b_2.jpg").string());
+              EXPECT_EQ(ThumbnailOf(form, 5), (ThumbnailFolder() / "b_2.jpg").string());
             }),
             0);
-  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4", "2. photo.jpg", "3. clip 0.9.mp4"}));
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4", "2. clip 0.9.mp4"}));
 }
 
 TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
@@ -230,6 +233,93 @@ TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
             0);
   // The text file is not a video: a drop leaves it out without a word.
   EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4"}));
+}
+
+// The width and height of a picture file, as ffprobe reads them; (0, 0) when it cannot.
+std::pair<int, int> PictureSize(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {0, 0};
+  int width = 0, height = 0;
+  if (std::fscanf(pipe, "%d,%d", &width, &height) != 2) width = height = 0;
+  pclose(pipe);
+  return {width, height};
+}
+
+// The RGB of the pixel at (x, y) of a picture file, through ffmpeg; -1 when it cannot be read.
+long PixelOf(const std::string& path, int x, int y) {
+  const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -vf format=rgb24,crop=1:1:" + std::to_string(x) + ":" +
+                              std::to_string(y) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  unsigned char rgb[3] = {};
+  const bool read = std::fread(rgb, 1, 3, pipe) == 3;
+  pclose(pipe);
+  return read ? (long(rgb[0]) << 16) | (long(rgb[1]) << 8) | rgb[2] : -1;
+}
+
+// Photos of every kind the filter offers come in as sources shown for five seconds, upright
+// (a JPEG's EXIF orientation applied), with a thumbnail (what is transparent shows black),
+// and go into a title as clips with their transitions.
+TEST_F(SourceImport, PhotosComeInAsFiveSecondStillsWithThumbnails) {
+  namespace mt = engines::media::testing;
+  const std::pair<std::string, std::string> photos[] = {
+      {mt::ExifPhoto(6), "turned.jpg"},        {mt::Fixture("transparent.png"), "glass.png"},
+      {mt::Fixture("photo.bmp"), "photo.bmp"}, {mt::Fixture("transparent.gif"), "glass.gif"},
+      {mt::Fixture("photo.tif"), "photo.tif"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [fixture, name] : photos) {
+    ASSERT_FALSE(fixture.empty()) << "ffmpeg could not make " << name;
+    fs::copy_file(fixture, m_media / name);
+    paths.push_back(Path(name.c_str()));
+  }
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              bool listShown = false;
+              Application->OnIdle = [&](TObject*, bool&) {
+                if (auto* list = dynamic_cast<TErrorInfoForm*>(Screen->ActiveForm())) {
+                  listShown = true;
+                  list->btnOK->Click();
+                }
+              };
+              AddFiles(form, paths);
+              Application->OnIdle = nullptr;
+              EXPECT_FALSE(listShown) << "a photo was refused";
+              ASSERT_EQ(LibraryNames(form),
+                        (std::vector<std::string>{"turned.jpg", "glass.png", "photo.bmp", "glass.gif", "photo.tif"}));
+              for (int i = 0; i < 5; ++i) {
+                SCOPED_TRACE(LibraryNames(form)[i]);
+                form->SelectSource(i);
+                EXPECT_EQ(form->lblLength->Caption(), u"00:00:05");
+                EXPECT_FALSE(ThumbnailOf(form, i).empty());
+              }
+              // Stored 64 x 36, shown turned a quarter: upright it is 36 x 64, and so are its
+              // information and its thumbnail.
+              form->SelectSource(0);
+              EXPECT_EQ(form->lblReso->Caption(), u"36 * 64");
+              EXPECT_EQ(PictureSize(ThumbnailOf(form, 0)), (std::pair<int, int>(36, 64)));
+              // The transparent half of the glass photos is black in their thumbnails, the
+              // opaque half red.
+              for (int i : {1, 3}) {
+                const long left = PixelOf(ThumbnailOf(form, i), 8, 24), right = PixelOf(ThumbnailOf(form, i), 56, 24);
+                EXPECT_TRUE(left >= 0 && left < 0x202020) << std::hex << left;
+                EXPECT_GT(right >> 16, 200) << std::hex << right;
+              }
+
+              // Into the title: five clips of five seconds, each with its transition.
+              form->acAddAllSShowExecute(form->btnAddall);
+              const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              ASSERT_EQ(TTGetClipCount(track), 5);
+              for (int i = 0; i < 5; ++i) {
+                const EngineHandle clip = TTGetClip(track, i);
+                EXPECT_NEAR(TCGetLength(clip), 5.0, 1e-6) << i;
+                EXPECT_NE(TCGetClipTailTrans(clip), EngineHandle(0)) << i;
+              }
+              TDSelectAllClips(form->GetCurrentTimelineDoc());
+              TDDeleteSelectedClips(form->GetCurrentTimelineDoc());
+            }),
+            0);
 }
 
 TEST_F(SourceImport, TheSourcesComeBackAtTheNextStartWithoutTheMissingOnes) {
