@@ -675,6 +675,21 @@ TEST_F(VideoEditTest, TheSubtitlePageChoosesTheStreamAndTheUsersStyle) {
 
 // ---- loading, storing and the answer ----------------------------------------------------------
 
+// The resize list names the styles in the order projects store them; a new clip's style (0)
+// is "Keep original".
+TEST_F(VideoEditTest, TheResizeListNamesTheStylesInTheOrderProjectsStoreThem) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  TMediaTask* task = Task(clip);
+  task->SetResizeStyle(0);
+  Open(task);
+  std::vector<std::string> names;
+  for (int i = 0; i < form->cbZoom->Items()->Count(); ++i) names.push_back(form->cbZoom->Items()->Strings(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"Keep original", "Full screen", "16:9", "4:3", "Letter box", "Pan&Scan"}));
+  EXPECT_EQ(form->cbZoom->ItemIndex(), 0);
+}
+
 TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
   const std::string clip = RedBlueClip();
