@@ -5,6 +5,7 @@
 // use with the ffmpeg tool like the fixtures of MediaFixtures.h, some in several steps (a step
 // names the previous step's output as "{in}").
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -64,16 +65,11 @@ inline std::string RotateTaggedClip() {
        {"-i", "{in}", "-c", "copy", "-metadata:s:v:0", "ROTATE=90", "-f", "matroska"}});
 }
 
-// A JPEG photo like the RotatedClip picture (64x36 stored, white block top left) carrying
-// the EXIF orientation `value`.
-inline std::string ExifPhoto(int value) {
-  const std::string name = "exif_" + std::to_string(value) + ".jpg";
+// The JPEG file `plain` with an EXIF orientation `value` put in, saved as the fixture `name`;
+// its path, or empty when it cannot be made.
+inline std::string WithExifOrientation(const std::string& plain, int value, const std::string& name) {
   const std::filesystem::path path = FixtureFolder() / name;
   if (std::filesystem::exists(path)) return path.string();
-  const std::string plain = SteppedFixture(
-      "exif_plain.jpg",
-      {{"-f", "lavfi", "-i", "color=c=0x808080:size=64x36,drawbox=x=0:y=0:w=16:h=9:c=white:t=fill", "-frames:v",
-        "1"}});
   if (plain.empty()) return {};
   std::ifstream in(plain, std::ios::binary);
   std::string jpeg((std::istreambuf_iterator<char>(in)), {});
@@ -94,6 +90,77 @@ inline std::string ExifPhoto(int value) {
   }
   std::filesystem::rename(temporary, path);
   return path.string();
+}
+
+// A JPEG photo like the RotatedClip picture (64x36 stored, white block top left) carrying
+// the EXIF orientation `value`.
+inline std::string ExifPhoto(int value) {
+  const std::string plain = SteppedFixture(
+      "exif_plain.jpg",
+      {{"-f", "lavfi", "-i", "color=c=0x808080:size=64x36,drawbox=x=0:y=0:w=16:h=9:c=white:t=fill", "-frames:v",
+        "1"}});
+  return WithExifOrientation(plain, value, "exif_" + std::to_string(value) + ".jpg");
+}
+
+// Clips and photos shaped as users bring them, each a white circle (luma 235) on mid grey
+// (128) that is round as the picture is shown, its diameter 0.6 of the shown picture's
+// shorter side, in the middle.
+struct CircleShape {
+  const char* name;          // the fixture's file name
+  int width, height;         // as stored
+  int pixelWidth = 1, pixelHeight = 1;  // the sample aspect
+  int rotate = 0;            // a clip's "rotate" tag (a display matrix once copied), 0 or 90
+  int exif = 0;              // a photo's EXIF orientation; 0 for a clip
+  // How the picture is shown: upright, with square pixels.
+  double ShownWidth() const {
+    const double w = double(width) * pixelWidth / pixelHeight;
+    return rotate == 90 || exif >= 5 ? height : w;
+  }
+  double ShownHeight() const {
+    const double w = double(width) * pixelWidth / pixelHeight;
+    return rotate == 90 || exif >= 5 ? w : height;
+  }
+};
+
+// The shapes the picture tests use: a 640x360 clip, a phone's portrait clip stored on its side
+// with a display matrix, a 4:3 clip, an anamorphic PAL clip (720x576 of 64:45 pixels, shown
+// 16:9), a portrait clip stored upright, and a phone photo stored on its side with an EXIF
+// orientation of 6.
+inline const std::vector<CircleShape>& CircleShapes() {
+  static const std::vector<CircleShape> shapes = {
+      {"circle_wide.mp4", 640, 360},
+      {"circle_phone.mp4", 1920, 1080, 1, 1, 90},
+      {"circle_standard.mp4", 640, 480},
+      {"circle_anamorphic.mp4", 720, 576, 64, 45},
+      {"circle_portrait.mp4", 1080, 1920},
+      {"circle_photo.jpg", 640, 360, 1, 1, 0, 6},
+  };
+  return shapes;
+}
+
+// Makes the fixture of a shape (clips 3 s at 25 fps, H.264); its path, or empty on failure.
+inline std::string CircleFixture(const CircleShape& shape) {
+  const std::string stem = std::filesystem::path(shape.name).stem().string();
+  // The circle is drawn as stored: narrower by the pixel shape, so that it is round as shown.
+  const double radius = 0.3 * std::min(shape.ShownWidth(), shape.ShownHeight());
+  const std::string sar = std::to_string(shape.pixelWidth) + "/" + std::to_string(shape.pixelHeight);
+  const std::string circle = "color=c=0x808080:size=" + std::to_string(shape.width) + "x" +
+                             std::to_string(shape.height) + ":rate=1:duration=1,format=gray,geq=lum='if(lt(hypot((X-W/2)*" +
+                             sar + "\\,Y-H/2)\\," + std::to_string(radius) + ")\\,235\\,128)'";
+  if (shape.exif) {
+    const std::string plain =
+        SteppedFixture(stem + "_plain.jpg", {{"-f", "lavfi", "-i", circle, "-frames:v", "1", "-q:v", "2"}});
+    return WithExifOrientation(plain, shape.exif, shape.name);
+  }
+  std::vector<std::vector<std::string>> steps = {
+      {"-f", "lavfi", "-i", circle, "-frames:v", "1", "-f", "image2", "-c:v", "png"},
+      {"-loop", "1", "-i", "{in}", "-t", "3", "-r", "25", "-vf", "format=yuv420p", "-c:v", "libx264", "-preset",
+       "ultrafast", "-aspect", std::to_string(shape.ShownWidth() / shape.ShownHeight()), "-f", "mp4"}};
+  if (shape.rotate) {
+    steps[1].erase(steps[1].end() - 4, steps[1].end() - 2);  // a phone's pixels are square
+    steps.push_back({"-i", "{in}", "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(shape.rotate), "-f", "mp4"});
+  }
+  return SteppedFixture(shape.name, steps);
 }
 
 // 1 s of 1080i25, top field first, MPEG-2 in a transport stream: a white bar 48 px wide on
