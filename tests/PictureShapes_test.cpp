@@ -30,6 +30,7 @@
 #include "platform/testing/Watchdog.h"
 #include "program/app/MainForm.h"
 #include "program/app/tests/MainWindowTest.h"
+#include "program/controls/FSPhotoView.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
 #include "vcl/StringList.h"
@@ -287,6 +288,29 @@ class PlayerShapes : public app_test::MainWindowTest {
   }
 };
 
+// What the player's view shows, paused half a second in: the picture with square pixels, kept
+// whole, its circle round. Saved as picture-shapes-`name`.png.
+void ExpectRoundInPlayer(TMainForm* form, const std::string& name) {
+  const EngineHandle player = form->VideoPlayer()->Player();
+  ASSERT_TRUE(pt::RunUntil([&] { return VPGetPlayedTime(player) > 0.5; }, 20000)) << "not playing";
+  form->acPauseExecute(form);
+  pt::RunUntil([] { return false; }, 300);
+  HWND view = VPGetPlayerHwnd(player, form->VideoPlayer()->GetView());
+  ASSERT_NE(view, nullptr);
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const pt::Image shown = pt::ReadWindow(view);
+  pt::SavePng(shown, Saved(name));
+  const Luma luma = FromImage(shown);
+  const Box picture = BrightBox(luma, 72, Whole(luma));
+  ASSERT_FALSE(picture.Empty());
+  const Circle circle = MeasureCircle(luma, picture);
+  ASSERT_GT(circle.height, 0) << "no circle";
+  EXPECT_NEAR(circle.width / circle.height, 1.0, 0.03) << circle.width << " x " << circle.height;
+  EXPECT_NEAR(circle.height / (0.6 * std::min(picture.Width(), picture.Height())), 1.0, 0.04);
+  form->acStopExecute(form);
+}
+
+// Each shape played as a library source (its double click) and as a title of its one clip.
 TEST_F(PlayerShapes, EveryShapeStaysRoundInTheMainWindowsPlayer) {
   pt::Watchdog watchdog(std::chrono::seconds(240));
   std::vector<std::string> files;
@@ -301,32 +325,17 @@ TEST_F(PlayerShapes, EveryShapeStaysRoundInTheMainWindowsPlayer) {
               ASSERT_EQ(form->VideoLibrary()->GetCount(), int(files.size()));
               const EngineHandle doc = form->GetCurrentTimelineDoc();
               for (int i = 0; i < int(files.size()); ++i) {
-                const mt::CircleShape& shape = mt::CircleShapes()[size_t(i)];
-                SCOPED_TRACE(shape.name);
+                SCOPED_TRACE(mt::CircleShapes()[size_t(i)].name);
+                form->SelectSource(i);
+                form->pvTessalyDblClick(form->pvTessaly);
+                ExpectRoundInPlayer(form, "source-" + std::to_string(i + 1));
                 TDSelectAllClips(doc);
                 TDDeleteSelectedClips(doc);
                 form->SelectSource(i);
                 form->acAddSShowExecute(form->btnAddSShow);
                 ASSERT_EQ(TTGetClipCount(TDGetTrack(doc, kTimelineVideoTrack, 0)), 1);
                 form->acPlaySildeExecute(form->btnPlayer);
-                const EngineHandle player = form->VideoPlayer()->Player();
-                ASSERT_TRUE(pt::RunUntil([&] { return VPGetPlayedTime(player) > 0.5; }, 20000));
-                form->acPauseExecute(form);
-                pt::RunUntil([] { return false; }, 300);
-                HWND view = VPGetPlayerHwnd(player, form->VideoPlayer()->GetView());
-                ASSERT_NE(view, nullptr);
-                RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-                const pt::Image shown = pt::ReadWindow(view);
-                pt::SavePng(shown, Saved("player-" + std::to_string(i + 1)));
-                const Luma luma = FromImage(shown);
-                // The view shows the title's frame with square pixels, the clip kept whole in it.
-                const Box frame = BrightBox(luma, 72, Whole(luma));
-                ASSERT_FALSE(frame.Empty());
-                const Circle circle = MeasureCircle(luma, frame);
-                ASSERT_GT(circle.height, 0) << "no circle";
-                EXPECT_NEAR(circle.width / circle.height, 1.0, 0.03) << circle.width << " x " << circle.height;
-                EXPECT_NEAR(circle.height / (0.6 * std::min(frame.Width(), frame.Height())), 1.0, 0.04);
-                form->acStopExecute(form);
+                ExpectRoundInPlayer(form, "player-" + std::to_string(i + 1));
               }
             }),
             0);
