@@ -6,6 +6,7 @@
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
 // the program ends, and shown again at the next start.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,6 +35,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -373,6 +375,121 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   // empty would leave an empty list.
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
+  XCloseDisplay(display);
+}
+
+// Pointer motion and keys through the server's XTEST extension, as a user's hand gives them
+// (libXtst is opened at run time; false from each call when it is missing).
+class XTestInput {
+ public:
+  explicit XTestInput(::Display* display) : m_display(display) {
+    m_library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) return;
+    m_motion = reinterpret_cast<int (*)(::Display*, int, int, int, unsigned long)>(dlsym(m_library, "XTestFakeMotionEvent"));
+    m_key = reinterpret_cast<int (*)(::Display*, unsigned, int, unsigned long)>(dlsym(m_library, "XTestFakeKeyEvent"));
+  }
+  ~XTestInput() {
+    if (m_library) dlclose(m_library);
+  }
+  bool Usable() const { return m_motion && m_key; }
+  bool MoveTo(int x, int y) {
+    if (!Usable()) return false;
+    m_motion(m_display, -1, x, y, CurrentTime);
+    XSync(m_display, False);
+    return true;
+  }
+  bool Tap(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(m_display, symbol);
+    if (!Usable() || !code) return false;
+    m_key(m_display, code, True, CurrentTime);
+    m_key(m_display, code, False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+  }
+
+ private:
+  ::Display* m_display;
+  void* m_library = nullptr;
+  int (*m_motion)(::Display*, int, int, int, unsigned long) = nullptr;
+  int (*m_key)(::Display*, unsigned, int, unsigned long) = nullptr;
+};
+
+// A drop lands where the file manager lets the files go, wherever the pointer was before: the
+// user's last click was on the storyboard (closing a list over it), then files come down on the
+// library, one of them no video. The library takes the videos, lists the broken file, and the
+// title is left alone: the desktop's close ends the program without asking to save it.
+TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(300));
+  ScratchInstall install("main-window-x11-refused-drop");
+  const fs::path media = install.root.path / "media";
+  fs::create_directories(media);
+  const fs::path clips[] = {media / "trip.mp4", media / "bars.mp4"};
+  const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=2", "smptebars=size=320x240:rate=25:duration=2"};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                   pictures[i], "-c:v", "mpeg4", "-q:v", "3", clips[i].string()}),
+              0);
+  const fs::path broken = media / "broken.mp4";
+  std::ofstream(broken) << "this is no video";
+
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  XTestInput input(display);
+  if (!input.Usable()) {
+    XCloseDisplay(display);
+    GTEST_SKIP() << "libXtst is not installed: the drop under X is skipped";
+  }
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
+                                        shown);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    // The pointer moved by the hand to the storyboard, then the files let go on the library.
+    ASSERT_TRUE(input.MoveTo(700, 650));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clips[0].string(), broken.string(), clips[1].string()}),
+              0)
+        << "the drop was not taken";
+    // Once both videos are in (their thumbnails made and the wait overlay gone), the list of
+    // what failed shows over the main window; Enter closes it.
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    bool listed = false;
+    for (const auto deadline = Clock::now() + 90s; !listed && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(200ms);
+      std::error_code error;
+      int made = 0;
+      for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
+      if (made < 2) continue;
+      std::this_thread::sleep_for(1s);
+      listed = ViewableTopWindows(display).size() == 2;
+    }
+    EXPECT_TRUE(listed) << "no list of the refused file: " << Describe(ViewableTopWindows(display));
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop.png");
+    input.Tap(XK_Return);
+    for (const auto deadline = Clock::now() + 20s; ViewableTopWindows(display).size() > 1 && Clock::now() < deadline;)
+      std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    // A title with clips would make the close ask whether to save it.
+    SendDeleteWindow(display, windows[0].id);
+    const std::optional<int> exitCode = WaitFor(program, 20s);
+    EXPECT_EQ(exitCode, std::optional<int>(0)) << "the close asked something: " << Describe(ViewableTopWindows(display));
+    const std::string list = ReadText(install.home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+    EXPECT_EQ(IniValue(list, "Count"), "2") << list;
+  }
+  if (!WaitFor(program, 0ms)) {
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop-left.png");
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
   XCloseDisplay(display);
 }
 

@@ -4,6 +4,10 @@
 
 #include "platform/user/DropFiles.h"
 
+// Xlib last: its macros (None, Status, Bool ...) must not meet the platform's headers.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace platform::display::detail {
 
 bool DropTranslator::Take(const SDL_Event& event, POINT screen) {
@@ -34,6 +38,20 @@ POINT DropPoint(const RECT& windowOnScreen, POINT pointer) {
       pointer.y < windowOnScreen.bottom)
     return pointer;
   return POINT{(windowOnScreen.left + windowOnScreen.right) / 2, (windowOnScreen.top + windowOnScreen.bottom) / 2};
+}
+
+bool PointerFromServer(SDL_Window* window, POINT& screen) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return false;
+  ::Display* display = info.info.x11.display;
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int buttons = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &buttons)) return false;
+  screen = POINT{rootX, rootY};
+  return true;
 }
 
 }  // namespace platform::display::detail

@@ -12,6 +12,7 @@
 #include "platform/kernel/WinTypes.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace platform::display::detail {
 
@@ -29,5 +30,11 @@ class DropTranslator {
 // SDL does not say where a drop landed: the pointer, when it is over the drop's window, else
 // the window's centre.
 POINT DropPoint(const RECT& windowOnScreen, POINT pointer);
+
+// Where the pointer is on the desktop now, asked of the window's X server; false when the
+// window is not on X. SDL's own answer is only as fresh as the last motion of an input device
+// it saw: a file manager's drag holds the pointer while it moves it, and a warp is no device's
+// motion, so a drop placed by it could land where the pointer was before (on another view).
+bool PointerFromServer(SDL_Window* window, POINT& screen);
 
 }  // namespace platform::display::detail

@@ -407,8 +407,9 @@ void SdlPresenter::HandleEvents() {
       case SDL_DROPCOMPLETE: {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        const POINT pointer{x, y};
+        POINT pointer{x, y};
         auto it = shownFor(e.drop.windowID);
+        if (it != m_windows.end()) detail::PointerFromServer(it->second.window, pointer);
         const RECT target = it != m_windows.end() ? it->second.rect : RECT{x, y, x + 1, y + 1};
         m_drops.Take(e, detail::DropPoint(target, pointer));
         SDL_free(e.drop.file);
