@@ -25,9 +25,9 @@ int InsideLength(double length, int total) {
 Placement Place(ResizeStyle style, double picture, double display, int width, int height) {
   Placement p;
   p.into = {0, 0, width, height};
-  if (style == ResizeStyle::FullScreen || !(picture > 0.0) || !(display > 0.0)) return p;
   if (style == ResizeStyle::Wide) picture = 16.0 / 9.0;
   if (style == ResizeStyle::Standard) picture = 4.0 / 3.0;
+  if (style == ResizeStyle::FullScreen || !(picture > 0.0) || !(display > 0.0)) return p;
   const double ratio = picture / display;  // > 1: the picture is wider than the frame
   const bool wider = ratio > 1.0;
   // Pan&Scan fills the frame; Letter box fills its width. What reaches past the frame is cut,

@@ -45,6 +45,7 @@ TEST(Place, EachStyleDoesWhatItsNameSays) {
       {"pan and scan of 4:3 on 16:9", ResizeStyle::PanScan, kStandard, kWide, 720, 480, {0, 0, 720, 480}, 0, 0.125},
       // Nothing known of the picture's shape: the whole frame rather than nothing.
       {"no aspect", ResizeStyle::KeepOriginal, 0.0, kStandard, 720, 480, {0, 0, 720, 480}, 0, 0},
+      {"no aspect, shown 16:9", ResizeStyle::Wide, 0.0, kStandard, 720, 480, {0, 60, 720, 360}, 0, 0},
   };
   for (const PlaceCase& c : cases) {
     const Placement p = Place(c.style, c.picture, c.display, c.width, c.height);
