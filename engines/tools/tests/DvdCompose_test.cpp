@@ -198,7 +198,8 @@ TEST(DvdCompose, ComposesClipsWithTransitionsIntoOneTitle) {
     const fs::path png = fs::path(BRANTWELL_TEST_BIN_DIR) / ("dvd-compose-" + std::string(c.name) + ".png");
     const std::vector<unsigned char> rgb = Picture(output, n, 720, c.height, png);
     ASSERT_FALSE(rgb.empty());
-    const Rgb left = PixelAt(rgb, 720, 60, c.height / 2), right = PixelAt(rgb, 720, 660, c.height / 2);
+    // Inside the picture: the 4:3 clips keep their shape, pillarboxed (90 to 630) on a 16:9 disc.
+    const Rgb left = PixelAt(rgb, 720, 120, c.height / 2), right = PixelAt(rgb, 720, 600, c.height / 2);
     if (c.mid == Mid::Mixed) {
       // Half of each: purple across the picture.
       EXPECT_TRUE(Near(left, {128, 0, 128})) << Text(left);
