@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -724,6 +727,91 @@ TEST(ProjectDoc, SaveOntoAFullFileSystemLeavesTheOldFileUntouched) {
   // 10-12: the namespace or the tmpfs could not be made; 13: the save succeeded; 14: the error
   // text is not the one expected; 15: the old file changed; 16: a temporary file was left.
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Saving through a symbolic link replaces the file it leads to, beside that file, and keeps the
+// link; a chain of links and a relative link lead the same way.
+TEST(ProjectDoc, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  TempFolder folder;
+  fs::create_directory(folder.File("real"));
+  fs::create_directory(folder.File("links"));
+  const std::string real = folder.File("real/project.kzm");
+  WriteBytes(real, "old");
+  fs::create_symlink("../real/project.kzm", folder.File("links/first.kzm"));
+  fs::create_symlink(folder.File("links/first.kzm"), folder.File("links/second.kzm"));
+  for (const char* link : {"links/first.kzm", "links/second.kzm"}) {
+    Document document;
+    document.Fill(FullContent());
+    PDSetMenuXml(document.handle, Wide(link).c_str());
+    ASSERT_TRUE(document.Save(folder.File(link))) << document.LastError();
+    EXPECT_TRUE(fs::is_symlink(folder.File(link))) << link;
+    Document loaded;
+    ASSERT_TRUE(loaded.Load(real));
+    EXPECT_EQ(loaded.Menu(), Wide(link));
+  }
+  EXPECT_EQ(fs::read_symlink(folder.File("links/first.kzm")), "../real/project.kzm");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("real")), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("links")), fs::directory_iterator()), 2);
+
+  // A link to nothing yet makes its target.
+  fs::create_symlink("made.kzm", folder.File("real/dangling.kzm"));
+  Document document;
+  document.Fill(FullContent());
+  ASSERT_TRUE(document.Save(folder.File("real/dangling.kzm"))) << document.LastError();
+  EXPECT_TRUE(fs::is_symlink(folder.File("real/dangling.kzm")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.File("real/made.kzm"))));
+}
+
+// A read-only project is not replaced: the save fails naming it, directly or through a link.
+TEST(ProjectDoc, AReadOnlyProjectIsRefusedAndKeptAsItWas) {
+  TempFolder folder;
+  const std::string path = folder.File("kept.kzm");
+  WriteBytes(path, "old bytes");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  fs::create_symlink(path, folder.File("link.kzm"));
+  Document document;
+  document.Fill(FullContent());
+  EXPECT_FALSE(document.Save(path));
+  EXPECT_EQ(document.LastError(), "cannot save '" + path + "': it is read-only");
+  EXPECT_FALSE(document.Save(folder.File("link.kzm")));
+  EXPECT_EQ(document.LastError(), "cannot save '" + folder.File("link.kzm") + "': '" + path + "' is read-only");
+  EXPECT_EQ(ReadBytes(path), "old bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+// What a project names may be anything: only a regular file is read, and nothing waits on a
+// FIFO or reads a device without end.
+TEST(ProjectDoc, OnlyARegularFileIsReadAsAProject) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo.kzm");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder.File("zero.kzm"));
+  fs::create_directory(folder.File("folder.kzm"));
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {fifo, "it is not a file"},
+      {"/dev/zero", "it is not a file"},
+      {folder.File("zero.kzm"), "it is not a file"},
+      {folder.File("folder.kzm"), "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    Document document;
+    // The load runs on its own thread: a load that waited on the FIFO is let go by opening
+    // the FIFO's other end, so the test fails instead of hanging.
+    auto loaded = std::async(std::launch::async, [&] { return document.Load(c.path); });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << c.path << ": the load waited";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      loaded.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_FALSE(loaded.get()) << c.path;
+    EXPECT_EQ(document.LastError(), "cannot open '" + c.path + "': " + c.reason);
+    EXPECT_NE(PDCompareXmlDocs(Wide(c.path).c_str(), Wide(c.path).c_str()), 0) << c.path;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
