@@ -169,7 +169,9 @@ ENGINE_API int32_t PDAddClip(uintptr_t doc, int32_t title, const void* record) {
     PDClipRecord clip;
     std::memcpy(&clip, record, sizeof clip);
     CheckClip(clip, "clip " + std::to_string(clips.size() + 1) + " of title " + std::to_string(title + 1));
-    clips.push_back(clip);
+    engines::project::StoredClip stored;
+    if (!engines::project::StoredClip::FromRecord(clip, stored)) Fail("the clip record cannot be kept");
+    clips.push_back(std::move(stored));
     return static_cast<int32_t>(clips.size());
   });
 }
@@ -195,7 +197,7 @@ ENGINE_API int32_t PDGetClipInfo(uintptr_t doc, int32_t title, int32_t clip, voi
     if (title < 0 || title >= static_cast<int32_t>(titles.size())) return 0;
     const auto& clips = titles[static_cast<size_t>(title)].clips;
     if (clip < 0 || clip >= static_cast<int32_t>(clips.size())) return 0;
-    std::memcpy(record, &clips[static_cast<size_t>(clip)], sizeof(PDClipRecord));
+    clips[static_cast<size_t>(clip)].ToRecord(*static_cast<PDClipRecord*>(record));
     return 1;
   });
   // A caller never reads what its buffer held before.

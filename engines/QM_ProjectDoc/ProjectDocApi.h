@@ -7,8 +7,9 @@
 //
 // Handles live in the engines' handle space: a destroyed document's handle is stale, and every
 // call with it does nothing and answers 0. Texts are zero-terminated UTF-16 (null reads as
-// empty); file names too. Records are copied in and out at once, byte for byte, and their
-// layouts below are fixed: the program keeps its own copies of them. Every entry may be called
+// empty); file names too. Records are copied in and out at once, and their layouts below are
+// fixed: the program keeps its own copies of them. A document keeps a clip record's texts up to
+// their terminators and every other byte as given; what follows a terminator comes back zero. Every entry may be called
 // from any thread; each document has its own lock. Nothing throws.
 //
 //   PDCreateProjDoc() -> handle                   a new empty document (0 only when out of memory)

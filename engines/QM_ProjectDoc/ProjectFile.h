@@ -18,9 +18,31 @@ namespace engines::project {
 // The newest project format this engine reads and the one it writes.
 constexpr int kProjectFormat = 1;
 
+// A clip record as a document keeps it: the record's bytes outside its texts, and each text up
+// to its terminator. A project of many clips then takes about the room its file takes, not
+// 6000 bytes a clip. What follows a text's terminator in its field is not kept.
+class StoredClip {
+ public:
+  // The bytes of the record that are not texts.
+  static constexpr size_t kNumberBytes = 240;
+  static constexpr size_t kTextCount = 6;
+
+  StoredClip() = default;  // what PDInitClipInfo gives: every byte zero
+  // Keeps `record`; false, and `stored` untouched, when one of its texts does not end within
+  // its field (`field` then names that text: "file", "transition", ...).
+  static bool FromRecord(const PDClipRecord& record, StoredClip& stored, const char** field = nullptr);
+  void ToRecord(PDClipRecord& record) const;
+
+  bool operator==(const StoredClip&) const = default;
+
+ private:
+  std::array<uint8_t, kNumberBytes> m_numbers{};
+  std::array<std::u16string, kTextCount> m_texts;
+};
+
 struct Title {
   std::array<uint8_t, PD_ENCODE_BLOCK_BYTES> encodeBlock{};
-  std::vector<PDClipRecord> clips;
+  std::vector<StoredClip> clips;
 };
 
 struct Project {
