@@ -205,6 +205,32 @@ ENGINE_API int32_t PDGetClipInfo(uintptr_t doc, int32_t title, int32_t clip, voi
   return found;
 }
 
+ENGINE_API int32_t PDSetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double seconds) {
+  return WithDocument("PDSetClipTransitionLength", doc, 0, [&](ProjectDocument& document) -> int32_t {
+    auto& titles = document.project.titles;
+    if (title < 0 || title >= static_cast<int32_t>(titles.size()) || clip < 0 ||
+        clip >= static_cast<int32_t>(titles[static_cast<size_t>(title)].clips.size()))
+      Fail("there is no clip " + std::to_string(clip + 1) + " of title " + std::to_string(title + 1));
+    if (!engines::project::IsLength(seconds)) Fail("a transition's length is a number of seconds from 0 up");
+    titles[static_cast<size_t>(title)].clips[static_cast<size_t>(clip)].SetTransitionLength(seconds);
+    return 1;
+  });
+}
+
+ENGINE_API int32_t PDGetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double* seconds) {
+  if (!seconds) return 0;
+  return WithDocument("PDGetClipTransitionLength", doc, 0, [&](ProjectDocument& document) -> int32_t {
+    const auto& titles = document.project.titles;
+    if (title < 0 || title >= static_cast<int32_t>(titles.size())) return 0;
+    const auto& clips = titles[static_cast<size_t>(title)].clips;
+    if (clip < 0 || clip >= static_cast<int32_t>(clips.size())) return 0;
+    const std::optional<double>& length = clips[static_cast<size_t>(clip)].TransitionLength();
+    if (!length) return 0;
+    *seconds = *length;
+    return 1;
+  });
+}
+
 ENGINE_API int32_t PDSetDvdBurnerParam(uintptr_t doc, const void* record) {
   return WithDocument("PDSetDvdBurnerParam", doc, 0, [&](ProjectDocument& document) -> int32_t {
     if (!record) Fail("no burner record was given");

@@ -39,6 +39,15 @@
 //   PDGetClipInfo(doc, title, clip, record) -> 1/0
 //                                                 copies the record out; an unknown clip fills it
 //                                                 as PDInitClipInfo does and answers 0
+//   PDSetClipTransitionLength(doc, title, clip, seconds) -> 1/0
+//                                                 the exact length of the clip's tail transition,
+//                                                 kept beside the record's whole seconds (which
+//                                                 older readers take); finite and not negative
+//   PDGetClipTransitionLength(doc, title, clip, &seconds) -> 1/0
+//                                                 1 and the exact length when the document holds
+//                                                 one for the clip (a project saved by an older
+//                                                 version has whole seconds only): 0 otherwise,
+//                                                 seconds untouched
 //   PDSetDvdBurnerParam(doc, record) -> 1/0       every text must end within its field
 //   PDGetDvdBurnerParam(doc, record) -> 1/0       all zero until one was set or loaded
 //   PDSetMenuXml(doc, text) -> 1/0                at most PD_MAX_MENU_UNITS units
@@ -222,6 +231,8 @@ ENGINE_API int32_t PDAddClip(uintptr_t doc, int32_t title, const void* record);
 ENGINE_API int32_t PDGetSlideshowCount(uintptr_t doc);
 ENGINE_API int32_t PDGetClipCount(uintptr_t doc, int32_t title);
 ENGINE_API int32_t PDGetClipInfo(uintptr_t doc, int32_t title, int32_t clip, void* record);
+ENGINE_API int32_t PDSetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double seconds);
+ENGINE_API int32_t PDGetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double* seconds);
 ENGINE_API int32_t PDSetDvdBurnerParam(uintptr_t doc, const void* record);
 ENGINE_API int32_t PDGetDvdBurnerParam(uintptr_t doc, void* record);
 ENGINE_API int32_t PDSetMenuXml(uintptr_t doc, const char16_t* text);

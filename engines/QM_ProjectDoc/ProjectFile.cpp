@@ -496,6 +496,7 @@ StoredClip ReadClip(NodeReader& reader, const std::string& context) {
   PDClipRecord clip;
   InitClipRecord(clip);
   uint8_t* record = reinterpret_cast<uint8_t*>(&clip);
+  std::optional<double> transitionLength;
   ReadElement(reader.Node(), context, record, kClipFields, Count(kClipFields));
   static const char* const kChildren[] = {"Crop", "Transition", "Watermark", "Subtitle"};
   ReadOnlyChildren(reader, reader.Line(), context, kChildren, [&](size_t child) {
@@ -503,10 +504,20 @@ StoredClip ReadClip(NodeReader& reader, const std::string& context) {
       case 0:
         ReadElement(reader.Node(), "the crop of " + context, record, kCropFields, Count(kCropFields));
         break;
-      case 1:
+      case 1: {
         ReadElement(reader.Node(), "the transition of " + context, record, kTransitionFields,
                     Count(kTransitionFields));
+        // The exact length beside the whole seconds; a file of an older version has none.
+        std::string value;
+        if (Attribute(reader.Node(), "length", value)) {
+          double seconds = 0;
+          if (!ParseDouble(value, seconds) || !IsLength(seconds))
+            Refuse(reader.Node(), "length=" + Quoted(value) + " of the transition of " + context +
+                                      " is not a length in seconds");
+          transitionLength = seconds;
+        }
         break;
+      }
       case 2:
         ReadElement(reader.Node(), "the watermark of " + context, record, kWaterMarkFields, Count(kWaterMarkFields));
         break;
@@ -518,6 +529,7 @@ StoredClip ReadClip(NodeReader& reader, const std::string& context) {
   StoredClip stored;
   // Every text was read within its field's length, so each ends within its field.
   if (!StoredClip::FromRecord(clip, stored)) Refuse(reader.Line(), context + " cannot be kept");
+  stored.SetTransitionLength(transitionLength);
   return stored;
 }
 
@@ -723,7 +735,9 @@ std::string WriteProject(const Project& project) {
       const uint8_t* record = reinterpret_cast<const uint8_t*>(&clip);
       xmlNode* clipNode = AddElement(titleNode, "Clip", record, kClipFields, Count(kClipFields));
       AddElement(clipNode, "Crop", record, kCropFields, Count(kCropFields));
-      AddElement(clipNode, "Transition", record, kTransitionFields, Count(kTransitionFields));
+      xmlNode* transition = AddElement(clipNode, "Transition", record, kTransitionFields, Count(kTransitionFields));
+      if (const std::optional<double>& length = stored.TransitionLength())
+        xmlNewProp(transition, X("length"), X(DoubleText(*length).c_str()));
       AddElement(clipNode, "Watermark", record, kWaterMarkFields, Count(kWaterMarkFields));
       AddElement(clipNode, "Subtitle", record, kSubtitleFields, Count(kSubtitleFields));
     }

@@ -5,8 +5,10 @@
 // the fuzz target and the comparison use exactly what the entry points use. Any thread.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +35,21 @@ class StoredClip {
   static bool FromRecord(const PDClipRecord& record, StoredClip& stored, const char** field = nullptr);
   void ToRecord(PDClipRecord& record) const;
 
+  // The tail transition's exact length in seconds, kept beside the record's whole seconds
+  // (which older readers take); unset when the project has whole seconds only.
+  const std::optional<double>& TransitionLength() const { return m_transitionLength; }
+  void SetTransitionLength(std::optional<double> seconds) { m_transitionLength = seconds; }
+
   bool operator==(const StoredClip&) const = default;
 
  private:
   std::array<uint8_t, kNumberBytes> m_numbers{};
   std::array<std::u16string, kTextCount> m_texts;
+  std::optional<double> m_transitionLength;
 };
+
+// A length in seconds a project can hold: finite and not negative.
+inline bool IsLength(double seconds) { return std::isfinite(seconds) && seconds >= 0.0; }
 
 struct Title {
   std::array<uint8_t, PD_ENCODE_BLOCK_BYTES> encodeBlock{};

@@ -7,6 +7,7 @@
 // missing, damaged or newer file changes nothing.
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
@@ -50,6 +51,19 @@ WideString EngineText(Get get) {
   std::vector<char16_t> buffer(static_cast<size_t>(length) + 1, 0);
   get(buffer.data(), length + 1);
   return WideString(buffer.data());
+}
+
+// True when every byte of a record is zero.
+template <typename Record>
+bool AllZero(const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  return std::all_of(bytes, bytes + sizeof record, [](uint8_t byte) { return byte == 0; });
+}
+
+// A source's whole length in seconds, as adding it to a title computes it; 0 without a usable
+// frame rate.
+double SourceLength(const TVideoInfo& info) {
+  return info.frame_rate > 0 && std::isfinite(info.frame_rate) ? info.total_frames / info.frame_rate : 0.0;
 }
 
 WideString DefaultMenuBackground() {
@@ -160,9 +174,14 @@ bool TMainForm::OpenProject(const WideString& FileName) {
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  // The target's handler lays out the page and puts its own default name in place.
+  // The target's handler lays out the page and puts its own default name in place; the
+  // project's own folder and image name, when it has them, are put back over that default, so
+  // that the opened project is the saved one.
+  const AnsiString folder = beDVDOutDir->Text(), image = edtISOFileName->Text();
   if (rbDVDFolder->Checked()) rbDVDFolderClick(rbDVDFolder);
   if (rbISO->Checked()) rbISOClick(rbISO);
+  if (!IsBlankPath(UTF8ToWide(folder))) beDVDOutDir->SetText(folder);
+  if (!IsBlankPath(UTF8ToWide(image))) edtISOFileName->SetText(image);
   return true;
 }
 
@@ -228,8 +247,14 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   for (int t = 0; t < titles; ++t) {
     if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {t + 1, titles})));
     Application->ProcessMessages();
-    for (int c = 0; c < Doc.GetClipCount(t); ++c)
-      if (Doc.GetClipInfo(t, c, *record)) AddVideoClip(*record);
+    for (int c = 0; c < Doc.GetClipCount(t); ++c) {
+      if (!Doc.GetClipInfo(t, c, *record)) continue;
+      double transitionLength = 0;
+      if (Doc.GetClipTransitionLength(t, c, transitionLength))
+        AddVideoClip(*record, transitionLength);
+      else
+        AddVideoClip(*record);
+    }
     if (t < titles - 1) {
       for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
       CreateTitleTimeline();
@@ -329,7 +354,7 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
 
 // ---- one clip -------------------------------------------------------------------------------------
 
-void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
+void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength) {
   const WideString name = RecordText(Record.FileName);
   const WideString extension = WideLowerCase(WideExtractFileExt(name));
   if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) return;
@@ -367,8 +392,12 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   TCSetFileName(clip, name.c_str());
   TCSetBeginTime(clip, Record.BeginTime);
   TCSetThumbnailPath(clip, thumbnail.c_str());
+  // The physical length is the source's whole length, as when the file was first added (it
+  // bounds how far the clip can be lengthened), and the clip's own length is the stored one:
+  // a clip trimmed at its start keeps its end.
   TCSetPhysicalBegin(clip, Record.PhysicalBegin);
-  TCSetPhysicalLength(clip, Record.Length);
+  TCSetPhysicalLength(clip, SourceLength(info));
+  TCSetLength(clip, Record.Length);
   TCSetAudioFadeIn(clip, Record.AudioFadeIn);
   TCSetAudioFadeOut(clip, Record.AudioFadeOut);
   TCSetVolume(clip, Record.Volume);
@@ -376,15 +405,18 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   TCSetBrightness(clip, Record.Brightness);
   TCSetContrast(clip, Record.Contrast);
   TCSetSaturation(clip, Record.Saturation);
-  if (Record.CropPresent != 0) TCSetCropRect(clip, &Record.CropRect);
+  // A crop, subtitle or watermark setting stored as nothing but zeros is how a clip without one
+  // is saved: such a clip gets none again (the clip editor then offers its own defaults).
+  if (Record.CropPresent != 0 && !AllZero(Record.CropRect)) TCSetCropRect(clip, &Record.CropRect);
   TCSetResizeStyle(clip, Record.ResizeStyle);
-  TCSetClipSubPicRec(clip, &Record.SubPicRec);
+  if (!AllZero(Record.SubPicRec)) TCSetClipSubPicRec(clip, &Record.SubPicRec);
   TCSetFlipFlag(clip, Record.FlipFlag);
   TCSetFilterFlag(clip, Record.FilterFlag);
   TCSetDeintelace(clip, Record.Deinterlace);
   auto mark = std::make_unique<TWaterMarkData>();
   std::memset(mark.get(), 0, sizeof *mark);
   const TProjectWaterMark& block = Record.WaterMark;
+  const bool hasWaterMark = !AllZero(block);
   mark->enabled = static_cast<uint8_t>(block.Enabled);
   mark->kind = static_cast<uint8_t>(block.Kind);
   std::copy(std::begin(block.ImageFile), std::end(block.ImageFile), mark->imageFile);
@@ -398,7 +430,7 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   mark->top = block.Top;
   mark->width = block.Width;
   mark->height = block.Height;
-  TCSetWaterMarkData(clip, mark.get());
+  if (hasWaterMark) TCSetWaterMarkData(clip, mark.get());
 
   const TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
   if (root && root->Count() > 0 && !FTimelines.empty()) {
@@ -408,8 +440,9 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
     if (!thumbnail.empty() && WideFileExists(thumbnail)) SetClipPicture(clip, thumbnail);
     const WideString id = RecordText(Record.TransitionID);
     if (!id.empty()) {
-      const EngineHandle transition =
-          TTSetClipTailTransID(FVideoTrack, clip, id.c_str(), static_cast<double>(Record.TransitionLength));
+      // The exact length when the project has one; else its whole seconds.
+      const EngineHandle transition = TTSetClipTailTransID(
+          FVideoTrack, clip, id.c_str(), TransitionLength.value_or(static_cast<double>(Record.TransitionLength)));
       TRSetTransID(transition, id.c_str());
       SetTransitionPicture(transition, id);
     }

@@ -19,6 +19,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,7 @@ DvdEncodeParam FullBlock(int seed) {
 struct ProjectContent {
   std::vector<DvdEncodeParam> blocks;
   std::vector<std::vector<PDClipRecord>> clips;  // per title
+  std::map<std::pair<int, int>, double> transitionLengths;  // exact, by title and clip
   PDBurnerRecord burner{};
   std::u16string menu;
 };
@@ -168,6 +170,7 @@ ProjectContent FullContent() {
   ProjectContent content;
   content.blocks = {FullBlock(1), FullBlock(2), FullBlock(3)};
   content.clips = {{FullClip(1), FullClip(2)}, {}, {FullClip(3)}};
+  content.transitionLengths = {{{0, 0}, 2.5}, {{2, 0}, 0.25}};
   content.burner = FullBurner();
   content.menu = u"<menu version=\"1\">\r\n\t<text value='a &amp; b' note=\"<&>\"/>]]>\n</menu>";
   return content;
@@ -185,6 +188,8 @@ class Document {
       ASSERT_EQ(PDAddSlideshow(handle, &content.blocks[t]), static_cast<int32_t>(t + 1));
       for (const PDClipRecord& clip : content.clips[t]) ASSERT_NE(PDAddClip(handle, static_cast<int32_t>(t), &clip), 0);
     }
+    for (const auto& [at, seconds] : content.transitionLengths)
+      ASSERT_EQ(PDSetClipTransitionLength(handle, at.first, at.second, seconds), 1);
     ASSERT_EQ(PDSetDvdBurnerParam(handle, &content.burner), 1);
     if (!content.menu.empty()) {
       ASSERT_EQ(PDSetMenuXml(handle, content.menu.c_str()), 1);
@@ -220,6 +225,13 @@ class Document {
         PDClipRecord clip;
         ASSERT_EQ(PDGetClipInfo(handle, static_cast<int32_t>(t), static_cast<int32_t>(c), &clip), 1);
         EXPECT_EQ(std::memcmp(&clip, &content.clips[t][c], sizeof clip), 0) << "clip " << c << " of title " << t;
+        double seconds = -1;
+        const auto exact = content.transitionLengths.find({int(t), int(c)});
+        EXPECT_EQ(PDGetClipTransitionLength(handle, int32_t(t), int32_t(c), &seconds),
+                  exact != content.transitionLengths.end() ? 1 : 0);
+        if (exact != content.transitionLengths.end()) {
+          EXPECT_EQ(seconds, exact->second);
+        }
       }
     }
     PDBurnerRecord burner;
@@ -313,6 +325,12 @@ const RoundTripCase kRoundTrips[] = {
      [](ProjectContent& p) {
        p.menu.clear();
        p.clips = {{}, {}, {}};
+       p.transitionLengths.clear();
+     }},
+    {"transition lengths with fractions, under a second and whole",
+     [](ProjectContent& p) {
+       p.transitionLengths = {{{0, 0}, 1.0 / 3.0}, {{0, 1}, 0.0}, {{2, 0}, 2.0}};
+       p.clips[0][1].transitionSeconds = 0;
      }},
 };
 
@@ -500,12 +518,19 @@ TEST_F(ProjectCompare, AnyOneChangedFieldDiffers) {
   ProjectContent menu = FullContent();
   menu.menu += u" ";
   EXPECT_NE(CompareWithBase(menu), 0) << "menu";
+  ProjectContent longer = FullContent();
+  longer.transitionLengths[{0, 0}] = 2.5000000000000004;
+  EXPECT_NE(CompareWithBase(longer), 0) << "exact transition length";
+  ProjectContent wholeOnly = FullContent();
+  wholeOnly.transitionLengths.erase({0, 0});
+  EXPECT_NE(CompareWithBase(wholeOnly), 0) << "exact transition length left out";
   ProjectContent moved = FullContent();
   std::swap(moved.clips[0][0], moved.clips[0][1]);
   EXPECT_NE(CompareWithBase(moved), 0) << "clip order";
   ProjectContent fewer = FullContent();
   fewer.blocks.pop_back();
   fewer.clips.pop_back();
+  fewer.transitionLengths.erase({2, 0});
   EXPECT_NE(CompareWithBase(fewer), 0) << "a title less";
 }
 
@@ -561,6 +586,12 @@ const DamagedCase kDamaged[] = {
      "is not a 32-bit integer"},
     {"signed transition length", [](const std::string& v) { return Replace(v, "seconds=\"2\"", "seconds=\"-2\""); },
      "seconds=\"-2\" of the transition of clip 1 of title 1 is not an unsigned 32-bit integer"},
+    {"negative exact transition length",
+     [](const std::string& v) { return Replace(v, "seconds=\"2\" length=\"2.5\"", "seconds=\"2\" length=\"-2.5\""); },
+     "length=\"-2.5\" of the transition of clip 1 of title 1 is not a length in seconds"},
+    {"exact transition length not finite",
+     [](const std::string& v) { return Replace(v, "seconds=\"2\" length=\"2.5\"", "seconds=\"2\" length=\"inf\""); },
+     "is not a length in seconds"},
     {"double with trailing text", [](const std::string& v) { return Replace(v, "length=\"7.5\"", "length=\"7.5s\""); },
      "is not a number"},
     {"text too long",
@@ -840,6 +871,37 @@ TEST(ProjectDoc, RecordsWithUnterminatedTextsOrUnknownTitlesAreRefused) {
   PDInitClipInfo(&defaults);
   EXPECT_EQ(PDGetClipInfo(document.handle, 0, 5, &read), 0);
   EXPECT_EQ(std::memcmp(&read, &defaults, sizeof read), 0);
+}
+
+// A transition's exact length is written beside its whole seconds, which an older version
+// reads; a project of such a version has whole seconds only, and the exact length is absent.
+TEST(ProjectDoc, ATransitionKeepsItsExactLengthBesideTheWholeSeconds) {
+  TempFolder folder;
+  Document saved;
+  saved.Fill(FullContent());
+  ASSERT_TRUE(saved.Save(folder.File("x.kzm")));
+  const std::string text = ReadBytes(folder.File("x.kzm"));
+  EXPECT_NE(text.find("<Transition id=\"Fade1\" seconds=\"2\" length=\"2.5\"/>"), std::string::npos);
+  EXPECT_NE(text.find("<Transition id=\"Fade2\" seconds=\"2\"/>"), std::string::npos);
+
+  WriteBytes(folder.File("older.kzm"), Replace(text, " length=\"2.5\"", ""));
+  Document older;
+  ASSERT_TRUE(older.Load(folder.File("older.kzm"))) << older.LastError();
+  double seconds = -1;
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, &seconds), 0);
+  EXPECT_EQ(seconds, -1);
+  PDClipRecord clip;
+  ASSERT_EQ(PDGetClipInfo(older.handle, 0, 0, &clip), 1);
+  EXPECT_EQ(clip.transitionSeconds, 2u);
+
+  // Only a clip that is there takes a length, and only a length in seconds from 0 up.
+  EXPECT_EQ(PDSetClipTransitionLength(older.handle, 0, 2, 1.0), 0);
+  EXPECT_EQ(older.LastError(), "there is no clip 3 of title 1");
+  EXPECT_EQ(PDSetClipTransitionLength(older.handle, 1, 0, 1.0), 0);
+  for (const double bad : {-0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(PDSetClipTransitionLength(older.handle, 0, 0, bad), 0) << bad;
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, &seconds), 0);
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, nullptr), 0);
 }
 
 TEST(ProjectDoc, MenuTextIsSizedWithItsTerminatorThenFilled) {

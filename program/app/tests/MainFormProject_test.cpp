@@ -112,7 +112,7 @@ struct ClipState {
       resize = 0;
   std::vector<int32_t> crop;
   std::string transition;
-  double transitionLength = -1;
+  double transitionLength = -1, requestedLength = -1;
   std::vector<uint8_t> watermark, subtitles;
   bool operator==(const ClipState&) const = default;
 };
@@ -122,12 +122,14 @@ std::ostream& operator<<(std::ostream& out, const ClipState& c) {
              << c.fadeIn << "/" << c.fadeOut << " vol " << c.volume << " mute " << c.mute << " bcs " << c.brightness
              << "/" << c.contrast << "/" << c.saturation << " filter " << c.filter << " flip " << c.flip << " deint "
              << c.deinterlace << " resize " << c.resize << " crop " << c.crop.size() << " trans '" << c.transition
-             << "' " << c.transitionLength << " wm " << c.watermark.size() << " sub " << c.subtitles.size();
+             << "' " << c.transitionLength << " (" << c.requestedLength << ") wm " << c.watermark.size() << " sub " << c.subtitles.size();
 }
 
+// A record's bytes; a clip without the record reads as one of zeros (the same to every reader
+// of the record: no crop, no watermark, no subtitles).
 template <typename T>
 std::vector<uint8_t> Bytes(const T* record) {
-  if (!record) return {};
+  if (!record) return std::vector<uint8_t>(sizeof(T), 0);
   const auto* bytes = reinterpret_cast<const uint8_t*>(record);
   return std::vector<uint8_t>(bytes, bytes + sizeof(T));
 }
@@ -149,10 +151,13 @@ ClipState Capture(EngineHandle clip) {
   c.flip = TCGetFlipFlag(clip);
   c.deinterlace = TCGetDeintelace(clip);
   c.resize = TCGetResizeStyle(clip);
-  if (const TTimelineCropRect* crop = TCGetCropRect(clip)) c.crop = {crop->left, crop->top, crop->right, crop->bottom};
+  const TTimelineCropRect noCrop{};
+  const TTimelineCropRect* crop = TCGetCropRect(clip) ? TCGetCropRect(clip) : &noCrop;
+  c.crop = {crop->left, crop->top, crop->right, crop->bottom};
   if (const EngineHandle tail = TCGetClipTailTrans(clip)) {
     c.transition = platform::Utf16ToUtf8(TRGetTransID(tail));
     c.transitionLength = TCGetLength(tail);
+    c.requestedLength = TRGetRequestedLength(tail);
   }
   c.watermark = Bytes(TCGetWaterMarkData(clip));
   c.subtitles = Bytes(TCGetClipSubPicRec(clip));
@@ -425,16 +430,15 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(form->tvStoryBoard->Selected()->Text(), "Titleset3");
               EXPECT_TRUE(form->btnDelSlide->Enabled());
               auto after = Storyboard(form);
-              // The tail transition keeps whole seconds: 2.5 s comes back as 2 s.
+              // The tail transition keeps the 2.5 s it was given (its clips let it have 2 s).
               ASSERT_EQ(after.size(), 3u);
               ASSERT_EQ(after[2].size(), 2u);
               EXPECT_EQ(after[2][0].transition, "Wipe");
               EXPECT_DOUBLE_EQ(after[2][0].transitionLength, 2.0);
-              auto expected = before;
-              expected[2][0].transitionLength = 2.0;
+              EXPECT_DOUBLE_EQ(after[2][0].requestedLength, 2.5);
               for (size_t t = 0; t < 3; ++t)
-                for (size_t c = 0; c < expected[t].size() && c < after[t].size(); ++c)
-                  EXPECT_EQ(after[t][c], expected[t][c]) << "title " << t << " clip " << c;
+                for (size_t c = 0; c < before[t].size() && c < after[t].size(); ++c)
+                  EXPECT_EQ(after[t][c], before[t][c]) << "title " << t << " clip " << c;
               // Every clip has its task; the source used twice is one library item.
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 4);
               for (EngineHandle timeline : form->Timelines()) {
@@ -447,11 +451,11 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(MenuPages(form), pagesBefore);
               EXPECT_EQ(TitleThumbnail(form, 1), UTF8ToWide(picture.string()));
 
-              // The burn page: the ISO target runs its handler, which puts its own default name
-              // in place of the stored one.
+              // The burn page: the ISO target runs its handler (the page shows the image's
+              // options) and the project's image name stays.
               EXPECT_TRUE(form->rbISO->Checked());
-              EXPECT_NE(form->edtISOFileName->Text(), "/media/discs/Urlaub.iso");
-              EXPECT_TRUE(std::string(form->edtISOFileName->Text()).ends_with(".iso")) << form->edtISOFileName->Text();
+              EXPECT_TRUE(form->gbISOOptions->Visible());
+              EXPECT_EQ(form->edtISOFileName->Text(), "/media/discs/Urlaub.iso");
               EXPECT_EQ(form->edtLV->Text(), "HOLIDAY 2026");
               EXPECT_TRUE(form->rbPAL->Checked());
               EXPECT_TRUE(form->rb169->Checked());
@@ -459,6 +463,63 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(form->cbVideoquality->ItemIndex(), 2);
               EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
               EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+            }),
+            0);
+}
+
+// Save, open, save again: the two files and the two storyboards are the same, and the project
+// opened counts as unchanged. A clip trimmed at its start keeps its end; transitions keep the
+// lengths they were given, under a second and with fractions, also where the layout cuts them.
+TEST_F(Projects, AProjectOpensAsItWasSavedAndSavesToTheSameFile) {
+  const fs::path first = m_projects / "first.kzm", second = m_projects / "second.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddToLibrary(form, Media("three.mp4"));
+              AddClip(form, 0);
+              const EngineHandle trimmed = LastClip(form);
+              TCSetPhysicalBegin(trimmed, 1.0);  // 1 s to 3.5 s of the 4-s source
+              TCSetLength(trimmed, 2.5);
+              EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TRSetTransID(TTSetClipTailTransID(track, trimmed, u"Wipe", 0.75), u"Wipe");
+              AddClip(form, 1);
+              TRSetTransID(TTSetClipTailTransID(track, LastClip(form), u"Fade", 1.0 / 3.0), u"Fade");
+              TTAdjustClipPos(track);
+              form->acAddSlideExecute(form);
+              AddClip(form, 1);
+              TCSetLength(LastClip(form), 1.5);  // its 2-s transition into black is cut to 0.75 s
+              track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TTAdjustClipPos(track);
+              form->rbDVDFolder->SetChecked(true);
+              form->beDVDOutDir->SetText((m_root / "DVD Ordner").string());
+
+              Script({SaveDialogAnswer(first)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+              const auto before = Storyboard(form);
+              ASSERT_EQ(before.size(), 2u);
+              ASSERT_EQ(before[0].size(), 2u);
+              EXPECT_DOUBLE_EQ(before[0][0].length, 2.5);
+              EXPECT_DOUBLE_EQ(before[0][0].transitionLength, 0.75);
+              EXPECT_DOUBLE_EQ(before[1][0].transitionLength, 0.75);
+              std::vector<double> lengthsBefore;
+              for (EngineHandle timeline : form->Timelines()) lengthsBefore.push_back(TDGetLength(GetTimelineDoc(timeline)));
+
+              // Opened over itself: nothing is asked, since nothing changed.
+              BoxAnswer::Arm({VK_ESCAPE});
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(first.string())));
+              BoxAnswer::Disarm();
+              EXPECT_TRUE(BoxAnswer::texts.empty());
+              EXPECT_EQ(Storyboard(form), before);
+              std::vector<double> lengthsAfter;
+              for (EngineHandle timeline : form->Timelines()) lengthsAfter.push_back(TDGetLength(GetTimelineDoc(timeline)));
+              EXPECT_EQ(lengthsAfter, lengthsBefore);
+              EXPECT_EQ(form->beDVDOutDir->Text(), (m_root / "DVD Ordner").string());
+              EXPECT_FALSE(form->IsProjectModified());
+
+              Script({SaveDialogAnswer(second)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(second), app_test::ReadFile(first));
             }),
             0);
 }
