@@ -8,6 +8,7 @@
 #include "engines/QM_ProjectDoc/ProjectFileIo.h"
 #include "engines/common/EngineGuard.h"
 #include "engines/common/EngineHandles.h"
+#include "platform/kernel/ProgramFolder.h"
 #include "platform/kernel/Unicode.h"
 
 namespace {
@@ -80,7 +81,7 @@ Project LoadProject(const char16_t* fileName) {
   if (!engines::project::ReadWholeFile(platform::Utf16ToUtf8(engines::ReadText(fileName)), bytes, error))
     Fail("cannot open " + name + ": " + error);
   Project project;
-  const auto outcome = engines::project::ReadProject(bytes, project);
+  const auto outcome = engines::project::ReadProject(bytes, project, platform::ProgramFolder());
   switch (outcome.kind) {
     case engines::project::ReadOutcome::Kind::Read:
       return project;
@@ -110,7 +111,7 @@ ENGINE_API int32_t PDSaveToFile(uintptr_t doc, const char16_t* fileName) {
     document.lastError.clear();
     const std::u16string name = engines::ReadText(fileName);
     if (name.empty()) Fail("cannot save a project without a file name");
-    const std::string bytes = engines::project::WriteProject(document.project);
+    const std::string bytes = engines::project::WriteProject(document.project, platform::ProgramFolder());
     std::string error;
     if (!engines::project::ReplaceFile(platform::Utf16ToUtf8(name), bytes, error))
       Fail("cannot save " + Quoted(fileName) + ": " + error);

@@ -560,10 +560,16 @@ Title ReadTitle(NodeReader& reader, int number) {
   return title;
 }
 
-std::u16string ReadMenu(NodeReader& reader) {
+std::u16string ReadMenu(NodeReader& reader, std::string& programFolder) {
   std::string hexNames;
   Attribute(reader.Node(), "hex", hexNames);
   const long line = reader.Line();
+  programFolder.clear();
+  if (Attribute(reader.Node(), "programFolder", programFolder)) {
+    while (programFolder.size() > 1 && programFolder.back() == '/') programFolder.pop_back();
+    if (programFolder.size() < 2 || programFolder.front() != '/')
+      Refuse(line, "programFolder=" + Quoted(programFolder) + " of the menu is not a folder");
+  }
   // The menu's character data: every text directly inside <Menu>, elements in it passed over.
   std::string text;
   const size_t limit = static_cast<size_t>(PD_MAX_MENU_UNITS) * 4 + 4;
@@ -592,7 +598,7 @@ std::u16string ReadMenu(NodeReader& reader) {
 }
 
 // Reads the root's content up to its end.
-void ReadContent(NodeReader& reader, Project& read) {
+void ReadContent(NodeReader& reader, Project& read, std::string& menuFolder) {
   bool burner = false, menu = false;
   if (reader.IsEmpty()) Refuse(reader.Node(), "the project has no Burner");
   const long line = reader.Line();
@@ -610,7 +616,7 @@ void ReadContent(NodeReader& reader, Project& read) {
     } else if (reader.IsElement("Menu")) {
       if (menu) Refuse(reader.Node(), "the project has more than one Menu");
       menu = true;
-      read.menuXml = ReadMenu(reader);
+      read.menuXml = ReadMenu(reader, menuFolder);
     } else {
       reader.SkipElement();
     }
@@ -716,7 +722,64 @@ bool SameProject(const Project& a, const Project& b) {
   return true;
 }
 
-std::string WriteProject(const Project& project) {
+std::u16string MoveMenuPaths(const std::u16string& menu, std::string_view from, std::string_view to) {
+  if (menu.empty() || from.empty() || from == to || !XmlCanCarry(menu)) return menu;
+  InitLibxml();
+  const std::string text = platform::Utf16ToUtf8(menu);
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return menu;
+  // The menu's own XML, read as its engine reads it: no network, no document type used.
+  DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc || doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc.get())) return menu;
+
+  const auto moved = [&](const std::string& value, std::string& result) {
+    if (value.compare(0, from.size(), from) != 0) return false;
+    if (value.size() > from.size() && value[from.size()] != '/') return false;
+    result = std::string(to) + value.substr(from.size());
+    return true;
+  };
+  size_t changes = 0;
+  // Every element, depth first, without recursion.
+  for (xmlNode* node = xmlDocGetRootElement(doc.get()); node;) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+        xmlChar* value = xmlNodeListGetString(doc.get(), attribute->children, 1);
+        std::string result;
+        if (value && moved(reinterpret_cast<const char*>(value), result)) {
+          if (!xmlSetNsProp(node, attribute->ns, attribute->name, X(result.c_str()))) {
+            xmlFree(value);
+            throw std::bad_alloc();
+          }
+          ++changes;
+        }
+        xmlFree(value);
+      }
+    }
+    if (node->type == XML_ELEMENT_NODE && node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) node = node->parent && node->parent->type != XML_DOCUMENT_NODE ? node->parent : nullptr;
+    if (node) node = node->next;
+  }
+  if (changes == 0) return menu;
+
+  xmlBuffer* buffer = xmlBufferCreate();
+  if (!buffer) throw std::bad_alloc();
+  std::string bytes;
+  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+  const bool written = save && xmlSaveDoc(save, doc.get()) >= 0;
+  const bool closed = save && xmlSaveClose(save) >= 0;
+  if (written && closed)
+    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  if (!written || !closed) return menu;
+  // The writer ends the document with a line break; the text keeps the end it had.
+  if (!bytes.empty() && bytes.back() == '\n' && menu.back() != u'\n') bytes.pop_back();
+  return platform::Utf8ToUtf16(bytes);
+}
+
+std::string WriteProject(const Project& project, std::string_view programFolder) {
   InitLibxml();
   DocPtr doc(xmlNewDoc(X("1.0")));
   if (!doc) throw std::bad_alloc();
@@ -746,6 +809,9 @@ std::string WriteProject(const Project& project) {
 
   xmlNode* menu = xmlNewChild(root, nullptr, X("Menu"), nullptr);
   if (!menu) throw std::bad_alloc();
+  // The template pictures lie in the program folder: the folder is kept beside the menu, so a
+  // program folder that moved (or another computer's) finds them in its own place.
+  if (!programFolder.empty()) xmlNewProp(menu, X("programFolder"), X(std::string(programFolder).c_str()));
   if (XmlCanCarry(project.menuXml)) {
     // A text node's content is escaped when the document is written.
     xmlNodeAddContent(menu, X(platform::Utf16ToUtf8(project.menuXml).c_str()));
@@ -767,7 +833,7 @@ std::string WriteProject(const Project& project) {
   return bytes;
 }
 
-ReadOutcome ReadProject(std::string_view bytes, Project& project) {
+ReadOutcome ReadProject(std::string_view bytes, Project& project, std::string_view programFolder) {
   ReadOutcome outcome;
   if (bytes.empty()) {
     outcome.what = "the file is empty";
@@ -799,10 +865,13 @@ ReadOutcome ReadProject(std::string_view bytes, Project& project) {
     if (number < 1) Refuse(reader.Node(), "format " + format + " is not a project format");
 
     Project read;
-    ReadContent(reader, read);
+    std::string menuFolder;
+    ReadContent(reader, read, menuFolder);
     // The rest of the file must be well-formed too.
     while (reader.Read()) {
     }
+    if (!menuFolder.empty() && !programFolder.empty() && menuFolder != programFolder)
+      read.menuXml = MoveMenuPaths(read.menuXml, menuFolder, programFolder);
     project = std::move(read);
     outcome.kind = ReadOutcome::Kind::Read;
   } catch (const NotXml& error) {

@@ -70,8 +70,9 @@ inline void InitClipRecord(PDClipRecord& clip) { std::memset(&clip, 0, sizeof cl
 bool SameProject(const Project& a, const Project& b);
 
 // The file's bytes for the project. Every text of the records must end within its field (the
-// entry points check that when a record comes in).
-std::string WriteProject(const Project& project);
+// entry points check that when a record comes in). `programFolder` (absolute, no trailing "/")
+// is the program folder the menu's paths are relative to: the file records it beside the menu.
+std::string WriteProject(const Project& project, std::string_view programFolder);
 
 struct ReadOutcome {
   enum class Kind { Read, Damaged, Newer } kind = Kind::Damaged;
@@ -85,8 +86,15 @@ struct ReadOutcome {
 // Refuses: text that is not well-formed XML, a document type, another root than
 // <BrantwellProject>, a missing, non-numeric or out-of-range field, a text longer than its
 // record field, more than PD_MAX_TITLES titles or PD_MAX_CLIPS clips in a title, and a newer
-// format. Unknown attributes and elements are ignored.
-ReadOutcome ReadProject(std::string_view bytes, Project& project);
+// format. Unknown attributes and elements are ignored. The menu's paths inside the program folder
+// the file was saved from are read as the same places inside `programFolder` (see
+// MoveMenuPaths); an empty `programFolder` reads them as they stand.
+ReadOutcome ReadProject(std::string_view bytes, Project& project, std::string_view programFolder);
+
+// The menu text with every attribute value that names the folder `from` or a path inside it
+// naming the same place inside `to` instead; the text unchanged when it is not XML or names
+// nothing inside `from`.
+std::u16string MoveMenuPaths(const std::u16string& menu, std::string_view from, std::string_view to);
 
 // The text of a record field of `units` units, up to its terminator; false when the field holds
 // no terminator.

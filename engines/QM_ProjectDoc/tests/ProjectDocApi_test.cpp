@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,9 @@ const DamagedCase kDamaged[] = {
     {"exact transition length not finite",
      [](const std::string& v) { return Replace(v, "seconds=\"2\" length=\"2.5\"", "seconds=\"2\" length=\"inf\""); },
      "is not a length in seconds"},
+    {"program folder not a folder",
+     [](const std::string& v) { return Replace(v, "<Menu programFolder=\"", "<Menu programFolder=\"relative/"); },
+     "of the menu is not a folder"},
     {"double with trailing text", [](const std::string& v) { return Replace(v, "length=\"7.5\"", "length=\"7.5s\""); },
      "is not a number"},
     {"text too long",
@@ -902,6 +906,67 @@ TEST(ProjectDoc, ATransitionKeepsItsExactLengthBesideTheWholeSeconds) {
     EXPECT_EQ(PDSetClipTransitionLength(older.handle, 0, 0, bad), 0) << bad;
   EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, &seconds), 0);
   EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, nullptr), 0);
+}
+
+// Sets the program folder for the life of the object (the engine asks for it on every save and
+// load), as a program folder that moved would answer.
+class ProgramFolderAs {
+ public:
+  explicit ProgramFolderAs(const std::string& folder) {
+    if (const char* old = std::getenv("BRANTWELL_PROGRAM_DIR")) m_old = old;
+    setenv("BRANTWELL_PROGRAM_DIR", folder.c_str(), 1);
+  }
+  ~ProgramFolderAs() {
+    if (m_old)
+      setenv("BRANTWELL_PROGRAM_DIR", m_old->c_str(), 1);
+    else
+      unsetenv("BRANTWELL_PROGRAM_DIR");
+  }
+
+ private:
+  std::optional<std::string> m_old;
+};
+
+// The menu names template pictures in the program folder: a project opened by a program folder
+// that moved (or by another computer's) finds them in its own folder. Paths elsewhere, texts
+// and names that only begin like the folder stay as they are.
+TEST(ProjectDoc, MenuPathsInsideTheProgramFolderFollowTheProgramFolder) {
+  TempFolder folder;
+  const auto menu = [](const std::u16string& program) {
+    return u"<menu version=\"1\"><page><template folder=\"" + program + u"/templates/Modern/slate/\" frame=\"" +
+           program + u"/templates/Modern/slate/frame.png\"/><background path=\"" + program +
+           u"/templates/Landscape/sea1/midbackgnd.jpg\"/><audio path=\"/home/u/Music/sea &amp; sun.mp3\"/>"
+           u"<frame path=\"" + program + u"x/frame.png\"/><button kind=\"play\" path=\"" + program +
+           u"\"/><text text=\"Pictures: " + program + u"/templates\" font=\"DejaVu Sans\"/></page>"
+           u"<thumbnail path=\"/home/u/Documents/Brantwell/Thumbnail/a.jpg\"/></menu>\n";
+  };
+  const std::string saved = folder.File("old program"), moved = folder.File("new program ä");
+  ProjectContent content = FullContent();
+  content.menu = menu(Wide(saved));
+  {
+    ProgramFolderAs program(saved);
+    Document document;
+    document.Fill(content);
+    ASSERT_TRUE(document.Save(folder.File("x.kzm")));
+    Document same;
+    ASSERT_TRUE(same.Load(folder.File("x.kzm")));
+    EXPECT_EQ(same.Menu(), content.menu);  // the same folder: the text as it was
+  }
+  ProgramFolderAs program(moved);
+  Document document;
+  ASSERT_TRUE(document.Load(folder.File("x.kzm"))) << document.LastError();
+  std::u16string expected = menu(fs::path(moved).u16string());
+  // The text item's text and the look-alike folder keep the old name.
+  for (const char16_t* keep : {u"x/frame.png", u"/templates\""}) {
+    const size_t at = expected.find(fs::path(moved).u16string() + keep);
+    ASSERT_NE(at, std::u16string::npos);
+    expected.replace(at, fs::path(moved).u16string().size(), Wide(saved));
+  }
+  EXPECT_EQ(document.Menu(), expected);
+  // Saved again from the new folder, it is the same project as before, read there.
+  ASSERT_TRUE(document.Save(folder.File("again.kzm")));
+  EXPECT_EQ(PDCompareXmlDocs(Wide(folder.File("x.kzm")).c_str(), Wide(folder.File("again.kzm")).c_str()), 0);
+  EXPECT_NE(ReadBytes(folder.File("again.kzm")).find("programFolder=\"" + moved + "\""), std::string::npos);
 }
 
 TEST(ProjectDoc, MenuTextIsSizedWithItsTerminatorThenFilled) {

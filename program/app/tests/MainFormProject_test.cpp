@@ -524,6 +524,45 @@ TEST_F(Projects, AProjectOpensAsItWasSavedAndSavesToTheSameFile) {
             0);
 }
 
+// The menu's template pictures lie in the program folder: after the folder moved, an opened
+// project shows them from the folder's new place, and nothing is listed as missing.
+TEST_F(Projects, TheMenuKeepsItsTemplatePicturesWhenTheProgramFolderMoved) {
+  const fs::path project = m_projects / "moved.kzm";
+  std::vector<std::pair<std::u16string, std::u16string>> pagesBefore;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->MenuModel()->SetTemplatePath(ProgramFolderFile(u"templates/Modern/slate/"));
+              pagesBefore = MenuPages(form);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  ASSERT_FALSE(pagesBefore.empty());
+  const std::u16string oldFolder = UTF8ToWide(m_program.string());
+  ASSERT_EQ(pagesBefore[0].first.rfind(oldFolder + u"/templates/Modern/slate/", 0), 0u) << WideToUTF8(pagesBefore[0].first);
+
+  const fs::path moved = m_root / "Programme verschoben";
+  fs::rename(m_program, moved);
+  m_program = moved;
+  app_test::ScopedEnv programFolder("BRANTWELL_PROGRAM_DIR", moved.string());
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              EXPECT_TRUE(ErrorListAnswer::lists.empty());
+              const auto pages = MenuPages(form);
+              ASSERT_EQ(pages.size(), pagesBefore.size());
+              const std::u16string background =
+                  UTF8ToWide(moved.string()) + pagesBefore[0].first.substr(oldFolder.size());
+              EXPECT_EQ(pages[0].first, background);
+              EXPECT_TRUE(fs::exists(platform::Utf16ToUtf8(pages[0].first)));
+              EXPECT_FALSE(form->IsProjectModified());
+            }),
+            0);
+}
+
 // ---- the close's question --------------------------------------------------------------------------------
 
 TEST_F(Projects, TheCloseAsksOnlyWhenTheStoryboardDiffersAndACancelledSaveKeepsTheWindowOpen) {
