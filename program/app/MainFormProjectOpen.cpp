@@ -6,6 +6,8 @@
 // The file is read first; only a project that was read whole replaces the storyboard, so a
 // missing, damaged or newer file changes nothing.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
+#include "platform/kernel/PathResolve.h"
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
@@ -41,6 +44,15 @@ namespace {
 // A path that is more than blanks and control characters.
 bool IsBlankPath(const WideString& path) {
   return std::all_of(path.begin(), path.end(), [](char16_t c) { return c <= u' '; });
+}
+
+// A file the open may hand on to be read: a regular file. The paths come from the project, so
+// any of them may name a FIFO (whose reader would wait for a writer) or a device (which never
+// ends); such a path counts as a missing file.
+bool IsUsableFile(const WideString& path) {
+  if (IsBlankPath(path)) return false;
+  struct stat info {};
+  return ::stat(platform::FileSystemPath(WideToUTF8(path)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A text an engine gives with its length asked first: never cut to a fixed buffer.
@@ -223,7 +235,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
     for (int c = 0; c < Doc.GetClipCount(t); ++c) {
       if (!Doc.GetClipInfo(t, c, *record)) continue;
       const WideString path = RecordText(record->FileName);
-      if (WideFileExists(path)) continue;
+      if (IsUsableFile(path)) continue;
       all = false;
       if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
     }
@@ -329,13 +341,13 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   for (EngineHandle page = MGGetCurrentPage(manager); page != 0;) {
     const WideString picture =
         EngineText([page](char16_t* buffer, int capacity) { return MDGetXmlBkgdPic(page, buffer, capacity); });
-    if (!WideFileExists(picture)) {
+    if (!IsUsableFile(picture)) {
       addMissing(picture);
       MDSetBackgndPicture(page, defaultBackground.c_str());
     }
     const WideString music =
         EngineText([page](char16_t* buffer, int capacity) { return MDGetBackgndAudio(page, buffer, capacity); });
-    if (!music.empty() && !WideFileExists(music)) {
+    if (!music.empty() && !IsUsableFile(music)) {
       addMissing(music);
       MDSetBackgndAudio(page, u"");
     }
@@ -346,7 +358,7 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   for (int t = 0; t < TitleCount; ++t) {
     const WideString thumbnail = EngineText(
         [list, t](char16_t* buffer, int capacity) { return TLGetTitleThumbnailPath(list, t, buffer, capacity); });
-    if (IsBlankPath(thumbnail) || WideFileExists(thumbnail)) continue;
+    if (IsBlankPath(thumbnail) || IsUsableFile(thumbnail)) continue;
     TLSetTitleThumbnailPath(list, t, u" ");
     addMissing(thumbnail);
   }
@@ -359,11 +371,11 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
   const WideString extension = WideLowerCase(WideExtractFileExt(name));
   if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) return;
 
+  // A clip whose file is gone (or is no file to read) is left out; the open lists it.
+  if (!IsUsableFile(name)) return;
   int index = LibraryIndexOf(name);
   bool added = false;
-  if (index >= 0) {
-    if (!WideFileExists(name)) return;
-  } else {
+  if (index < 0) {
     bool decoded = false;
     try {
       decoded = AddFileToLibrary(0, name, nullptr);

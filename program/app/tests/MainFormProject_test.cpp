@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -717,6 +718,51 @@ TEST_F(Projects, FilesThatAreGoneAreListedOnceAndReplaced) {
               EXPECT_TRUE(fs::exists(platform::Utf16ToUtf8(pages[0].first)));
               EXPECT_EQ(pages[0].second, u"");
               EXPECT_EQ(TitleThumbnail(form, 0), u" ");
+            }),
+            0);
+}
+
+// A project is mailed around: its clip may name a FIFO, its menu a device. Such paths are listed
+// as missing, like files that are gone, and nothing waits on them or reads them.
+TEST_F(Projects, FilesAProjectNamesThatAreNoFilesAreListedAndNotRead) {
+  const fs::path clip = m_media / "three.mp4", picture = m_media / "background.jpg", music = m_media / "music.mp3";
+  fs::copy_file(Picture(), picture);
+  fs::copy_file(Music(), music);
+  const fs::path project = m_projects / "hostile.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, clip.string());
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              AddClip(form, 1);
+              form->MenuModel()->SetBackgroundPicture(UTF8ToWide(picture.string()));
+              form->MenuModel()->SetBackgroundAudio(UTF8ToWide(music.string()));
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  for (const fs::path& path : {clip, music}) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  fs::remove(picture);
+  fs::create_symlink("/dev/zero", picture);
+  fs::remove(m_home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<std::string>{"1. " + clip.string(), "2. " + picture.string(),
+                                                                             "3. " + music.string()}));
+              const auto titles = Storyboard(form);
+              ASSERT_EQ(titles.size(), 1u);
+              ASSERT_EQ(titles[0].size(), 1u);
+              EXPECT_EQ(fs::path(titles[0][0].file).filename(), "two.mp4");
+              const auto pages = MenuPages(form);
+              ASSERT_FALSE(pages.empty());
+              EXPECT_EQ(pages[0].first, ProgramFolderFile(u"templates/Landscape/sea1/midbackgnd.jpg"));
+              EXPECT_EQ(pages[0].second, u"");
             }),
             0);
 }
