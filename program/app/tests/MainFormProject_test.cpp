@@ -912,6 +912,45 @@ TEST_F(Projects, ASaveThatCannotHappenLeavesTheFileAsItWasAndLongTextsAreCutWith
             0);
 }
 
+// Save of a project opened through a link writes the file the link leads to and keeps the
+// link; a project nobody may write is not replaced, and the message names it.
+TEST_F(Projects, SaveWritesThroughALinkAndRefusesAReadOnlyProject) {
+  fs::create_directories(m_projects / "real");
+  const fs::path real = m_projects / "real" / "project.kzm", link = m_projects / "link.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(real)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(real));
+            }),
+            0);
+  fs::create_symlink(fs::path("real") / "project.kzm", link);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(link.string())));
+              TCSetBrightness(LastClip(form), 25);
+              form->acSaveExecute(form);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_TRUE(fs::is_symlink(link));
+              EXPECT_NE(app_test::ReadFile(real).find("brightness=\"25\""), std::string::npos);
+              EXPECT_FALSE(form->IsProjectModified());
+
+              fs::permissions(real, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+              const std::string kept = app_test::ReadFile(real);
+              TCSetBrightness(LastClip(form), 30);
+              BoxAnswer::Arm({VK_RETURN});
+              form->acSaveExecute(form);
+              BoxAnswer::Disarm();
+              EXPECT_FALSE(form->Saved());
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find("'" + real.string() + "' is read-only"), std::string::npos)
+                  << BoxAnswer::texts[0];
+              EXPECT_EQ(app_test::ReadFile(real), kept);
+              EXPECT_TRUE(fs::is_symlink(link));
+            }),
+            0);
+}
+
 // ---- the busy guard -------------------------------------------------------------------------------------------
 
 // What the window did with a close, a second open and a save asked for while a project opens
