@@ -230,6 +230,24 @@ void InitLibxml() {
   (void)done;
 }
 
+// While a file is read, libxml2's messages that no parser context carries (a failed encoding
+// conversion, say) go nowhere: the parse error the reader reports says what was wrong, and a
+// damaged file is no reason to write to the program's standard error. This thread only.
+class QuietLibxml {
+ public:
+  QuietLibxml() : m_context(xmlGenericErrorContext), m_handler(xmlGenericError) {
+    xmlSetGenericErrorFunc(nullptr, &QuietLibxml::Ignore);
+  }
+  ~QuietLibxml() { xmlSetGenericErrorFunc(m_context, m_handler); }
+  QuietLibxml(const QuietLibxml&) = delete;
+  QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+ private:
+  static void Ignore(void*, const char*, ...) {}
+  void* m_context;
+  xmlGenericErrorFunc m_handler;
+};
+
 template <typename T>
 T Load(const uint8_t* record, size_t offset) {
   T value;
@@ -417,7 +435,7 @@ class NodeReader {
     // UTF-8 whatever the file declares; nothing from the network, no external entities or
     // document types, and libxml2's size limits stay on (no XML_PARSE_HUGE).
     m_reader.reset(xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), "project.xml", "UTF-8",
-                                      XML_PARSE_NONET | XML_PARSE_BIG_LINES));
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES));
     if (!m_reader) throw std::bad_alloc();
     xmlTextReaderSetStructuredErrorHandler(m_reader.get(), &NodeReader::OnError, this);
   }
@@ -725,6 +743,7 @@ bool SameProject(const Project& a, const Project& b) {
 std::u16string MoveMenuPaths(const std::u16string& menu, std::string_view from, std::string_view to) {
   if (menu.empty() || from.empty() || from == to || !XmlCanCarry(menu)) return menu;
   InitLibxml();
+  const QuietLibxml quiet;
   const std::string text = platform::Utf16ToUtf8(menu);
   if (text.size() > static_cast<size_t>(INT32_MAX)) return menu;
   // The menu's own XML, read as its engine reads it: no network, no document type used.
@@ -844,6 +863,7 @@ ReadOutcome ReadProject(std::string_view bytes, Project& project, std::string_vi
     return outcome;
   }
   InitLibxml();
+  const QuietLibxml quiet;
   try {
     NodeReader reader(bytes);
     // Up to the root element: a document type is refused before anything it declares is used.

@@ -628,7 +628,10 @@ TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) 
       {"garbage.kzm", "this is no project at all", "line 1"},
       {"wrong root.kzm", "<?xml version=\"1.0\"?>\n<Other format=\"1\"/>\n", "wrong root.kzm"},
       {"newer.kzm", "<?xml version=\"1.0\"?>\n<BrantwellProject format=\"2\"/>\n", "project format 2"},
+      // A FIFO named like a project (made below): refused at once, nothing waits on a writer.
+      {"fifo.kzm", "", "it is not a file"},
   };
+  ASSERT_EQ(::mkfifo((m_projects / "fifo.kzm").c_str(), 0600), 0);
   ASSERT_EQ(Run([&](TMainForm* form) {
               AddToLibrary(form, Media("two.mp4"));
               AddClip(form, 0);
