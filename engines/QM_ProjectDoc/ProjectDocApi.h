@@ -17,10 +17,12 @@
 //   PDSaveToFile(doc, fileName) -> 1/0            writes a temporary file in the target's folder,
 //                                                 flushes it and renames it over the target; on
 //                                                 any failure the old file is untouched and the
-//                                                 temporary one removed
+//                                                 temporary one removed. A link is followed (the
+//                                                 file it leads to is replaced and the link
+//                                                 stays); a read-only target is refused
 //   PDLoadFromFile(doc, fileName) -> 1/0          replaces the document with the file's project;
-//                                                 a missing, damaged or newer file leaves the
-//                                                 document empty
+//                                                 a missing, damaged or newer file, or one that is
+//                                                 no regular file, leaves the document empty
 //   PDGetLastError(doc, buffer, capacity) -> length of the text (without terminator)
 //                                                 why the last failing call of this document
 //                                                 failed; a save or load that succeeds clears it. The

@@ -113,7 +113,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     error = "it is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB";
     return false;
   }
+  // Room for what the file says it holds, so the text does not grow by doubling.
   bytes.clear();
+  bytes.reserve(static_cast<size_t>(info.st_size));
   std::vector<char> chunk(64 * 1024);
   for (;;) {
     const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());

@@ -464,6 +464,8 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(form->cbVideoquality->ItemIndex(), 2);
               EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
               EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+              // What was opened is what the file holds.
+              EXPECT_FALSE(form->IsProjectModified());
             }),
             0);
 }
