@@ -1028,6 +1028,14 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   ASSERT_EQ(Run([&](TMainForm* form) {
               AddToLibrary(form, Media("three.mp4"));
               AddClip(form, 0);
+              // Trimmed at its start and with a transition under a second: opened again, the
+              // project is the same, so the close below asks nothing.
+              const EngineHandle clip = LastClip(form);
+              TCSetPhysicalBegin(clip, 0.5);
+              TCSetLength(clip, 3.0);
+              const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TRSetTransID(TTSetClipTailTransID(track, clip, u"Wipe", 0.6), u"Wipe");
+              TTAdjustClipPos(track);
               Script({SaveDialogAnswer(project)});
               form->miSaveProjAsClick(form);
               ASSERT_TRUE(fs::exists(project));
