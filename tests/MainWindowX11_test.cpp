@@ -4,13 +4,16 @@
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
-// the program ends, and shown again at the next start.
+// the program ends, and shown again at the next start. A project named on the command line
+// opens unchanged and saves through the File menu, clicked through XTEST.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <dlfcn.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,15 +28,18 @@
 #include <thread>
 #include <vector>
 
+#include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "program/app/tests/ScratchProgramTest.h"
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -44,6 +50,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kFullName[] = "Zelvantic Brantwell";
+// Where the menu bar's File item is in the main window, and its Save item in the menu that
+// opens (main-window-x11-file-menu.png shows them).
+constexpr int kFileMenuX = 31, kFileMenuY = 51, kSaveItemX = 64, kSaveItemY = 112;
 
 // A program folder as the built one, with fresh settings, and a home and runtime folder.
 struct ScratchInstall {
@@ -81,8 +90,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& drop, const
   return result;
 }
 
-pid_t Start(const std::string& program, std::vector<std::string> environment) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+pid_t Start(const std::string& program, std::vector<std::string> environment,
+            std::vector<std::string> arguments = {}) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -373,6 +385,132 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   // empty would leave an empty list.
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
+  XCloseDisplay(display);
+}
+
+// The X pointer and keyboard driven through the XTEST extension (libXtst opened at run time).
+class XTestInput {
+ public:
+  explicit XTestInput(::Display* display) : m_display(display) {
+    m_library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) return;
+    m_motion = reinterpret_cast<decltype(m_motion)>(dlsym(m_library, "XTestFakeMotionEvent"));
+    m_button = reinterpret_cast<decltype(m_button)>(dlsym(m_library, "XTestFakeButtonEvent"));
+    m_key = reinterpret_cast<decltype(m_key)>(dlsym(m_library, "XTestFakeKeyEvent"));
+  }
+  ~XTestInput() {
+    if (m_library) dlclose(m_library);
+  }
+  bool Usable() const { return m_motion && m_button && m_key; }
+  void Click(int x, int y) {
+    m_motion(m_display, -1, x, y, 0);
+    m_button(m_display, 1, True, 0);
+    m_button(m_display, 1, False, 0);
+    XSync(m_display, False);
+  }
+  void Key(KeySym symbol) {
+    const unsigned code = XKeysymToKeycode(m_display, symbol);
+    m_key(m_display, code, True, 0);
+    m_key(m_display, code, False, 0);
+    XSync(m_display, False);
+  }
+
+ private:
+  ::Display* m_display;
+  void* m_library = nullptr;
+  int (*m_motion)(::Display*, int, int, int, unsigned long) = nullptr;
+  int (*m_button)(::Display*, unsigned, Bool, unsigned long) = nullptr;
+  int (*m_key)(::Display*, unsigned, Bool, unsigned long) = nullptr;
+};
+
+// A project saved by another installation of the program (job-demo makes its own), named on
+// the command line: the program opens it at start, and the desktop's close ends the program
+// without a question, nothing having changed. Its File menu's Save (clicked through X) then
+// writes the same project again, and the next close asks nothing either.
+TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(400));
+  ScratchInstall install("main-window-x11-project");
+  const fs::path clip = install.root.path / "Urlaub \xC3\xA4.mp4", project = install.root.path / "Urlaub.kzm",
+                 foreign = install.root.path / "as saved elsewhere.kzm";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  {
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, ":0"),
+                             {"--title", clip.string(), "--save-project", project.string()});
+    ASSERT_GT(demo, 0);
+    ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
+  }
+  fs::copy_file(project, foreign);
+
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  XTestInput input(display);
+  if (!input.Usable()) {
+    XCloseDisplay(display);
+    GTEST_SKIP() << "libXtst is not installed";
+  }
+  const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+
+  // Starts the program with the project, waits until it shows with the project open (its name
+  // in the title), does `act`, then closes it as the desktop does: it must end with code 0 at
+  // once, no question asked.
+  auto session = [&](const std::string& name, const std::function<void(const TopWindow&)>& act) {
+    SCOPED_TRACE(name);
+    const pid_t program = Start((install.program / "brantwell").string(),
+                                ProgramEnvironment(install, server.Display()), {project.string()});
+    ASSERT_GT(program, 0);
+    std::vector<TopWindow> windows;
+    bool opened = false;
+    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !opened && !WaitFor(program, 200ms);) {
+      windows = ViewableTopWindows(display);
+      opened = windows.size() == 1 && windows[0].title.find(project.string()) != std::string::npos;
+    }
+    EXPECT_TRUE(opened) << "the windows on the screen: " << Describe(windows);
+    if (opened) {
+      act(windows[0]);
+      SendDeleteWindow(display, windows[0].id);
+      const std::optional<int> exitCode = WaitFor(program, 20s);
+      if (!exitCode) SaveScreen(display, pictures / (name + "-not-closed.png"));
+      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
+                                                 << Describe(ViewableTopWindows(display));
+    }
+    if (!WaitFor(program, 0ms)) {
+      kill(program, SIGKILL);
+      WaitFor(program, 5s);
+    }
+  };
+
+  session("main-window-x11-project-open", [](const TopWindow&) {});
+  EXPECT_EQ(ReadText(project), ReadText(foreign)) << "the close wrote the project";
+
+  session("main-window-x11-project-save", [&](const TopWindow& window) {
+    struct stat before {};
+    stat(project.c_str(), &before);
+    input.Click(window.x + kFileMenuX, window.y + kFileMenuY);
+    std::this_thread::sleep_for(1s);
+    SaveScreen(display, pictures / "main-window-x11-file-menu.png");
+    input.Click(window.x + kSaveItemX, window.y + kSaveItemY);
+    // The save replaces the file (a new one renamed over it).
+    bool replaced = false;
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && !replaced;) {
+      struct stat now {};
+      replaced = stat(project.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+      if (!replaced) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(replaced) << "the File menu's Save did not write the project";
+  });
+  // Read from this installation, what it saved is the project it opened (the menu's template
+  // pictures now in this program folder, the temporary folder this computer's).
+  {
+    app_test::ScopedEnv programFolder("BRANTWELL_PROGRAM_DIR", install.program.string());
+    EXPECT_EQ(PDCompareXmlDocs(fs::path(foreign).u16string().c_str(), fs::path(project).u16string().c_str()), 0);
+  }
+  EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
   XCloseDisplay(display);
 }
 

@@ -277,6 +277,11 @@ ENGINE_API int32_t PDGetMenuXml(uintptr_t doc, char16_t* buffer, int32_t size) {
 
 ENGINE_API int32_t PDCompareXmlDocs(const char16_t* fileA, const char16_t* fileB) {
   return engines::Guarded("PDCompareXmlDocs", 1, [&]() -> int32_t {
-    return engines::project::SameProject(LoadProject(fileA), LoadProject(fileB)) ? 0 : 1;
+    Project a = LoadProject(fileA), b = LoadProject(fileB);
+    // The temporary folder is the saving computer's setting, never read back into a project:
+    // a project saved on another computer (or after the setting changed) is the same project.
+    std::memset(a.burner.tempFolder, 0, sizeof a.burner.tempFolder);
+    std::memset(b.burner.tempFolder, 0, sizeof b.burner.tempFolder);
+    return engines::project::SameProject(a, b) ? 0 : 1;
   });
 }

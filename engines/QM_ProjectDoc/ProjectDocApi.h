@@ -59,8 +59,9 @@
 //                                                 second call with a buffer of that many units
 //                                                 gets the whole text and the terminator
 //   PDCompareXmlDocs(fileA, fileB) -> 0 when both files hold the same project (titles, clips,
-//                                     burner record, menu text), non-zero when they differ or
-//                                     either cannot be read
+//                                     burner record but for its temporary folder, which is the
+//                                     saving computer's setting and never read back, menu
+//                                     text), non-zero when they differ or either cannot be read
 
 #include <cstddef>
 #include <cstdint>

@@ -462,7 +462,7 @@ const FieldAt kClipFieldOffsets[] = {
 };
 
 const FieldAt kBurnerFieldOffsets[] = {
-    {"tempFolder", offsetof(PDBurnerRecord, tempFolder)},  {"dvdFolder", offsetof(PDBurnerRecord, dvdFolder)},
+    {"dvdFolder", offsetof(PDBurnerRecord, dvdFolder)},
     {"isoFile", offsetof(PDBurnerRecord, isoFile)},        {"volumeLabel", offsetof(PDBurnerRecord, volumeLabel)},
     {"iso", offsetof(PDBurnerRecord, isoOutput)},          {"dvdFolderOutput", offsetof(PDBurnerRecord, dvdFolderOutput)},
     {"tvStandard", offsetof(PDBurnerRecord, tvStandard)},  {"aspect", offsetof(PDBurnerRecord, aspect)},
@@ -511,6 +511,10 @@ TEST_F(ProjectCompare, AnyOneChangedFieldDiffers) {
     reinterpret_cast<uint8_t*>(&content.burner)[field.offset] ^= 1;
     EXPECT_NE(CompareWithBase(content), 0) << field.name;
   }
+  // The temporary folder is the saving computer's setting, not a part of the project.
+  ProjectContent elsewhere = FullContent();
+  SetText(elsewhere.burner.tempFolder, u"/home/another/.cache/BrantwellTemp/");
+  EXPECT_EQ(CompareWithBase(elsewhere), 0) << "temporary folder";
   for (size_t offset = 0; offset < sizeof(DvdEncodeParam); offset += 4) {
     ProjectContent content = FullContent();
     reinterpret_cast<uint8_t*>(&content.blocks[1])[offset] ^= 1;
