@@ -437,16 +437,16 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
                                                  "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
                                                  "3", clip.string()}),
             0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   {
-    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, ":0"),
+    // job-demo runs the main window on its headless display, in a scratch install of its own.
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()),
                              {"--title", clip.string(), "--save-project", project.string()});
     ASSERT_GT(demo, 0);
     ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
   }
   fs::copy_file(project, foreign);
-
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   ::Display* display = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
   XTestInput input(display);
