@@ -23,17 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Project project;
   project.menuXml = u"untouched";
-  const ReadOutcome outcome = engines::project::ReadProject(bytes, project);
+  // A program folder of its own: a project saved elsewhere has its menu's paths moved into it.
+  constexpr std::string_view kProgramFolder = "/opt/brantwell";
+  const ReadOutcome outcome = engines::project::ReadProject(bytes, project, kProgramFolder);
   if (outcome.kind != ReadOutcome::Kind::Read) {
     Check(project.menuXml == u"untouched" && project.titles.empty());
     Check(outcome.kind == ReadOutcome::Kind::Newer ? outcome.format > engines::project::kProjectFormat
                                                    : !outcome.what.empty());
     return 0;
   }
-  const std::string written = engines::project::WriteProject(project);
+  const std::string written = engines::project::WriteProject(project, kProgramFolder);
   Project again;
-  Check(engines::project::ReadProject(written, again).kind == ReadOutcome::Kind::Read);
+  Check(engines::project::ReadProject(written, again, kProgramFolder).kind == ReadOutcome::Kind::Read);
   Check(engines::project::SameProject(project, again));
-  Check(engines::project::WriteProject(again) == written);
+  Check(engines::project::WriteProject(again, kProgramFolder) == written);
   return 0;
 }

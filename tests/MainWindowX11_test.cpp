@@ -4,7 +4,8 @@
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
-// the program ends, and shown again at the next start.
+// the program ends, and shown again at the next start. A project named on the command line
+// opens unchanged and saves through the File menu, clicked through XTEST.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "program/app/tests/ScratchProgramTest.h"
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
 #include <X11/Xatom.h>
@@ -46,6 +50,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kFullName[] = "Zelvantic Brantwell";
+// Where the menu bar's File item is in the main window, and its Save item in the menu that
+// opens (main-window-x11-file-menu.png shows them).
+constexpr int kFileMenuX = 31, kFileMenuY = 51, kSaveItemX = 64, kSaveItemY = 112;
 
 // A program folder as the built one, with fresh settings, and a home and runtime folder.
 struct ScratchInstall {
@@ -83,8 +90,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& drop, const
   return result;
 }
 
-pid_t Start(const std::string& program, std::vector<std::string> environment) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+pid_t Start(const std::string& program, std::vector<std::string> environment,
+            std::vector<std::string> arguments = {}) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -378,23 +388,31 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   XCloseDisplay(display);
 }
 
-// Pointer motion and keys through the server's XTEST extension, as a user's hand gives them
-// (libXtst is opened at run time; false from each call when it is missing).
+// Pointer motion, buttons and keys through the server's XTEST extension, as a user's hand gives
+// them (libXtst is opened at run time; false from each call when it is missing).
 class XTestInput {
  public:
   explicit XTestInput(::Display* display) : m_display(display) {
     m_library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!m_library) return;
-    m_motion = reinterpret_cast<int (*)(::Display*, int, int, int, unsigned long)>(dlsym(m_library, "XTestFakeMotionEvent"));
-    m_key = reinterpret_cast<int (*)(::Display*, unsigned, int, unsigned long)>(dlsym(m_library, "XTestFakeKeyEvent"));
+    m_motion = reinterpret_cast<decltype(m_motion)>(dlsym(m_library, "XTestFakeMotionEvent"));
+    m_button = reinterpret_cast<decltype(m_button)>(dlsym(m_library, "XTestFakeButtonEvent"));
+    m_key = reinterpret_cast<decltype(m_key)>(dlsym(m_library, "XTestFakeKeyEvent"));
   }
   ~XTestInput() {
     if (m_library) dlclose(m_library);
   }
-  bool Usable() const { return m_motion && m_key; }
+  bool Usable() const { return m_motion && m_button && m_key; }
   bool MoveTo(int x, int y) {
     if (!Usable()) return false;
     m_motion(m_display, -1, x, y, CurrentTime);
+    XSync(m_display, False);
+    return true;
+  }
+  bool Click(int x, int y) {
+    if (!MoveTo(x, y)) return false;
+    m_button(m_display, 1, True, CurrentTime);
+    m_button(m_display, 1, False, CurrentTime);
     XSync(m_display, False);
     return true;
   }
@@ -411,7 +429,8 @@ class XTestInput {
   ::Display* m_display;
   void* m_library = nullptr;
   int (*m_motion)(::Display*, int, int, int, unsigned long) = nullptr;
-  int (*m_key)(::Display*, unsigned, int, unsigned long) = nullptr;
+  int (*m_button)(::Display*, unsigned, Bool, unsigned long) = nullptr;
+  int (*m_key)(::Display*, unsigned, Bool, unsigned long) = nullptr;
 };
 
 // A drop lands where the file manager lets the files go, wherever the pointer was before: the
@@ -490,6 +509,99 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
     kill(program, SIGKILL);
     WaitFor(program, 5s);
   }
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
+// A project saved by another installation of the program (job-demo makes its own), named on
+// the command line: the program opens it at start, and the desktop's close ends the program
+// without a question, nothing having changed. Its File menu's Save (clicked through X) then
+// writes the same project again, and the next close asks nothing either.
+TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(400));
+  ScratchInstall install("main-window-x11-project");
+  const fs::path clip = install.root.path / "Urlaub \xC3\xA4.mp4", project = install.root.path / "Urlaub.kzm",
+                 foreign = install.root.path / "as saved elsewhere.kzm";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  {
+    // job-demo runs the main window on its headless display, in a scratch install of its own.
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()),
+                             {"--title", clip.string(), "--save-project", project.string()});
+    ASSERT_GT(demo, 0);
+    ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
+  }
+  fs::copy_file(project, foreign);
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  XTestInput input(display);
+  if (!input.Usable()) {
+    XCloseDisplay(display);
+    GTEST_SKIP() << "libXtst is not installed";
+  }
+  const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+
+  // Starts the program with the project, waits until it shows with the project open (its name
+  // in the title), does `act`, then closes it as the desktop does: it must end with code 0 at
+  // once, no question asked.
+  auto session = [&](const std::string& name, const std::function<void(const TopWindow&)>& act) {
+    SCOPED_TRACE(name);
+    const pid_t program = Start((install.program / "brantwell").string(),
+                                ProgramEnvironment(install, server.Display()), {project.string()});
+    ASSERT_GT(program, 0);
+    std::vector<TopWindow> windows;
+    bool opened = false;
+    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !opened && !WaitFor(program, 200ms);) {
+      windows = ViewableTopWindows(display);
+      opened = windows.size() == 1 && windows[0].title.find(project.string()) != std::string::npos;
+    }
+    EXPECT_TRUE(opened) << "the windows on the screen: " << Describe(windows);
+    if (opened) {
+      act(windows[0]);
+      SendDeleteWindow(display, windows[0].id);
+      const std::optional<int> exitCode = WaitFor(program, 20s);
+      if (!exitCode) SaveScreen(display, pictures / (name + "-not-closed.png"));
+      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
+                                                 << Describe(ViewableTopWindows(display));
+    }
+    if (!WaitFor(program, 0ms)) {
+      kill(program, SIGKILL);
+      WaitFor(program, 5s);
+    }
+  };
+
+  session("main-window-x11-project-open", [](const TopWindow&) {});
+  EXPECT_EQ(ReadText(project), ReadText(foreign)) << "the close wrote the project";
+
+  session("main-window-x11-project-save", [&](const TopWindow& window) {
+    struct stat before {};
+    stat(project.c_str(), &before);
+    input.Click(window.x + kFileMenuX, window.y + kFileMenuY);
+    std::this_thread::sleep_for(1s);
+    SaveScreen(display, pictures / "main-window-x11-file-menu.png");
+    input.Click(window.x + kSaveItemX, window.y + kSaveItemY);
+    // The save replaces the file (a new one renamed over it).
+    bool replaced = false;
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && !replaced;) {
+      struct stat now {};
+      replaced = stat(project.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+      if (!replaced) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(replaced) << "the File menu's Save did not write the project";
+  });
+  // Read from this installation, what it saved is the project it opened (the menu's template
+  // pictures now in this program folder, the temporary folder this computer's).
+  {
+    app_test::ScopedEnv programFolder("BRANTWELL_PROGRAM_DIR", install.program.string());
+    EXPECT_EQ(PDCompareXmlDocs(fs::path(foreign).u16string().c_str(), fs::path(project).u16string().c_str()), 0);
+  }
+  EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
   XCloseDisplay(display);
 }
 

@@ -8,6 +8,7 @@
 #include "engines/QM_ProjectDoc/ProjectFileIo.h"
 #include "engines/common/EngineGuard.h"
 #include "engines/common/EngineHandles.h"
+#include "platform/kernel/ProgramFolder.h"
 #include "platform/kernel/Unicode.h"
 
 namespace {
@@ -80,7 +81,7 @@ Project LoadProject(const char16_t* fileName) {
   if (!engines::project::ReadWholeFile(platform::Utf16ToUtf8(engines::ReadText(fileName)), bytes, error))
     Fail("cannot open " + name + ": " + error);
   Project project;
-  const auto outcome = engines::project::ReadProject(bytes, project);
+  const auto outcome = engines::project::ReadProject(bytes, project, platform::ProgramFolder());
   switch (outcome.kind) {
     case engines::project::ReadOutcome::Kind::Read:
       return project;
@@ -110,7 +111,7 @@ ENGINE_API int32_t PDSaveToFile(uintptr_t doc, const char16_t* fileName) {
     document.lastError.clear();
     const std::u16string name = engines::ReadText(fileName);
     if (name.empty()) Fail("cannot save a project without a file name");
-    const std::string bytes = engines::project::WriteProject(document.project);
+    const std::string bytes = engines::project::WriteProject(document.project, platform::ProgramFolder());
     std::string error;
     if (!engines::project::ReplaceFile(platform::Utf16ToUtf8(name), bytes, error))
       Fail("cannot save " + Quoted(fileName) + ": " + error);
@@ -169,7 +170,9 @@ ENGINE_API int32_t PDAddClip(uintptr_t doc, int32_t title, const void* record) {
     PDClipRecord clip;
     std::memcpy(&clip, record, sizeof clip);
     CheckClip(clip, "clip " + std::to_string(clips.size() + 1) + " of title " + std::to_string(title + 1));
-    clips.push_back(clip);
+    engines::project::StoredClip stored;
+    if (!engines::project::StoredClip::FromRecord(clip, stored)) Fail("the clip record cannot be kept");
+    clips.push_back(std::move(stored));
     return static_cast<int32_t>(clips.size());
   });
 }
@@ -195,12 +198,38 @@ ENGINE_API int32_t PDGetClipInfo(uintptr_t doc, int32_t title, int32_t clip, voi
     if (title < 0 || title >= static_cast<int32_t>(titles.size())) return 0;
     const auto& clips = titles[static_cast<size_t>(title)].clips;
     if (clip < 0 || clip >= static_cast<int32_t>(clips.size())) return 0;
-    std::memcpy(record, &clips[static_cast<size_t>(clip)], sizeof(PDClipRecord));
+    clips[static_cast<size_t>(clip)].ToRecord(*static_cast<PDClipRecord*>(record));
     return 1;
   });
   // A caller never reads what its buffer held before.
   if (!found) PDInitClipInfo(record);
   return found;
+}
+
+ENGINE_API int32_t PDSetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double seconds) {
+  return WithDocument("PDSetClipTransitionLength", doc, 0, [&](ProjectDocument& document) -> int32_t {
+    auto& titles = document.project.titles;
+    if (title < 0 || title >= static_cast<int32_t>(titles.size()) || clip < 0 ||
+        clip >= static_cast<int32_t>(titles[static_cast<size_t>(title)].clips.size()))
+      Fail("there is no clip " + std::to_string(clip + 1) + " of title " + std::to_string(title + 1));
+    if (!engines::project::IsLength(seconds)) Fail("a transition's length is a number of seconds from 0 up");
+    titles[static_cast<size_t>(title)].clips[static_cast<size_t>(clip)].SetTransitionLength(seconds);
+    return 1;
+  });
+}
+
+ENGINE_API int32_t PDGetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double* seconds) {
+  if (!seconds) return 0;
+  return WithDocument("PDGetClipTransitionLength", doc, 0, [&](ProjectDocument& document) -> int32_t {
+    const auto& titles = document.project.titles;
+    if (title < 0 || title >= static_cast<int32_t>(titles.size())) return 0;
+    const auto& clips = titles[static_cast<size_t>(title)].clips;
+    if (clip < 0 || clip >= static_cast<int32_t>(clips.size())) return 0;
+    const std::optional<double>& length = clips[static_cast<size_t>(clip)].TransitionLength();
+    if (!length) return 0;
+    *seconds = *length;
+    return 1;
+  });
 }
 
 ENGINE_API int32_t PDSetDvdBurnerParam(uintptr_t doc, const void* record) {
@@ -248,6 +277,11 @@ ENGINE_API int32_t PDGetMenuXml(uintptr_t doc, char16_t* buffer, int32_t size) {
 
 ENGINE_API int32_t PDCompareXmlDocs(const char16_t* fileA, const char16_t* fileB) {
   return engines::Guarded("PDCompareXmlDocs", 1, [&]() -> int32_t {
-    return engines::project::SameProject(LoadProject(fileA), LoadProject(fileB)) ? 0 : 1;
+    Project a = LoadProject(fileA), b = LoadProject(fileB);
+    // The temporary folder is the saving computer's setting, never read back into a project:
+    // a project saved on another computer (or after the setting changed) is the same project.
+    std::memset(a.burner.tempFolder, 0, sizeof a.burner.tempFolder);
+    std::memset(b.burner.tempFolder, 0, sizeof b.burner.tempFolder);
+    return engines::project::SameProject(a, b) ? 0 : 1;
   });
 }

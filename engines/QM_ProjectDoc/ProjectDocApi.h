@@ -7,8 +7,9 @@
 //
 // Handles live in the engines' handle space: a destroyed document's handle is stale, and every
 // call with it does nothing and answers 0. Texts are zero-terminated UTF-16 (null reads as
-// empty); file names too. Records are copied in and out at once, byte for byte, and their
-// layouts below are fixed: the program keeps its own copies of them. Every entry may be called
+// empty); file names too. Records are copied in and out at once, and their layouts below are
+// fixed: the program keeps its own copies of them. A document keeps a clip record's texts up to
+// their terminators and every other byte as given; what follows a terminator comes back zero. Every entry may be called
 // from any thread; each document has its own lock. Nothing throws.
 //
 //   PDCreateProjDoc() -> handle                   a new empty document (0 only when out of memory)
@@ -16,10 +17,12 @@
 //   PDSaveToFile(doc, fileName) -> 1/0            writes a temporary file in the target's folder,
 //                                                 flushes it and renames it over the target; on
 //                                                 any failure the old file is untouched and the
-//                                                 temporary one removed
+//                                                 temporary one removed. A link is followed (the
+//                                                 file it leads to is replaced and the link
+//                                                 stays); a read-only target is refused
 //   PDLoadFromFile(doc, fileName) -> 1/0          replaces the document with the file's project;
-//                                                 a missing, damaged or newer file leaves the
-//                                                 document empty
+//                                                 a missing, damaged or newer file, or one that is
+//                                                 no regular file, leaves the document empty
 //   PDGetLastError(doc, buffer, capacity) -> length of the text (without terminator)
 //                                                 why the last failing call of this document
 //                                                 failed; a save or load that succeeds clears it. The
@@ -38,6 +41,15 @@
 //   PDGetClipInfo(doc, title, clip, record) -> 1/0
 //                                                 copies the record out; an unknown clip fills it
 //                                                 as PDInitClipInfo does and answers 0
+//   PDSetClipTransitionLength(doc, title, clip, seconds) -> 1/0
+//                                                 the exact length of the clip's tail transition,
+//                                                 kept beside the record's whole seconds (which
+//                                                 older readers take); finite and not negative
+//   PDGetClipTransitionLength(doc, title, clip, &seconds) -> 1/0
+//                                                 1 and the exact length when the document holds
+//                                                 one for the clip (a project saved by an older
+//                                                 version has whole seconds only): 0 otherwise,
+//                                                 seconds untouched
 //   PDSetDvdBurnerParam(doc, record) -> 1/0       every text must end within its field
 //   PDGetDvdBurnerParam(doc, record) -> 1/0       all zero until one was set or loaded
 //   PDSetMenuXml(doc, text) -> 1/0                at most PD_MAX_MENU_UNITS units
@@ -47,8 +59,9 @@
 //                                                 second call with a buffer of that many units
 //                                                 gets the whole text and the terminator
 //   PDCompareXmlDocs(fileA, fileB) -> 0 when both files hold the same project (titles, clips,
-//                                     burner record, menu text), non-zero when they differ or
-//                                     either cannot be read
+//                                     burner record but for its temporary folder, which is the
+//                                     saving computer's setting and never read back, menu
+//                                     text), non-zero when they differ or either cannot be read
 
 #include <cstddef>
 #include <cstdint>
@@ -221,6 +234,8 @@ ENGINE_API int32_t PDAddClip(uintptr_t doc, int32_t title, const void* record);
 ENGINE_API int32_t PDGetSlideshowCount(uintptr_t doc);
 ENGINE_API int32_t PDGetClipCount(uintptr_t doc, int32_t title);
 ENGINE_API int32_t PDGetClipInfo(uintptr_t doc, int32_t title, int32_t clip, void* record);
+ENGINE_API int32_t PDSetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double seconds);
+ENGINE_API int32_t PDGetClipTransitionLength(uintptr_t doc, int32_t title, int32_t clip, double* seconds);
 ENGINE_API int32_t PDSetDvdBurnerParam(uintptr_t doc, const void* record);
 ENGINE_API int32_t PDGetDvdBurnerParam(uintptr_t doc, void* record);
 ENGINE_API int32_t PDSetMenuXml(uintptr_t doc, const char16_t* text);

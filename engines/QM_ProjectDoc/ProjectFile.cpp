@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 
 #include <charconv>
@@ -218,11 +219,6 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-struct ParserFree {
-  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-using ParserPtr = std::unique_ptr<xmlParserCtxt, ParserFree>;
-
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // libxml2 sets up its globals once, before any thread parses.
@@ -233,6 +229,24 @@ void InitLibxml() {
   }();
   (void)done;
 }
+
+// While a file is read, libxml2's messages that no parser context carries (a failed encoding
+// conversion, say) go nowhere: the parse error the reader reports says what was wrong, and a
+// damaged file is no reason to write to the program's standard error. This thread only.
+class QuietLibxml {
+ public:
+  QuietLibxml() : m_context(xmlGenericErrorContext), m_handler(xmlGenericError) {
+    xmlSetGenericErrorFunc(nullptr, &QuietLibxml::Ignore);
+  }
+  ~QuietLibxml() { xmlSetGenericErrorFunc(m_context, m_handler); }
+  QuietLibxml(const QuietLibxml&) = delete;
+  QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+ private:
+  static void Ignore(void*, const char*, ...) {}
+  void* m_context;
+  xmlGenericErrorFunc m_handler;
+};
 
 template <typename T>
 T Load(const uint8_t* record, size_t offset) {
@@ -298,12 +312,10 @@ struct Damage {
   std::string what;
 };
 
-[[noreturn]] void Refuse(const xmlNode* node, std::string what) {
-  throw Damage{node ? xmlGetLineNo(node) : 0, std::move(what)};
-}
+[[noreturn]] void Refuse(long line, std::string what) { throw Damage{line, std::move(what)}; }
 
-bool Is(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+[[noreturn]] void Refuse(const xmlNode* node, std::string what) {
+  Refuse(node ? xmlGetLineNo(node) : 0, std::move(what));
 }
 
 // An attribute's value; false when the element has none.
@@ -349,17 +361,17 @@ std::string Quoted(const std::string& text) {
   return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
 }
 
-void ReadText(const xmlNode* node, const std::string& context, const std::string& value, bool hex, size_t units,
+void ReadText(long line, const std::string& context, const std::string& value, bool hex, size_t units,
               const char* name, std::u16string& text) {
   if (hex) {
     if (!UnitsFromHex(value, text))
-      Refuse(node, std::string(name) + " of " + context + " is not UTF-16 units in hexadecimal");
-    if (text.find(u'\0') != std::u16string::npos) Refuse(node, std::string(name) + " of " + context + " holds a zero unit");
+      Refuse(line, std::string(name) + " of " + context + " is not UTF-16 units in hexadecimal");
+    if (text.find(u'\0') != std::u16string::npos) Refuse(line, std::string(name) + " of " + context + " holds a zero unit");
   } else {
     text = platform::Utf8ToUtf16(value);
   }
   if (text.size() > units - 1)
-    Refuse(node, std::string(name) + " of " + context + " is longer than " + std::to_string(units - 1) + " characters");
+    Refuse(line, std::string(name) + " of " + context + " is longer than " + std::to_string(units - 1) + " characters");
 }
 
 void ReadElement(const xmlNode* node, const std::string& context, uint8_t* record, const Field* fields, size_t count) {
@@ -393,7 +405,7 @@ void ReadElement(const xmlNode* node, const std::string& context, uint8_t* recor
       }
       case Kind::Text: {
         std::u16string text;
-        ReadText(node, context, value, HexListed(hexNames, field.name), field.units, field.name, text);
+        ReadText(xmlGetLineNo(node), context, value, HexListed(hexNames, field.name), field.units, field.name, text);
         char16_t* target = reinterpret_cast<char16_t*>(record + field.offset);
         std::memset(target, 0, field.units * sizeof(char16_t));
         std::memcpy(target, text.data(), text.size() * sizeof(char16_t));
@@ -403,67 +415,232 @@ void ReadElement(const xmlNode* node, const std::string& context, uint8_t* recor
   }
 }
 
-// The one child element of that name; refused when missing or repeated.
-const xmlNode* OnlyChild(const xmlNode* parent, const char* name, const std::string& context) {
-  const xmlNode* found = nullptr;
-  for (const xmlNode* child = parent->children; child; child = child->next) {
-    if (!Is(child, name)) continue;
-    if (found) Refuse(child, context + " has more than one " + name);
-    found = child;
+// ---------------------------------------------------------------------------------------------
+// The file is read as a stream of nodes (libxml2's reader), never as a whole tree: a file takes
+// about its own size again to read, however many elements it holds.
+
+struct ReaderFree {
+  void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+};
+using ReaderPtr = std::unique_ptr<xmlTextReader, ReaderFree>;
+
+// A file that is not well-formed: the parser's first error, where it found it.
+struct NotXml {
+  std::string what;
+};
+
+class NodeReader {
+ public:
+  explicit NodeReader(std::string_view bytes) {
+    // UTF-8 whatever the file declares; nothing from the network, no external entities or
+    // document types, and libxml2's size limits stay on (no XML_PARSE_HUGE).
+    m_reader.reset(xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), "project.xml", "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES));
+    if (!m_reader) throw std::bad_alloc();
+    xmlTextReaderSetStructuredErrorHandler(m_reader.get(), &NodeReader::OnError, this);
   }
-  if (!found) Refuse(parent, context + " has no " + name);
-  return found;
+
+  // Moves to the next node; false at the end of the file.
+  bool Read() {
+    const int result = xmlTextReaderRead(m_reader.get());
+    if (result < 0 || !m_firstError.empty()) {
+      throw NotXml{m_firstError.empty() ? "line 1, column 1: the file is not XML" : m_firstError};
+    }
+    return result == 1;
+  }
+
+  int Type() const { return xmlTextReaderNodeType(m_reader.get()); }
+  int Depth() const { return xmlTextReaderDepth(m_reader.get()); }
+  bool IsEmpty() const { return xmlTextReaderIsEmptyElement(m_reader.get()) == 1; }
+  bool IsElement(const char* name) const {
+    return Type() == XML_READER_TYPE_ELEMENT && xmlStrcmp(xmlTextReaderConstLocalName(m_reader.get()), X(name)) == 0 &&
+           xmlTextReaderConstPrefix(m_reader.get()) == nullptr;
+  }
+  bool IsEndOf(int depth) const { return Type() == XML_READER_TYPE_END_ELEMENT && Depth() == depth; }
+  // The current node, valid until the next move.
+  const xmlNode* Node() const { return xmlTextReaderCurrentNode(m_reader.get()); }
+  long Line() const { return xmlGetLineNo(Node()); }
+  const char* Value() const { return reinterpret_cast<const char*>(xmlTextReaderConstValue(m_reader.get())); }
+
+  // Moves past the end of the current element, whatever it holds.
+  void SkipElement() {
+    if (Type() != XML_READER_TYPE_ELEMENT || IsEmpty()) return;
+    const int depth = Depth();
+    while (Read())
+      if (IsEndOf(depth)) return;
+  }
+
+ private:
+  static void OnError(void* data, xmlErrorPtr error) {
+    auto* self = static_cast<NodeReader*>(data);
+    if (!error || error->level < XML_ERR_ERROR || !self->m_firstError.empty()) return;
+    std::string message = error->message ? error->message : "the file is not XML";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    self->m_firstError =
+        "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
+  }
+
+  ReaderPtr m_reader;
+  std::string m_firstError;
+};
+
+// Reads the children of the element the reader is on, up to its end. `children` names the
+// elements that must each come exactly once (read by `read`); other elements are passed over.
+// `context` names the element in messages.
+template <size_t N, typename ReadChild>
+void ReadOnlyChildren(NodeReader& reader, long line, const std::string& context, const char* const (&children)[N],
+                      ReadChild read) {
+  bool seen[N] = {};
+  if (!reader.IsEmpty()) {
+    const int depth = reader.Depth();
+    while (reader.Read() && !reader.IsEndOf(depth)) {
+      if (reader.Type() != XML_READER_TYPE_ELEMENT) continue;
+      bool known = false;
+      for (size_t i = 0; i < N && !known; ++i) {
+        if (!reader.IsElement(children[i])) continue;
+        known = true;
+        if (seen[i]) Refuse(reader.Node(), context + " has more than one " + children[i]);
+        seen[i] = true;
+        read(i);
+      }
+      reader.SkipElement();
+    }
+  }
+  for (size_t i = 0; i < N; ++i)
+    if (!seen[i]) Refuse(line, context + " has no " + children[i]);
 }
 
-PDClipRecord ReadClip(const xmlNode* node, const std::string& context) {
+StoredClip ReadClip(NodeReader& reader, const std::string& context) {
   PDClipRecord clip;
   InitClipRecord(clip);
   uint8_t* record = reinterpret_cast<uint8_t*>(&clip);
-  ReadElement(node, context, record, kClipFields, Count(kClipFields));
-  ReadElement(OnlyChild(node, "Crop", context), "the crop of " + context, record, kCropFields, Count(kCropFields));
-  ReadElement(OnlyChild(node, "Transition", context), "the transition of " + context, record, kTransitionFields,
-              Count(kTransitionFields));
-  ReadElement(OnlyChild(node, "Watermark", context), "the watermark of " + context, record, kWaterMarkFields,
-              Count(kWaterMarkFields));
-  ReadElement(OnlyChild(node, "Subtitle", context), "the subtitle of " + context, record, kSubtitleFields,
-              Count(kSubtitleFields));
-  return clip;
+  std::optional<double> transitionLength;
+  ReadElement(reader.Node(), context, record, kClipFields, Count(kClipFields));
+  static const char* const kChildren[] = {"Crop", "Transition", "Watermark", "Subtitle"};
+  ReadOnlyChildren(reader, reader.Line(), context, kChildren, [&](size_t child) {
+    switch (child) {
+      case 0:
+        ReadElement(reader.Node(), "the crop of " + context, record, kCropFields, Count(kCropFields));
+        break;
+      case 1: {
+        ReadElement(reader.Node(), "the transition of " + context, record, kTransitionFields,
+                    Count(kTransitionFields));
+        // The exact length beside the whole seconds; a file of an older version has none.
+        std::string value;
+        if (Attribute(reader.Node(), "length", value)) {
+          double seconds = 0;
+          if (!ParseDouble(value, seconds) || !IsLength(seconds))
+            Refuse(reader.Node(), "length=" + Quoted(value) + " of the transition of " + context +
+                                      " is not a length in seconds");
+          transitionLength = seconds;
+        }
+        break;
+      }
+      case 2:
+        ReadElement(reader.Node(), "the watermark of " + context, record, kWaterMarkFields, Count(kWaterMarkFields));
+        break;
+      default:
+        ReadElement(reader.Node(), "the subtitle of " + context, record, kSubtitleFields, Count(kSubtitleFields));
+        break;
+    }
+  });
+  StoredClip stored;
+  // Every text was read within its field's length, so each ends within its field.
+  if (!StoredClip::FromRecord(clip, stored)) Refuse(reader.Line(), context + " cannot be kept");
+  stored.SetTransitionLength(transitionLength);
+  return stored;
 }
 
-Title ReadTitle(const xmlNode* node, int number) {
+Title ReadTitle(NodeReader& reader, int number) {
   const std::string context = "title " + std::to_string(number);
+  const long line = reader.Line();
   Title title;
-  ReadElement(OnlyChild(node, "Encoding", context), "the encoding block of " + context, title.encodeBlock.data(),
-              kEncodeFields, Count(kEncodeFields));
-  for (const xmlNode* child = node->children; child; child = child->next) {
-    if (!Is(child, "Clip")) continue;
-    if (title.clips.size() >= static_cast<size_t>(PD_MAX_CLIPS))
-      Refuse(child, context + " has more than " + std::to_string(PD_MAX_CLIPS) + " clips");
-    title.clips.push_back(ReadClip(child, "clip " + std::to_string(title.clips.size() + 1) + " of " + context));
+  bool encoding = false;
+  if (!reader.IsEmpty()) {
+    const int depth = reader.Depth();
+    while (reader.Read() && !reader.IsEndOf(depth)) {
+      if (reader.IsElement("Encoding")) {
+        if (encoding) Refuse(reader.Node(), context + " has more than one Encoding");
+        encoding = true;
+        ReadElement(reader.Node(), "the encoding block of " + context, title.encodeBlock.data(), kEncodeFields,
+                    Count(kEncodeFields));
+        reader.SkipElement();
+      } else if (reader.IsElement("Clip")) {
+        if (title.clips.size() >= static_cast<size_t>(PD_MAX_CLIPS))
+          Refuse(reader.Node(), context + " has more than " + std::to_string(PD_MAX_CLIPS) + " clips");
+        title.clips.push_back(ReadClip(reader, "clip " + std::to_string(title.clips.size() + 1) + " of " + context));
+      } else {
+        reader.SkipElement();
+      }
+    }
   }
+  if (!encoding) Refuse(line, context + " has no Encoding");
   return title;
 }
 
-std::u16string ReadMenu(const xmlNode* node) {
-  std::string text;
-  for (const xmlNode* child = node->children; child; child = child->next) {
-    if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
-      text += reinterpret_cast<const char*>(child->content);
-  }
+std::u16string ReadMenu(NodeReader& reader, std::string& programFolder) {
   std::string hexNames;
-  Attribute(node, "hex", hexNames);
+  Attribute(reader.Node(), "hex", hexNames);
+  const long line = reader.Line();
+  programFolder.clear();
+  if (Attribute(reader.Node(), "programFolder", programFolder)) {
+    while (programFolder.size() > 1 && programFolder.back() == '/') programFolder.pop_back();
+    if (programFolder.size() < 2 || programFolder.front() != '/')
+      Refuse(line, "programFolder=" + Quoted(programFolder) + " of the menu is not a folder");
+  }
+  // The menu's character data: every text directly inside <Menu>, elements in it passed over.
+  std::string text;
+  const size_t limit = static_cast<size_t>(PD_MAX_MENU_UNITS) * 4 + 4;
+  if (!reader.IsEmpty()) {
+    const int depth = reader.Depth();
+    while (reader.Read() && !reader.IsEndOf(depth)) {
+      switch (reader.Type()) {
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+          if (reader.Depth() == depth + 1 && reader.Value()) text += reader.Value();
+          if (text.size() > limit)
+            Refuse(line, "the text of the menu is longer than " + std::to_string(PD_MAX_MENU_UNITS) + " characters");
+          break;
+        default:
+          reader.SkipElement();
+          break;
+      }
+    }
+  }
   std::u16string menu;
-  ReadText(node, "the menu", text, HexListed(hexNames, "text"), static_cast<size_t>(PD_MAX_MENU_UNITS) + 1, "the text",
+  ReadText(line, "the menu", text, HexListed(hexNames, "text"), static_cast<size_t>(PD_MAX_MENU_UNITS) + 1, "the text",
            menu);
   return menu;
 }
 
-std::string ParseErrorText(xmlParserCtxt* context) {
-  const xmlError* error = xmlCtxtGetLastError(context);
-  if (!error || !error->message) return "line 1, column 1: the file is not XML";
-  std::string message = error->message;
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  return "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
+// Reads the root's content up to its end.
+void ReadContent(NodeReader& reader, Project& read, std::string& menuFolder) {
+  bool burner = false, menu = false;
+  if (reader.IsEmpty()) Refuse(reader.Node(), "the project has no Burner");
+  const long line = reader.Line();
+  while (reader.Read() && !reader.IsEndOf(0)) {
+    if (reader.IsElement("Title")) {
+      if (read.titles.size() >= static_cast<size_t>(PD_MAX_TITLES))
+        Refuse(reader.Node(), "the project has more than " + std::to_string(PD_MAX_TITLES) + " titles");
+      read.titles.push_back(ReadTitle(reader, static_cast<int>(read.titles.size()) + 1));
+    } else if (reader.IsElement("Burner")) {
+      if (burner) Refuse(reader.Node(), "the project has more than one Burner");
+      burner = true;
+      ReadElement(reader.Node(), "the burner settings", reinterpret_cast<uint8_t*>(&read.burner), kBurnerFields,
+                  Count(kBurnerFields));
+      reader.SkipElement();
+    } else if (reader.IsElement("Menu")) {
+      if (menu) Refuse(reader.Node(), "the project has more than one Menu");
+      menu = true;
+      read.menuXml = ReadMenu(reader, menuFolder);
+    } else {
+      reader.SkipElement();
+    }
+  }
+  if (!burner) Refuse(line, "the project has no Burner");
+  if (!menu) Refuse(line, "the project has no Menu");
 }
 
 }  // namespace
@@ -478,6 +655,78 @@ bool FieldText(const char16_t* field, size_t units, std::u16string& text) {
   return false;
 }
 
+namespace {
+
+// The texts of a clip record, by their place in it, in the record's order.
+struct TextField {
+  const char* name;
+  size_t offset;
+  size_t units;
+};
+
+constexpr TextField kClipTexts[StoredClip::kTextCount] = {
+    {"file", offsetof(PDClipRecord, fileName), 512},
+    {"transition", offsetof(PDClipRecord, transitionId), 64},
+    {"watermark picture", kWaterMarkBase + offsetof(PDWaterMark, imageFile), 1024},
+    {"watermark text", kWaterMarkBase + offsetof(PDWaterMark, text), 1024},
+    {"watermark font", kWaterMarkBase + offsetof(PDWaterMark, fontName), 128},
+    {"subtitle font", kSubtitleBase + offsetof(PDSubtitle, fontName), 128},
+};
+
+constexpr size_t TextBytes() {
+  size_t bytes = 0;
+  for (const TextField& field : kClipTexts) bytes += field.units * sizeof(char16_t);
+  return bytes;
+}
+static_assert(sizeof(PDClipRecord) - TextBytes() == StoredClip::kNumberBytes);
+static_assert(sizeof(PDClipRecord::fileName) == 1024 && sizeof(PDClipRecord::transitionId) == 128 &&
+              sizeof(PDWaterMark::imageFile) == 2048 && sizeof(PDWaterMark::text) == 2048 &&
+              sizeof(PDWaterMark::fontName) == 256 && sizeof(PDSubtitle::fontName) == 256);
+
+// Calls `bytes(recordOffset, length)` for each run of the record's bytes between its texts.
+template <typename Run>
+void ForNumberRuns(Run bytes) {
+  size_t at = 0;
+  for (const TextField& field : kClipTexts) {
+    bytes(at, field.offset - at);
+    at = field.offset + field.units * sizeof(char16_t);
+  }
+  bytes(at, sizeof(PDClipRecord) - at);
+}
+
+}  // namespace
+
+bool StoredClip::FromRecord(const PDClipRecord& record, StoredClip& stored, const char** field) {
+  StoredClip clip;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  for (size_t i = 0; i < kTextCount; ++i) {
+    const TextField& text = kClipTexts[i];
+    if (!FieldText(reinterpret_cast<const char16_t*>(bytes + text.offset), text.units, clip.m_texts[i])) {
+      if (field) *field = text.name;
+      return false;
+    }
+  }
+  size_t kept = 0;
+  ForNumberRuns([&](size_t offset, size_t length) {
+    std::memcpy(clip.m_numbers.data() + kept, bytes + offset, length);
+    kept += length;
+  });
+  stored = std::move(clip);
+  return true;
+}
+
+void StoredClip::ToRecord(PDClipRecord& record) const {
+  InitClipRecord(record);
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  size_t kept = 0;
+  ForNumberRuns([&](size_t offset, size_t length) {
+    std::memcpy(bytes + offset, m_numbers.data() + kept, length);
+    kept += length;
+  });
+  for (size_t i = 0; i < kTextCount; ++i)
+    std::memcpy(bytes + kClipTexts[i].offset, m_texts[i].data(), m_texts[i].size() * sizeof(char16_t));
+}
+
 bool SameProject(const Project& a, const Project& b) {
   if (a.titles.size() != b.titles.size() || a.menuXml != b.menuXml ||
       std::memcmp(&a.burner, &b.burner, sizeof a.burner) != 0)
@@ -486,13 +735,70 @@ bool SameProject(const Project& a, const Project& b) {
     const Title& x = a.titles[t];
     const Title& y = b.titles[t];
     if (x.encodeBlock != y.encodeBlock || x.clips.size() != y.clips.size()) return false;
-    for (size_t c = 0; c < x.clips.size(); ++c)
-      if (std::memcmp(&x.clips[c], &y.clips[c], sizeof(PDClipRecord)) != 0) return false;
+    if (x.clips != y.clips) return false;
   }
   return true;
 }
 
-std::string WriteProject(const Project& project) {
+std::u16string MoveMenuPaths(const std::u16string& menu, std::string_view from, std::string_view to) {
+  if (menu.empty() || from.empty() || from == to || !XmlCanCarry(menu)) return menu;
+  InitLibxml();
+  const QuietLibxml quiet;
+  const std::string text = platform::Utf16ToUtf8(menu);
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return menu;
+  // The menu's own XML, read as its engine reads it: no network, no document type used.
+  DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc || doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc.get())) return menu;
+
+  const auto moved = [&](const std::string& value, std::string& result) {
+    if (value.compare(0, from.size(), from) != 0) return false;
+    if (value.size() > from.size() && value[from.size()] != '/') return false;
+    result = std::string(to) + value.substr(from.size());
+    return true;
+  };
+  size_t changes = 0;
+  // Every element, depth first, without recursion.
+  for (xmlNode* node = xmlDocGetRootElement(doc.get()); node;) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+        xmlChar* value = xmlNodeListGetString(doc.get(), attribute->children, 1);
+        std::string result;
+        if (value && moved(reinterpret_cast<const char*>(value), result)) {
+          if (!xmlSetNsProp(node, attribute->ns, attribute->name, X(result.c_str()))) {
+            xmlFree(value);
+            throw std::bad_alloc();
+          }
+          ++changes;
+        }
+        xmlFree(value);
+      }
+    }
+    if (node->type == XML_ELEMENT_NODE && node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) node = node->parent && node->parent->type != XML_DOCUMENT_NODE ? node->parent : nullptr;
+    if (node) node = node->next;
+  }
+  if (changes == 0) return menu;
+
+  xmlBuffer* buffer = xmlBufferCreate();
+  if (!buffer) throw std::bad_alloc();
+  std::string bytes;
+  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+  const bool written = save && xmlSaveDoc(save, doc.get()) >= 0;
+  const bool closed = save && xmlSaveClose(save) >= 0;
+  if (written && closed)
+    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  if (!written || !closed) return menu;
+  // The writer ends the document with a line break; the text keeps the end it had.
+  if (!bytes.empty() && bytes.back() == '\n' && menu.back() != u'\n') bytes.pop_back();
+  return platform::Utf8ToUtf16(bytes);
+}
+
+std::string WriteProject(const Project& project, std::string_view programFolder) {
   InitLibxml();
   DocPtr doc(xmlNewDoc(X("1.0")));
   if (!doc) throw std::bad_alloc();
@@ -505,11 +811,15 @@ std::string WriteProject(const Project& project) {
     xmlNode* titleNode = xmlNewChild(root, nullptr, X("Title"), nullptr);
     if (!titleNode) throw std::bad_alloc();
     AddElement(titleNode, "Encoding", title.encodeBlock.data(), kEncodeFields, Count(kEncodeFields));
-    for (const PDClipRecord& clip : title.clips) {
+    PDClipRecord clip;
+    for (const StoredClip& stored : title.clips) {
+      stored.ToRecord(clip);
       const uint8_t* record = reinterpret_cast<const uint8_t*>(&clip);
       xmlNode* clipNode = AddElement(titleNode, "Clip", record, kClipFields, Count(kClipFields));
       AddElement(clipNode, "Crop", record, kCropFields, Count(kCropFields));
-      AddElement(clipNode, "Transition", record, kTransitionFields, Count(kTransitionFields));
+      xmlNode* transition = AddElement(clipNode, "Transition", record, kTransitionFields, Count(kTransitionFields));
+      if (const std::optional<double>& length = stored.TransitionLength())
+        xmlNewProp(transition, X("length"), X(DoubleText(*length).c_str()));
       AddElement(clipNode, "Watermark", record, kWaterMarkFields, Count(kWaterMarkFields));
       AddElement(clipNode, "Subtitle", record, kSubtitleFields, Count(kSubtitleFields));
     }
@@ -518,6 +828,9 @@ std::string WriteProject(const Project& project) {
 
   xmlNode* menu = xmlNewChild(root, nullptr, X("Menu"), nullptr);
   if (!menu) throw std::bad_alloc();
+  // The template pictures lie in the program folder: the folder is kept beside the menu, so a
+  // program folder that moved (or another computer's) finds them in its own place.
+  if (!programFolder.empty()) xmlNewProp(menu, X("programFolder"), X(std::string(programFolder).c_str()));
   if (XmlCanCarry(project.menuXml)) {
     // A text node's content is escaped when the document is written.
     xmlNodeAddContent(menu, X(platform::Utf16ToUtf8(project.menuXml).c_str()));
@@ -539,7 +852,7 @@ std::string WriteProject(const Project& project) {
   return bytes;
 }
 
-ReadOutcome ReadProject(std::string_view bytes, Project& project) {
+ReadOutcome ReadProject(std::string_view bytes, Project& project, std::string_view programFolder) {
   ReadOutcome outcome;
   if (bytes.empty()) {
     outcome.what = "the file is empty";
@@ -550,55 +863,39 @@ ReadOutcome ReadProject(std::string_view bytes, Project& project) {
     return outcome;
   }
   InitLibxml();
-  ParserPtr parser(xmlNewParserCtxt());
-  if (!parser) throw std::bad_alloc();
-  // UTF-8 whatever the file declares; nothing from the network, no external entities or
-  // document types, and libxml2's size limits stay on (no XML_PARSE_HUGE).
-  DocPtr doc(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), "project.xml", "UTF-8",
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES));
-  if (!doc || !parser->wellFormed) {
-    outcome.what = ParseErrorText(parser.get());
-    return outcome;
-  }
+  const QuietLibxml quiet;
   try {
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (doc->intSubset || doc->extSubset) Refuse(root, "a project carries no document type");
-    if (!root || !Is(root, "BrantwellProject"))
-      Refuse(root, "the root element is not <BrantwellProject>");
+    NodeReader reader(bytes);
+    // Up to the root element: a document type is refused before anything it declares is used.
+    for (;;) {
+      if (!reader.Read()) throw NotXml{"line 1, column 1: the file has no element"};
+      if (reader.Type() == XML_READER_TYPE_DOCUMENT_TYPE) Refuse(reader.Node(), "a project carries no document type");
+      if (reader.Type() == XML_READER_TYPE_ELEMENT) break;
+    }
+    if (!reader.IsElement("BrantwellProject")) Refuse(reader.Node(), "the root element is not <BrantwellProject>");
     std::string format;
-    if (!Attribute(root, "format", format)) Refuse(root, "the project has no format");
+    if (!Attribute(reader.Node(), "format", format)) Refuse(reader.Node(), "the project has no format");
     long long number = 0;
-    if (!ParseInteger(format, number)) Refuse(root, "format=" + Quoted(format) + " is not a number");
+    if (!ParseInteger(format, number)) Refuse(reader.Node(), "format=" + Quoted(format) + " is not a number");
     if (number > kProjectFormat) {
       outcome.kind = ReadOutcome::Kind::Newer;
       outcome.format = number;
       return outcome;
     }
-    if (number < 1) Refuse(root, "format " + format + " is not a project format");
+    if (number < 1) Refuse(reader.Node(), "format " + format + " is not a project format");
 
     Project read;
-    const xmlNode* burner = nullptr;
-    const xmlNode* menu = nullptr;
-    for (const xmlNode* child = root->children; child; child = child->next) {
-      if (Is(child, "Title")) {
-        if (read.titles.size() >= static_cast<size_t>(PD_MAX_TITLES))
-          Refuse(child, "the project has more than " + std::to_string(PD_MAX_TITLES) + " titles");
-        read.titles.push_back(ReadTitle(child, static_cast<int>(read.titles.size()) + 1));
-      } else if (Is(child, "Burner")) {
-        if (burner) Refuse(child, "the project has more than one Burner");
-        burner = child;
-      } else if (Is(child, "Menu")) {
-        if (menu) Refuse(child, "the project has more than one Menu");
-        menu = child;
-      }
+    std::string menuFolder;
+    ReadContent(reader, read, menuFolder);
+    // The rest of the file must be well-formed too.
+    while (reader.Read()) {
     }
-    if (!burner) Refuse(root, "the project has no Burner");
-    if (!menu) Refuse(root, "the project has no Menu");
-    ReadElement(burner, "the burner settings", reinterpret_cast<uint8_t*>(&read.burner), kBurnerFields,
-                Count(kBurnerFields));
-    read.menuXml = ReadMenu(menu);
+    if (!menuFolder.empty() && !programFolder.empty() && menuFolder != programFolder)
+      read.menuXml = MoveMenuPaths(read.menuXml, menuFolder, programFolder);
     project = std::move(read);
     outcome.kind = ReadOutcome::Kind::Read;
+  } catch (const NotXml& error) {
+    outcome.what = error.what;
   } catch (const Damage& damage) {
     outcome.what = damage.line > 0 ? "line " + std::to_string(damage.line) + ": " + damage.what : damage.what;
   }

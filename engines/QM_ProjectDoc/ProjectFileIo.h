@@ -10,13 +10,16 @@ namespace engines::project {
 // A project file is never larger than this; a larger one is refused before it is read.
 constexpr size_t kMaxProjectFileBytes = size_t{512} << 20;
 
-// Reads the whole file into `bytes`; on failure answers false with why in `error`.
+// Reads the whole file into `bytes`; on failure answers false with why in `error`. Only a
+// regular file is read (a FIFO, a device or a folder is refused without waiting on it).
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 // Writes `bytes` to a new temporary file in the target's folder, flushes it to the disk,
 // renames it over the target and flushes the folder. On any failure the target is left as it
 // was, the temporary file is removed, and the answer is false with why in `error`. A target
-// that exists keeps its permission bits.
+// that exists keeps its permission bits. A symbolic link is followed: the file it leads to is
+// replaced (beside itself) and the link stays. A read-only target is refused, as is anything
+// that is not a file.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace engines::project

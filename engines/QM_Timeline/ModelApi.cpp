@@ -228,6 +228,13 @@ ENGINE_API void TRSetTransID(EngineHandle transition, const char16_t* id) {
   });
 }
 
+ENGINE_API double TRGetRequestedLength(EngineHandle transition) {
+  return engines::Guarded("TRGetRequestedLength", 0.0, [&]() -> double {
+    auto element = FindTransition(transition);
+    return element ? element->requestedLength : 0.0;
+  });
+}
+
 ENGINE_API void TCSetHBitmap(EngineHandle clip, HBITMAP bitmap) {
   WithElement("TCSetHBitmap", clip, [&](Element& e) { e.picture = CopyBitmap(bitmap); });
 }

@@ -227,6 +227,9 @@ ENGINE_API const char16_t* TCGetLabel(EngineHandle clip);
 ENGINE_API EngineHandle TCGetClipTailTrans(EngineHandle clip);
 ENGINE_API const char16_t* TRGetTransID(EngineHandle transition);
 ENGINE_API void TRSetTransID(EngineHandle transition, const char16_t* id);
+// A transition's length as it was given (TTSetClipTailTransID, TCSetLength), before the layout
+// cut it to fit its clips: what a saved project keeps. TCGetLength answers the cut length.
+ENGINE_API double TRGetRequestedLength(EngineHandle transition);
 // Copies the bitmap's pixels as the element's picture; null clears it.
 ENGINE_API void TCSetHBitmap(EngineHandle clip, HBITMAP bitmap);
 

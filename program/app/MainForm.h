@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"  // WM_DVDBURNER_EVENT
@@ -506,7 +507,7 @@ class TMainForm : public TSkinForm {
   void EndProjectWork();
   void WMOpenProject(TMessage& message);
   bool LoadProjectContent(TProjectDoc& Doc);
-  void AddVideoClip(const TProjectClipInfo& Record);
+  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt);
   bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
   void CheckMenuFiles(int TitleCount, TStrings* Missing);
   // Replaces the storyboard by one empty title "Titleset1" with a fresh timeline.

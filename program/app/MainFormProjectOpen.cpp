@@ -6,12 +6,16 @@
 // The file is read first; only a project that was read whole replaces the storyboard, so a
 // missing, damaged or newer file changes nothing.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
+#include "platform/kernel/PathResolve.h"
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
@@ -42,6 +46,15 @@ bool IsBlankPath(const WideString& path) {
   return std::all_of(path.begin(), path.end(), [](char16_t c) { return c <= u' '; });
 }
 
+// A file the open may hand on to be read: a regular file. The paths come from the project, so
+// any of them may name a FIFO (whose reader would wait for a writer) or a device (which never
+// ends); such a path counts as a missing file.
+bool IsUsableFile(const WideString& path) {
+  if (IsBlankPath(path)) return false;
+  struct stat info {};
+  return ::stat(platform::FileSystemPath(WideToUTF8(path)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // A text an engine gives with its length asked first: never cut to a fixed buffer.
 template <typename Get>
 WideString EngineText(Get get) {
@@ -50,6 +63,19 @@ WideString EngineText(Get get) {
   std::vector<char16_t> buffer(static_cast<size_t>(length) + 1, 0);
   get(buffer.data(), length + 1);
   return WideString(buffer.data());
+}
+
+// True when every byte of a record is zero.
+template <typename Record>
+bool AllZero(const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  return std::all_of(bytes, bytes + sizeof record, [](uint8_t byte) { return byte == 0; });
+}
+
+// A source's whole length in seconds, as adding it to a title computes it; 0 without a usable
+// frame rate.
+double SourceLength(const TVideoInfo& info) {
+  return info.frame_rate > 0 && std::isfinite(info.frame_rate) ? info.total_frames / info.frame_rate : 0.0;
 }
 
 WideString DefaultMenuBackground() {
@@ -160,9 +186,14 @@ bool TMainForm::OpenProject(const WideString& FileName) {
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  // The target's handler lays out the page and puts its own default name in place.
+  // The target's handler lays out the page and puts its own default name in place; the
+  // project's own folder and image name, when it has them, are put back over that default, so
+  // that the opened project is the saved one.
+  const AnsiString folder = beDVDOutDir->Text(), image = edtISOFileName->Text();
   if (rbDVDFolder->Checked()) rbDVDFolderClick(rbDVDFolder);
   if (rbISO->Checked()) rbISOClick(rbISO);
+  if (!IsBlankPath(UTF8ToWide(folder))) beDVDOutDir->SetText(folder);
+  if (!IsBlankPath(UTF8ToWide(image))) edtISOFileName->SetText(image);
   return true;
 }
 
@@ -204,7 +235,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
     for (int c = 0; c < Doc.GetClipCount(t); ++c) {
       if (!Doc.GetClipInfo(t, c, *record)) continue;
       const WideString path = RecordText(record->FileName);
-      if (WideFileExists(path)) continue;
+      if (IsUsableFile(path)) continue;
       all = false;
       if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
     }
@@ -228,8 +259,14 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   for (int t = 0; t < titles; ++t) {
     if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {t + 1, titles})));
     Application->ProcessMessages();
-    for (int c = 0; c < Doc.GetClipCount(t); ++c)
-      if (Doc.GetClipInfo(t, c, *record)) AddVideoClip(*record);
+    for (int c = 0; c < Doc.GetClipCount(t); ++c) {
+      if (!Doc.GetClipInfo(t, c, *record)) continue;
+      double transitionLength = 0;
+      if (Doc.GetClipTransitionLength(t, c, transitionLength))
+        AddVideoClip(*record, transitionLength);
+      else
+        AddVideoClip(*record);
+    }
     if (t < titles - 1) {
       for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
       CreateTitleTimeline();
@@ -304,13 +341,13 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   for (EngineHandle page = MGGetCurrentPage(manager); page != 0;) {
     const WideString picture =
         EngineText([page](char16_t* buffer, int capacity) { return MDGetXmlBkgdPic(page, buffer, capacity); });
-    if (!WideFileExists(picture)) {
+    if (!IsUsableFile(picture)) {
       addMissing(picture);
       MDSetBackgndPicture(page, defaultBackground.c_str());
     }
     const WideString music =
         EngineText([page](char16_t* buffer, int capacity) { return MDGetBackgndAudio(page, buffer, capacity); });
-    if (!music.empty() && !WideFileExists(music)) {
+    if (!music.empty() && !IsUsableFile(music)) {
       addMissing(music);
       MDSetBackgndAudio(page, u"");
     }
@@ -321,7 +358,7 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   for (int t = 0; t < TitleCount; ++t) {
     const WideString thumbnail = EngineText(
         [list, t](char16_t* buffer, int capacity) { return TLGetTitleThumbnailPath(list, t, buffer, capacity); });
-    if (IsBlankPath(thumbnail) || WideFileExists(thumbnail)) continue;
+    if (IsBlankPath(thumbnail) || IsUsableFile(thumbnail)) continue;
     TLSetTitleThumbnailPath(list, t, u" ");
     addMissing(thumbnail);
   }
@@ -329,16 +366,16 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
 
 // ---- one clip -------------------------------------------------------------------------------------
 
-void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
+void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength) {
   const WideString name = RecordText(Record.FileName);
   const WideString extension = WideLowerCase(WideExtractFileExt(name));
   if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) return;
 
+  // A clip whose file is gone (or is no file to read) is left out; the open lists it.
+  if (!IsUsableFile(name)) return;
   int index = LibraryIndexOf(name);
   bool added = false;
-  if (index >= 0) {
-    if (!WideFileExists(name)) return;
-  } else {
+  if (index < 0) {
     bool decoded = false;
     try {
       decoded = AddFileToLibrary(0, name, nullptr);
@@ -367,8 +404,12 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   TCSetFileName(clip, name.c_str());
   TCSetBeginTime(clip, Record.BeginTime);
   TCSetThumbnailPath(clip, thumbnail.c_str());
+  // The physical length is the source's whole length, as when the file was first added (it
+  // bounds how far the clip can be lengthened), and the clip's own length is the stored one:
+  // a clip trimmed at its start keeps its end.
   TCSetPhysicalBegin(clip, Record.PhysicalBegin);
-  TCSetPhysicalLength(clip, Record.Length);
+  TCSetPhysicalLength(clip, SourceLength(info));
+  TCSetLength(clip, Record.Length);
   TCSetAudioFadeIn(clip, Record.AudioFadeIn);
   TCSetAudioFadeOut(clip, Record.AudioFadeOut);
   TCSetVolume(clip, Record.Volume);
@@ -376,15 +417,18 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   TCSetBrightness(clip, Record.Brightness);
   TCSetContrast(clip, Record.Contrast);
   TCSetSaturation(clip, Record.Saturation);
-  if (Record.CropPresent != 0) TCSetCropRect(clip, &Record.CropRect);
+  // A crop, subtitle or watermark setting stored as nothing but zeros is how a clip without one
+  // is saved: such a clip gets none again (the clip editor then offers its own defaults).
+  if (Record.CropPresent != 0 && !AllZero(Record.CropRect)) TCSetCropRect(clip, &Record.CropRect);
   TCSetResizeStyle(clip, Record.ResizeStyle);
-  TCSetClipSubPicRec(clip, &Record.SubPicRec);
+  if (!AllZero(Record.SubPicRec)) TCSetClipSubPicRec(clip, &Record.SubPicRec);
   TCSetFlipFlag(clip, Record.FlipFlag);
   TCSetFilterFlag(clip, Record.FilterFlag);
   TCSetDeintelace(clip, Record.Deinterlace);
   auto mark = std::make_unique<TWaterMarkData>();
   std::memset(mark.get(), 0, sizeof *mark);
   const TProjectWaterMark& block = Record.WaterMark;
+  const bool hasWaterMark = !AllZero(block);
   mark->enabled = static_cast<uint8_t>(block.Enabled);
   mark->kind = static_cast<uint8_t>(block.Kind);
   std::copy(std::begin(block.ImageFile), std::end(block.ImageFile), mark->imageFile);
@@ -398,7 +442,7 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
   mark->top = block.Top;
   mark->width = block.Width;
   mark->height = block.Height;
-  TCSetWaterMarkData(clip, mark.get());
+  if (hasWaterMark) TCSetWaterMarkData(clip, mark.get());
 
   const TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
   if (root && root->Count() > 0 && !FTimelines.empty()) {
@@ -408,8 +452,9 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record) {
     if (!thumbnail.empty() && WideFileExists(thumbnail)) SetClipPicture(clip, thumbnail);
     const WideString id = RecordText(Record.TransitionID);
     if (!id.empty()) {
-      const EngineHandle transition =
-          TTSetClipTailTransID(FVideoTrack, clip, id.c_str(), static_cast<double>(Record.TransitionLength));
+      // The exact length when the project has one; else its whole seconds.
+      const EngineHandle transition = TTSetClipTailTransID(
+          FVideoTrack, clip, id.c_str(), TransitionLength.value_or(static_cast<double>(Record.TransitionLength)));
       TRSetTransID(transition, id.c_str());
       SetTransitionPicture(transition, id);
     }

@@ -253,7 +253,14 @@ bool TMainForm::SaveProjectTo(TProjectDoc& Doc, const WideString& FileName, Wide
       else
         info.CropRect = TTimelineCropRect{};
       info.ResizeStyle = TCGetResizeStyle(clip);
-      if (Doc.AddClip(i, info) == 0) {
+      const int32_t added = Doc.AddClip(i, info);
+      if (added == 0) {
+        Error = TextWith(u"INF_ProjectClipRefused", clipName());
+        return false;
+      }
+      // The record holds whole seconds (older versions read them); the length the transition
+      // was given goes beside them, so a project opened again lays its title out as it was.
+      if (tail != 0 && !Doc.SetClipTransitionLength(i, added - 1, TRGetRequestedLength(tail))) {
         Error = TextWith(u"INF_ProjectClipRefused", clipName());
         return false;
       }

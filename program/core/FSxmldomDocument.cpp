@@ -43,12 +43,23 @@ AnsiString XMLErrorMessage(int errorCode) {
 }
 
 void RaiseXMLError(int errorCode, int domCode, const std::vector<WideString>& args) {
+  // A name taken from the input is shown, but never at a length that floods the message.
+  constexpr size_t kShownUnits = 64;
   const AnsiString pattern = XMLErrorMessage(errorCode);
   AnsiString message;
   size_t next = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-      if (next < args.size()) message += platform::Utf16ToUtf8(args[next++]);
+      if (next < args.size()) {
+        const WideString& arg = args[next++];
+        if (arg.size() <= kShownUnits) {
+          message += platform::Utf16ToUtf8(arg);
+        } else {
+          size_t cut = kShownUnits;
+          if (arg[cut - 1] >= 0xD800 && arg[cut - 1] <= 0xDBFF) --cut;  // not between a surrogate pair
+          message += platform::Utf16ToUtf8(arg.substr(0, cut)) + "...";
+        }
+      }
       ++i;
     } else {
       message.push_back(pattern[i]);
@@ -196,7 +207,8 @@ void TXMLDocument::RecordParseError(const EXMLException& error, const TXMLTextSt
   record.FFilePos = static_cast<int>(stream.Position());
   record.FLine = stream.Line() + 1;
   record.FLinePos = stream.Column();
-  record.FReason = XMLErrorMessage(error.ErrorCode);
+  // The message as raised, its placeholders filled: "Reference to undefined entity bogus."
+  record.FReason = error.Message();
   record.FSrcText = stream.CurrentLine();
   if (record.FSrcText.empty()) record.FSrcText = stream.LastToken();
   if (record.FSrcText.empty() && stream.HasLastChar()) record.FSrcText = WideString(1, stream.LastChar());

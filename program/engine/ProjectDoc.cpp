@@ -75,6 +75,14 @@ bool TProjectDoc::GetClipInfo(int32_t TitleIndex, int32_t ClipIndex, TProjectCli
   return PDGetClipInfo(FHandle, TitleIndex, ClipIndex, &Record) != 0;
 }
 
+bool TProjectDoc::SetClipTransitionLength(int32_t TitleIndex, int32_t ClipIndex, double Seconds) {
+  return PDSetClipTransitionLength(FHandle, TitleIndex, ClipIndex, Seconds) != 0;
+}
+
+bool TProjectDoc::GetClipTransitionLength(int32_t TitleIndex, int32_t ClipIndex, double& Seconds) {
+  return PDGetClipTransitionLength(FHandle, TitleIndex, ClipIndex, &Seconds) != 0;
+}
+
 int32_t TProjectDoc::SetDvdBurnerParam(const TDVDBurnerParam& Record) { return PDSetDvdBurnerParam(FHandle, &Record); }
 
 std::unique_ptr<TDVDBurnerParam> TProjectDoc::GetDvdBurnerParam() {

@@ -37,6 +37,11 @@ class TProjectDoc {
   int32_t GetSlideshowCount();
   int32_t GetClipCount(int32_t TitleIndex);
   bool GetClipInfo(int32_t TitleIndex, int32_t ClipIndex, TProjectClipInfo& Record);
+  // The exact length of a clip's tail transition, kept beside the record's whole seconds.
+  bool SetClipTransitionLength(int32_t TitleIndex, int32_t ClipIndex, double Seconds);
+  // False, Seconds untouched, when the project has only the whole seconds (an older version
+  // saved it).
+  bool GetClipTransitionLength(int32_t TitleIndex, int32_t ClipIndex, double& Seconds);
   int32_t SetDvdBurnerParam(const TDVDBurnerParam& Record);
   std::unique_ptr<TDVDBurnerParam> GetDvdBurnerParam();
 

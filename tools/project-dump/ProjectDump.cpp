@@ -54,7 +54,7 @@ std::string Text(const char16_t (&field)[Units]) {
   return Quoted(RecordText(field));
 }
 
-void PrintClip(int number, const TProjectClipInfo& c) {
+void PrintClip(int number, const TProjectClipInfo& c, const double* transitionLength) {
   std::printf("  clip %d type=%d begin=%s length=%s physicalBegin=%s file=%s fadeIn=%s fadeOut=%s volume=%d mute=%d "
               "brightness=%d contrast=%d saturation=%d effects=%d deinterlace=%d flip=%d resize=%d\n",
               number, c.ClipType, Number(c.BeginTime).c_str(), Number(c.Length).c_str(),
@@ -63,7 +63,9 @@ void PrintClip(int number, const TProjectClipInfo& c) {
               c.FilterFlag, c.Deinterlace, c.FlipFlag, c.ResizeStyle);
   std::printf("    crop present=%d left=%d top=%d right=%d bottom=%d\n", c.CropPresent, c.CropRect.left,
               c.CropRect.top, c.CropRect.right, c.CropRect.bottom);
-  std::printf("    transition id=%s seconds=%u\n", Text(c.TransitionID).c_str(), c.TransitionLength);
+  // The exact length beside the whole seconds, when the project has one.
+  std::printf("    transition id=%s seconds=%u%s\n", Text(c.TransitionID).c_str(), c.TransitionLength,
+              transitionLength ? (" length=" + Number(*transitionLength)).c_str() : "");
   const TProjectWaterMark& w = c.WaterMark;
   std::printf("    watermark enabled=%d kind=%d image=%s text=%s colour=%d font=%s fontSize=%d style=%d "
               "transparency=%d left=%d top=%d width=%d height=%d\n",
@@ -99,7 +101,9 @@ int Dump(const WideString& fileName) {
     std::printf("title %d: %d clips\n", t + 1, clips);
     for (int32_t c = 0; c < clips; ++c) {
       TProjectClipInfo clip;
-      if (document.GetClipInfo(t, c, clip)) PrintClip(c + 1, clip);
+      double length = 0;
+      const bool exact = document.GetClipTransitionLength(t, c, length);
+      if (document.GetClipInfo(t, c, clip)) PrintClip(c + 1, clip, exact ? &length : nullptr);
     }
   }
   PrintBurner(*document.GetDvdBurnerParam());
@@ -181,6 +185,9 @@ int WriteSample(const WideString& fileName) {
   document.AddClip(0, SampleClip(document, 1));
   document.AddClip(0, SampleClip(document, 2));
   document.AddClip(2, SampleClip(document, 3));
+  // The first clip's transition was given 2.5 s; the others have whole seconds only, as an
+  // older version saved them.
+  document.SetClipTransitionLength(0, 0, 2.5);
   TDVDBurnerParam burner{};
   SetRecordText(burner.TempPath, u"/tmp/brantwell");
   SetRecordText(burner.DVDFolder, u"/home/user/DVD");

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -14,8 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +161,7 @@ DvdEncodeParam FullBlock(int seed) {
 struct ProjectContent {
   std::vector<DvdEncodeParam> blocks;
   std::vector<std::vector<PDClipRecord>> clips;  // per title
+  std::map<std::pair<int, int>, double> transitionLengths;  // exact, by title and clip
   PDBurnerRecord burner{};
   std::u16string menu;
 };
@@ -165,6 +171,7 @@ ProjectContent FullContent() {
   ProjectContent content;
   content.blocks = {FullBlock(1), FullBlock(2), FullBlock(3)};
   content.clips = {{FullClip(1), FullClip(2)}, {}, {FullClip(3)}};
+  content.transitionLengths = {{{0, 0}, 2.5}, {{2, 0}, 0.25}};
   content.burner = FullBurner();
   content.menu = u"<menu version=\"1\">\r\n\t<text value='a &amp; b' note=\"<&>\"/>]]>\n</menu>";
   return content;
@@ -182,6 +189,8 @@ class Document {
       ASSERT_EQ(PDAddSlideshow(handle, &content.blocks[t]), static_cast<int32_t>(t + 1));
       for (const PDClipRecord& clip : content.clips[t]) ASSERT_NE(PDAddClip(handle, static_cast<int32_t>(t), &clip), 0);
     }
+    for (const auto& [at, seconds] : content.transitionLengths)
+      ASSERT_EQ(PDSetClipTransitionLength(handle, at.first, at.second, seconds), 1);
     ASSERT_EQ(PDSetDvdBurnerParam(handle, &content.burner), 1);
     if (!content.menu.empty()) {
       ASSERT_EQ(PDSetMenuXml(handle, content.menu.c_str()), 1);
@@ -217,6 +226,13 @@ class Document {
         PDClipRecord clip;
         ASSERT_EQ(PDGetClipInfo(handle, static_cast<int32_t>(t), static_cast<int32_t>(c), &clip), 1);
         EXPECT_EQ(std::memcmp(&clip, &content.clips[t][c], sizeof clip), 0) << "clip " << c << " of title " << t;
+        double seconds = -1;
+        const auto exact = content.transitionLengths.find({int(t), int(c)});
+        EXPECT_EQ(PDGetClipTransitionLength(handle, int32_t(t), int32_t(c), &seconds),
+                  exact != content.transitionLengths.end() ? 1 : 0);
+        if (exact != content.transitionLengths.end()) {
+          EXPECT_EQ(seconds, exact->second);
+        }
       }
     }
     PDBurnerRecord burner;
@@ -310,6 +326,12 @@ const RoundTripCase kRoundTrips[] = {
      [](ProjectContent& p) {
        p.menu.clear();
        p.clips = {{}, {}, {}};
+       p.transitionLengths.clear();
+     }},
+    {"transition lengths with fractions, under a second and whole",
+     [](ProjectContent& p) {
+       p.transitionLengths = {{{0, 0}, 1.0 / 3.0}, {{0, 1}, 0.0}, {{2, 0}, 2.0}};
+       p.clips[0][1].transitionSeconds = 0;
      }},
 };
 
@@ -440,7 +462,7 @@ const FieldAt kClipFieldOffsets[] = {
 };
 
 const FieldAt kBurnerFieldOffsets[] = {
-    {"tempFolder", offsetof(PDBurnerRecord, tempFolder)},  {"dvdFolder", offsetof(PDBurnerRecord, dvdFolder)},
+    {"dvdFolder", offsetof(PDBurnerRecord, dvdFolder)},
     {"isoFile", offsetof(PDBurnerRecord, isoFile)},        {"volumeLabel", offsetof(PDBurnerRecord, volumeLabel)},
     {"iso", offsetof(PDBurnerRecord, isoOutput)},          {"dvdFolderOutput", offsetof(PDBurnerRecord, dvdFolderOutput)},
     {"tvStandard", offsetof(PDBurnerRecord, tvStandard)},  {"aspect", offsetof(PDBurnerRecord, aspect)},
@@ -489,6 +511,10 @@ TEST_F(ProjectCompare, AnyOneChangedFieldDiffers) {
     reinterpret_cast<uint8_t*>(&content.burner)[field.offset] ^= 1;
     EXPECT_NE(CompareWithBase(content), 0) << field.name;
   }
+  // The temporary folder is the saving computer's setting, not a part of the project.
+  ProjectContent elsewhere = FullContent();
+  SetText(elsewhere.burner.tempFolder, u"/home/another/.cache/BrantwellTemp/");
+  EXPECT_EQ(CompareWithBase(elsewhere), 0) << "temporary folder";
   for (size_t offset = 0; offset < sizeof(DvdEncodeParam); offset += 4) {
     ProjectContent content = FullContent();
     reinterpret_cast<uint8_t*>(&content.blocks[1])[offset] ^= 1;
@@ -497,12 +523,19 @@ TEST_F(ProjectCompare, AnyOneChangedFieldDiffers) {
   ProjectContent menu = FullContent();
   menu.menu += u" ";
   EXPECT_NE(CompareWithBase(menu), 0) << "menu";
+  ProjectContent longer = FullContent();
+  longer.transitionLengths[{0, 0}] = 2.5000000000000004;
+  EXPECT_NE(CompareWithBase(longer), 0) << "exact transition length";
+  ProjectContent wholeOnly = FullContent();
+  wholeOnly.transitionLengths.erase({0, 0});
+  EXPECT_NE(CompareWithBase(wholeOnly), 0) << "exact transition length left out";
   ProjectContent moved = FullContent();
   std::swap(moved.clips[0][0], moved.clips[0][1]);
   EXPECT_NE(CompareWithBase(moved), 0) << "clip order";
   ProjectContent fewer = FullContent();
   fewer.blocks.pop_back();
   fewer.clips.pop_back();
+  fewer.transitionLengths.erase({2, 0});
   EXPECT_NE(CompareWithBase(fewer), 0) << "a title less";
 }
 
@@ -558,6 +591,15 @@ const DamagedCase kDamaged[] = {
      "is not a 32-bit integer"},
     {"signed transition length", [](const std::string& v) { return Replace(v, "seconds=\"2\"", "seconds=\"-2\""); },
      "seconds=\"-2\" of the transition of clip 1 of title 1 is not an unsigned 32-bit integer"},
+    {"negative exact transition length",
+     [](const std::string& v) { return Replace(v, "seconds=\"2\" length=\"2.5\"", "seconds=\"2\" length=\"-2.5\""); },
+     "length=\"-2.5\" of the transition of clip 1 of title 1 is not a length in seconds"},
+    {"exact transition length not finite",
+     [](const std::string& v) { return Replace(v, "seconds=\"2\" length=\"2.5\"", "seconds=\"2\" length=\"inf\""); },
+     "is not a length in seconds"},
+    {"program folder not a folder",
+     [](const std::string& v) { return Replace(v, "<Menu programFolder=\"", "<Menu programFolder=\"relative/"); },
+     "of the menu is not a folder"},
     {"double with trailing text", [](const std::string& v) { return Replace(v, "length=\"7.5\"", "length=\"7.5s\""); },
      "is not a number"},
     {"text too long",
@@ -726,6 +768,91 @@ TEST(ProjectDoc, SaveOntoAFullFileSystemLeavesTheOldFileUntouched) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Saving through a symbolic link replaces the file it leads to, beside that file, and keeps the
+// link; a chain of links and a relative link lead the same way.
+TEST(ProjectDoc, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  TempFolder folder;
+  fs::create_directory(folder.File("real"));
+  fs::create_directory(folder.File("links"));
+  const std::string real = folder.File("real/project.kzm");
+  WriteBytes(real, "old");
+  fs::create_symlink("../real/project.kzm", folder.File("links/first.kzm"));
+  fs::create_symlink(folder.File("links/first.kzm"), folder.File("links/second.kzm"));
+  for (const char* link : {"links/first.kzm", "links/second.kzm"}) {
+    Document document;
+    document.Fill(FullContent());
+    PDSetMenuXml(document.handle, Wide(link).c_str());
+    ASSERT_TRUE(document.Save(folder.File(link))) << document.LastError();
+    EXPECT_TRUE(fs::is_symlink(folder.File(link))) << link;
+    Document loaded;
+    ASSERT_TRUE(loaded.Load(real));
+    EXPECT_EQ(loaded.Menu(), Wide(link));
+  }
+  EXPECT_EQ(fs::read_symlink(folder.File("links/first.kzm")), "../real/project.kzm");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("real")), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("links")), fs::directory_iterator()), 2);
+
+  // A link to nothing yet makes its target.
+  fs::create_symlink("made.kzm", folder.File("real/dangling.kzm"));
+  Document document;
+  document.Fill(FullContent());
+  ASSERT_TRUE(document.Save(folder.File("real/dangling.kzm"))) << document.LastError();
+  EXPECT_TRUE(fs::is_symlink(folder.File("real/dangling.kzm")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.File("real/made.kzm"))));
+}
+
+// A read-only project is not replaced: the save fails naming it, directly or through a link.
+TEST(ProjectDoc, AReadOnlyProjectIsRefusedAndKeptAsItWas) {
+  TempFolder folder;
+  const std::string path = folder.File("kept.kzm");
+  WriteBytes(path, "old bytes");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  fs::create_symlink(path, folder.File("link.kzm"));
+  Document document;
+  document.Fill(FullContent());
+  EXPECT_FALSE(document.Save(path));
+  EXPECT_EQ(document.LastError(), "cannot save '" + path + "': it is read-only");
+  EXPECT_FALSE(document.Save(folder.File("link.kzm")));
+  EXPECT_EQ(document.LastError(), "cannot save '" + folder.File("link.kzm") + "': '" + path + "' is read-only");
+  EXPECT_EQ(ReadBytes(path), "old bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+// What a project names may be anything: only a regular file is read, and nothing waits on a
+// FIFO or reads a device without end.
+TEST(ProjectDoc, OnlyARegularFileIsReadAsAProject) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo.kzm");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder.File("zero.kzm"));
+  fs::create_directory(folder.File("folder.kzm"));
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {fifo, "it is not a file"},
+      {"/dev/zero", "it is not a file"},
+      {folder.File("zero.kzm"), "it is not a file"},
+      {folder.File("folder.kzm"), "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    Document document;
+    // The load runs on its own thread: a load that waited on the FIFO is let go by opening
+    // the FIFO's other end, so the test fails instead of hanging.
+    auto loaded = std::async(std::launch::async, [&] { return document.Load(c.path); });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << c.path << ": the load waited";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      loaded.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_FALSE(loaded.get()) << c.path;
+    EXPECT_EQ(document.LastError(), "cannot open '" + c.path + "': " + c.reason);
+    EXPECT_NE(PDCompareXmlDocs(Wide(c.path).c_str(), Wide(c.path).c_str()), 0) << c.path;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The entries' own rules.
 
@@ -752,6 +879,98 @@ TEST(ProjectDoc, RecordsWithUnterminatedTextsOrUnknownTitlesAreRefused) {
   PDInitClipInfo(&defaults);
   EXPECT_EQ(PDGetClipInfo(document.handle, 0, 5, &read), 0);
   EXPECT_EQ(std::memcmp(&read, &defaults, sizeof read), 0);
+}
+
+// A transition's exact length is written beside its whole seconds, which an older version
+// reads; a project of such a version has whole seconds only, and the exact length is absent.
+TEST(ProjectDoc, ATransitionKeepsItsExactLengthBesideTheWholeSeconds) {
+  TempFolder folder;
+  Document saved;
+  saved.Fill(FullContent());
+  ASSERT_TRUE(saved.Save(folder.File("x.kzm")));
+  const std::string text = ReadBytes(folder.File("x.kzm"));
+  EXPECT_NE(text.find("<Transition id=\"Fade1\" seconds=\"2\" length=\"2.5\"/>"), std::string::npos);
+  EXPECT_NE(text.find("<Transition id=\"Fade2\" seconds=\"2\"/>"), std::string::npos);
+
+  WriteBytes(folder.File("older.kzm"), Replace(text, " length=\"2.5\"", ""));
+  Document older;
+  ASSERT_TRUE(older.Load(folder.File("older.kzm"))) << older.LastError();
+  double seconds = -1;
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, &seconds), 0);
+  EXPECT_EQ(seconds, -1);
+  PDClipRecord clip;
+  ASSERT_EQ(PDGetClipInfo(older.handle, 0, 0, &clip), 1);
+  EXPECT_EQ(clip.transitionSeconds, 2u);
+
+  // Only a clip that is there takes a length, and only a length in seconds from 0 up.
+  EXPECT_EQ(PDSetClipTransitionLength(older.handle, 0, 2, 1.0), 0);
+  EXPECT_EQ(older.LastError(), "there is no clip 3 of title 1");
+  EXPECT_EQ(PDSetClipTransitionLength(older.handle, 1, 0, 1.0), 0);
+  for (const double bad : {-0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(PDSetClipTransitionLength(older.handle, 0, 0, bad), 0) << bad;
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, &seconds), 0);
+  EXPECT_EQ(PDGetClipTransitionLength(older.handle, 0, 0, nullptr), 0);
+}
+
+// Sets the program folder for the life of the object (the engine asks for it on every save and
+// load), as a program folder that moved would answer.
+class ProgramFolderAs {
+ public:
+  explicit ProgramFolderAs(const std::string& folder) {
+    if (const char* old = std::getenv("BRANTWELL_PROGRAM_DIR")) m_old = old;
+    setenv("BRANTWELL_PROGRAM_DIR", folder.c_str(), 1);
+  }
+  ~ProgramFolderAs() {
+    if (m_old)
+      setenv("BRANTWELL_PROGRAM_DIR", m_old->c_str(), 1);
+    else
+      unsetenv("BRANTWELL_PROGRAM_DIR");
+  }
+
+ private:
+  std::optional<std::string> m_old;
+};
+
+// The menu names template pictures in the program folder: a project opened by a program folder
+// that moved (or by another computer's) finds them in its own folder. Paths elsewhere, texts
+// and names that only begin like the folder stay as they are.
+TEST(ProjectDoc, MenuPathsInsideTheProgramFolderFollowTheProgramFolder) {
+  TempFolder folder;
+  const auto menu = [](const std::u16string& program) {
+    return u"<menu version=\"1\"><page><template folder=\"" + program + u"/templates/Modern/slate/\" frame=\"" +
+           program + u"/templates/Modern/slate/frame.png\"/><background path=\"" + program +
+           u"/templates/Landscape/sea1/midbackgnd.jpg\"/><audio path=\"/home/u/Music/sea &amp; sun.mp3\"/>"
+           u"<frame path=\"" + program + u"x/frame.png\"/><button kind=\"play\" path=\"" + program +
+           u"\"/><text text=\"Pictures: " + program + u"/templates\" font=\"DejaVu Sans\"/></page>"
+           u"<thumbnail path=\"/home/u/Documents/Brantwell/Thumbnail/a.jpg\"/></menu>\n";
+  };
+  const std::string saved = folder.File("old program"), moved = folder.File("new program ä");
+  ProjectContent content = FullContent();
+  content.menu = menu(Wide(saved));
+  {
+    ProgramFolderAs program(saved);
+    Document document;
+    document.Fill(content);
+    ASSERT_TRUE(document.Save(folder.File("x.kzm")));
+    Document same;
+    ASSERT_TRUE(same.Load(folder.File("x.kzm")));
+    EXPECT_EQ(same.Menu(), content.menu);  // the same folder: the text as it was
+  }
+  ProgramFolderAs program(moved);
+  Document document;
+  ASSERT_TRUE(document.Load(folder.File("x.kzm"))) << document.LastError();
+  std::u16string expected = menu(fs::path(moved).u16string());
+  // The text item's text and the look-alike folder keep the old name.
+  for (const char16_t* keep : {u"x/frame.png", u"/templates\""}) {
+    const size_t at = expected.find(fs::path(moved).u16string() + keep);
+    ASSERT_NE(at, std::u16string::npos);
+    expected.replace(at, fs::path(moved).u16string().size(), Wide(saved));
+  }
+  EXPECT_EQ(document.Menu(), expected);
+  // Saved again from the new folder, it is the same project as before, read there.
+  ASSERT_TRUE(document.Save(folder.File("again.kzm")));
+  EXPECT_EQ(PDCompareXmlDocs(Wide(folder.File("x.kzm")).c_str(), Wide(folder.File("again.kzm")).c_str()), 0);
+  EXPECT_NE(ReadBytes(folder.File("again.kzm")).find("programFolder=\"" + moved + "\""), std::string::npos);
 }
 
 TEST(ProjectDoc, MenuTextIsSizedWithItsTerminatorThenFilled) {

@@ -42,6 +42,8 @@ TEST_F(TimelineTest, LaysClipsAndTransitionsOutInTime) {
       EXPECT_EQ(TCGetType(transition), kTimelineTransition);
       EXPECT_DOUBLE_EQ(TCGetBeginTime(transition), c.overlaps[i].first);
       EXPECT_DOUBLE_EQ(TCGetLength(transition), c.overlaps[i].second);
+      // The length asked for stays as it was, whatever the layout made of it.
+      EXPECT_DOUBLE_EQ(TRGetRequestedLength(transition), 2.0);
     }
     EXPECT_EQ(TTGetTransClip(track, int(c.overlaps.size())), 0u);
     EXPECT_DOUBLE_EQ(TTGetLength(track), c.length);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,7 +113,7 @@ struct ClipState {
       resize = 0;
   std::vector<int32_t> crop;
   std::string transition;
-  double transitionLength = -1;
+  double transitionLength = -1, requestedLength = -1;
   std::vector<uint8_t> watermark, subtitles;
   bool operator==(const ClipState&) const = default;
 };
@@ -122,12 +123,14 @@ std::ostream& operator<<(std::ostream& out, const ClipState& c) {
              << c.fadeIn << "/" << c.fadeOut << " vol " << c.volume << " mute " << c.mute << " bcs " << c.brightness
              << "/" << c.contrast << "/" << c.saturation << " filter " << c.filter << " flip " << c.flip << " deint "
              << c.deinterlace << " resize " << c.resize << " crop " << c.crop.size() << " trans '" << c.transition
-             << "' " << c.transitionLength << " wm " << c.watermark.size() << " sub " << c.subtitles.size();
+             << "' " << c.transitionLength << " (" << c.requestedLength << ") wm " << c.watermark.size() << " sub " << c.subtitles.size();
 }
 
+// A record's bytes; a clip without the record reads as one of zeros (the same to every reader
+// of the record: no crop, no watermark, no subtitles).
 template <typename T>
 std::vector<uint8_t> Bytes(const T* record) {
-  if (!record) return {};
+  if (!record) return std::vector<uint8_t>(sizeof(T), 0);
   const auto* bytes = reinterpret_cast<const uint8_t*>(record);
   return std::vector<uint8_t>(bytes, bytes + sizeof(T));
 }
@@ -149,10 +152,13 @@ ClipState Capture(EngineHandle clip) {
   c.flip = TCGetFlipFlag(clip);
   c.deinterlace = TCGetDeintelace(clip);
   c.resize = TCGetResizeStyle(clip);
-  if (const TTimelineCropRect* crop = TCGetCropRect(clip)) c.crop = {crop->left, crop->top, crop->right, crop->bottom};
+  const TTimelineCropRect noCrop{};
+  const TTimelineCropRect* crop = TCGetCropRect(clip) ? TCGetCropRect(clip) : &noCrop;
+  c.crop = {crop->left, crop->top, crop->right, crop->bottom};
   if (const EngineHandle tail = TCGetClipTailTrans(clip)) {
     c.transition = platform::Utf16ToUtf8(TRGetTransID(tail));
     c.transitionLength = TCGetLength(tail);
+    c.requestedLength = TRGetRequestedLength(tail);
   }
   c.watermark = Bytes(TCGetWaterMarkData(clip));
   c.subtitles = Bytes(TCGetClipSubPicRec(clip));
@@ -425,16 +431,15 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(form->tvStoryBoard->Selected()->Text(), "Titleset3");
               EXPECT_TRUE(form->btnDelSlide->Enabled());
               auto after = Storyboard(form);
-              // The tail transition keeps whole seconds: 2.5 s comes back as 2 s.
+              // The tail transition keeps the 2.5 s it was given (its clips let it have 2 s).
               ASSERT_EQ(after.size(), 3u);
               ASSERT_EQ(after[2].size(), 2u);
               EXPECT_EQ(after[2][0].transition, "Wipe");
               EXPECT_DOUBLE_EQ(after[2][0].transitionLength, 2.0);
-              auto expected = before;
-              expected[2][0].transitionLength = 2.0;
+              EXPECT_DOUBLE_EQ(after[2][0].requestedLength, 2.5);
               for (size_t t = 0; t < 3; ++t)
-                for (size_t c = 0; c < expected[t].size() && c < after[t].size(); ++c)
-                  EXPECT_EQ(after[t][c], expected[t][c]) << "title " << t << " clip " << c;
+                for (size_t c = 0; c < before[t].size() && c < after[t].size(); ++c)
+                  EXPECT_EQ(after[t][c], before[t][c]) << "title " << t << " clip " << c;
               // Every clip has its task; the source used twice is one library item.
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 4);
               for (EngineHandle timeline : form->Timelines()) {
@@ -447,11 +452,11 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(MenuPages(form), pagesBefore);
               EXPECT_EQ(TitleThumbnail(form, 1), UTF8ToWide(picture.string()));
 
-              // The burn page: the ISO target runs its handler, which puts its own default name
-              // in place of the stored one.
+              // The burn page: the ISO target runs its handler (the page shows the image's
+              // options) and the project's image name stays.
               EXPECT_TRUE(form->rbISO->Checked());
-              EXPECT_NE(form->edtISOFileName->Text(), "/media/discs/Urlaub.iso");
-              EXPECT_TRUE(std::string(form->edtISOFileName->Text()).ends_with(".iso")) << form->edtISOFileName->Text();
+              EXPECT_TRUE(form->gbISOOptions->Visible());
+              EXPECT_EQ(form->edtISOFileName->Text(), "/media/discs/Urlaub.iso");
               EXPECT_EQ(form->edtLV->Text(), "HOLIDAY 2026");
               EXPECT_TRUE(form->rbPAL->Checked());
               EXPECT_TRUE(form->rb169->Checked());
@@ -459,6 +464,104 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(form->cbVideoquality->ItemIndex(), 2);
               EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
               EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
+              // What was opened is what the file holds.
+              EXPECT_FALSE(form->IsProjectModified());
+            }),
+            0);
+}
+
+// Save, open, save again: the two files and the two storyboards are the same, and the project
+// opened counts as unchanged. A clip trimmed at its start keeps its end; transitions keep the
+// lengths they were given, under a second and with fractions, also where the layout cuts them.
+TEST_F(Projects, AProjectOpensAsItWasSavedAndSavesToTheSameFile) {
+  const fs::path first = m_projects / "first.kzm", second = m_projects / "second.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddToLibrary(form, Media("three.mp4"));
+              AddClip(form, 0);
+              const EngineHandle trimmed = LastClip(form);
+              TCSetPhysicalBegin(trimmed, 1.0);  // 1 s to 3.5 s of the 4-s source
+              TCSetLength(trimmed, 2.5);
+              EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TRSetTransID(TTSetClipTailTransID(track, trimmed, u"Wipe", 0.75), u"Wipe");
+              AddClip(form, 1);
+              TRSetTransID(TTSetClipTailTransID(track, LastClip(form), u"Fade", 1.0 / 3.0), u"Fade");
+              TTAdjustClipPos(track);
+              form->acAddSlideExecute(form);
+              AddClip(form, 1);
+              TCSetLength(LastClip(form), 1.5);  // its 2-s transition into black is cut to 0.75 s
+              track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TTAdjustClipPos(track);
+              form->rbDVDFolder->SetChecked(true);
+              form->beDVDOutDir->SetText((m_root / "DVD Ordner").string());
+
+              Script({SaveDialogAnswer(first)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+              const auto before = Storyboard(form);
+              ASSERT_EQ(before.size(), 2u);
+              ASSERT_EQ(before[0].size(), 2u);
+              EXPECT_DOUBLE_EQ(before[0][0].length, 2.5);
+              EXPECT_DOUBLE_EQ(before[0][0].transitionLength, 0.75);
+              EXPECT_DOUBLE_EQ(before[1][0].transitionLength, 0.75);
+              std::vector<double> lengthsBefore;
+              for (EngineHandle timeline : form->Timelines()) lengthsBefore.push_back(TDGetLength(GetTimelineDoc(timeline)));
+
+              // Opened over itself: nothing is asked, since nothing changed.
+              BoxAnswer::Arm({VK_ESCAPE});
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(first.string())));
+              BoxAnswer::Disarm();
+              EXPECT_TRUE(BoxAnswer::texts.empty());
+              EXPECT_EQ(Storyboard(form), before);
+              std::vector<double> lengthsAfter;
+              for (EngineHandle timeline : form->Timelines()) lengthsAfter.push_back(TDGetLength(GetTimelineDoc(timeline)));
+              EXPECT_EQ(lengthsAfter, lengthsBefore);
+              EXPECT_EQ(form->beDVDOutDir->Text(), (m_root / "DVD Ordner").string());
+              EXPECT_FALSE(form->IsProjectModified());
+
+              Script({SaveDialogAnswer(second)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(second), app_test::ReadFile(first));
+            }),
+            0);
+}
+
+// The menu's template pictures lie in the program folder: after the folder moved, an opened
+// project shows them from the folder's new place, and nothing is listed as missing.
+TEST_F(Projects, TheMenuKeepsItsTemplatePicturesWhenTheProgramFolderMoved) {
+  const fs::path project = m_projects / "moved.kzm";
+  std::vector<std::pair<std::u16string, std::u16string>> pagesBefore;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->MenuModel()->SetTemplatePath(ProgramFolderFile(u"templates/Modern/slate/"));
+              pagesBefore = MenuPages(form);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  ASSERT_FALSE(pagesBefore.empty());
+  const std::u16string oldFolder = UTF8ToWide(m_program.string());
+  ASSERT_EQ(pagesBefore[0].first.rfind(oldFolder + u"/templates/Modern/slate/", 0), 0u) << WideToUTF8(pagesBefore[0].first);
+
+  const fs::path moved = m_root / "Programme verschoben";
+  fs::rename(m_program, moved);
+  m_program = moved;
+  app_test::ScopedEnv programFolder("BRANTWELL_PROGRAM_DIR", moved.string());
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              EXPECT_TRUE(ErrorListAnswer::lists.empty());
+              const auto pages = MenuPages(form);
+              ASSERT_EQ(pages.size(), pagesBefore.size());
+              const std::u16string background =
+                  UTF8ToWide(moved.string()) + pagesBefore[0].first.substr(oldFolder.size());
+              EXPECT_EQ(pages[0].first, background);
+              EXPECT_TRUE(fs::exists(platform::Utf16ToUtf8(pages[0].first)));
+              EXPECT_FALSE(form->IsProjectModified());
             }),
             0);
 }
@@ -527,7 +630,10 @@ TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) 
       {"garbage.kzm", "this is no project at all", "line 1"},
       {"wrong root.kzm", "<?xml version=\"1.0\"?>\n<Other format=\"1\"/>\n", "wrong root.kzm"},
       {"newer.kzm", "<?xml version=\"1.0\"?>\n<BrantwellProject format=\"2\"/>\n", "project format 2"},
+      // A FIFO named like a project (made below): refused at once, nothing waits on a writer.
+      {"fifo.kzm", "", "it is not a file"},
   };
+  ASSERT_EQ(::mkfifo((m_projects / "fifo.kzm").c_str(), 0600), 0);
   ASSERT_EQ(Run([&](TMainForm* form) {
               AddToLibrary(form, Media("two.mp4"));
               AddClip(form, 0);
@@ -617,6 +723,51 @@ TEST_F(Projects, FilesThatAreGoneAreListedOnceAndReplaced) {
               EXPECT_TRUE(fs::exists(platform::Utf16ToUtf8(pages[0].first)));
               EXPECT_EQ(pages[0].second, u"");
               EXPECT_EQ(TitleThumbnail(form, 0), u" ");
+            }),
+            0);
+}
+
+// A project is mailed around: its clip may name a FIFO, its menu a device. Such paths are listed
+// as missing, like files that are gone, and nothing waits on them or reads them.
+TEST_F(Projects, FilesAProjectNamesThatAreNoFilesAreListedAndNotRead) {
+  const fs::path clip = m_media / "three.mp4", picture = m_media / "background.jpg", music = m_media / "music.mp3";
+  fs::copy_file(Picture(), picture);
+  fs::copy_file(Music(), music);
+  const fs::path project = m_projects / "hostile.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, clip.string());
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              AddClip(form, 1);
+              form->MenuModel()->SetBackgroundPicture(UTF8ToWide(picture.string()));
+              form->MenuModel()->SetBackgroundAudio(UTF8ToWide(music.string()));
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  for (const fs::path& path : {clip, music}) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  fs::remove(picture);
+  fs::create_symlink("/dev/zero", picture);
+  fs::remove(m_home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<std::string>{"1. " + clip.string(), "2. " + picture.string(),
+                                                                             "3. " + music.string()}));
+              const auto titles = Storyboard(form);
+              ASSERT_EQ(titles.size(), 1u);
+              ASSERT_EQ(titles[0].size(), 1u);
+              EXPECT_EQ(fs::path(titles[0][0].file).filename(), "two.mp4");
+              const auto pages = MenuPages(form);
+              ASSERT_FALSE(pages.empty());
+              EXPECT_EQ(pages[0].first, ProgramFolderFile(u"templates/Landscape/sea1/midbackgnd.jpg"));
+              EXPECT_EQ(pages[0].second, u"");
             }),
             0);
 }
@@ -766,6 +917,45 @@ TEST_F(Projects, ASaveThatCannotHappenLeavesTheFileAsItWasAndLongTextsAreCutWith
             0);
 }
 
+// Save of a project opened through a link writes the file the link leads to and keeps the
+// link; a project nobody may write is not replaced, and the message names it.
+TEST_F(Projects, SaveWritesThroughALinkAndRefusesAReadOnlyProject) {
+  fs::create_directories(m_projects / "real");
+  const fs::path real = m_projects / "real" / "project.kzm", link = m_projects / "link.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(real)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(real));
+            }),
+            0);
+  fs::create_symlink(fs::path("real") / "project.kzm", link);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(link.string())));
+              TCSetBrightness(LastClip(form), 25);
+              form->acSaveExecute(form);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_TRUE(fs::is_symlink(link));
+              EXPECT_NE(app_test::ReadFile(real).find("brightness=\"25\""), std::string::npos);
+              EXPECT_FALSE(form->IsProjectModified());
+
+              fs::permissions(real, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+              const std::string kept = app_test::ReadFile(real);
+              TCSetBrightness(LastClip(form), 30);
+              BoxAnswer::Arm({VK_RETURN});
+              form->acSaveExecute(form);
+              BoxAnswer::Disarm();
+              EXPECT_FALSE(form->Saved());
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find("'" + real.string() + "' is read-only"), std::string::npos)
+                  << BoxAnswer::texts[0];
+              EXPECT_EQ(app_test::ReadFile(real), kept);
+              EXPECT_TRUE(fs::is_symlink(link));
+            }),
+            0);
+}
+
 // ---- the busy guard -------------------------------------------------------------------------------------------
 
 // What the window did with a close, a second open and a save asked for while a project opens
@@ -838,6 +1028,14 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   ASSERT_EQ(Run([&](TMainForm* form) {
               AddToLibrary(form, Media("three.mp4"));
               AddClip(form, 0);
+              // Trimmed at its start and with a transition under a second: opened again, the
+              // project is the same, so the close below asks nothing.
+              const EngineHandle clip = LastClip(form);
+              TCSetPhysicalBegin(clip, 0.5);
+              TCSetLength(clip, 3.0);
+              const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TRSetTransID(TTSetClipTailTransID(track, clip, u"Wipe", 0.6), u"Wipe");
+              TTAdjustClipPos(track);
               Script({SaveDialogAnswer(project)});
               form->miSaveProjAsClick(form);
               ASSERT_TRUE(fs::exists(project));

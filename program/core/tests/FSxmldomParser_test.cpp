@@ -135,9 +135,27 @@ TEST(XMLParser, ParseErrorRecord) {
 
   IXMLDocumentPtr document = NewXMLDocument();
   EXPECT_FALSE(document->LoadXML(u"<a>&bogus;</a>"));
-  EXPECT_EQ(document->GetParseError()->GetReason(), "Reference to undefined entity %s.");
+  EXPECT_EQ(document->GetParseError()->GetReason(), "Reference to undefined entity bogus.");
   EXPECT_TRUE(document->LoadXML(u"<a/>"));
   EXPECT_EQ(document->GetParseError()->GetErrorCode(), 91);
+}
+
+// The reason a load gives is the raised message with its names filled in; a name from the
+// input is shown cut, so a hostile file cannot flood the message.
+TEST(XMLParser, ParseErrorReasonNamesWhatWasFound) {
+  const std::string longName(5000, 'n');
+  const struct {
+    std::string xml;
+    std::string reason;
+  } cases[] = {
+      {"<a>&bogus;</a>", "Reference to undefined entity bogus."},
+      {"<a><b></a>", "End tag a does not match the start tag b."},
+      {"<" + longName + "></a>", "End tag a does not match the start tag " + std::string(64, 'n') + "...."},
+  };
+  for (const auto& c : cases) {
+    IXMLDocumentPtr document = LoadXMLString(c.xml);
+    EXPECT_EQ(document->GetParseError()->GetReason(), c.reason) << c.xml.substr(0, 40);
+  }
 }
 
 }  // namespace
