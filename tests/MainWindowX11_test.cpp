@@ -512,8 +512,6 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   XCloseDisplay(display);
 }
 
-}  // namespace
-
 // A project saved by another installation of the program (job-demo makes its own), named on
 // the command line: the program opens it at start, and the desktop's close ends the program
 // without a question, nothing having changed. Its File menu's Save (clicked through X) then
