@@ -25,8 +25,15 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Moves `rect` (keeping its size) so that it lies inside the canvas as far as it can.
+// Moves `rect` (keeping its size, each side at most the canvas's) so that it lies inside the
+// canvas. Any values: a rectangle read from a file comes onto the page through it.
 Rect KeepInsideCanvas(Rect rect);
+
+// The largest coordinate a frame picture's window may have (pixels of the frame's file).
+constexpr int kFrameWindowLimit = 16384;
+
+// A frame window read from a file, each coordinate brought into 0 .. kFrameWindowLimit.
+Rect ClampFrameWindow(Rect window);
 
 // The kinds of element of a page; the numbers are the designer notification's lParam.
 enum class ElementKind : int32_t {

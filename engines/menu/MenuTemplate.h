@@ -49,6 +49,8 @@ struct MenuTemplate {
 
 // Reads the template of `folder` (the folder's one "*.ini" file). False with `error` saying
 // what is wrong when the folder has no INI, the INI has no slots or a value is malformed.
+// Rectangles that reach beyond the canvas are brought onto it (KeepInsideCanvas), the frame
+// window into 0 .. kFrameWindowLimit: nothing read from a template lies off the page.
 bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::string& error);
 
 // Reads "#RRGGBB" into a COLORREF; false when malformed.

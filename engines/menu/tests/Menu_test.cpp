@@ -218,6 +218,33 @@ TEST(MenuXml, DamagedXmlIsRefusedAndTheMenuStaysAsItWas) {
   }
 }
 
+// Menus saved while templates could place elements anywhere hold numbers of any size: they are
+// read, each place brought onto the page, and written back as read.
+TEST(MenuXml, PlacesBeyondThePageAreReadOntoIt) {
+  TempFolder folder;
+  const auto menu = RichMenu(folder);
+  std::u16string xml = menu->ToXml();
+  const std::pair<std::u16string, std::u16string> edits[] = {
+      {u"<slot rect=\"420,280,620,430\"/>", u"<slot rect=\"420,280,2147483647,430\"/>"},
+      {u"frame_window=\"12,12,148,108\"", u"frame_window=\"-5,12,99999999,108\""},
+      {u"rect=\"10,20,300,90\"", u"rect=\"-2147483648,20,300,90\""},
+  };
+  for (const auto& [from, to] : edits) {
+    const size_t at = xml.find(from);
+    ASSERT_NE(at, std::u16string::npos);
+    xml.replace(at, from.size(), to);
+  }
+  std::string error;
+  ASSERT_TRUE(menu->FromXml(xml, error)) << error;
+  const PageContent page = menu->Content(0);
+  EXPECT_EQ(page.layout.slots[3], (Rect{0, 280, 720, 430}));
+  EXPECT_EQ(page.layout.frameWindow, (Rect{0, 12, kFrameWindowLimit, 108}));
+  EXPECT_EQ(page.texts.back().box, (Rect{0, 20, 720, 90}));
+  const std::u16string again = menu->ToXml();
+  ASSERT_TRUE(menu->FromXml(again, error)) << error;
+  EXPECT_EQ(menu->ToXml(), again);
+}
+
 TEST(MenuXml, WhatTheMenuWritesItCanReadBack) {
   // Texts with characters XML cannot hold, and a text item without a box yet.
   const auto menu = MenuWithTitles(1);
