@@ -186,6 +186,8 @@ void TMenu::AttachPreviewer() {
   if (MenuData != 0) MPSetMenuData(Previewer, MenuData);
 }
 
+HWND TMenu::PreviewerWindow() const { return Previewer != 0 ? MPGetHwnd(Previewer) : nullptr; }
+
 TEngineHandle TMenu::CurrentPage() const { return MenuMgr != 0 ? MGGetCurrentPage(MenuMgr) : 0; }
 
 void TMenu::UpdateDesigner() const {

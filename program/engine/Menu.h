@@ -92,6 +92,8 @@ class TMenu {
   void CreateDesignWindow(TWinControl* parent, HWND notifyWnd);
   void CreatePreviewer(TWinControl* control, HWND notifyWnd);
   void AttachPreviewer();
+  // The previewer's own window (it takes the keys of the menu's remote); null without one.
+  HWND PreviewerWindow() const;
 
   // Pages: every designer call goes to the current page, asked for anew each time.
   void NextPage();
