@@ -378,7 +378,10 @@ int Menu::AddTextItem(const MenuPage& page) {
     const int index = IndexLocked(page);
     if (index < 0) return -1;
     TextItem item;
-    item.box = MeasureTextBox(item, kCanvasWidth / 2, kCanvasHeight / 2);
+    const Rect measured = MeasureTextBox(item, kCanvasWidth / 2, kCanvasHeight / 2);
+    // Clear of what the page shows (frames and their captions, buttons, the other texts) where
+    // it has room.
+    item.box = FreePlace(ViewLocked(index, m_titles ? m_titles->Count() : 0), measured.Width(), measured.Height());
     auto& texts = m_pages[static_cast<size_t>(index)].content.texts;
     texts.push_back(std::move(item));
     added = static_cast<int>(texts.size()) - 1;

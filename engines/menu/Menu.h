@@ -123,7 +123,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
   // must be selected), fitting its box to a changed text, font, size or style (above). False
   // when there is none or `edit` answers false.
   bool EditSelectedText(const MenuPage& page, const std::function<bool(TextItem&)>& edit);
-  // Adds a centred "Text" item to the page and selects it; its index, -1 when the page is gone.
+  // Adds a "Text" item to the page in free space (FreePlace: nearest the centre, clear of what
+  // the page shows) and selects it; its index, -1 when the page is gone.
   int AddTextItem(const MenuPage& page);
 
   // --- notifications ---

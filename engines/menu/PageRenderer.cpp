@@ -296,6 +296,54 @@ std::optional<PageElement> FirstElement(const PageView& view, ElementKind kind) 
 
 Rect ThumbnailRect(const PageContent& content, int slot) { return ThumbnailRectWith(content, slot, -1); }
 
+Rect CaptionRect(const PageContent& content, const Rect& slot) {
+  const int height = content.layout.titleSize * 3 / 2 + 4;
+  return {slot.left, slot.bottom + 2, slot.right, slot.bottom + 2 + height};
+}
+
+Rect FreePlace(const PageView& view, int width, int height) {
+  constexpr int kClearance = 4;
+  width = std::clamp(width, 1, kCanvasWidth);
+  height = std::clamp(height, 1, kCanvasHeight);
+  std::vector<Rect> taken;
+  for (const PageElement& element : LayoutPage(view)) {
+    Rect rect = element.rect;
+    if (element.kind == ElementKind::Frame) rect.bottom = CaptionRect(view.content, rect).bottom;
+    taken.push_back(rect);
+  }
+  for (Rect& rect : taken) rect = {rect.left - kClearance, rect.top - kClearance, rect.right + kClearance, rect.bottom + kClearance};
+
+  auto covered = [&](int left, int top) {
+    int64_t area = 0;
+    for (const Rect& rect : taken) {
+      const int64_t w = std::min(left + width, rect.right) - std::max(left, rect.left);
+      const int64_t h = std::min(top + height, rect.bottom) - std::max(top, rect.top);
+      if (w > 0 && h > 0) area += w * h;
+    }
+    return area;
+  };
+  // The places tried: the page's centre, then every place on the design grid and along the
+  // page's right and bottom edges; the least covered wins, the nearest the centre among equals.
+  const int centreLeft = (kCanvasWidth - width) / 2, centreTop = (kCanvasHeight - height) / 2;
+  std::vector<int> lefts{centreLeft}, tops{centreTop};
+  for (int left = 0; left <= kCanvasWidth - width; left += kDesignGrid) lefts.push_back(left);
+  for (int top = 0; top <= kCanvasHeight - height; top += kDesignGrid) tops.push_back(top);
+  lefts.push_back(kCanvasWidth - width);
+  tops.push_back(kCanvasHeight - height);
+  int bestLeft = centreLeft, bestTop = centreTop;
+  int64_t bestCover = covered(centreLeft, centreTop), bestDistance = 0;
+  for (const int top : tops)
+    for (const int left : lefts) {
+      const int64_t cover = covered(left, top);
+      const int64_t dx = 2 * left + width - kCanvasWidth, dy = 2 * top + height - kCanvasHeight;
+      const int64_t distance = dx * dx + dy * dy;
+      if (cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+        bestLeft = left, bestTop = top, bestCover = cover, bestDistance = distance;
+      }
+    }
+  return {bestLeft, bestTop, bestLeft + width, bestTop + height};
+}
+
 Rect MeasureTextBox(const TextItem& item, int centreX, int centreY) {
   const auto [boxWidth, boxHeight] = TextBoxSize(item, 0);
   return KeepInsideCanvas({centreX - boxWidth / 2, centreY - boxHeight / 2, centreX - boxWidth / 2 + boxWidth,
@@ -378,9 +426,8 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
           DrawStretched(cr, *frame, r.left, r.top, r.Width(), r.Height());
         else
           DrawPlainFrame(cr, r);
-        const int captionHeight = layout.titleSize * 3 / 2 + 4;
         DrawText(cr, u"Title " + platform::Utf8ToUtf16(std::to_string(element.title + 1)), layout.titleFont,
-                 layout.titleSize, layout.titleColor, 0, {r.left, r.bottom + 2, r.right, r.bottom + 2 + captionHeight});
+                 layout.titleSize, layout.titleColor, 0, CaptionRect(content, r));
         break;
       }
       case ElementKind::Previous:

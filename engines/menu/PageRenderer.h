@@ -36,6 +36,15 @@ std::optional<PageElement> FirstElement(const PageView& view, ElementKind kind);
 // (the whole slot inset a little when the page has no frame picture).
 Rect ThumbnailRect(const PageContent& content, int slot);
 
+// Where the caption under a frame in `slot` shows ("Title 1" ...).
+Rect CaptionRect(const PageContent& content, const Rect& slot);
+
+// Where a new box of `width` x `height` goes on the page: the place nearest the page's centre
+// that covers nothing the page shows (LayoutPage: frames with the captions under them, buttons,
+// text items), a few pixels clear of them; on a page without such room, the place that covers
+// least of them.
+Rect FreePlace(const PageView& view, int width, int height);
+
 // The box a text item needs for its text at its font (canvas pixels, centred on `centreX`,
 // `centreY`).
 Rect MeasureTextBox(const TextItem& item, int centreX, int centreY);
