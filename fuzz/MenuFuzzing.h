@@ -71,26 +71,36 @@ inline void WithoutFiles(PageContent& content) {
   content.titleFrames.clear();
   for (auto& button : content.buttons) button.clear();
   content.layout.background.clear();
+  content.layout.wideBackground.clear();
   content.layout.frame.clear();
   content.layout.preview.clear();
   for (auto& button : content.layout.buttons) button.clear();
 }
 
-// Draws the first pages of `views` as the designer does and as the disc does, and fits each
-// text item's box as an edit of its text would; everything must stay on the page.
+// Draws the first pages of `views` as the designer does and as the disc does, at 4:3 and at
+// 16:9, and fits each text item's box as an edit of its text would; everything must stay on
+// the page.
 inline void DrawPages(std::vector<PageView> views) {
   constexpr size_t kPagesDrawn = 3;
   if (views.size() > kPagesDrawn) views.resize(kPagesDrawn);
   for (PageView& view : views) {
     WithoutFiles(view.content);
+    view.wide = false;
     for (const PageElement& element : LayoutPage(view)) Check(OnPage(element.rect));
     for (TextItem item : view.content.texts) {
       FitTextBox(item);
       Check(OnPage(item.box));
     }
-    cairo_surface_t* surface = RenderPage(view, 180, 135);
-    Check(cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
+    for (const bool wide : {false, true}) {
+      PageView shown = view;
+      shown.wide = wide;
+      for (const PageElement& element : LayoutPage(shown))
+        Check(element.rect.left >= 0 && element.rect.right <= PageWidth(wide) && element.rect.top >= 0 &&
+              element.rect.bottom <= kCanvasHeight);
+      cairo_surface_t* surface = RenderPage(shown, wide ? 240 : 180, 135);
+      Check(cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS);
+      cairo_surface_destroy(surface);
+    }
     for (const bool wide : {false, true}) {
       engines::MenuFormat format;
       format.width = 360;

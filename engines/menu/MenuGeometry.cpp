@@ -1,6 +1,7 @@
 #include "engines/menu/MenuGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engines::menu {
 
@@ -11,6 +12,21 @@ Rect KeepInsideCanvas(Rect rect) {
   const int left = static_cast<int>(std::clamp<int64_t>(rect.left, 0, kCanvasWidth - width));
   const int top = static_cast<int>(std::clamp<int64_t>(rect.top, 0, kCanvasHeight - height));
   return {left, top, left + static_cast<int>(width), top + static_cast<int>(height)};
+}
+
+// On a wide page a centre at c on the canvas lies at c * 4 / 3: the element moves by a third
+// of its centre, that is by a sixth of left + right; back on the canvas, by an eighth of the
+// page's left + right.
+Rect CanvasToPage(const Rect& rect, bool wide) {
+  if (!wide) return rect;
+  const int shift = static_cast<int>(std::lround((static_cast<double>(rect.left) + rect.right) / 6.0));
+  return {rect.left + shift, rect.top, rect.right + shift, rect.bottom};
+}
+
+Rect PageToCanvas(const Rect& rect, bool wide) {
+  if (!wide) return rect;
+  const int shift = static_cast<int>(std::lround((static_cast<double>(rect.left) + rect.right) / 8.0));
+  return {rect.left - shift, rect.top, rect.right - shift, rect.bottom};
 }
 
 Rect ClampFrameWindow(Rect window) {

@@ -174,6 +174,7 @@ bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::s
   t.category = text("main", "category");
   t.preview = picture("main", "preview");
   t.background = picture("main", "background");
+  t.wideBackground = picture("main", "wide_background");
   t.frame = picture("main", "frame0_image");
   if (!rect("main", "frame_window", t.frameWindow, false)) return fail("frame_window is not left,top,right,bottom");
   t.frameWindow = ClampFrameWindow(t.frameWindow);

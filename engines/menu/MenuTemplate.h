@@ -27,6 +27,7 @@ struct MenuTemplate {
   std::u16string category;
   std::u16string preview;     // full paths of the pictures (empty: none)
   std::u16string background;
+  std::u16string wideBackground;  // the background drawn for a 16:9 page (empty: none)
   std::u16string frame;
   Rect frameWindow;           // where the thumbnail shows inside the frame picture (its pixels)
   std::vector<Rect> slots;    // 1 to kMaxSlots

@@ -69,6 +69,7 @@ void WriteTemplate(xmlNode* parent, const MenuTemplate& t) {
   Set(node, "category", t.category);
   Set(node, "preview", t.preview);
   Set(node, "background", t.background);
+  if (!t.wideBackground.empty()) Set(node, "wide_background", t.wideBackground);
   Set(node, "frame", t.frame);
   Set(node, "frame_window", RectText(t.frameWindow));
   Set(node, "heading", t.heading);
@@ -217,6 +218,7 @@ MenuTemplate ReadTemplate(xmlNode* node) {
   t.category = TextAttribute(node, "category");
   t.preview = TextAttribute(node, "preview");
   t.background = TextAttribute(node, "background");
+  t.wideBackground = TextAttribute(node, "wide_background", false);  // menus of 4:3 templates have none
   t.frame = TextAttribute(node, "frame");
   t.frameWindow = RectAttribute(node, "frame_window", RectOn::FramePicture, true);
   t.heading = Limited(TextAttribute(node, "heading"));

@@ -45,6 +45,8 @@ void TMainForm::acPreviewExecute(TObject*) {
 
 void TMainForm::ShowMenuPreview() {
   if (!FMenu) return;
+  // The menu and its titles show as the disc's display shows them.
+  FMenu->SetWideScreen(rb169->Checked());
   FMenu->AttachPreviewer();
   FocusMenuPreviewer();
   const WideString music = FMenu->GetPageAudio(0);
