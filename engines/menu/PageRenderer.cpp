@@ -379,7 +379,10 @@ void FitTextBox(TextItem& item) {
 
 const std::u16string& BackgroundPicture(const PageContent& content, bool wide) {
   const MenuTemplate& layout = content.layout;
-  if (wide && !layout.wideBackground.empty() && content.background == layout.background) return layout.wideBackground;
+  // A wide picture that no longer loads leaves the page its own background, covering it.
+  if (wide && !layout.wideBackground.empty() && content.background == layout.background &&
+      LoadPicture(layout.wideBackground))
+    return layout.wideBackground;
   return content.background;
 }
 

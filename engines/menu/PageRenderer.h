@@ -68,8 +68,8 @@ void DrawPage(cairo_t* cr, const PageView& view, std::vector<std::u16string>* mi
 void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>* missing = nullptr);
 
 // The picture the background of a page shown at 16:9 (`wide`) or 4:3 is drawn from: the
-// page's own, or its template's wide picture for a wide page that has the template's
-// background. Empty: none.
+// page's own, or its template's wide picture (when it loads) for a wide page that has the
+// template's background. Empty: none.
 const std::u16string& BackgroundPicture(const PageContent& content, bool wide);
 
 // Draws only the background (BackgroundPicture), scaled to cover the rectangle (x, y, width,

@@ -156,6 +156,12 @@ TEST(MenuData, WideSpreadsThePageAndItsBackgroundCoversTheFrame) {
   }
   CheckOverlay(pages[0].highlight, format, pages[0].buttons);
 
+  // A wide picture that is gone: the template's own background covers the wide page.
+  std::filesystem::rename(fixture.folder.Path() / "t" / "widebackgnd.png", fixture.folder.Path() / "gone.png");
+  ASSERT_TRUE(fixture.data->Describe(format, pages, error)) << error;
+  EXPECT_NE(Pixel(pages[0].background, 720, 0, 240) & 0xFFFFFF, fixtures::kWideBackground);
+  std::filesystem::rename(fixture.folder.Path() / "gone.png", fixture.folder.Path() / "t" / "widebackgnd.png");
+
   // At 4:3 the page has the template's own background; a picture of the user's own covers a
   // wide page too.
   ASSERT_TRUE(fixture.data->Describe({720, 480, false, 1}, pages, error)) << error;
