@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -81,10 +82,21 @@ TEST_F(PreviewPage, TheNavigationButtonsFollowTheTitleChosen) {
                   EXPECT_FALSE(form->btnMenuPlay->Visible());
                   EXPECT_EQ(form->lblMenuTime->Caption(), u"00:00:00 / 00:00:02");
                   EXPECT_EQ(form->MenuTrack->Max(), 2);
-                  // The title fills the panel: its lower right corner is the player's, not the panel's.
-                  ASSERT_TRUE(RunUntilIdle());
-                  const auto panel = platform::testing::ReadWindow(form->pnlMenuPrev->Handle());
-                  EXPECT_EQ(panel.At(panel.width - 3, panel.height - 3) & 0xFFFFFF, 0u) << c.title;
+                  // The title fills the panel at the disc's 4:3: once its picture shows, the
+                  // panel's lower right corner is the picture's, as its middle is.
+                  HWND panelWindow = form->pnlMenuPrev->Handle();
+                  const auto middleOf = [](const platform::testing::Image& image) {
+                    return image.At(image.width / 2, image.height / 2) & 0xFFFFFF;
+                  };
+                  // The clips are red, green and blue: a saturated middle is the picture.
+                  const auto saturated = [](uint32_t rgb) {
+                    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                    return std::max({r, g, b}) - std::min({r, g, b}) > 100;
+                  };
+                  ASSERT_TRUE(platform::testing::RunUntil(
+                      [&] { return saturated(middleOf(platform::testing::ReadWindow(panelWindow))); }, 5000));
+                  const auto panel = platform::testing::ReadWindow(panelWindow);
+                  EXPECT_EQ(panel.At(panel.width - 3, panel.height - 3) & 0xFFFFFF, middleOf(panel)) << c.title;
                   EXPECT_TRUE(form->btnBack->Enabled());
                   form->btnBackClick(form->btnBack);
                   ASSERT_TRUE(RunUntilIdle());
