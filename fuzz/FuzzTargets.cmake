@@ -57,6 +57,9 @@ function(brantwell_add_fuzz_targets)
   brantwell_fuzz_target(sources_fuzz LINK rtl
                         SOURCES "${CMAKE_SOURCE_DIR}/program/engine/SourcesListText.cpp")
   target_include_directories(sources_fuzz PRIVATE "${CMAKE_BINARY_DIR}/inc/program_engine")
+  # The menu XML a project carries and the menu template INI, read and drawn by the menu model.
+  brantwell_fuzz_target(menu_xml_fuzz LINK engines_menu platform_kernel)
+  brantwell_fuzz_target(menu_template_fuzz LINK engines_menu platform_kernel)
 endfunction()
 
 if(NOT BRANTWELL_FUZZ_REPLAY)

@@ -2,7 +2,8 @@
 # Builds one fuzz target with clang's libFuzzer and sanitizers (outside the main build, in
 # fuzz/out/build) and runs it for the given number of seconds on its seed corpus.
 #   fuzz/run-fuzz.sh TARGET SECONDS [JOBS]
-# TARGET is one of: xml_fuzz image_fuzz bmp_fuzz picture_fuzz ini_fuzz language_fuzz skin_fuzz http_fuzz project_fuzz sources_fuzz.
+# TARGET is one of: xml_fuzz image_fuzz bmp_fuzz picture_fuzz ini_fuzz language_fuzz skin_fuzz http_fuzz project_fuzz sources_fuzz
+# menu_xml_fuzz menu_template_fuzz.
 # The corpus grows in fuzz/out/corpus/TARGET; crashes land in fuzz/out/artifacts/TARGET.
 set -euo pipefail
 usage="usage: run-fuzz.sh TARGET SECONDS [JOBS]"
@@ -27,6 +28,8 @@ case "$target" in
   http_fuzz) max_len=8192 ;;
   project_fuzz) max_len=16384 ;;
   sources_fuzz) max_len=8192 ;;
+  menu_xml_fuzz) max_len=16384 ;;
+  menu_template_fuzz) max_len=4096 ;;
   *) echo "unknown target '$target'" >&2; echo "$usage" >&2; exit 2 ;;
 esac
 

@@ -5,7 +5,10 @@
 // that play the right titles and come back, "play" playing all five, at most three overlay
 // colours; in NTSC 16:9 and in PAL.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +24,30 @@
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/Pictures.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 using engines::media::testing::RunProgram;
 using outputctrl::testing::DiscPlayer;
 
 namespace {
+
+// Runs `command` (no shell) with what it writes to stderr, a tool's terminal, kept in `file`:
+// its exit status, or -1 when it could not start or ended on a signal.
+int RunKeepingTerminal(const std::vector<std::string>& command, const std::string& file) {
+  std::vector<char*> argv;
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (!started || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class Scratch {
  public:
@@ -164,7 +186,14 @@ TEST_P(MenuDisc, FiveClipsMakeTwoPagesThatPlayTheirTitles) {
   if (disc.pal) command.push_back("--pal");
   command.push_back(folder);
   command.insert(command.end(), clips.begin(), clips.end());
-  ASSERT_EQ(RunProgram(command), 0);
+  const std::string terminalFile = scratch / "terminal.txt";
+  const int status = RunKeepingTerminal(command, terminalFile);
+  std::ifstream in(terminalFile);
+  const std::string terminal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(status, 0) << terminal;
+  // The terminal tells what the tool does; FFmpeg's remarks on the titles it reads go to the log.
+  EXPECT_NE(terminal.find("menu-disc: 5 titles on 2 menu pages"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("ffmpeg"), std::string::npos) << terminal;
 
   // The first page as rendered for the disc, kept for a look beside the test binaries.
   platform::testing::Image page;

@@ -4,7 +4,8 @@
 // controls and the designer's window. The preview shows the first page with its music and
 // plays the title chosen in it. The disc, as a DVD folder and as an ISO image, is played with
 // libdvdnav as a DVD player plays it, its titles are measured with libdvdread, and mpv plays
-// each title to its end.
+// each title to its end. For a 4:3 disc and for a 16:9 one: the designer and the preview show
+// the page at the disc's aspect, and the disc's pages are what the designer showed.
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -156,12 +157,14 @@ constexpr int kCompareWidth = 360, kCompareHeight = 240;
 // 360 x 240 RGB pictures, three bytes a pixel.
 using Rgb = std::vector<uint8_t>;
 
-// The page the designer window shows (4:3, as large as fits, centred), averaged down.
-Rgb DesignedPage(const platform::testing::Image& window) {
-  int width = window.width, height = window.width * 3 / 4;
+// The page the designer window shows (at the disc's aspect, as large as fits, centred),
+// averaged down as a DVD player's frame of it would be.
+Rgb DesignedPage(const platform::testing::Image& window, bool wide) {
+  const int aspectWidth = wide ? 16 : 4, aspectHeight = wide ? 9 : 3;
+  int width = window.width, height = window.width * aspectHeight / aspectWidth;
   if (height > window.height) {
     height = window.height;
-    width = window.height * 4 / 3;
+    width = window.height * aspectWidth / aspectHeight;
   }
   const int left = (window.width - width) / 2, top = (window.height - height) / 2;
   Rgb out(static_cast<size_t>(kCompareWidth) * kCompareHeight * 3);
@@ -265,8 +268,16 @@ class MenuPagesDisc : public menu_test::MenuPagesTest {
   fs::path m_background;
 };
 
-TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
+// Where a place of the 720 x 540 canvas shows across a page of the disc's aspect: a wide
+// page (960 units across) spreads the canvas's places by a third.
+double AcrossPage(double x, bool wide) { return wide ? x * 4 / 3 : x; }
+
+class MenuPagesDiscAspects : public MenuPagesDisc, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuPagesDiscAspects, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(900));
+  const bool wide = GetParam();
+  const int pageUnits = wide ? 960 : 720;
   MakeClips();
   const fs::path dvd = m_root / "out" / "dvd";
   const fs::path iso = m_root / "out" / "disc.iso";
@@ -276,6 +287,9 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
   std::vector<Rgb> designed;
   ASSERT_EQ(Run([&](TMainForm* form) {
               MakeTitles(form);
+              // The disc's display aspect, on the burn page.
+              form->rb43->SetChecked(!wide);
+              form->rb169->SetChecked(wide);
 
               // ---- the menu page
               form->btnMenu->Click();
@@ -290,11 +304,11 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               // A frame: chosen in the designer, then another frame picture from the list.
               RECT client{};
               GetClientRect(designer, &client);
-              const int pageWidth = std::min<int>(client.right, client.bottom * 4 / 3);
-              const int left = (client.right - pageWidth) / 2, top = (client.bottom - pageWidth * 3 / 4) / 2;
-              auto designerPoint = [&](int x, int y) {  // canvas (720 x 540) to screen
-                return platform::testing::ScreenPoint(designer, left + x * pageWidth / 720,
-                                                      top + y * pageWidth / 720);
+              const int pageWidth = std::min<int>(client.right, client.bottom * pageUnits / 540);
+              const int left = (client.right - pageWidth) / 2, top = (client.bottom - pageWidth * 540 / pageUnits) / 2;
+              auto designerPoint = [&](int x, int y) {  // a canvas (720 x 540) place to screen
+                return platform::testing::ScreenPoint(designer, left + int(AcrossPage(x, wide) * pageWidth / pageUnits),
+                                                      top + y * pageWidth / pageUnits);
               };
               platform::testing::Click(designerPoint(200, 250));
               ASSERT_TRUE(RunUntilIdle());
@@ -335,13 +349,17 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               form->cbTemplates->SetItemIndex(0);
               form->cbTemplatesChange(form->cbTemplates);
               ASSERT_TRUE(RunUntilIdle());
-              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer), wide));
               // Kept beside the test binaries for a look.
-              platform::testing::SaveWindowPng(form->Handle(),
-                                               (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-designer.png").string());
+              const std::string aspect = wide ? "-16x9" : "";
+              platform::testing::SaveWindowPng(
+                  form->Handle(), (fs::path(BRANTWELL_TEST_BIN_DIR) / ("menu-pages-designer" + aspect + ".png")).string());
               form->btnNextMenuPage->Click();
               ASSERT_TRUE(RunUntilIdle());
-              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer)));
+              designed.push_back(DesignedPage(platform::testing::ReadWindow(designer), wide));
+              platform::testing::SaveWindowPng(
+                  form->Handle(),
+                  (fs::path(BRANTWELL_TEST_BIN_DIR) / ("menu-pages-designer-2" + aspect + ".png")).string());
               form->btnPrevMenuPage->Click();
               ASSERT_TRUE(RunUntilIdle());
 
@@ -356,12 +374,16 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               ASSERT_NE(previewer, nullptr);
               RECT shown{};
               GetClientRect(previewer, &shown);
-              // The lanterns' second slot spans 384..648 x 152..358 of the 720 x 540 page,
-              // shown with aspect kept.
-              const int width = std::min<int>(shown.right, shown.bottom * 4 / 3);
-              const int x0 = (shown.right - width) / 2, y0 = (shown.bottom - width * 3 / 4) / 2;
-              platform::testing::Click(
-                  platform::testing::ScreenPoint(previewer, x0 + 516 * width / 720, y0 + 255 * width / 720));
+              // The lanterns' second slot spans 384..648 x 152..358 of the 720 x 540 canvas,
+              // shown at the disc's aspect.
+              const int width = std::min<int>(shown.right, shown.bottom * pageUnits / 540);
+              const int x0 = (shown.right - width) / 2, y0 = (shown.bottom - width * 540 / pageUnits) / 2;
+              platform::testing::SaveWindowPng(
+                  form->Handle(),
+                  (fs::path(BRANTWELL_TEST_BIN_DIR) / ("menu-pages-preview" + std::string(wide ? "-16x9" : "") + ".png"))
+                      .string());
+              platform::testing::Click(platform::testing::ScreenPoint(
+                  previewer, x0 + int(AcrossPage(516, wide) * width / pageUnits), y0 + 255 * width / pageUnits));
               ASSERT_TRUE(RunUntil([&] { return form->pnlMenuPrev->Visible(); }, 5000));
               previewTitles.push_back(form->PreviewIndex() + 1);
               EXPECT_EQ(form->PreviewIndex(), 1);
@@ -374,9 +396,15 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
               const uint32_t middle = frame.At(frame.width / 2, frame.height / 2);
               EXPECT_GT((middle >> 8) & 0xFF, 100u) << std::hex << middle;
               EXPECT_LT((middle >> 16) & 0xFF, 60u) << std::hex << middle;
+              // At the disc's aspect: the whole 4:3 screen, or a 16:9 band across it.
+              int titleRows = 0;
+              for (int y = 0; y < frame.height; ++y) titleRows += ((frame.At(frame.width / 2, y) >> 8) & 0xFF) > 100;
+              EXPECT_NEAR(double(titleRows) / frame.height, wide ? 0.75 : 1.0, 0.02);
               ASSERT_TRUE(RunUntilIdle());
-              platform::testing::SaveWindowPng(form->Handle(),
-                                               (fs::path(BRANTWELL_TEST_BIN_DIR) / "menu-pages-preview-title.png").string());
+              platform::testing::SaveWindowPng(
+                  form->Handle(),
+                  (fs::path(BRANTWELL_TEST_BIN_DIR) / ("menu-pages-preview-title" + std::string(wide ? "-16x9" : "") + ".png"))
+                      .string());
               form->btnBack->Click();
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_TRUE(form->pnlPrevPlay->Visible());
@@ -448,8 +476,8 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
     if (page == 0) EXPECT_GT(MeanVolume(vob), -40.0);
     else EXPECT_LT(MeanVolume(vob), -60.0);
   }
-  // The buttons lie where the designer shows them: the template's places on the 720 x 540
-  // page, at the disc's 480 lines.
+  // The buttons lie where the designer shows them: the template's places on the page (spread
+  // across a wide one, sizes kept), at the disc's 720 x 480 pixels.
   {
     MenuPlayer player(dvd.string());
     ASSERT_TRUE(Reach(player, {}));
@@ -463,8 +491,11 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
     for (int b = 0; b < 4; ++b) {
       const btni_t& button = pci->hli.btnit[b];
       const Place& place = designedPlaces[b];
-      EXPECT_EQ(int(button.x_start), place.left) << "button " << b + 1;
-      EXPECT_EQ(int(button.x_end), place.right - 1) << "button " << b + 1;
+      const int shift = wide ? int(std::lround((place.left + place.right) / 6.0)) : 0;
+      const int storedLeft = int(std::lround((place.left + shift) * 720.0 / pageUnits));
+      const int storedRight = int(std::lround((place.right + shift) * 720.0 / pageUnits));
+      EXPECT_EQ(int(button.x_start), storedLeft) << "button " << b + 1;
+      EXPECT_EQ(int(button.x_end), storedRight - 1) << "button " << b + 1;
       EXPECT_NEAR(int(button.y_start), place.top * 480 / 540, 1) << "button " << b + 1;
       EXPECT_NEAR(int(button.y_end), place.bottom * 480 / 540 - 1, 1) << "button " << b + 1;
     }
@@ -489,5 +520,8 @@ TEST_F(MenuPagesDisc, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Aspects, MenuPagesDiscAspects, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "SixteenNine" : "FourThree"); });
 
 }  // namespace

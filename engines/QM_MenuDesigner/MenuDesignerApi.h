@@ -18,7 +18,7 @@
 //   MDGetBackgndAudio(page, buffer, capacity) -> length
 //   MDSetFrameImage(page, title, path) -> 1/0  title -1: the frame of every title
 //   MDSetButtonImage(page, button, path) -> 1/0   0 previous, 1 play, 2 next
-//   MDAddTextItem(page) -> index               a centred "Text" item, selected
+//   MDAddTextItem(page) -> index               a "Text" item in free space, selected
 //   MDGetCurrentTextItem(page, record) -> 1/0  fills the 1,048-byte MDTextItem of the selection
 //   MDSetTextContent(page, text), MDSetTextFont(page, family), MDSetTextFontSize(page, points),
 //   MDSetTextColor(page, colorref), MDSetTextStyle(page, style, on)

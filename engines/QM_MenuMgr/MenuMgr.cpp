@@ -134,6 +134,10 @@ ENGINE_API void MGUpdateMDWindow(EngineHandle handle) {
   });
 }
 
+ENGINE_API void MGSetWideScreen(EngineHandle handle, int32_t wide) {
+  WithManager("MGSetWideScreen", handle, [&](MenuManager& manager) { manager.menu->SetWide(wide != 0); });
+}
+
 // The calls below first bring the pages in line with the title list: the program inserts
 // titles without telling the manager.
 

@@ -25,6 +25,9 @@
 //   MGCreateMDWindow(manager, parent, x, y, width, height) -> 1/0
 //                                              the designer window, a child of parent
 //   MGUpdateMDWindow(manager)                  re-reads the title list and repaints
+//   MGSetWideScreen(manager, wide)             the disc's display aspect: not 0 for 16:9, 0 for
+//                                              4:3 (the start); the designer and the previewer
+//                                              show the pages at it
 //   MGGetCurrentPage(manager) -> page          the page shown in the designer
 //   MGGetPageCount(manager) -> count
 //   MGGetCurrentPageIndex(manager) -> index
@@ -67,6 +70,7 @@ ENGINE_API void MGRegisterMsgHwnd(EngineHandle manager, HWND window);
 ENGINE_API int32_t MGCreateMDWindow(EngineHandle manager, HWND parent, int32_t x, int32_t y, int32_t width,
                                     int32_t height);
 ENGINE_API void MGUpdateMDWindow(EngineHandle manager);
+ENGINE_API void MGSetWideScreen(EngineHandle manager, int32_t wide);
 ENGINE_API EngineHandle MGGetCurrentPage(EngineHandle manager);
 ENGINE_API int32_t MGGetPageCount(EngineHandle manager);
 ENGINE_API int32_t MGGetCurrentPageIndex(EngineHandle manager);

@@ -59,6 +59,12 @@ ENGINE_API void MPRegisterMsgHwnd(EngineHandle previewer, HWND window) {
   });
 }
 
+ENGINE_API HWND MPGetHwnd(EngineHandle previewer) {
+  HWND window = nullptr;
+  WithPreviewer("MPGetHwnd", previewer, [&](engines::menu::PreviewWindow& preview) { window = preview.Window(); });
+  return window;
+}
+
 ENGINE_API void MPDestroy(EngineHandle previewer) {
   engines::Guarded("MPDestroy", [&] {
     const auto found = engines::Lookup<MenuPreviewer>(previewer);

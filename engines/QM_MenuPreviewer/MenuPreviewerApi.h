@@ -16,6 +16,8 @@
 //   MPCreate(parent, x, y, width, height) -> previewer
 //   MPSetMenuData(previewer, data)             shows its first page
 //   MPRegisterMsgHwnd(previewer, window)
+//   MPGetHwnd(previewer) -> window             the previewer's own window (the program gives it
+//                                              the keyboard); null for a stale handle
 //   MPDestroy(previewer)
 
 #include <cstdint>
@@ -34,4 +36,5 @@ constexpr WPARAM kMenuPreviewPageShown = 1;
 ENGINE_API EngineHandle MPCreate(HWND parent, int32_t x, int32_t y, int32_t width, int32_t height);
 ENGINE_API void MPSetMenuData(EngineHandle previewer, EngineHandle data);
 ENGINE_API void MPRegisterMsgHwnd(EngineHandle previewer, HWND window);
+ENGINE_API HWND MPGetHwnd(EngineHandle previewer);
 ENGINE_API void MPDestroy(EngineHandle previewer);

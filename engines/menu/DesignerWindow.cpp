@@ -78,13 +78,14 @@ void RegisterWindowClass() {
 
 }  // namespace
 
-RECT DesignerPagePlace(int width, int height) {
+RECT DesignerPagePlace(int width, int height, bool wide) {
   width = std::max(0, width);
   height = std::max(0, height);
-  int pageWidth = width, pageHeight = width * 3 / 4;
+  const int aspectWidth = wide ? 16 : 4, aspectHeight = wide ? 9 : 3;
+  int pageWidth = width, pageHeight = width * aspectHeight / aspectWidth;
   if (pageHeight > height) {
     pageHeight = height;
-    pageWidth = height * 4 / 3;
+    pageWidth = height * aspectWidth / aspectHeight;
   }
   const int left = (width - pageWidth) / 2, top = (height - pageHeight) / 2;
   return RECT{left, top, left + pageWidth, top + pageHeight};
@@ -185,18 +186,21 @@ class DesignerWindow {
 
   PageView CurrentView() const { return m_menu->View(m_menu->CurrentPageIndex()); }
 
+  // The page at the menu's display aspect in the client area.
   RECT Place() const {
     RECT client{};
     GetClientRect(m_window, &client);
-    return DesignerPagePlace(client.right, client.bottom);
+    return DesignerPagePlace(client.right, client.bottom, m_menu->Wide());
   }
 
-  // Canvas pixels per window pixel, across and down.
-  static double ScaleX(const RECT& place) { return double(kCanvasWidth) / std::max<LONG>(1, place.right - place.left); }
+  // Page pixels per window pixel, across and down.
+  double ScaleX(const RECT& place) const {
+    return double(PageWidth(m_menu->Wide())) / std::max<LONG>(1, place.right - place.left);
+  }
   static double ScaleY(const RECT& place) { return double(kCanvasHeight) / std::max<LONG>(1, place.bottom - place.top); }
 
-  // An element's rectangle in window coordinates.
-  static void ToWindow(const RECT& place, const Rect& rect, double& left, double& top, double& right, double& bottom) {
+  // An element's rectangle (page coordinates) in window coordinates.
+  void ToWindow(const RECT& place, const Rect& rect, double& left, double& top, double& right, double& bottom) const {
     left = place.left + rect.left / ScaleX(place);
     right = place.left + rect.right / ScaleX(place);
     top = place.top + rect.top / ScaleY(place);
@@ -267,26 +271,29 @@ class DesignerWindow {
       if (std::abs(point.x - drag.start.x) < kDragThreshold && std::abs(point.y - drag.start.y) < kDragThreshold) return;
       drag.moving = true;
     }
+    // Moved and sized on the page as the user sees it (on its grid), kept on the canvas.
+    const bool wide = m_menu->Wide();
+    const int pageWidth = PageWidth(wide);
     const RECT place = Place();
     const double dx = (point.x - drag.start.x) * ScaleX(place), dy = (point.y - drag.start.y) * ScaleY(place);
     const Rect& from = drag.startRect;
     Rect placed = from;
     if (drag.handle < 0) {
       // The element keeps its size and stays inside the page.
-      const int left = std::clamp(Snap(from.left + dx, free), 0, std::max(0, kCanvasWidth - from.Width()));
+      const int left = std::clamp(Snap(from.left + dx, free), 0, std::max(0, pageWidth - from.Width()));
       const int top = std::clamp(Snap(from.top + dy, free), 0, std::max(0, kCanvasHeight - from.Height()));
       placed = Rect{left, top, left + from.Width(), top + from.Height()};
     } else {
       const HandleEdges& edges = kHandles[drag.handle];
       if (edges.left) placed.left = std::max(0, std::min(Snap(from.left + dx, free), from.right - kMinimumElementSize));
       if (edges.right)
-        placed.right = std::min(kCanvasWidth, std::max(Snap(from.right + dx, free), from.left + kMinimumElementSize));
+        placed.right = std::min(pageWidth, std::max(Snap(from.right + dx, free), from.left + kMinimumElementSize));
       if (edges.top) placed.top = std::max(0, std::min(Snap(from.top + dy, free), from.bottom - kMinimumElementSize));
       if (edges.bottom)
         placed.bottom = std::min(kCanvasHeight, std::max(Snap(from.bottom + dy, free), from.top + kMinimumElementSize));
     }
     if (const std::shared_ptr<MenuPage> page = m_menu->PageAt(m_menu->CurrentPageIndex()))
-      m_menu->SetElementRect(*page, drag.element.kind, drag.element.index, placed);
+      m_menu->SetElementRect(*page, drag.element.kind, drag.element.index, PageToCanvas(placed, wide));
   }
 
   void Paint() {
@@ -314,8 +321,8 @@ class DesignerWindow {
       if (pageWidth > 0 && pageHeight > 0) {
         cairo_save(cr.get());
         cairo_translate(cr.get(), place.left, place.top);
-        cairo_scale(cr.get(), pageWidth / kCanvasWidth, pageHeight / kCanvasHeight);
-        cairo_rectangle(cr.get(), 0, 0, kCanvasWidth, kCanvasHeight);
+        cairo_scale(cr.get(), pageWidth / PageWidth(view.wide), pageHeight / kCanvasHeight);
+        cairo_rectangle(cr.get(), 0, 0, PageWidth(view.wide), kCanvasHeight);
         cairo_clip(cr.get());
         DrawPage(cr.get(), view);
         cairo_restore(cr.get());

@@ -1,7 +1,8 @@
 #pragma once
 
-// The designer window of a menu: a child window showing the menu's current page at the largest
-// 4:3 size that fits, centred, in which the user picks, moves and resizes the page's elements.
+// The designer window of a menu: a child window showing the menu's current page at the menu's
+// display aspect (4:3 or 16:9, Menu::Wide), as large as fits, centred, in which the user picks,
+// moves and resizes the page's elements.
 // The menu manager creates it (MGCreateMDWindow), refreshes it (MGUpdateMDWindow) and moves its
 // selection (MGSetMDFocus). GUI thread only: the window and its object belong to the thread
 // that created them.
@@ -9,7 +10,7 @@
 // A press on an element selects it and posts the designer notification with the element's kind
 // (Menu::NotifyElementChosen); the selection shows as an accent outline, with eight handles on
 // the elements that can move. Dragging an element (a frame, a button or a text item) moves it
-// inside the page on an 8-pixel canvas grid (Shift: freely); dragging a handle resizes it. The
+// inside the page on an 8-pixel page grid (Shift: freely); dragging a handle resizes it. The
 // window repaints whenever the menu reports a change (its change listener, which the window
 // owns while it exists) and on UpdateDesignerWindow, which also re-reads the titles' pictures.
 
@@ -43,8 +44,8 @@ void FocusDesignerElement(DesignerWindow& window, ElementKind kind);
 // The window's handle (for tests and the manager); null once the window is gone.
 HWND DesignerWindowHandle(const DesignerWindow& window);
 
-// Where the page lies in a client area of `width` x `height`: the largest 4:3 rectangle that
-// fits, centred.
-RECT DesignerPagePlace(int width, int height);
+// Where the page lies in a client area of `width` x `height`: the largest 4:3 (16:9 when
+// `wide`) rectangle that fits, centred.
+RECT DesignerPagePlace(int width, int height, bool wide = false);
 
 }  // namespace engines::menu

@@ -266,8 +266,23 @@ bool Menu::SetElementRect(const MenuPage& page, ElementKind kind, int index, Rec
 
 // --- what is drawn ---
 
+void Menu::SetWide(bool wide) {
+  {
+    std::lock_guard guard(m_lock);
+    if (m_wide == wide) return;
+    m_wide = wide;
+  }
+  Changed();
+}
+
+bool Menu::Wide() const {
+  std::lock_guard guard(m_lock);
+  return m_wide;
+}
+
 PageView Menu::ViewLocked(int index, int titleCount) const {
   PageView view;
+  view.wide = m_wide;
   if (index < 0 || index >= static_cast<int>(m_pages.size())) return view;
   view.index = index;
   view.content = m_pages[static_cast<size_t>(index)].content;
@@ -308,6 +323,7 @@ std::vector<PageView> Menu::ViewsForTitles(int titleCount) const {
     view.titleCount = std::clamp(titleCount - first, 0, SlotCount(contents[i]));
     view.hasPrevious = i > 0;
     view.hasNext = i + 1 < contents.size();
+    view.wide = m_wide;
     for (int t = 0; t < view.titleCount; ++t)
       view.titles.push_back(first + t < known ? m_titles->Title(first + t) : TitleThumbnail{});
     first += SlotCount(contents[i]);
@@ -378,7 +394,10 @@ int Menu::AddTextItem(const MenuPage& page) {
     const int index = IndexLocked(page);
     if (index < 0) return -1;
     TextItem item;
-    item.box = MeasureTextBox(item, kCanvasWidth / 2, kCanvasHeight / 2);
+    const Rect measured = MeasureTextBox(item, kCanvasWidth / 2, kCanvasHeight / 2);
+    // Clear of what the page shows (frames and their captions, buttons, the other texts) where
+    // it has room.
+    item.box = FreePlace(ViewLocked(index, m_titles ? m_titles->Count() : 0), measured.Width(), measured.Height());
     auto& texts = m_pages[static_cast<size_t>(index)].content.texts;
     texts.push_back(std::move(item));
     added = static_cast<int>(texts.size()) - 1;

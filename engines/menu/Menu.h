@@ -61,6 +61,7 @@ struct PageView {
   int titleCount = 0;     // titles on this page (at most the slots)
   bool hasPrevious = false;
   bool hasNext = false;
+  bool wide = false;      // shown on a 16:9 page (MenuGeometry.h)
   std::vector<TitleThumbnail> titles;  // titleCount entries, in slot order
 };
 
@@ -107,10 +108,15 @@ class Menu : public std::enable_shared_from_this<Menu> {
   bool SetElementRect(const MenuPage& page, ElementKind kind, int index, Rect rect);
 
   // --- what is drawn ---
-  PageView View(int index) const;        // with the titles' thumbnails
+  // The display aspect of the disc the menu is for: the designer and the previewer show the
+  // pages at it (16:9 when wide). 4:3 until set.
+  void SetWide(bool wide);
+  bool Wide() const;
+  PageView View(int index) const;        // with the titles' thumbnails, at the menu's aspect
   std::vector<PageView> Snapshot() const;
   // The pages as a disc of `titleCount` titles shows them: pages added (taking the last page's
-  // template) or left out as those titles need, frames only for titles below `titleCount`.
+  // template) or left out as those titles need, frames only for titles below `titleCount`; at
+  // the menu's aspect (the caller may show them at another).
   std::vector<PageView> ViewsForTitles(int titleCount) const;
 
   // --- the designer's selection on the current page ---
@@ -123,7 +129,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
   // must be selected), fitting its box to a changed text, font, size or style (above). False
   // when there is none or `edit` answers false.
   bool EditSelectedText(const MenuPage& page, const std::function<bool(TextItem&)>& edit);
-  // Adds a centred "Text" item to the page and selects it; its index, -1 when the page is gone.
+  // Adds a "Text" item to the page in free space (FreePlace: nearest the centre, clear of what
+  // the page shows) and selects it; its index, -1 when the page is gone.
   int AddTextItem(const MenuPage& page);
 
   // --- notifications ---
@@ -158,6 +165,7 @@ class Menu : public std::enable_shared_from_this<Menu> {
   std::vector<PageSlot> m_pages;
   int m_current = 0;
   int m_nextId = 1;
+  bool m_wide = false;
   Selection m_selection;
   std::shared_ptr<TitleSource> m_titles;
   uintptr_t m_notifyWindow = 0;

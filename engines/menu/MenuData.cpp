@@ -26,23 +26,22 @@ struct ContextFree {
 };
 using CairoPtr = std::unique_ptr<cairo_t, ContextFree>;
 
-// How the design canvas maps into the stored frame. The display is 4:3 or 16:9 at the canvas's
-// height (720 x 540 or 960 x 540 display units); the canvas sits in the middle of it, and the
-// stored frame squeezes the display into width x height pixels.
+// How the page maps into the stored frame. The page is the display at the canvas's height
+// (720 x 540 or 960 x 540, MenuGeometry.h); the stored frame squeezes it into width x height
+// pixels.
 struct DiscGeometry {
   int width = 0, height = 0;
-  double displayWidth = kCanvasWidth;
-  double offsetX = 0;  // of the canvas in display units
+  int displayWidth = kCanvasWidth;
   double scaleX = 1, scaleY = 1;
 
   explicit DiscGeometry(const MenuFormat& format)
-      : width(format.width), height(format.height), displayWidth(format.wide ? kCanvasHeight * 16.0 / 9.0 : kCanvasWidth),
-        offsetX((displayWidth - kCanvasWidth) / 2), scaleX(format.width / displayWidth),
+      : width(format.width), height(format.height), displayWidth(PageWidth(format.wide)),
+        scaleX(static_cast<double>(format.width) / displayWidth),
         scaleY(static_cast<double>(format.height) / kCanvasHeight) {}
 
-  // A canvas rectangle in stored pixels, inside the frame.
+  // A page rectangle in stored pixels, inside the frame.
   Rect ToStored(const Rect& r) const {
-    auto x = [&](int v) { return std::clamp(static_cast<int>(std::lround((offsetX + v) * scaleX)), 0, width); };
+    auto x = [&](int v) { return std::clamp(static_cast<int>(std::lround(v * scaleX)), 0, width); };
     auto y = [&](int v) { return std::clamp(static_cast<int>(std::lround(v * scaleY)), 0, height); };
     return {x(r.left), y(r.top), x(r.right), y(r.bottom)};
   }
@@ -136,16 +135,19 @@ bool IsBlank(const std::u16string& text) { return text.find_first_not_of(u" \t")
 
 }  // namespace
 
-bool RenderDiscPage(const PageView& view, const MenuFormat& format, MenuPagePictures& page, std::string& error) {
-  const std::string pageName = "menu page " + std::to_string(view.index + 1);
+bool RenderDiscPage(const PageView& shown, const MenuFormat& format, MenuPagePictures& page, std::string& error) {
+  const std::string pageName = "menu page " + std::to_string(shown.index + 1);
   if (format.width <= 0 || format.height <= 0 || format.width > 4096 || format.height > 4096) {
     error = "cannot render " + pageName + " at " + std::to_string(format.width) + " x " + std::to_string(format.height);
     return false;
   }
+  // The page at the disc's aspect, whatever aspect the view was made for.
+  PageView view = shown;
+  view.wide = format.wide;
   const auto& content = view.content;
-  if (!IsBlank(content.background)) {
+  if (const std::u16string& background = BackgroundPicture(content, format.wide); !IsBlank(background)) {
     std::string why;
-    if (!LoadPicture(content.background, why)) {
+    if (!LoadPicture(background, why)) {
       error = "cannot render the background of " + pageName + ": " + why;
       return false;
     }
@@ -164,15 +166,13 @@ bool RenderDiscPage(const PageView& view, const MenuFormat& format, MenuPagePict
   {
     // The page is drawn with square pixels at the display's size first and then squeezed into
     // the stored frame: text laid out under an uneven scale spaces its letters unevenly.
-    const int displayWidth = static_cast<int>(std::lround(geometry.displayWidth));
+    const int displayWidth = geometry.displayWidth;
     SurfacePtr display(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, displayWidth, kCanvasHeight));
     {
       CairoPtr cr(cairo_create(display.get()));
       cairo_set_source_rgb(cr.get(), 0, 0, 0);
       cairo_paint(cr.get());
-      DrawBackground(cr.get(), content, 0, 0, displayWidth, kCanvasHeight);
-      cairo_translate(cr.get(), geometry.offsetX, 0);
-      DrawElements(cr.get(), view);
+      DrawPage(cr.get(), view);
     }
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, format.width, format.height));
     {

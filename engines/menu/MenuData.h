@@ -4,9 +4,9 @@
 // The menu manager attaches its menu (MGSetMenuData) and keeps it current; the object renders
 // the pages at a disc's format as an engines::MenuSource.
 //
-// Disc pages: 720 x 480 (NTSC) or 576 (PAL) stored pixels. At 4:3 the design canvas fills the
-// frame; at 16:9 the background covers the whole frame and the elements keep their places in
-// the centre 4:3 area. Buttons: frame -> PlayTitle(title), play -> PlayAll, previous / next ->
+// Disc pages: 720 x 480 (NTSC) or 576 (PAL) stored pixels holding the page as the disc's
+// display shows it (MenuGeometry.h): at 4:3 the design canvas fills the frame; at 16:9 the
+// page is the wide page the designer shows, its elements spread across it. Buttons: frame -> PlayTitle(title), play -> PlayAll, previous / next ->
 // GoToPage. The highlight and select overlays are the buttons' outlines (a frame: a 3-pixel
 // rounded ring around its slot; a button: the rim of its picture's shape) in the template's
 // two colours, drawn without anti-aliasing: every pixel is one colour or transparent.
@@ -26,9 +26,9 @@ namespace engines::menu {
 // The width of a frame button's outline ring, in stored pixels.
 constexpr int kFrameRingWidth = 3;
 
-// Renders one page view at `format`: pictures, buttons (previous / next go to the view's
-// neighbours) and overlays in the colours of the page's template. False with `error` when the
-// page's background does not load.
+// Renders one page view at `format` (at the format's aspect, whatever the view's): pictures,
+// buttons (previous / next go to the view's neighbours) and overlays in the colours of the
+// page's template. False with `error` when the page's background does not load.
 bool RenderDiscPage(const PageView& view, const MenuFormat& format, MenuPagePictures& page, std::string& error);
 
 // The page views of `menu` as a disc of `format` shows them: pages past the format's titles

@@ -174,8 +174,10 @@ bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::s
   t.category = text("main", "category");
   t.preview = picture("main", "preview");
   t.background = picture("main", "background");
+  t.wideBackground = picture("main", "wide_background");
   t.frame = picture("main", "frame0_image");
   if (!rect("main", "frame_window", t.frameWindow, false)) return fail("frame_window is not left,top,right,bottom");
+  t.frameWindow = ClampFrameWindow(t.frameWindow);
   int slots = 0;
   if (!ParseInt(Value(ini, "main", "slots"), slots) || slots < 1 || slots > kMaxSlots)
     return fail("slots must be a number from 1 to " + std::to_string(kMaxSlots));
@@ -183,11 +185,12 @@ bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::s
     const std::string key = "slot" + std::to_string(i);
     Rect slot;
     if (!rect("main", key.c_str(), slot, true)) return fail(key + " is missing or not left,top,right,bottom");
-    t.slots.push_back(slot);
+    t.slots.push_back(KeepInsideCanvas(slot));
   }
   t.heading = text("main", "heading");
   if (!rect("main", "heading_rect", t.headingRect, false)) return fail("heading_rect is not left,top,right,bottom");
   if (t.headingRect.Empty()) t.headingRect = {60, 40, 660, 110};
+  t.headingRect = KeepInsideCanvas(t.headingRect);
   if (const auto font = text("main", "heading_font"); !font.empty()) t.headingFont = font;
   if (const auto font = text("main", "title_font"); !font.empty()) t.titleFont = font;
   if (!number("main", "heading_size", t.headingSize) || !number("main", "title_size", t.titleSize))
@@ -201,6 +204,7 @@ bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::s
   for (int i = 0; i < kPageButtonCount; ++i) {
     if (!rect("buttons", rectKeys[i], t.buttonRects[i], false))
       return fail(std::string(rectKeys[i]) + " is not left,top,right,bottom");
+    t.buttonRects[i] = KeepInsideCanvas(t.buttonRects[i]);
   }
   result = std::move(t);
   return true;

@@ -27,6 +27,7 @@ struct MenuTemplate {
   std::u16string category;
   std::u16string preview;     // full paths of the pictures (empty: none)
   std::u16string background;
+  std::u16string wideBackground;  // the background drawn for a 16:9 page (empty: none)
   std::u16string frame;
   Rect frameWindow;           // where the thumbnail shows inside the frame picture (its pixels)
   std::vector<Rect> slots;    // 1 to kMaxSlots
@@ -49,6 +50,8 @@ struct MenuTemplate {
 
 // Reads the template of `folder` (the folder's one "*.ini" file). False with `error` saying
 // what is wrong when the folder has no INI, the INI has no slots or a value is malformed.
+// Rectangles that reach beyond the canvas are brought onto it (KeepInsideCanvas), the frame
+// window into 0 .. kFrameWindowLimit: nothing read from a template lies off the page.
 bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::string& error);
 
 // Reads "#RRGGBB" into a COLORREF; false when malformed.

@@ -69,6 +69,7 @@ void WriteTemplate(xmlNode* parent, const MenuTemplate& t) {
   Set(node, "category", t.category);
   Set(node, "preview", t.preview);
   Set(node, "background", t.background);
+  if (!t.wideBackground.empty()) Set(node, "wide_background", t.wideBackground);
   Set(node, "frame", t.frame);
   Set(node, "frame_window", RectText(t.frameWindow));
   Set(node, "heading", t.heading);
@@ -169,7 +170,13 @@ int IntAttribute(xmlNode* node, const char* name, int low, int high) {
   return value;
 }
 
-Rect RectAttribute(xmlNode* node, const char* name, bool allowEmpty = false) {
+// What a rectangle of the menu is drawn on: a place on the page, or a window in a frame
+// picture's pixels.
+enum class RectOn { Page, FramePicture };
+
+// A rectangle, brought onto the page (or into a frame picture's range) as it is read: menus
+// written before the templates were bounded may hold any int, and are read rather than refused.
+Rect RectAttribute(xmlNode* node, const char* name, RectOn on, bool allowEmpty = false) {
   const std::string text = Attribute(node, name);
   int values[4] = {};
   const char* at = text.data();
@@ -177,7 +184,7 @@ Rect RectAttribute(xmlNode* node, const char* name, bool allowEmpty = false) {
   bool good = true;
   for (int i = 0; i < 4 && good; ++i) {
     const auto result = std::from_chars(at, end, values[i]);
-    good = result.ec == std::errc() && values[i] >= -10000 && values[i] <= 10000;
+    good = result.ec == std::errc();
     at = result.ptr;
     if (i < 3) good = good && at != end && *at++ == ',';
   }
@@ -185,7 +192,7 @@ Rect RectAttribute(xmlNode* node, const char* name, bool allowEmpty = false) {
   if (!good || at != end || (!allowEmpty && rect.Empty()) || rect.right < rect.left || rect.bottom < rect.top)
     throw Damaged{std::string(name) + "=\"" + text + "\" is not a rectangle (line " +
                   std::to_string(xmlGetLineNo(node)) + ")"};
-  return rect;
+  return on == RectOn::Page ? KeepInsideCanvas(rect) : ClampFrameWindow(rect);
 }
 
 uint32_t ColourAttribute(xmlNode* node, const char* name) {
@@ -211,10 +218,11 @@ MenuTemplate ReadTemplate(xmlNode* node) {
   t.category = TextAttribute(node, "category");
   t.preview = TextAttribute(node, "preview");
   t.background = TextAttribute(node, "background");
+  t.wideBackground = TextAttribute(node, "wide_background", false);  // menus of 4:3 templates have none
   t.frame = TextAttribute(node, "frame");
-  t.frameWindow = RectAttribute(node, "frame_window", true);
+  t.frameWindow = RectAttribute(node, "frame_window", RectOn::FramePicture, true);
   t.heading = Limited(TextAttribute(node, "heading"));
-  t.headingRect = RectAttribute(node, "heading_rect", true);
+  t.headingRect = RectAttribute(node, "heading_rect", RectOn::Page, true);
   t.headingFont = Limited(TextAttribute(node, "heading_font"));
   t.headingSize = IntAttribute(node, "heading_size", 1, 200);
   t.headingColor = ColourAttribute(node, "heading_color");
@@ -225,11 +233,11 @@ MenuTemplate ReadTemplate(xmlNode* node) {
   t.selectColor = ColourAttribute(node, "select_color");
   for (xmlNode* child = node->children; child; child = child->next) {
     if (Is(child, "slot")) {
-      t.slots.push_back(RectAttribute(child, "rect"));
+      t.slots.push_back(RectAttribute(child, "rect", RectOn::Page));
     } else if (Is(child, "button")) {
       const int i = ButtonIndex(child);
       t.buttons[static_cast<size_t>(i)] = TextAttribute(child, "path");
-      t.buttonRects[static_cast<size_t>(i)] = RectAttribute(child, "rect", true);
+      t.buttonRects[static_cast<size_t>(i)] = RectAttribute(child, "rect", RectOn::Page, true);
     }
   }
   if (t.slots.empty() || t.slots.size() > static_cast<size_t>(kMaxSlots))
@@ -253,11 +261,11 @@ PageContent ReadPage(xmlNode* node) {
     } else if (Is(child, "title_frame")) {
       page.titleFrames[IntAttribute(child, "title", 0, 1 << 20)] = TextAttribute(child, "path");
     } else if (Is(child, "slot")) {
-      page.slots.push_back(RectAttribute(child, "rect", true));
+      page.slots.push_back(RectAttribute(child, "rect", RectOn::Page, true));
     } else if (Is(child, "button")) {
       const int i = ButtonIndex(child);
       page.buttons[static_cast<size_t>(i)] = TextAttribute(child, "path");
-      page.buttonRects[static_cast<size_t>(i)] = RectAttribute(child, "rect", true);
+      page.buttonRects[static_cast<size_t>(i)] = RectAttribute(child, "rect", RectOn::Page, true);
     } else if (Is(child, "text")) {
       TextItem item;
       item.text = Limited(TextAttribute(child, "text"));
@@ -265,7 +273,7 @@ PageContent ReadPage(xmlNode* node) {
       item.size = IntAttribute(child, "size", 1, 200);
       item.color = ColourAttribute(child, "color");
       item.style = static_cast<uint32_t>(IntAttribute(child, "style", 0, 15));
-      item.box = RectAttribute(child, "rect", true);
+      item.box = RectAttribute(child, "rect", RectOn::Page, true);
       // The size the user gave a box that its text has grown; absent while the box has it.
       if (xmlHasProp(child, X("given_width")) || xmlHasProp(child, X("given_height"))) {
         item.givenWidth = IntAttribute(child, "given_width", 1, kCanvasWidth);

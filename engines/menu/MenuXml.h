@@ -23,7 +23,8 @@ std::u16string WriteMenuXml(const MenuDocument& document);
 
 // False with `error` saying what is wrong for text that is not a menu document: not well
 // formed, another root, no page, a page without slots, a malformed number, rectangle or
-// colour. `document` is only written on success.
+// colour. `document` is only written on success. Rectangles come onto the page as they are
+// read (KeepInsideCanvas; frame windows ClampFrameWindow), whatever numbers the text holds.
 bool ReadMenuXml(std::u16string_view xml, MenuDocument& document, std::string& error);
 
 }  // namespace engines::menu

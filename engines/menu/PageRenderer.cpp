@@ -124,9 +124,8 @@ int PlainFrameBorder(const Rect& box) { return std::max(2, box.Width() / 40); }
 
 Rect Inset(const Rect& rect, int dx, int dy) { return {rect.left + dx, rect.top + dy, rect.right - dx, rect.bottom - dy}; }
 
-Rect ThumbnailRectWith(const PageContent& content, int slot, int title) {
-  if (slot < 0 || slot >= static_cast<int>(content.slots.size())) return {};
-  const Rect& box = content.slots[static_cast<size_t>(slot)];
+// Where the thumbnail of a frame in `box` (its slot as shown) shows.
+Rect ThumbnailRectIn(const PageContent& content, const Rect& box, int title) {
   const std::u16string& framePath = FrameOf(content, title);
   const auto frame = framePath.empty() ? nullptr : LoadPicture(framePath);
   Rect window;
@@ -267,14 +266,16 @@ std::pair<int, int> TextBoxSize(const TextItem& item, int wrapWidth) {
 std::vector<PageElement> LayoutPage(const PageView& view) {
   std::vector<PageElement> elements;
   const auto& content = view.content;
+  auto add = [&](ElementKind kind, int index, int title, const Rect& place) {
+    elements.push_back({kind, index, title, CanvasToPage(place, view.wide)});
+  };
   const int frames = std::min<int>(view.titleCount, static_cast<int>(content.slots.size()));
   for (int slot = 0; slot < frames; ++slot)
-    elements.push_back({ElementKind::Frame, slot, view.firstTitle + slot, content.slots[static_cast<size_t>(slot)]});
-  if (view.hasPrevious) elements.push_back({ElementKind::Previous, 0, -1, content.buttonRects[0]});
-  elements.push_back({ElementKind::Play, 0, -1, content.buttonRects[1]});
-  if (view.hasNext) elements.push_back({ElementKind::Next, 0, -1, content.buttonRects[2]});
-  for (size_t i = 0; i < content.texts.size(); ++i)
-    elements.push_back({ElementKind::Text, static_cast<int>(i), -1, content.texts[i].box});
+    add(ElementKind::Frame, slot, view.firstTitle + slot, content.slots[static_cast<size_t>(slot)]);
+  if (view.hasPrevious) add(ElementKind::Previous, 0, -1, content.buttonRects[0]);
+  add(ElementKind::Play, 0, -1, content.buttonRects[1]);
+  if (view.hasNext) add(ElementKind::Next, 0, -1, content.buttonRects[2]);
+  for (size_t i = 0; i < content.texts.size(); ++i) add(ElementKind::Text, static_cast<int>(i), -1, content.texts[i].box);
   return elements;
 }
 
@@ -284,17 +285,71 @@ PageElement HitTest(const PageView& view, double x, double y) {
   const int py = static_cast<int>(std::floor(y));
   for (auto it = elements.rbegin(); it != elements.rend(); ++it)
     if (it->rect.Contains(px, py)) return *it;
-  return {ElementKind::Background, 0, -1, {0, 0, kCanvasWidth, kCanvasHeight}};
+  return {ElementKind::Background, 0, -1, {0, 0, PageWidth(view.wide), kCanvasHeight}};
 }
 
 std::optional<PageElement> FirstElement(const PageView& view, ElementKind kind) {
-  if (kind == ElementKind::Background) return PageElement{ElementKind::Background, 0, -1, {0, 0, kCanvasWidth, kCanvasHeight}};
+  if (kind == ElementKind::Background)
+    return PageElement{ElementKind::Background, 0, -1, {0, 0, PageWidth(view.wide), kCanvasHeight}};
   for (const auto& element : LayoutPage(view))
     if (element.kind == kind) return element;
   return std::nullopt;
 }
 
-Rect ThumbnailRect(const PageContent& content, int slot) { return ThumbnailRectWith(content, slot, -1); }
+Rect ThumbnailRect(const PageContent& content, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(content.slots.size())) return {};
+  return ThumbnailRectIn(content, content.slots[static_cast<size_t>(slot)], -1);
+}
+
+Rect CaptionRect(const PageContent& content, const Rect& slot) {
+  const int height = content.layout.titleSize * 3 / 2 + 4;
+  return {slot.left, slot.bottom + 2, slot.right, slot.bottom + 2 + height};
+}
+
+Rect FreePlace(const PageView& view, int width, int height) {
+  constexpr int kClearance = 4;
+  width = std::clamp(width, 1, kCanvasWidth);
+  height = std::clamp(height, 1, kCanvasHeight);
+  std::vector<Rect> taken;
+  PageView onCanvas = view;
+  onCanvas.wide = false;
+  for (const PageElement& element : LayoutPage(onCanvas)) {
+    Rect rect = element.rect;
+    if (element.kind == ElementKind::Frame) rect.bottom = CaptionRect(view.content, rect).bottom;
+    taken.push_back(rect);
+  }
+  for (Rect& rect : taken) rect = {rect.left - kClearance, rect.top - kClearance, rect.right + kClearance, rect.bottom + kClearance};
+
+  auto covered = [&](int left, int top) {
+    int64_t area = 0;
+    for (const Rect& rect : taken) {
+      const int64_t w = std::min(left + width, rect.right) - std::max(left, rect.left);
+      const int64_t h = std::min(top + height, rect.bottom) - std::max(top, rect.top);
+      if (w > 0 && h > 0) area += w * h;
+    }
+    return area;
+  };
+  // The places tried: the page's centre, then every place on the design grid and along the
+  // page's right and bottom edges; the least covered wins, the nearest the centre among equals.
+  const int centreLeft = (kCanvasWidth - width) / 2, centreTop = (kCanvasHeight - height) / 2;
+  std::vector<int> lefts{centreLeft}, tops{centreTop};
+  for (int left = 0; left <= kCanvasWidth - width; left += kDesignGrid) lefts.push_back(left);
+  for (int top = 0; top <= kCanvasHeight - height; top += kDesignGrid) tops.push_back(top);
+  lefts.push_back(kCanvasWidth - width);
+  tops.push_back(kCanvasHeight - height);
+  int bestLeft = centreLeft, bestTop = centreTop;
+  int64_t bestCover = covered(centreLeft, centreTop), bestDistance = 0;
+  for (const int top : tops)
+    for (const int left : lefts) {
+      const int64_t cover = covered(left, top);
+      const int64_t dx = 2 * left + width - kCanvasWidth, dy = 2 * top + height - kCanvasHeight;
+      const int64_t distance = dx * dx + dy * dy;
+      if (cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+        bestLeft = left, bestTop = top, bestCover = cover, bestDistance = distance;
+      }
+    }
+  return {bestLeft, bestTop, bestLeft + width, bestTop + height};
+}
 
 Rect MeasureTextBox(const TextItem& item, int centreX, int centreY) {
   const auto [boxWidth, boxHeight] = TextBoxSize(item, 0);
@@ -322,8 +377,19 @@ void FitTextBox(TextItem& item) {
   item.givenHeight = atGiven ? 0 : givenHeight;
 }
 
-void DrawBackground(cairo_t* cr, const PageContent& content, double x, double y, double width, double height) {
-  if (const auto picture = content.background.empty() ? nullptr : LoadPicture(content.background)) {
+const std::u16string& BackgroundPicture(const PageContent& content, bool wide) {
+  const MenuTemplate& layout = content.layout;
+  // A wide picture that no longer loads leaves the page its own background, covering it.
+  if (wide && !layout.wideBackground.empty() && content.background == layout.background &&
+      LoadPicture(layout.wideBackground))
+    return layout.wideBackground;
+  return content.background;
+}
+
+void DrawBackground(cairo_t* cr, const PageContent& content, bool wide, double x, double y, double width,
+                    double height) {
+  const std::u16string& path = BackgroundPicture(content, wide);
+  if (const auto picture = path.empty() ? nullptr : LoadPicture(path)) {
     DrawCover(cr, *picture, x, y, width, height);
     return;
   }
@@ -354,7 +420,7 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
     const Rect& r = element.rect;
     switch (element.kind) {
       case ElementKind::Frame: {
-        const Rect window = ThumbnailRectWith(content, element.index, element.title);
+        const Rect window = ThumbnailRectIn(content, r, element.title);
         const size_t slot = static_cast<size_t>(element.index);
         const TitleThumbnail* title = slot < view.titles.size() ? &view.titles[slot] : nullptr;
         const auto thumbnail = title ? PictureFromBgra(title->bgra.data(), title->width, title->height) : nullptr;
@@ -378,9 +444,8 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
           DrawStretched(cr, *frame, r.left, r.top, r.Width(), r.Height());
         else
           DrawPlainFrame(cr, r);
-        const int captionHeight = layout.titleSize * 3 / 2 + 4;
         DrawText(cr, u"Title " + platform::Utf8ToUtf16(std::to_string(element.title + 1)), layout.titleFont,
-                 layout.titleSize, layout.titleColor, 0, {r.left, r.bottom + 2, r.right, r.bottom + 2 + captionHeight});
+                 layout.titleSize, layout.titleColor, 0, CaptionRect(content, r));
         break;
       }
       case ElementKind::Previous:
@@ -394,7 +459,7 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
       }
       case ElementKind::Text: {
         const auto& item = content.texts[static_cast<size_t>(element.index)];
-        DrawText(cr, item.text, item.font, item.size, item.color, item.style, item.box);
+        DrawText(cr, item.text, item.font, item.size, item.color, item.style, r);
         break;
       }
       case ElementKind::Background:
@@ -404,8 +469,9 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
 }
 
 void DrawPage(cairo_t* cr, const PageView& view, std::vector<std::u16string>* missing) {
-  if (missing && !view.content.background.empty()) Load(view.content.background, missing);
-  DrawBackground(cr, view.content, 0, 0, kCanvasWidth, kCanvasHeight);
+  const std::u16string& background = BackgroundPicture(view.content, view.wide);
+  if (missing && !background.empty()) Load(background, missing);
+  DrawBackground(cr, view.content, view.wide, 0, 0, PageWidth(view.wide), kCanvasHeight);
   DrawElements(cr, view, missing);
 }
 
@@ -414,7 +480,7 @@ cairo_surface_t* RenderPage(const PageView& view, int width, int height) {
   CairoPtr cr(cairo_create(surface));
   cairo_set_source_rgb(cr.get(), 0, 0, 0);
   cairo_paint(cr.get());
-  cairo_scale(cr.get(), static_cast<double>(width) / kCanvasWidth, static_cast<double>(height) / kCanvasHeight);
+  cairo_scale(cr.get(), static_cast<double>(width) / PageWidth(view.wide), static_cast<double>(height) / kCanvasHeight);
   DrawPage(cr.get(), view);
   cairo_surface_flush(surface);
   return surface;

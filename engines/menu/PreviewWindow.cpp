@@ -21,8 +21,6 @@ namespace {
 constexpr char16_t kWindowClass[] = u"BrantwellMenuPreviewer";
 constexpr char16_t kObjectProperty[] = u"BrantwellMenuPreviewerObject";
 constexpr UINT_PTR kActivationTimer = 1;
-// The page shows at the disc's display aspect.
-constexpr int kDisplayAspectWidth = 4, kDisplayAspectHeight = 3;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -105,6 +103,7 @@ void PreviewWindow::ShowPage(int index) {
     } else {
       m_format = MenuFormat{};
       m_format.titleCount = menu->TitleCount();  // the disc holds every title the menu shows
+      m_format.wide = menu->Wide();              // the disc's display aspect
       std::vector<PageView> views = DiscPageViews(*menu, m_format);
       m_pageCount = int(views.size());
       if (index < 0 || index >= m_pageCount) {
@@ -170,10 +169,12 @@ void PreviewWindow::Act(const MenuButtonInfo& button) {
 RECT PreviewWindow::Place() const {
   RECT client{};
   GetClientRect(m_window, &client);
-  int width = client.right, height = client.right * kDisplayAspectHeight / kDisplayAspectWidth;
+  // The page shows at the disc's display aspect.
+  const int aspectWidth = m_format.wide ? 16 : 4, aspectHeight = m_format.wide ? 9 : 3;
+  int width = client.right, height = client.right * aspectHeight / aspectWidth;
   if (height > client.bottom) {
     height = client.bottom;
-    width = client.bottom * kDisplayAspectWidth / kDisplayAspectHeight;
+    width = client.bottom * aspectWidth / aspectHeight;
   }
   const int left = (client.right - width) / 2, top = (client.bottom - height) / 2;
   return RECT{left, top, left + width, top + height};

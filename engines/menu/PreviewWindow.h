@@ -2,12 +2,12 @@
 
 // The menu previewer's window: a child window that plays a menu data object's pages as a DVD
 // player shows them. Each page is the menu data's own description of it (the picture and the
-// highlight and select overlays authoring puts on the disc, at 720 x 480), shown at 4:3 with its
-// proportions kept, black around it. One button is highlighted at a time, as on a player: the
-// first when a page shows, then the one under the pointer or the one the arrow keys move to
-// (MenuNavigation's neighbour, as on the disc). A click or Enter activates a button: it shows in the
-// select colour for kActivationMs, then acts: a frame or play posts the title to play, previous
-// and next show their page.
+// highlight and select overlays authoring puts on the disc, at 720 x 480), shown at the menu's
+// display aspect (4:3 or 16:9, Menu::Wide) with its proportions kept, black around it. One
+// button is highlighted at a time, as on a player: the first when a page shows, then the one
+// under the pointer or the one the arrow keys move to (MenuNavigation's neighbour, as on the
+// disc). A click or Enter activates a button: it shows in the select colour for kActivationMs,
+// then acts: a frame or play posts the title to play, previous and next show their page.
 //
 // Posts kPreviewNotify to the registered window: wParam kPreviewPageShown with the page's index
 // whenever a page shows (the first on SetMenuData too), wParam kPreviewTitleChosen with the

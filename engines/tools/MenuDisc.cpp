@@ -339,7 +339,9 @@ int Run(const Options& options) {
   }
   if (g_signal.load() != 0) return kExitFailed;
   menu.Update();
-  Say(std::to_string(count) + " titles on " + std::to_string(menu.PageCount()) + " menu pages");
+  const int pages = menu.PageCount();
+  Say(std::to_string(count) + (count == 1 ? " title on " : " titles on ") + std::to_string(pages) +
+      (pages == 1 ? " menu page" : " menu pages"));
   if (!options.shot.empty() && !WriteShot(menu, options, count, options.shot)) return kExitFailed;
   return Author(menu, options, work.path()) ? 0 : kExitFailed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the engine tools share while they run one encoding: the signal that ends a run, stderr
-// shared by the progress line and the engines' log, the run around the engines, what the
+// shared by the progress line and the engines' log (FFmpeg's own messages go to the tool's log
+// file instead), the run around the engines, what the
 // decoder manager tells of an input, the encoding of a PAL disc, and the converter's set-up and
 // callback that reports progress and the end. One copy per tool (everything here is inline).
 
@@ -14,9 +15,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/QM_Converter/ConverterApi.h"
+#include "engines/QM_Log/QM_Log.h"
 #include "engines/media/DecoderApi.h"
 #include "platform/kernel/Unicode.h"
 
@@ -89,16 +92,27 @@ class Terminal {
 
 // The engines' log. While the input is being opened its lines are held back, so that one
 // reason is printed once (the file is opened for each stream) and a missing stream can be
-// told as a note; afterwards they are printed as they come.
+// told as a note; afterwards they are printed as they come. FFmpeg's own messages (its
+// remarks on the files it reads and writes, which the engines pass on as "ffmpeg: " lines) go
+// to the tool's log file ("Log/<tool>.txt" beside the program) rather than the terminal; the
+// tool's and the engines' own lines stay on the terminal.
 class EngineLog {
  public:
   static void Hook(const char* line) {
     std::lock_guard lock(Mutex());
     if (Holding()) {
       Held().push_back(line);
+    } else if (std::string_view(line).rfind(kFfmpegPrefix, 0) == 0) {
+      QMLog(platform::Utf8ToUtf16(line).c_str());
+      ++Logged();
     } else {
       Terminal::Line(line);
     }
+  }
+  // How many of FFmpeg's messages went to the log file.
+  static int LoggedCount() {
+    std::lock_guard lock(Mutex());
+    return Logged();
   }
   static void Hold() {
     std::lock_guard lock(Mutex());
@@ -125,6 +139,11 @@ class EngineLog {
     static std::vector<std::string> held;
     return held;
   }
+  static int& Logged() {
+    static int logged = 0;
+    return logged;
+  }
+  static constexpr std::string_view kFfmpegPrefix = "ffmpeg: ";
 };
 
 // Log lines held back, each under the tool's name.
@@ -138,11 +157,15 @@ inline void PrintHeld(const char* tool, const std::vector<std::string>& lines) {
 template <typename Run>
 int RunWithEngines(const char* tool, const std::string& output, Run run) {
   CatchSignals();
+  QMLogInit(platform::Utf8ToUtf16(std::string(tool) + ".txt").c_str(), 0, 0, 0);
   MediaSetLogHook(&EngineLog::Hook);
   QDMStart();
   const int status = run();
   QDMStop();
   MediaSetLogHook(nullptr);
+  if (status != 0 && EngineLog::LoggedCount() > 0)
+    std::fprintf(stderr, "%s: FFmpeg's messages of this run are in the log folder beside the program (%s.txt)\n", tool,
+                 tool);
   if (const int number = g_signal.load(); number != 0 && status != 0) {
     std::fprintf(stderr, "%s: interrupted; nothing was kept of '%s'\n", tool, output.c_str());
     return 128 + number;

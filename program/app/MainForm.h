@@ -437,6 +437,9 @@ class TMainForm : public TSkinForm {
   bool CheckDocumentFiles(EngineHandle Document, TStrings* List);
   void SetMenuPreviewButtonsEnabled(bool Enabled);
   void StopMenuPreview();
+  // The keys of the menu's remote (arrows, Enter) while the previewer has the keyboard: handed
+  // to it directly, past the window's dialog keys. True when the key was the previewer's.
+  bool MenuPreviewKey(const MSG& Msg);
   void btnMenuPlayClick(TObject* Sender);
   void btnMenuPauseClick(TObject* Sender);
   void btnMenuStopClick(TObject* Sender);
@@ -459,6 +462,8 @@ class TMainForm : public TSkinForm {
   // The storyboard title with a length whose position among those is Index; 0 when none.
   EngineHandle TitleDocumentWithLength(int Index, int* Count = nullptr);
   void ShowTextItemEditor();
+  // Gives the menu previewer the keyboard while it shows the menu.
+  void FocusMenuPreviewer();
   // edtMusic and the music buttons for the page the designer shows.
   void ShowCurrentPageMusic();
   void MenuPositionTick();

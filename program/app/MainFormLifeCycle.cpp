@@ -222,6 +222,10 @@ void TMainForm::UpdatePageButtons(uint8_t Page) {
 
 void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
   if (Msg.message != WM_KEYDOWN) return;
+  if (MenuPreviewKey(Msg)) {
+    Handled = true;
+    return;
+  }
   switch (Msg.wParam) {
     case VK_ESCAPE:
       if (FFullScreen) SetFullScreen(false);

@@ -103,6 +103,8 @@ void TMainForm::DescribeMenuPageMethods(TClassBuilder<TMainForm>& c) {
 
 void TMainForm::acMenuExecute(TObject*) {
   if (!PrepareToLeaveEditPage()) return;
+  // The page is designed at the disc's display aspect, chosen on the burn page.
+  if (FMenu) FMenu->SetWideScreen(rb169->Checked());
   // The designer always opens on the first menu page; the walk is bounded by the page count
   // should the manager never answer that it arrived.
   if (FMenu)

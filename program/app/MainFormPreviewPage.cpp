@@ -45,7 +45,10 @@ void TMainForm::acPreviewExecute(TObject*) {
 
 void TMainForm::ShowMenuPreview() {
   if (!FMenu) return;
+  // The menu and its titles show as the disc's display shows them.
+  FMenu->SetWideScreen(rb169->Checked());
   FMenu->AttachPreviewer();
+  FocusMenuPreviewer();
   const WideString music = FMenu->GetPageAudio(0);
   Application->ProcessMessages();
   if (!music.empty() && WideFileExists(music)) {
@@ -73,6 +76,31 @@ void TMainForm::StopMenuPreview() {
   lblMenuTime->SetVisible(false);
   MenuTrack->SetPosition(0);
   if (HandleAllocated()) PostMessageW(Handle(), WM_RESET_TIME_LABEL, 0, 0);
+}
+
+void TMainForm::FocusMenuPreviewer() {
+  // The menu is walked with the remote's keys at once, as a player's menu is.
+  HWND previewer = FMenu ? FMenu->PreviewerWindow() : nullptr;
+  if (previewer && pnlPrevPlay->Visible() && IsWindowVisible(previewer)) ::SetFocus(previewer);
+}
+
+bool TMainForm::MenuPreviewKey(const MSG& Msg) {
+  if (Msg.message != WM_KEYDOWN || !FMenu || FClosing) return false;
+  HWND previewer = FMenu->PreviewerWindow();
+  if (!previewer || Msg.hwnd != previewer || !IsWindowVisible(previewer)) return false;
+  switch (Msg.wParam) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_RETURN:
+      // The window's own key handling would take the arrows to move between its controls and
+      // drop Enter; the previewer navigates with them.
+      DispatchMessageW(&Msg);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TMainForm::SetMenuPreviewButtonsEnabled(bool Enabled) {
@@ -286,6 +314,7 @@ void TMainForm::btnBackClick(TObject*) {
   btnMenuPlay->SetVisible(true);
   btnMenuPause->SetVisible(false);
   lblMenuTime->SetCaption(UTF8ToWide(kZeroTimes));
+  FocusMenuPreviewer();
 }
 
 // ---- seeking -------------------------------------------------------------------------------

@@ -31,9 +31,10 @@ static_assert(offsetof(TMenuTextItem, Color) == offsetof(MDTextItem, color));
 
 namespace {
 
-// The preview player's track decoders.
+// The preview player's track decoders: square-pixel pictures at the disc's display aspect.
 constexpr int32_t kPreviewWidth = 360;
-constexpr int32_t kPreviewHeight = 240;
+constexpr int32_t kPreviewWideWidth = 480;
+constexpr int32_t kPreviewHeight = 270;
 constexpr double kPreviewFrameRate = 30000.0 / 1001;
 constexpr int32_t kPreviewSampleRate = 48000;
 constexpr int32_t kPreviewChannels = 2;
@@ -184,6 +185,13 @@ void TMenu::CreatePreviewer(TWinControl* control, HWND notifyWnd) {
 
 void TMenu::AttachPreviewer() {
   if (MenuData != 0) MPSetMenuData(Previewer, MenuData);
+}
+
+HWND TMenu::PreviewerWindow() const { return Previewer != 0 ? MPGetHwnd(Previewer) : nullptr; }
+
+void TMenu::SetWideScreen(bool wide) {
+  m_wide = wide;
+  if (MenuMgr != 0) MGSetWideScreen(MenuMgr, wide ? 1 : 0);
 }
 
 TEngineHandle TMenu::CurrentPage() const { return MenuMgr != 0 ? MGGetCurrentPage(MenuMgr) : 0; }
@@ -376,7 +384,8 @@ void TMenu::PlayTimelineDocument(TEngineHandle document, double length) {
   // The decoders of a title played before would otherwise be overwritten and never released.
   if (Player != 0) VPStop(Player);
   ReleaseTrackDecoders();
-  VideoDecoder = m_calls.MTDVideoCreate(document, kPreviewWidth, kPreviewHeight, kPreviewFrameRate, kMTDPreview);
+  VideoDecoder = m_calls.MTDVideoCreate(document, m_wide ? kPreviewWideWidth : kPreviewWidth, kPreviewHeight,
+                                        kPreviewFrameRate, kMTDPreview);
   AudioDecoder = m_calls.MTDAudioCreate(document, kPreviewSampleRate, kPreviewChannels);
   ordinal_3(Player, VideoDecoder, AudioDecoder);
   VPSetPlayTime(Player, 0.0, length);

@@ -92,6 +92,12 @@ class TMenu {
   void CreateDesignWindow(TWinControl* parent, HWND notifyWnd);
   void CreatePreviewer(TWinControl* control, HWND notifyWnd);
   void AttachPreviewer();
+  // The previewer's own window (it takes the keys of the menu's remote); null without one.
+  HWND PreviewerWindow() const;
+  // The disc's display aspect (16:9 when wide, else 4:3): the designer and the previewer show
+  // the menu at it, and titles play in the preview area at it.
+  void SetWideScreen(bool wide);
+  bool WideScreen() const { return m_wide; }
 
   // Pages: every designer call goes to the current page, asked for anew each time.
   void NextPage();
@@ -165,6 +171,7 @@ class TMenu {
 
   WideString m_templateFolder;
   TMenuCalls m_calls;
+  bool m_wide = false;
 };
 
 }  // namespace uMenu

@@ -9,7 +9,19 @@ namespace templategen {
 
 namespace {
 
-constexpr double kWidth = kCanvasWidth, kHeight = kCanvasHeight;
+constexpr double kHeight = kCanvasHeight;
+
+// The width a background is painted across: the 4:3 canvas, or the wider 16:9 page at the
+// same height. Places of the scene keep their proportion across it (as a page's elements do on
+// a wide page); sizes stay, and scattered things (stars, confetti, lights) come in numbers that
+// keep their density. At the canvas's width every value is the canvas's own.
+struct Span {
+  double width = kCanvasWidth;
+  // The place at `x` on the canvas, across this width.
+  double X(double x) const { return x * (width / kCanvasWidth); }
+  // `count` things on the canvas, as many across this width.
+  int Count(int count) const { return int(count * (width / kCanvasWidth) + 0.5); }
+};
 constexpr double kTau = 2 * M_PI;
 
 // Owns a cairo pattern; passes for the pattern where one is asked for.
@@ -20,12 +32,12 @@ struct Pattern {
 };
 
 // A vertical gradient over the whole canvas through (offset, colour) stops.
-void VerticalGradient(cairo_t* cr, std::initializer_list<std::pair<double, uint32_t>> stops, double top = 0,
-                      double bottom = kHeight) {
+void VerticalGradient(cairo_t* cr, const Span& span, std::initializer_list<std::pair<double, uint32_t>> stops,
+                      double top = 0, double bottom = kHeight) {
   Pattern gradient{cairo_pattern_create_linear(0, top, 0, bottom)};
   for (const auto& [offset, rgb] : stops) AddStop(gradient, offset, rgb);
   cairo_set_source(cr, gradient);
-  cairo_rectangle(cr, 0, top, kWidth, bottom - top);
+  cairo_rectangle(cr, 0, top, span.width, bottom - top);
   cairo_fill(cr);
 }
 
@@ -72,25 +84,25 @@ class Ridge {
 
 // ---- Day at sea ----------------------------------------------------------------------------
 
-void PaintSea(cairo_t* cr) {
+void PaintSea(cairo_t* cr, const Span& span) {
   constexpr double kHorizon = 176;
   // A deep clear sky, hazy only just above the horizon, so light text and outlines read on it.
-  VerticalGradient(cr, {{0, 0x1B4F8C}, {0.6, 0x2F6EAD}, {0.88, 0x5E98C8}, {1, 0x9CC6DF}}, 0, kHorizon);
+  VerticalGradient(cr, span, {{0, 0x1B4F8C}, {0.6, 0x2F6EAD}, {0.88, 0x5E98C8}, {1, 0x9CC6DF}}, 0, kHorizon);
   // The sun stands right of the frames, its glow clear of them.
-  Glow(cr, 652, 118, 150, 0xFFF3D6, 0.36);
-  Glow(cr, 652, 118, 28, 0xFFFBEF, 0.95);
+  Glow(cr, span.X(652), 118, 150, 0xFFF3D6, 0.36);
+  Glow(cr, span.X(652), 118, 28, 0xFFFBEF, 0.95);
   const struct {
     double x, y, rx, ry, alpha;
   } clouds[] = {
       {120, 112, 150, 14, 0.26}, {250, 134, 120, 10, 0.22}, {470, 14, 170, 10, 0.16},
       {660, 150, 120, 9, 0.24},  {40, 156, 110, 8, 0.22},   {340, 162, 160, 7, 0.24},
   };
-  for (const auto& cloud : clouds) SoftEllipse(cr, cloud.x, cloud.y, cloud.rx, cloud.ry, 0xFFFFFF, cloud.alpha);
+  for (const auto& cloud : clouds) SoftEllipse(cr, span.X(cloud.x), cloud.y, cloud.rx, cloud.ry, 0xFFFFFF, cloud.alpha);
 
   // The sea darkens quickly below the horizon, so captions on it stay readable.
-  VerticalGradient(cr, {{0, 0x4F8BB3}, {0.12, 0x2A6893}, {1, 0x0C3153}}, kHorizon, kHeight);
+  VerticalGradient(cr, span, {{0, 0x4F8BB3}, {0.12, 0x2A6893}, {1, 0x0C3153}}, kHorizon, kHeight);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
-  cairo_rectangle(cr, 0, kHorizon, kWidth, 1);
+  cairo_rectangle(cr, 0, kHorizon, span.width, 1);
   cairo_fill(cr);
 
   // Layered waves, nearer ones larger, darker and further apart.
@@ -100,12 +112,12 @@ void PaintSea(cairo_t* cr) {
     const double base = kHorizon + 30 + std::pow(t, 1.5) * 300;
     const double amplitude = 2 + t * 9, wavelength = 90 + t * 260, phase = layer * 1.7;
     cairo_move_to(cr, 0, kHeight);
-    for (double x = 0; x <= kWidth; x += 3) {
+    for (double x = 0; x <= span.width; x += 3) {
       const double y = base + amplitude * std::sin(kTau * x / wavelength + phase) +
                        amplitude * 0.45 * std::sin(kTau * x / (wavelength * 0.43) + phase * 2.3);
       cairo_line_to(cr, x, y);
     }
-    cairo_line_to(cr, kWidth, kHeight);
+    cairo_line_to(cr, span.width, kHeight);
     cairo_close_path(cr);
     // Each wave lighter at its crest and darker in its trough, so the layers read apart.
     Pattern water{cairo_pattern_create_linear(0, base - amplitude * 1.5, 0, base + 24 + 50 * t)};
@@ -114,7 +126,7 @@ void PaintSea(cairo_t* cr) {
     cairo_set_source(cr, water);
     cairo_fill(cr);
     // The crest: a light line along the top of the wave.
-    for (double x = 0; x <= kWidth; x += 3) {
+    for (double x = 0; x <= span.width; x += 3) {
       const double y = base + amplitude * std::sin(kTau * x / wavelength + phase) +
                        amplitude * 0.45 * std::sin(kTau * x / (wavelength * 0.43) + phase * 2.3);
       cairo_line_to(cr, x, y);
@@ -129,7 +141,7 @@ void PaintSea(cairo_t* cr) {
   for (int n = 0; n < 220; ++n) {
     const double y = kHorizon + 3 + std::pow(glints.Uniform(0, 1), 1.6) * 160;
     const double spread = 14 + (y - kHorizon) * 0.55;
-    const double x = 652 + glints.Uniform(-spread, spread);
+    const double x = span.X(652) + glints.Uniform(-spread, spread);
     const double length = glints.Uniform(4, 16) * (1 + (y - kHorizon) / 120);
     cairo_set_source_rgba(cr, 1, 0.98, 0.9, glints.Uniform(0.15, 0.55) * (1 - (y - kHorizon) / 180));
     cairo_rectangle(cr, x - length / 2, y, length, 1.2);
@@ -139,18 +151,18 @@ void PaintSea(cairo_t* cr) {
 
 // ---- Mountains at dusk ---------------------------------------------------------------------
 
-void PaintMountains(cairo_t* cr) {
-  VerticalGradient(cr, {{0, 0x1C1A48}, {0.5, 0x45336F}, {0.8, 0xA25C84}, {1, 0xF0AA86}}, 0, 400);
-  VerticalGradient(cr, {{0, 0xF0AA86}, {1, 0xF0AA86}}, 400, kHeight);
+void PaintMountains(cairo_t* cr, const Span& span) {
+  VerticalGradient(cr, span, {{0, 0x1C1A48}, {0.5, 0x45336F}, {0.8, 0xA25C84}, {1, 0xF0AA86}}, 0, 400);
+  VerticalGradient(cr, span, {{0, 0xF0AA86}, {1, 0xF0AA86}}, 400, kHeight);
   Random stars(11);
-  for (int n = 0; n < 60; ++n) {
-    const double x = stars.Uniform(0, kWidth), y = std::pow(stars.Uniform(0, 1), 1.5) * 170;
+  for (int n = 0; n < span.Count(60); ++n) {
+    const double x = stars.Uniform(0, span.width), y = std::pow(stars.Uniform(0, 1), 1.5) * 170;
     cairo_set_source_rgba(cr, 1, 0.96, 0.92, stars.Uniform(0.15, 0.6) * (1 - y / 200));
     cairo_arc(cr, x, y, stars.Uniform(0.5, 1.2), 0, kTau);
     cairo_fill(cr);
   }
-  Glow(cr, 470, 318, 220, 0xFFC49A, 0.42);
-  Glow(cr, 470, 318, 36, 0xFFE6BC, 0.95);
+  Glow(cr, span.X(470), 318, 220, 0xFFC49A, 0.42);
+  Glow(cr, span.X(470), 318, 36, 0xFFE6BC, 0.95);
 
   // Five ranges from the far, hazy one to the near, dark one, mist at the foot of each.
   const struct {
@@ -165,13 +177,13 @@ void PaintMountains(cairo_t* cr) {
     const Ridge broad(100 + index, range.step, 32), middle(150 + index, range.step / 2.3, 61),
         fine(200 + index, range.step / 6, 173);
     cairo_move_to(cr, 0, kHeight);
-    for (double x = 0; x <= kWidth; x += 2) {
+    for (double x = 0; x <= span.width; x += 2) {
       // Squaring the broad shape makes peaks out of its highs and valleys out of its lows.
       const double high = broad.At(x + index * 37);
       const double shape = 0.62 * high * high + 0.26 * middle.At(x) + 0.12 * fine.At(x);
       cairo_line_to(cr, x, range.base - range.amplitude * shape);
     }
-    cairo_line_to(cr, kWidth, kHeight);
+    cairo_line_to(cr, span.width, kHeight);
     cairo_close_path(cr);
     Pattern rock{cairo_pattern_create_linear(0, range.base - range.amplitude, 0, range.base + 60)};
     AddStop(rock, 0, Mix(range.colour, 0xFFFFFF, 0.06));
@@ -184,7 +196,7 @@ void PaintMountains(cairo_t* cr) {
       AddStop(mist, 0, 0xF6C6B0, 0);
       AddStop(mist, 1, 0xF6C6B0, 0.30);
       cairo_set_source(cr, mist);
-      cairo_rectangle(cr, 0, range.base - 30, kWidth, kHeight - range.base + 30);
+      cairo_rectangle(cr, 0, range.base - 30, span.width, kHeight - range.base + 30);
       cairo_fill(cr);
     }
     ++index;
@@ -193,8 +205,8 @@ void PaintMountains(cairo_t* cr) {
 
 // ---- Dark slate in soft light --------------------------------------------------------------
 
-void PaintSlate(cairo_t* cr) {
-  Pattern base{cairo_pattern_create_linear(0, 0, kWidth, kHeight)};
+void PaintSlate(cairo_t* cr, const Span& span) {
+  Pattern base{cairo_pattern_create_linear(0, 0, span.width, kHeight)};
   AddStop(base, 0, 0x27313C);
   AddStop(base, 0.5, 0x1C232C);
   AddStop(base, 1, 0x141A21);
@@ -210,18 +222,18 @@ void PaintSlate(cairo_t* cr) {
       {{520, 540, 760, 260, 760, 540, 520, 540}, 0.035},
   };
   for (const auto& facet : facets) {
-    cairo_move_to(cr, facet.points[0], facet.points[1]);
-    for (int n = 2; n < 8; n += 2) cairo_line_to(cr, facet.points[n], facet.points[n + 1]);
+    cairo_move_to(cr, span.X(facet.points[0]), facet.points[1]);
+    for (int n = 2; n < 8; n += 2) cairo_line_to(cr, span.X(facet.points[n]), facet.points[n + 1]);
     cairo_close_path(cr);
     cairo_set_source_rgba(cr, 0.85, 0.9, 1, facet.alpha);
     cairo_fill(cr);
   }
-  Glow(cr, 120, 40, 560, 0xA9BED3, 0.26);
-  Glow(cr, 680, 540, 440, 0xC99A6B, 0.14);
+  Glow(cr, span.X(120), 40, 560, 0xA9BED3, 0.26);
+  Glow(cr, span.X(680), 540, 440, 0xC99A6B, 0.14);
   // Two hairlines of light sweeping across below the frames.
   for (int n = 0; n < 2; ++n) {
-    cairo_move_to(cr, -20, 430 + n * 18);
-    cairo_curve_to(cr, 220, 400 + n * 14, 500, 470 - n * 6, 740, 396 + n * 22);
+    cairo_move_to(cr, span.X(-20), 430 + n * 18);
+    cairo_curve_to(cr, span.X(220), 400 + n * 14, span.X(500), 470 - n * 6, span.X(740), 396 + n * 22);
     cairo_set_source_rgba(cr, 0.82, 0.87, 0.93, 0.13 - n * 0.05);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
@@ -230,11 +242,11 @@ void PaintSlate(cairo_t* cr) {
 
 // ---- Aurora over pines ---------------------------------------------------------------------
 
-void PaintAurora(cairo_t* cr) {
-  VerticalGradient(cr, {{0, 0x040A18}, {0.5, 0x0A1D31}, {1, 0x0D303C}});
+void PaintAurora(cairo_t* cr, const Span& span) {
+  VerticalGradient(cr, span, {{0, 0x040A18}, {0.5, 0x0A1D31}, {1, 0x0D303C}});
   Random stars(23);
-  for (int n = 0; n < 190; ++n) {
-    const double x = stars.Uniform(0, kWidth), y = stars.Uniform(0, 470);
+  for (int n = 0; n < span.Count(190); ++n) {
+    const double x = stars.Uniform(0, span.width), y = stars.Uniform(0, 470);
     const double radius = stars.Uniform(0.35, 1.25);
     cairo_set_source_rgba(cr, 0.9, 0.95, 1, stars.Uniform(0.25, 0.85));
     cairo_arc(cr, x, y, radius, 0, kTau);
@@ -256,7 +268,7 @@ void PaintAurora(cairo_t* cr) {
   };
   Random rays(29);
   for (const auto& curtain : curtains) {
-    for (double x = -10; x <= kWidth + 10; x += 2) {
+    for (double x = -10; x <= span.width + 10; x += 2) {
       const double edge = curtain.base + curtain.sweep * std::sin(kTau * x / curtain.wavelength + curtain.phase) +
                           7 * std::sin(kTau * x / 131 + curtain.phase * 3);
       const double height =
@@ -274,22 +286,22 @@ void PaintAurora(cairo_t* cr) {
     }
   }
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  Glow(cr, 360, 220, 380, 0x2FD3A0, 0.07);
+  Glow(cr, span.X(360), 220, 380, 0x2FD3A0, 0.07);
 
   // Hills and pines in the foreground.
   const Ridge hill(31, 160, 9);
   auto ground = [&](double x) { return 478 + 26 * hill.At(x); };
   cairo_move_to(cr, 0, kHeight);
-  for (double x = 0; x <= kWidth; x += 4) cairo_line_to(cr, x, ground(x));
-  cairo_line_to(cr, kWidth, kHeight);
+  for (double x = 0; x <= span.width; x += 4) cairo_line_to(cr, x, ground(x));
+  cairo_line_to(cr, span.width, kHeight);
   cairo_close_path(cr);
   SetColour(cr, 0x03111A);
   cairo_fill(cr);
   Random pines(37);
-  for (int n = 0; n < 70; ++n) {
-    const double x = pines.Uniform(-10, kWidth + 10);
+  for (int n = 0; n < span.Count(70); ++n) {
+    const double x = pines.Uniform(-10, span.width + 10);
     // Taller towards the sides, low in the middle under the buttons.
-    const double side = std::abs(x - kWidth / 2) / (kWidth / 2);
+    const double side = std::abs(x - span.width / 2) / (span.width / 2);
     const double height = pines.Uniform(12, 30) * (0.8 + 1.1 * side), width = height * pines.Uniform(0.32, 0.42);
     const double foot = ground(x) + 4;
     for (int tier = 0; tier < 3; ++tier) {
@@ -310,28 +322,30 @@ void PaintAurora(cairo_t* cr) {
 
 // How likely a piece of confetti may land at (x, y): rarely where the frames, their captions
 // and the heading sit, freely around the edges.
-double ConfettiChance(double x, double y) {
-  if (x > 64 && x < 656 && y > 88 && y < 440) return 0.06;
-  if (x > 64 && x < 656 && y > 22 && y < 90) return 0.25;
+double ConfettiChance(const Span& span, double x, double y) {
+  const bool middle = x > span.X(64) && x < span.X(656);
+  if (middle && y > 88 && y < 440) return 0.06;
+  if (middle && y > 22 && y < 90) return 0.25;
   return 1;
 }
 
-void PaintConfetti(cairo_t* cr) {
-  Pattern base{cairo_pattern_create_radial(360, 250, 0, 360, 250, 560)};
+void PaintConfetti(cairo_t* cr, const Span& span) {
+  Pattern base{cairo_pattern_create_radial(span.X(360), 250, 0, span.X(360), 250, 560)};
   AddStop(base, 0, 0x5E2559);
   AddStop(base, 0.55, 0x3A1744);
   AddStop(base, 1, 0x1E0D29);
   cairo_set_source(cr, base);
   cairo_paint(cr);
-  Glow(cr, 110, 60, 260, 0xF6C453, 0.08);
-  Glow(cr, 640, 500, 300, 0xFF6F91, 0.08);
+  Glow(cr, span.X(110), 60, 260, 0xF6C453, 0.08);
+  Glow(cr, span.X(640), 500, 300, 0xFF6F91, 0.08);
 
   const uint32_t colours[] = {0xF6C453, 0xFF6F91, 0x4FD1C5, 0xFFF3E0, 0xB69CFF, 0xFF9F5A};
   Random random(41);
   // Streamers curling out of the top corners.
   for (int n = 0; n < 5; ++n) {
     const bool left = n % 2 == 0;
-    const double x = left ? random.Uniform(-10, 60) : random.Uniform(660, 730), y = random.Uniform(-10, 120);
+    const double x = left ? random.Uniform(-10, 60) : random.Uniform(span.width - 60, span.width + 10),
+                 y = random.Uniform(-10, 120);
     cairo_move_to(cr, x, y);
     const double direction = left ? 1 : -1;
     cairo_curve_to(cr, x + direction * 40, y + 30, x - direction * 10, y + 60, x + direction * 30, y + 90);
@@ -342,12 +356,12 @@ void PaintConfetti(cairo_t* cr) {
     cairo_stroke(cr);
   }
   int placed = 0;
-  while (placed < 240) {
-    const double x = random.Uniform(-10, kWidth + 10), y = random.Uniform(-10, kHeight + 10);
+  while (placed < span.Count(240)) {
+    const double x = random.Uniform(-10, span.width + 10), y = random.Uniform(-10, kHeight + 10);
     const double chance = random.Uniform(0, 1), angle = random.Uniform(0, M_PI);
     const int kind = random.Below(6), colour = random.Below(6);
     const double size = random.Uniform(0.7, 1.25), alpha = random.Uniform(0.55, 0.95);
-    if (chance > ConfettiChance(x, y)) continue;
+    if (chance > ConfettiChance(span, x, y)) continue;
     ++placed;
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -373,20 +387,20 @@ void PaintConfetti(cairo_t* cr) {
 
 // ---- Evening lights ------------------------------------------------------------------------
 
-void PaintLanterns(cairo_t* cr) {
-  VerticalGradient(cr, {{0, 0x131A3B}, {0.6, 0x291D48}, {1, 0x3C2145}});
-  Glow(cr, 360, 640, 520, 0xF0A35A, 0.26);
+void PaintLanterns(cairo_t* cr, const Span& span) {
+  VerticalGradient(cr, span, {{0, 0x131A3B}, {0.6, 0x291D48}, {1, 0x3C2145}});
+  Glow(cr, span.X(360), 640, 520, 0xF0A35A, 0.26);
 
   // Out-of-focus lights: flat discs with a slightly brighter rim, added like light.
   cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
   const uint32_t colours[] = {0xFFC46B, 0xFFE0A0, 0xFF9A8A, 0xFFB870, 0x9FB8FF};
   Random random(53);
   int placed = 0;
-  while (placed < 80) {
-    const double x = random.Uniform(-20, kWidth + 20), y = random.Uniform(40, kHeight + 20);
+  while (placed < span.Count(80)) {
+    const double x = random.Uniform(-20, span.width + 20), y = random.Uniform(40, kHeight + 20);
     const double radius = random.Uniform(6, 36), alpha = random.Uniform(0.05, 0.22);
     const int colour = random.Below(5);
-    const bool clear = x > 60 && x < 660 && y > 130 && y < 400;
+    const bool clear = x > span.X(60) && x < span.X(660) && y > 130 && y < 400;
     if (clear && random.Uniform(0, 1) > 0.2) continue;
     ++placed;
     Pattern disc{cairo_pattern_create_radial(x, y, 0, x, y, radius)};
@@ -400,8 +414,8 @@ void PaintLanterns(cairo_t* cr) {
   }
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-  // A string of bulbs in three swags across the top.
-  for (int swag = 0; swag < 3; ++swag) {
+  // A string of bulbs in swags of 240 pixels across the top.
+  for (int swag = 0; swag < int(span.width / 240); ++swag) {
     const double left = swag * 240, right = left + 240;
     auto wire = [&](double t) { return std::pair{left + (right - left) * t, 2 + 24 * 4 * t * (1 - t)}; };
     cairo_move_to(cr, left, 2);
@@ -421,15 +435,16 @@ void PaintLanterns(cairo_t* cr) {
 
 }  // namespace
 
-void PaintBackground(cairo_t* cr, const TemplateDesign& design) {
+void PaintBackground(cairo_t* cr, const TemplateDesign& design, int width) {
+  const Span span{double(width)};
   cairo_save(cr);
   switch (design.scene) {
-    case Scene::Sea: PaintSea(cr); break;
-    case Scene::Mountains: PaintMountains(cr); break;
-    case Scene::Slate: PaintSlate(cr); break;
-    case Scene::Aurora: PaintAurora(cr); break;
-    case Scene::Confetti: PaintConfetti(cr); break;
-    case Scene::Lanterns: PaintLanterns(cr); break;
+    case Scene::Sea: PaintSea(cr, span); break;
+    case Scene::Mountains: PaintMountains(cr, span); break;
+    case Scene::Slate: PaintSlate(cr, span); break;
+    case Scene::Aurora: PaintAurora(cr, span); break;
+    case Scene::Confetti: PaintConfetti(cr, span); break;
+    case Scene::Lanterns: PaintLanterns(cr, span); break;
   }
   cairo_restore(cr);
 }

@@ -34,10 +34,10 @@ void DrawScaled(cairo_t* cr, cairo_surface_t* picture, const Rect& place) {
   cairo_restore(cr);
 }
 
-Surface Background(const TemplateDesign& design) {
-  Surface surface = NewSurface(kCanvasWidth, kCanvasHeight);
+Surface Background(const TemplateDesign& design, int width = kCanvasWidth) {
+  Surface surface = NewSurface(width, kCanvasHeight);
   Context cr = NewContext(surface);
-  PaintBackground(cr.get(), design);
+  PaintBackground(cr.get(), design, width);
   return surface;
 }
 
@@ -80,6 +80,7 @@ std::string IniText(const TemplateDesign& design) {
   line("category", design.category);
   line("preview", kPreviewFile);
   line("background", kBackgroundFile);
+  line("wide_background", kWideBackgroundFile);
   line("frame0_image", kFrameFile);
   line("frame_window", Rectangle(design.frameWindow));
   line("slots", std::to_string(design.slots.size()));
@@ -117,6 +118,8 @@ bool WriteTemplate(const TemplateDesign& design, const std::filesystem::path& ou
   }
   if (!WriteText(IniText(design), folder / (design.name + ".ini"), error)) return false;
   if (!WriteJpeg(ToRgba(Background(design).get()), folder / kBackgroundFile, kJpegQuality, error)) return false;
+  if (!WriteJpeg(ToRgba(Background(design, kWideWidth).get()), folder / kWideBackgroundFile, kJpegQuality, error))
+    return false;
 
   // The preview: the composed page shrunk to the template list's picture.
   const Surface page = Page(design);

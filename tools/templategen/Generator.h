@@ -1,7 +1,7 @@
 #pragma once
 
 // Writes the default menu templates: for each one a CATEGORY/NAME folder with its INI file,
-// background, preview, frame and button pictures (format in README.md).
+// backgrounds (4:3 and 16:9), preview, frame and button pictures (format in README.md).
 
 #include <filesystem>
 #include <string>
@@ -13,6 +13,8 @@ namespace templategen {
 
 constexpr int kJpegQuality = 85;
 constexpr const char* kBackgroundFile = "midbackgnd.jpg";
+constexpr const char* kWideBackgroundFile = "widebackgnd.jpg";
+constexpr int kWideWidth = 960;  // a 16:9 page at the canvas's height
 constexpr const char* kPreviewFile = "preview.jpg";
 constexpr const char* kFrameFile = "frame.png";
 constexpr const char* kPrevFile = "prev.png";

@@ -189,6 +189,7 @@ TEST_F(MenuMgrTest, StaleHandlesAnswerNeutrally) {
   EXPECT_EQ(MGGetCurFrameTotalIndex(gone), -1);
   EXPECT_EQ(MGGetXmlText(gone, nullptr, 0), 0);
   EXPECT_EQ(MGSetXmlText(gone, u"<menu/>"), 0);
+  MGSetWideScreen(gone, 1);
   MGGetButtonState(manager, nullptr);  // no crash
   // A destroyed manager's pages are gone too.
   const EngineHandle another = MGCreateMenuMgr();

@@ -44,6 +44,7 @@ TEST(MenuPreviewer, ShowsTheMenuDataItIsGivenAndPostsPagesAndTitles) {
   ASSERT_NE(previewer, 0u);
   HWND window = GetWindow(top, GW_CHILD);
   ASSERT_NE(window, nullptr);
+  EXPECT_EQ(MPGetHwnd(previewer), window);
   MPRegisterMsgHwnd(previewer, top);
   MPSetMenuData(previewer, data);
   ASSERT_TRUE(platform::testing::RunUntilIdle());
@@ -75,6 +76,7 @@ TEST(MenuPreviewer, ShowsTheMenuDataItIsGivenAndPostsPagesAndTitles) {
   // Destroyed: the window goes and the handle is stale; calls on it do nothing.
   MPDestroy(previewer);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(MPGetHwnd(previewer), nullptr);
   MPSetMenuData(previewer, data);
   MPRegisterMsgHwnd(previewer, top);
   MPDestroy(previewer);

@@ -53,6 +53,7 @@ void WritePng(const std::filesystem::path& path, int w, int h, Draw draw) {
 // Colours the fixtures are drawn in, for tests that look for them.
 constexpr uint32_t kBackgroundTop = 0x204060;     // 0xRRGGBB
 constexpr uint32_t kBackgroundBottom = 0x60A0C0;
+constexpr uint32_t kWideBackground = 0x803060;    // the wide background, one colour
 
 struct TemplateOptions {
   int slots = 4;
@@ -60,6 +61,7 @@ struct TemplateOptions {
   std::string select = "#FF7A1A";
   std::string heading = "Main Menu";
   bool withBackground = true;
+  bool withWideBackground = false;  // widebackgnd.png, 960 x 540 of kWideBackground
 };
 
 // Writes a template folder `folder` (made if missing) and answers its path with a trailing "/".
@@ -75,6 +77,12 @@ inline std::filesystem::path WriteTemplate(const std::filesystem::path& folder, 
       cairo_set_source(cr, gradient);
       cairo_paint(cr);
       cairo_pattern_destroy(gradient);
+    });
+  }
+  if (options.withWideBackground) {
+    WritePng(folder / "widebackgnd.png", 960, 540, [](cairo_t* cr) {
+      cairo_set_source_rgb(cr, 0x80 / 255.0, 0x30 / 255.0, 0x60 / 255.0);
+      cairo_paint(cr);
     });
   }
   WritePng(folder / "frame.png", 160, 120, [](cairo_t* cr) {
@@ -104,6 +112,7 @@ inline std::filesystem::path WriteTemplate(const std::filesystem::path& folder, 
   std::ofstream ini(folder / (folder.filename().string() + ".ini"));
   ini << "[main]\nname=" << folder.filename().string() << "\ncategory=Test\npreview=preview.png\n";
   if (options.withBackground) ini << "background=midbackgnd.png\n";
+  if (options.withWideBackground) ini << "wide_background=widebackgnd.png\n";
   ini << "frame0_image=frame.png\nframe_window=12,12,148,108\nslots=" << options.slots << "   ; frames a page\n";
   for (int i = 0; i < options.slots; ++i) {
     const int column = i % 2, row = i / 2;

@@ -252,6 +252,53 @@ TEST_F(DesignerFixture, TextChangesAndFocusRepaint) {
   }
 }
 
+// A menu for a 16:9 disc is designed on the wide page: the page fills the designer at 16:9, the
+// frames spread across it as the disc shows them, and a frame dragged on it lands where it was
+// dropped on the page (on the page's grid), kept inside the page.
+TEST_F(DesignerFixture, AtSixteenNineThePageIsWideAndFramesMoveOnIt) {
+  menu->SetWide(true);
+  Settle();
+  const RECT place = DesignerPagePlace(kWidth, kHeight, true);
+  const RECT expected{0, 82, 560, 397};  // 560 x 315, centred
+  EXPECT_TRUE(EqualRect(&place, &expected)) << place.left << "," << place.top << "," << place.right << "," << place.bottom;
+  SaveShot(top, "menu-designer-wide.png");
+  const auto shown = ReadWindow(window);
+  EXPECT_FALSE(Near(shown.At(280, 60), kBackgroundRgb, 12)) << "the band above the wide page is not the page";
+  EXPECT_TRUE(Near(shown.At(20, 92), kBackgroundRgb)) << std::hex << shown.At(20, 92);
+
+  // Slot 0 (60..300 on the canvas, centred at 180) shows at 120..360 of the 960-wide page.
+  const std::optional<PageElement> frame = Find(ElementKind::Frame, 0);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->rect, (Rect{120, 120, 360, 300}));
+  const double scale = double(place.right - place.left) / kWideCanvasWidth;
+  auto onScreen = [&](double x, double y) {
+    return platform::testing::ScreenPoint(window, place.left + int(std::lround(x * scale)),
+                                          place.top + int(std::lround(y * scale)));
+  };
+  // Its thumbnail shows there.
+  const POINT inside = onScreen(240, 200);
+  POINT client = inside;
+  ScreenToClient(window, &client);
+  EXPECT_TRUE(Near(shown.At(client.x, client.y), ThumbnailRgb(0), 40)) << std::hex << shown.At(client.x, client.y);
+
+  // 50 window pixels are 85.7 page pixels: the frame's left edge lands on the page's grid at
+  // 208, which is 126 on the canvas.
+  platform::testing::Drag(onScreen(240, 210), POINT{onScreen(240, 210).x + 50, onScreen(240, 210).y}, 5);
+  ASSERT_TRUE(platform::testing::RunUntilIdle());
+  EXPECT_EQ(menu->GetSelection(), (Selection{ElementKind::Frame, 0}));
+  EXPECT_EQ(Slot(0), (Rect{126, 120, 366, 300}));
+  EXPECT_EQ(Find(ElementKind::Frame, 0)->rect, (Rect{208, 120, 448, 300}));
+  // Dragged past the page's right edge, it stops on the page.
+  const POINT grab = onScreen(328, 210);
+  POINT beyond = platform::testing::ScreenPoint(window, kWidth + 40, 0);
+  beyond.y = grab.y;
+  platform::testing::Drag(grab, beyond, 4);
+  ASSERT_TRUE(platform::testing::RunUntilIdle());
+  EXPECT_EQ(Slot(0), (Rect{480, 120, 720, 300}));
+  EXPECT_LE(Find(ElementKind::Frame, 0)->rect.right, kWideCanvasWidth);
+  SaveShot(top, "menu-designer-wide-dragged.png");
+}
+
 TEST_F(DesignerFixture, GoesQuietWhenItsWindowOrMenuGoes) {
   // The parent goes first: the object stays usable and a later change repaints nothing.
   DestroyWindow(top);

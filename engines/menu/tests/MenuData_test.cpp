@@ -125,8 +125,11 @@ TEST(MenuData, NtscFourThreeTwoPagesWithTheirButtons) {
   EXPECT_EQ(Pixel(pages[0].highlight, 720, 200, 165) >> 24, 0u);
 }
 
-TEST(MenuData, WideKeepsTheElementsInTheCentreAndTheBackgroundCoversTheFrame) {
-  Fixture fixture(1);
+// A 16:9 disc shows the page the designer shows at 16:9: the elements keep their sizes and
+// spread across the wide page, the background covers the whole frame, and a template's own
+// background comes in its wide picture.
+TEST(MenuData, WideSpreadsThePageAndItsBackgroundCoversTheFrame) {
+  Fixture fixture(1, {.withWideBackground = true});
   const MenuFormat format{720, 480, true, 1};
   std::vector<MenuPagePictures> pages;
   std::string error;
@@ -138,19 +141,43 @@ TEST(MenuData, WideKeepsTheElementsInTheCentreAndTheBackgroundCoversTheFrame) {
   shot = cairo_image_surface_create_for_data(pages[0].highlight.data(), CAIRO_FORMAT_ARGB32, 720, 480, 720 * 4);
   cairo_surface_write_to_png(shot, BRANTWELL_TEST_BIN_DIR "/menu-disc-wide-highlight.png");
   cairo_surface_destroy(shot);
-  // The centre 4:3 area is 540 of the 720 stored pixels: slot 0 at (120 + 100) * 0.75.
+  // The wide page is 960 units across, stored in 720 pixels. Slot 0 (100..300 on the canvas,
+  // centre 200) is centred at 200 * 4 / 3 on it: 167..367, stored at 125..275 -- as wide as at
+  // 4:3. Play (328..392) centred on the page: 448..512, stored at 336..384.
   const auto& frame = pages[0].buttons[0];
-  EXPECT_EQ((std::vector<int>{frame.left, frame.right}), (std::vector<int>{165, 315}));
-  for (const auto& b : pages[0].buttons) {
-    EXPECT_GE(b.left, 90);
-    EXPECT_LE(b.right, 630);
-  }
-  // The background picture reaches the frame's left and right edges (no black bars).
+  EXPECT_EQ((std::vector<int>{frame.left, frame.right}), (std::vector<int>{125, 275}));
+  const auto& play = pages[0].buttons[1];
+  EXPECT_EQ(play.action, MenuAction::PlayAll);
+  EXPECT_EQ((std::vector<int>{play.left, play.right}), (std::vector<int>{336, 384}));
+  // The template's wide background reaches the frame's left and right edges.
   for (int x : {0, 719}) {
-    const uint32_t pixel = Pixel(pages[0].background, 720, x, 240);
-    EXPECT_GT((pixel & 0xFF) + ((pixel >> 8) & 0xFF), 0x60u) << x;
+    const uint32_t pixel = Pixel(pages[0].background, 720, x, 240) & 0xFFFFFF;
+    EXPECT_EQ(pixel, fixtures::kWideBackground) << x;
   }
   CheckOverlay(pages[0].highlight, format, pages[0].buttons);
+
+  // A wide picture that is gone: the template's own background covers the wide page.
+  std::filesystem::rename(fixture.folder.Path() / "t" / "widebackgnd.png", fixture.folder.Path() / "gone.png");
+  ASSERT_TRUE(fixture.data->Describe(format, pages, error)) << error;
+  EXPECT_NE(Pixel(pages[0].background, 720, 0, 240) & 0xFFFFFF, fixtures::kWideBackground);
+  std::filesystem::rename(fixture.folder.Path() / "gone.png", fixture.folder.Path() / "t" / "widebackgnd.png");
+
+  // At 4:3 the page has the template's own background; a picture of the user's own covers a
+  // wide page too.
+  ASSERT_TRUE(fixture.data->Describe({720, 480, false, 1}, pages, error)) << error;
+  EXPECT_NE(Pixel(pages[0].background, 720, 0, 240) & 0xFFFFFF, fixtures::kWideBackground);
+  const auto mine = fixture.folder.Path() / "mine.png";
+  std::filesystem::copy_file(fixture.folder.Path() / "t" / "midbackgnd.png", mine);
+  fixture.menu->EditPage(*fixture.menu->PageAt(0), [&](PageContent& content) {
+    content.background = U16(mine);
+    return true;
+  });
+  ASSERT_TRUE(fixture.data->Describe(format, pages, error)) << error;
+  for (int x : {0, 719}) {
+    const uint32_t pixel = Pixel(pages[0].background, 720, x, 240);
+    EXPECT_NE(pixel & 0xFFFFFF, fixtures::kWideBackground) << x;
+    EXPECT_GT((pixel & 0xFF) + ((pixel >> 8) & 0xFF), 0x60u) << x;
+  }
 }
 
 TEST(MenuData, PalAndTheJobsTitleCount) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engines/menu/PageRenderer.h"
 #include "engines/menu/testing/TestTemplate.h"
 
 namespace {
@@ -29,6 +30,54 @@ TEST(MenuTemplate, ReadsEveryKeyWithPathsBesideTheIni) {
   EXPECT_EQ(t.heading, u"Main Menu");
   EXPECT_EQ(t.titleSize, 14);
   EXPECT_EQ(t.highlightColor, 0x302010u);  // COLORREF of #102030
+}
+
+// A template is a file users pass around: whatever numbers it holds, every place it gives
+// lies on the page, and the page draws.
+TEST(MenuTemplate, PlacesBeyondThePageAreBroughtOntoIt) {
+  TempFolder folder;
+  const auto good = fixtures::WriteTemplate(folder.Path() / "good");
+  std::ifstream in(good / "good.ini");
+  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::pair<std::string, std::string> edits[] = {
+      {"slot0=100,110,300,260", "slot0=-2147483648,110,2147483647,260"},
+      {"slot1=420,110,620,260", "slot1=100000,0,100200,150"},
+      {"play_rect=328,450,392,514", "play_rect=-500,-500,-436,-436"},
+      {"heading_rect=60,30,660,100", "heading_rect=0,0,99999999,99999999"},
+      {"frame_window=12,12,148,108", "frame_window=12,12,2147483647,108"},
+  };
+  for (const auto& [from, to] : edits) {
+    ASSERT_NE(ini.find(from), std::string::npos) << from;
+    ini.replace(ini.find(from), from.size(), to);
+  }
+  const auto wide = folder.Path() / "wide";
+  std::filesystem::create_directories(wide);
+  for (const char* picture : {"midbackgnd.png", "frame.png", "prev.png", "play.png", "next.png"})
+    std::filesystem::copy_file(good / picture, wide / picture);
+  std::ofstream(wide / "wide.ini") << ini;
+
+  MenuTemplate t;
+  std::string error;
+  ASSERT_TRUE(LoadMenuTemplate(U16(wide), t, error)) << error;
+  EXPECT_EQ(t.slots[0], (Rect{0, 110, 720, 260}));
+  EXPECT_EQ(t.slots[1], (Rect{520, 0, 720, 150}));
+  EXPECT_EQ(t.buttonRects[1], (Rect{0, 0, 64, 64}));
+  EXPECT_EQ(t.headingRect, (Rect{0, 0, 720, 540}));
+  EXPECT_EQ(t.frameWindow, (Rect{12, 12, kFrameWindowLimit, 108}));
+
+  PageView view;
+  view.content = ContentFromTemplate(t);
+  view.titleCount = 4;
+  for (int i = 0; i < 4; ++i) view.titles.push_back({u"", 8, 6, fixtures::SolidBgra(8, 6, 0x808080)});
+  for (const PageElement& element : LayoutPage(view)) {
+    EXPECT_GE(element.rect.left, 0);
+    EXPECT_LE(element.rect.right, kCanvasWidth);
+    EXPECT_GE(element.rect.top, 0);
+    EXPECT_LE(element.rect.bottom, kCanvasHeight);
+  }
+  cairo_surface_t* page = RenderPage(view, 360, 270);
+  EXPECT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(page);
 }
 
 TEST(MenuTemplate, BadFoldersAndValuesAreRefusedWithAReason) {

@@ -4,6 +4,7 @@
 
 #include "engines/common/EngineHandles.h"
 #include "engines/menu/MenuXml.h"
+#include "engines/menu/PageRenderer.h"
 #include "engines/menu/testing/TestTemplate.h"
 
 namespace {
@@ -108,9 +109,6 @@ TEST(Menu, SelectionOfFramesAndTextItems) {
   EXPECT_EQ(menu->GetSelection(), (Selection{ElementKind::Text, added}));
   ASSERT_TRUE(menu->SelectedText(*page));
   EXPECT_EQ(menu->SelectedText(*page)->text, u"Text");
-  const Rect box = menu->SelectedText(*page)->box;
-  EXPECT_NEAR((box.left + box.right) / 2, kCanvasWidth / 2, 1);
-  EXPECT_NEAR((box.top + box.bottom) / 2, kCanvasHeight / 2, 1);
   EXPECT_TRUE(menu->EditSelectedText(*page, [](TextItem& item) {
     item.text = u"Holiday";
     return true;
@@ -119,6 +117,53 @@ TEST(Menu, SelectionOfFramesAndTextItems) {
   // Another page's text is not the selection.
   EXPECT_FALSE(menu->SelectedText(*menu->PageAt(0)));
   EXPECT_FALSE(menu->EditSelectedText(*menu->PageAt(0), [](TextItem&) { return true; }));
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A new text item lands where the page shows nothing: not on a frame, the caption under it, a
+// button or another text; a page without such room still gets it on the page.
+TEST(Menu, ANewTextItemTakesFreeSpaceNearestTheCentre) {
+  TempFolder folder;
+  MenuTemplate layout;
+  std::string error;
+  ASSERT_TRUE(LoadMenuTemplate(U16(WriteTemplate(folder.Path() / "t")), layout, error)) << error;
+  // Frames in two close columns, as the sea template has them: the page's centre is a caption.
+  layout.slots = {{144, 96, 328, 242}, {392, 96, 576, 242}, {144, 278, 328, 424}, {392, 278, 576, 424}};
+  const auto menu = MenuWithTitles(4);
+  const auto page = menu->PageAt(0);
+  ASSERT_TRUE(menu->EditPage(*page, [&](PageContent& content) {
+    content = ContentFromTemplate(layout);
+    return true;
+  }));
+  const PageContent before = menu->Content(0);
+  std::vector<Rect> taken;
+  for (const Rect& slot : before.slots) taken.push_back({slot.left, slot.top, slot.right, CaptionRect(before, slot).bottom});
+  taken.push_back(before.buttonRects[1]);   // play: a menu of one page has no previous or next
+  taken.push_back(before.texts.at(0).box);  // the heading
+
+  for (int added = 0; added < 2; ++added) {
+    const int index = menu->AddTextItem(*page);
+    const Rect box = menu->Content(0).texts.at(static_cast<size_t>(index)).box;
+    EXPECT_TRUE(KeepInsideCanvas(box) == box);
+    for (const Rect& other : taken) EXPECT_FALSE(Overlap(box, other)) << "item " << added << " at " << box.left << "," << box.top;
+    taken.push_back(box);
+  }
+  // The first sits in the middle band between the rows, as near the centre as it can.
+  const Rect first = menu->Content(0).texts.at(1).box;
+  EXPECT_LT(std::abs((first.left + first.right) / 2 - kCanvasWidth / 2), 120);
+
+  // A page covered with frames: the item still comes, on the page.
+  ASSERT_TRUE(menu->EditPage(*page, [&](PageContent& content) {
+    for (Rect& slot : content.slots) slot = {0, 0, kCanvasWidth, kCanvasHeight};
+    return true;
+  }));
+  const int crowded = menu->AddTextItem(*page);
+  const Rect box = menu->Content(0).texts.at(static_cast<size_t>(crowded)).box;
+  EXPECT_FALSE(box.Empty());
+  EXPECT_TRUE(KeepInsideCanvas(box) == box);
 }
 
 TEST(Menu, ChangesReachTheListener) {
@@ -216,6 +261,33 @@ TEST(MenuXml, DamagedXmlIsRefusedAndTheMenuStaysAsItWas) {
     EXPECT_FALSE(error.empty()) << name;
     EXPECT_EQ(menu->ToXml(), before) << name;
   }
+}
+
+// Menus saved while templates could place elements anywhere hold numbers of any size: they are
+// read, each place brought onto the page, and written back as read.
+TEST(MenuXml, PlacesBeyondThePageAreReadOntoIt) {
+  TempFolder folder;
+  const auto menu = RichMenu(folder);
+  std::u16string xml = menu->ToXml();
+  const std::pair<std::u16string, std::u16string> edits[] = {
+      {u"<slot rect=\"420,280,620,430\"/>", u"<slot rect=\"420,280,2147483647,430\"/>"},
+      {u"frame_window=\"12,12,148,108\"", u"frame_window=\"-5,12,99999999,108\""},
+      {u"rect=\"10,20,300,90\"", u"rect=\"-2147483648,20,300,90\""},
+  };
+  for (const auto& [from, to] : edits) {
+    const size_t at = xml.find(from);
+    ASSERT_NE(at, std::u16string::npos);
+    xml.replace(at, from.size(), to);
+  }
+  std::string error;
+  ASSERT_TRUE(menu->FromXml(xml, error)) << error;
+  const PageContent page = menu->Content(0);
+  EXPECT_EQ(page.layout.slots[3], (Rect{0, 280, 720, 430}));
+  EXPECT_EQ(page.layout.frameWindow, (Rect{0, 12, kFrameWindowLimit, 108}));
+  EXPECT_EQ(page.texts.back().box, (Rect{0, 20, 720, 90}));
+  const std::u16string again = menu->ToXml();
+  ASSERT_TRUE(menu->FromXml(again, error)) << error;
+  EXPECT_EQ(menu->ToXml(), again);
 }
 
 TEST(MenuXml, WhatTheMenuWritesItCanReadBack) {

@@ -188,6 +188,28 @@ TEST_F(PreviewFixture, ClicksPlayTitlesAndTurnPages) {
   EXPECT_TRUE(Actions().empty());
 }
 
+// A menu for a 16:9 disc plays at 16:9: black above and below the wide page, and a click
+// activates the button under it.
+TEST_F(PreviewFixture, AtSixteenNineThePageShowsWideAndClicksHitTheirButtons) {
+  menu->SetWide(true);
+  preview->SetMenuData(data);
+  Run();
+  Actions();
+  // The page shows 560 x 315 at (0, 82) of the window.
+  const auto shown = ReadWindow(preview->Window());
+  EXPECT_EQ(shown.At(280, 70) & 0xFFFFFF, 0u) << "black above the page";
+  EXPECT_EQ(shown.At(280, 405) & 0xFFFFFF, 0u) << "black below the page";
+  EXPECT_TRUE(Near(shown.At(20, 92), kBackgroundRgb)) << std::hex << shown.At(20, 92);
+  SaveShot(top, "menu-preview-wide.png");
+  const MenuButtonInfo& second = preview->Buttons().at(size_t(ButtonOf(MenuAction::PlayTitle, 1)));
+  const double sx = double(kWidth) / 720, sy = 315.0 / 480;
+  platform::testing::Click(platform::testing::ScreenPoint(preview->Window(), int((second.left + second.right) / 2 * sx),
+                                                          82 + int((second.top + second.bottom) / 2 * sy)));
+  Run();
+  Advance(kActivationMs + 10);
+  EXPECT_EQ(Actions(), (std::vector<std::pair<WPARAM, LPARAM>>{{0, 1}}));
+}
+
 TEST_F(PreviewFixture, WithoutMenuDataItShowsBlackAndPostsNothing) {
   preview->SetMenuData(nullptr);
   Run();

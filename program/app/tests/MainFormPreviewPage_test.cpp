@@ -2,12 +2,24 @@
 // previewer's actions, the navigation buttons, the way back to the menu with its music,
 // leaving the page, seeking, titles with missing files and posts that come too late.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engines/QMPlayer/PlayerApi.h"
+#include "platform/kernel/Profile.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "vcl/Application.h"
@@ -70,10 +82,21 @@ TEST_F(PreviewPage, TheNavigationButtonsFollowTheTitleChosen) {
                   EXPECT_FALSE(form->btnMenuPlay->Visible());
                   EXPECT_EQ(form->lblMenuTime->Caption(), u"00:00:00 / 00:00:02");
                   EXPECT_EQ(form->MenuTrack->Max(), 2);
-                  // The title fills the panel: its lower right corner is the player's, not the panel's.
-                  ASSERT_TRUE(RunUntilIdle());
-                  const auto panel = platform::testing::ReadWindow(form->pnlMenuPrev->Handle());
-                  EXPECT_EQ(panel.At(panel.width - 3, panel.height - 3) & 0xFFFFFF, 0u) << c.title;
+                  // The title fills the panel at the disc's 4:3: once its picture shows, the
+                  // panel's lower right corner is the picture's, as its middle is.
+                  HWND panelWindow = form->pnlMenuPrev->Handle();
+                  const auto middleOf = [](const platform::testing::Image& image) {
+                    return image.At(image.width / 2, image.height / 2) & 0xFFFFFF;
+                  };
+                  // The clips are red, green and blue: a saturated middle is the picture.
+                  const auto saturated = [](uint32_t rgb) {
+                    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                    return std::max({r, g, b}) - std::min({r, g, b}) > 100;
+                  };
+                  ASSERT_TRUE(platform::testing::RunUntil(
+                      [&] { return saturated(middleOf(platform::testing::ReadWindow(panelWindow))); }, 5000));
+                  const auto panel = platform::testing::ReadWindow(panelWindow);
+                  EXPECT_EQ(panel.At(panel.width - 3, panel.height - 3) & 0xFFFFFF, middleOf(panel)) << c.title;
                   EXPECT_TRUE(form->btnBack->Enabled());
                   form->btnBackClick(form->btnBack);
                   ASSERT_TRUE(RunUntilIdle());
@@ -97,6 +120,44 @@ TEST_F(PreviewPage, TheNavigationButtonsFollowTheTitleChosen) {
               EXPECT_FALSE(form->btnPrev->Enabled());
               EXPECT_TRUE(form->btnNext->Enabled());
               EXPECT_TRUE(TitleShown(form));
+            }),
+            0);
+}
+
+// The remote's keys, typed as a user types them and run through the program's own loop: they
+// reach the previewer as soon as the menu shows, the arrows walk the frames as on the disc and
+// Enter plays the title highlighted; back from the title, the menu has the keys again.
+TEST_F(PreviewPage, TheArrowsAndEnterWalkTheMenuAndPlayTheTitleHighlighted) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 4);
+              Enter(form);
+              HWND previewer = form->MenuModel()->PreviewerWindow();
+              ASSERT_NE(previewer, nullptr);
+              EXPECT_EQ(GetFocus(), previewer);
+              const auto type = [](int key) {
+                platform::testing::KeyPress(key);
+                Application->ProcessMessages();
+              };
+              const auto until = [](const std::function<bool()>& done) {
+                for (int i = 0; i < 500 && !done(); ++i) {
+                  Application->ProcessMessages();
+                  usleep(10000);
+                }
+                return done();
+              };
+              // The sea template's four frames in two rows: right, down, the fourth title.
+              type(VK_RIGHT);
+              type(VK_DOWN);
+              type(VK_RETURN);
+              ASSERT_TRUE(until([&] { return TitleShown(form); }));
+              EXPECT_EQ(form->PreviewIndex(), 3);
+              type(VK_ESCAPE);
+              ASSERT_TRUE(until([&] { return MenuShown(form); }));
+              EXPECT_EQ(GetFocus(), previewer);
+              type(VK_LEFT);
+              type(VK_RETURN);
+              ASSERT_TRUE(until([&] { return TitleShown(form); }));
+              EXPECT_EQ(form->PreviewIndex(), 2);
             }),
             0);
 }
@@ -236,6 +297,230 @@ TEST_F(PreviewPage, SeekingMissingFilesAndLatePosts) {
               EXPECT_EQ(form->MenuModel()->VideoDecoder, 0u);
             }),
             0);
+}
+
+// ---- the real program under an X server ---------------------------------------------------
+
+// The X server's own pointer and keyboard, through the XTEST extension on a connection of the
+// test's own (libX11 and libXtst opened at run time).
+class XHand {
+ public:
+  explicit XHand(const std::string& display) {
+    m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    m_xtst = m_x11 ? dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!m_xtst) return;
+    Bind(m_x11, "XOpenDisplay", m_open);
+    Bind(m_x11, "XCloseDisplay", m_close);
+    Bind(m_x11, "XSync", m_sync);
+    Bind(m_x11, "XStringToKeysym", m_keysym);
+    Bind(m_x11, "XKeysymToKeycode", m_keycode);
+    Bind(m_xtst, "XTestFakeMotionEvent", m_motion);
+    Bind(m_xtst, "XTestFakeButtonEvent", m_button);
+    Bind(m_xtst, "XTestFakeKeyEvent", m_key);
+    Bind(m_x11, "XSetInputFocus", m_focus);
+    if (m_open && m_close && m_sync && m_keysym && m_keycode && m_motion && m_button && m_key && m_focus)
+      m_display = m_open(display.c_str());
+  }
+  ~XHand() {
+    if (m_display) m_close(m_display);
+    if (m_xtst) dlclose(m_xtst);
+    if (m_x11) dlclose(m_x11);
+  }
+  XHand(const XHand&) = delete;
+  XHand& operator=(const XHand&) = delete;
+  bool Usable() const { return m_display != nullptr; }
+  void MoveTo(POINT p) {
+    m_motion(m_display, -1, p.x, p.y, 0);
+    m_sync(m_display, 0);
+  }
+  void Click(POINT p) {
+    MoveTo(p);
+    m_button(m_display, 1, 1, 0);
+    m_sync(m_display, 0);
+    m_button(m_display, 1, 0, 0);
+    m_sync(m_display, 0);
+  }
+  // Gives a top-level window the keyboard, as a window manager does when it is clicked.
+  void Focus(unsigned long window) {
+    constexpr int kRevertToParent = 2;
+    m_focus(m_display, window, kRevertToParent, 0);
+    m_sync(m_display, 0);
+  }
+  // A key by its keysym name ("Right", "Return"), pressed and released.
+  void Tap(const char* name) {
+    const unsigned code = m_keycode(m_display, m_keysym(name));
+    m_key(m_display, code, 1, 0);
+    m_sync(m_display, 0);
+    m_key(m_display, code, 0, 0);
+    m_sync(m_display, 0);
+  }
+
+ private:
+  template <typename F>
+  static void Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+  }
+  void* m_x11 = nullptr;
+  void* m_xtst = nullptr;
+  void* m_display = nullptr;
+  void* (*m_open)(const char*) = nullptr;
+  int (*m_close)(void*) = nullptr;
+  int (*m_sync)(void*, int) = nullptr;
+  unsigned long (*m_keysym)(const char*) = nullptr;
+  unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
+  int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
+  int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*m_focus)(void*, unsigned long, int, unsigned long) = nullptr;
+};
+
+// The X window whose name holds `part` among the root's children (xwininfo's list); 0 when
+// there is none.
+unsigned long XWindowNamed(const std::string& display, const std::string& part) {
+  std::string out;
+  platform::testing::RunChild({"xwininfo", "-root", "-children"}, {"DISPLAY=" + display}, &out);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) return std::stoul(line.substr(line.find("0x")), nullptr, 16);
+  return 0;
+}
+
+// What the X server's screen shows, grabbed by FFmpeg and kept as `file`.
+platform::testing::Image GrabScreen(const std::string& display, const fs::path& file) {
+  platform::testing::Image screen;
+  if (platform::testing::RunChild({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                                   "1280x800", "-i", display, "-frames:v", "1", file.string()}) == 0)
+    platform::testing::LoadPng(file.string(), &screen);
+  return screen;
+}
+
+bool Near(uint32_t pixel, uint32_t rgb, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Where the pixels of `rgb` inside `area` are: their count and centre.
+struct Found {
+  int count = 0;
+  double x = 0, y = 0;
+};
+Found FindColour(const platform::testing::Image& screen, RECT area, uint32_t rgb) {
+  Found found;
+  for (int y = std::max<LONG>(0, area.top); y < std::min<LONG>(screen.height, area.bottom); ++y)
+    for (int x = std::max<LONG>(0, area.left); x < std::min<LONG>(screen.width, area.right); ++x)
+      if (Near(screen.At(x, y), rgb, 24)) {
+        ++found.count;
+        found.x += x;
+        found.y += y;
+      }
+  if (found.count > 0) found.x /= found.count, found.y /= found.count;
+  return found;
+}
+
+// The menu as the program shows it on an X desktop, driven by the X server's own keyboard and
+// pointer: the preview page's menu takes the arrows and Enter at once, the pointer highlights
+// the frame it rests on, and Enter plays the highlighted title.
+TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is missing: the menu under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  const fs::path project = m_root / "remote.kzm";
+  // The places on the screen, from the same window laid out on a screen of the same size.
+  POINT previewButton{};
+  RECT menuArea{}, tvArea{};
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 4);
+              answers.Files({project});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+              ASSERT_EQ(form->Left(), 0);
+              ASSERT_EQ(form->Top(), 0);
+              previewButton = platform::testing::ScreenPoint(form->btnPreview->Handle(), form->btnPreview->Width() / 2,
+                                                             form->btnPreview->Height() / 2);
+              Enter(form);
+              GetWindowRect(form->MenuModel()->PreviewerWindow(), &menuArea);
+              GetWindowRect(form->pnlTV->Handle(), &tvArea);
+            }),
+            0);
+  // The sea template's frames: where each one's centre shows in the menu.
+  const std::string ini = std::string(BRANTWELL_BIN_DIR) + "/templates/Landscape/sea1/sea1.ini";
+  std::vector<POINT> frames;
+  for (int slot = 0; slot < 4; ++slot) {
+    char text[64] = {};
+    GetPrivateProfileStringA("main", ("slot" + std::to_string(slot)).c_str(), "", text, sizeof text, ini.c_str());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(text, "%d,%d,%d,%d", &left, &top, &right, &bottom), 4) << text;
+    const int width = menuArea.right - menuArea.left, height = menuArea.bottom - menuArea.top;
+    frames.push_back(POINT{LONG(menuArea.left + (left + right) / 2 * width / 720),
+                           LONG(menuArea.top + (top + bottom) / 2 * height / 540)});
+  }
+  constexpr uint32_t kHighlight = 0xFFD24A;  // the sea template's highlight colour
+  constexpr uint32_t kFourthTitle = 0xFF0000;  // the titles' clips: red, green, blue, red
+
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  const fs::path home = m_root / "home-x", run = m_root / "run-x";
+  fs::create_directories(home);
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  platform::testing::KeptChild program(
+      {(m_program / "brantwell").string(), project.string()},
+      {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_AUDIO=null", "HOME=" + home.string(),
+       "XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (home / ".config").string()});
+  XHand hand(server.Display());
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the menu under X is skipped";
+  const std::string shots = BRANTWELL_TEST_BIN_DIR;
+  platform::testing::Image screen;
+  // Grabs the screen until `done` holds for it (half a minute at most), keeping the last as `name`.
+  auto until = [&](const std::string& name, const std::function<bool()>& done) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline;) {
+      if (!program.Keep()) return false;
+      screen = GrabScreen(server.Display(), fs::path(shots) / ("menu-under-x-" + name + ".png"));
+      if (screen.width > 0 && done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  };
+  auto highlightAt = [&](POINT frame) {
+    const Found found = FindColour(screen, menuArea, kHighlight);
+    const int width = menuArea.right - menuArea.left;
+    return found.count > 50 && std::abs(found.x - frame.x) < width / 8 && std::abs(found.y - frame.y) < width / 8;
+  };
+
+  // The project's titles are in once its clips have their thumbnails in the library.
+  const fs::path thumbnails = home / "Documents" / "Brantwell" / "Thumbnail";
+  ASSERT_TRUE(until("started", [&] {
+    std::error_code error;
+    int count = 0;
+    for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++count;
+    return count >= 3;
+  })) << "the program did not open the project";
+  // The preview page: its menu shows with the first frame highlighted.
+  ASSERT_TRUE(until("first-frame", [&] {
+    hand.Click(previewButton);
+    // A desktop's window manager gives the clicked window the keyboard; this server has none.
+    if (const unsigned long window = XWindowNamed(server.Display(), project.filename().string())) hand.Focus(window);
+    return highlightAt(frames[0]);
+  })) << "the menu did not show its first frame highlighted";
+  hand.Tap("Right");
+  EXPECT_TRUE(until("right", [&] { return highlightAt(frames[1]); })) << "Right did not move to the second frame";
+  hand.Tap("Down");
+  EXPECT_TRUE(until("down", [&] { return highlightAt(frames[3]); })) << "Down did not move to the fourth frame";
+  hand.MoveTo(frames[2]);
+  EXPECT_TRUE(until("hover", [&] { return highlightAt(frames[2]); })) << "the pointer did not highlight the third frame";
+  hand.MoveTo(POINT{tvArea.left + 2, tvArea.top + 2});
+  hand.Tap("Up");
+  EXPECT_TRUE(until("up", [&] { return highlightAt(frames[0]); })) << "Up did not move to the first frame";
+  hand.Tap("Right");
+  hand.Tap("Down");
+  EXPECT_TRUE(until("fourth", [&] { return highlightAt(frames[3]); }));
+  hand.Tap("Return");
+  // The title fills the screen of the preview, where the menu showed it in a frame only.
+  const int menuPixels = (menuArea.right - menuArea.left) * (menuArea.bottom - menuArea.top);
+  EXPECT_TRUE(until("title", [&] { return FindColour(screen, menuArea, kFourthTitle).count > menuPixels * 2 / 5; }))
+      << "Enter did not play the fourth title";
 }
 
 }  // namespace

@@ -294,8 +294,15 @@ TEST_F(MenuTest, PlayingATitleReleasesTheDecodersOfTheTitleBefore) {
   EXPECT_TRUE(g_calls.empty()) << "a 0 document does nothing";
   menu->PlayTimelineDocument(doc, 1.0);
   menu->PlayTimelineDocument(doc, 1.0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"video created 360x240", "audio created", "video destroyed",
-                                               "audio destroyed", "video created 360x240", "audio created"}));
+  // Pictures at the disc's display aspect: 4:3, then 16:9.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"video created 360x270", "audio created", "video destroyed",
+                                               "audio destroyed", "video created 360x270", "audio created"}));
+  g_calls.clear();
+  menu->SetWideScreen(true);
+  menu->PlayTimelineDocument(doc, 1.0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"video destroyed", "audio destroyed", "video created 480x270",
+                                               "audio created"}));
+  menu->SetWideScreen(false);
   EXPECT_NE(menu->VideoDecoder, 0u);
   EXPECT_NE(menu->AudioDecoder, 0u);
 

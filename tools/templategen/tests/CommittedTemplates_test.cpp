@@ -39,6 +39,13 @@ struct Rect {
   }
 };
 
+// Where a place of the canvas shows on a 16:9 page (960 x 540): its centre as far across the
+// page, in proportion, its size kept.
+Rect OnWidePage(const Rect& rect) {
+  const int shift = int(std::lround((rect.left + rect.right) / 6.0));
+  return {rect.left + shift, rect.top, rect.right + shift, rect.bottom};
+}
+
 std::ostream& operator<<(std::ostream& out, const Rect& rect) {
   return out << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
 }
@@ -205,6 +212,9 @@ TEST(CommittedTemplates, PicturesHaveTheirKindsAndSizes) {
     const RgbaImage background = ReadPicture(Picture(t, "main", "background"));
     EXPECT_EQ(background.width, kWidth);
     EXPECT_EQ(background.height, kHeight);
+    const RgbaImage wide = ReadPicture(Picture(t, "main", "wide_background"));
+    EXPECT_EQ(wide.width, 960) << "a 16:9 page at the canvas's height";
+    EXPECT_EQ(wide.height, kHeight);
     const RgbaImage preview = ReadPicture(Picture(t, "main", "preview"));
     EXPECT_EQ(preview.width * 3, preview.height * 4) << "the preview shows the 4:3 page";
     EXPECT_LE(std::max(preview.width, preview.height), 4 * 95);
@@ -284,25 +294,31 @@ TEST(CommittedTemplates, LayoutKeepsSlotsButtonsAndHeadingApartInsideTheCanvas) 
   }
 }
 
+// On the 4:3 page and on the 16:9 one (the wide background, the places spread across it).
 TEST(CommittedTemplates, TextAndHighlightsAreReadableOnTheBackground) {
   for (const fs::path& ini : TemplateInis()) {
-    SCOPED_TRACE(ini.string());
-    const Template t = Load(ini);
-    const RgbaImage background = ReadPicture(Picture(t, "main", "background"));
-    // Text: the heading and each caption against what lies behind them.
-    EXPECT_GE(Contrast(Luminance(t.headingColour), MeanLuminance(background, t.heading)), 4.5);
-    for (const Rect& slot : t.slots)
-      EXPECT_GE(Contrast(Luminance(t.titleColour), MeanLuminance(background, CaptionBand(slot))), 4.5) << slot;
-    // Outlines: around each frame and button, against the band of background they lie on.
-    std::vector<Rect> outlined = t.slots;
-    outlined.insert(outlined.end(), {t.prev, t.play, t.next});
-    for (const Rect& place : outlined) {
-      const Rect band{place.left - 6, place.top - 6, place.right + 6, place.bottom + 6};
-      const double around = MeanLuminance(background, band, place);
-      EXPECT_GE(Contrast(Luminance(t.highlight), around), 3.0) << "highlight around " << place;
-      EXPECT_GE(Contrast(Luminance(t.select), around), 3.0) << "select around " << place;
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(ini.string() + (wide ? " at 16:9" : " at 4:3"));
+      const Template t = Load(ini);
+      const RgbaImage background = ReadPicture(Picture(t, "main", wide ? "wide_background" : "background"));
+      auto place = [&](const Rect& rect) { return wide ? OnWidePage(rect) : rect; };
+      // Text: the heading and each caption against what lies behind them.
+      EXPECT_GE(Contrast(Luminance(t.headingColour), MeanLuminance(background, place(t.heading))), 4.5);
+      for (const Rect& slot : t.slots)
+        EXPECT_GE(Contrast(Luminance(t.titleColour), MeanLuminance(background, CaptionBand(place(slot)))), 4.5)
+            << slot;
+      // Outlines: around each frame and button, against the band of background they lie on.
+      std::vector<Rect> outlined = t.slots;
+      outlined.insert(outlined.end(), {t.prev, t.play, t.next});
+      for (const Rect& canvas : outlined) {
+        const Rect shown = place(canvas);
+        const Rect band{shown.left - 6, shown.top - 6, shown.right + 6, shown.bottom + 6};
+        const double around = MeanLuminance(background, band, shown);
+        EXPECT_GE(Contrast(Luminance(t.highlight), around), 3.0) << "highlight around " << shown;
+        EXPECT_GE(Contrast(Luminance(t.select), around), 3.0) << "select around " << shown;
+      }
+      EXPECT_NE(t.highlight, t.select);
     }
-    EXPECT_NE(t.highlight, t.select);
   }
 }
 
