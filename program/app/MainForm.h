@@ -355,8 +355,6 @@ class TMainForm : public TSkinForm {
   void PlayClip(EngineHandle Clip);
   // Plays only the sound of a file.
   void PlayAudioFile(const WideString& FileName);
-  // Plays a library source from its start; Length is the library's length of it, seconds.
-  void PlaySourceFile(const WideString& FileName, double Length);
   void StopAllPlayback();
   void SetPlayButtons(bool ShowPlay);
   void SetPositionTimer(UINT_PTR TimerId, bool On);

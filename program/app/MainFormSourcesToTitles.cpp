@@ -202,9 +202,9 @@ void TMainForm::pvTessalyDblClick(TObject*) {
   FVideoPlayer->Play(FPlayerView);
   FPlayCaption = lblSlideInfo->Caption();
   FPlayState = 1;
-  btnPlayer->SetVisible(false);
-  btnPause->SetVisible(true);
-  for (TFSSkinButton* button : {btnCapture, btnStop, btnFullScreen}) button->SetEnabled(true);
+  SetPlayButtons(false);
+  // A double click on the picture goes full screen, as it does for a title.
+  HookPlayerFrame();
 }
 
 void TMainForm::miPlayFileClick(TObject*) {
