@@ -149,10 +149,12 @@ TEST_F(ClipEditTest, CancelLeavesTheClipsAndOkWritesThemBack) {
       textHeight = form.WatermarkRect().Height();
       form.sedMarkLeft->SetText("36");
       form.chbApplyWatermark->SetChecked(true);
+      char16_t enter = u'\r';
       form.meCutStart->SetText("00:00:01");
-      form.btnSetCutStartClick(form.btnSetCutStart);
+      form.meCutTimeKeyPress(form.meCutStart, enter);
+      enter = u'\r';
       form.meCutEnd->SetText("00:00:02");
-      form.btnSetCutEndClick(form.btnSetCutEnd);
+      form.meCutTimeKeyPress(form.meCutEnd, enter);
       form.btnOkClick(form.btnOk);
     });
     main->btnClipEditClick(main->btnClipEdit);

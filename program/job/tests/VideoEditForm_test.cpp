@@ -97,6 +97,17 @@ std::string ShownTime(TFSMaskEdit* edit) {
   return text;
 }
 
+// Types a time into a trim edit and ends the editing with Enter, as a user sets a trim by
+// typing.
+void TypeTime(TFSMaskEdit* edit, const char* time) {
+  // The trim page is shown first, as the user opens it to type there.
+  if (auto* page = dynamic_cast<TTabSheet*>(edit->Parent())) page->PageControl()->SetActivePage(page);
+  edit->SetFocus();
+  edit->SetText(time);
+  pt::KeyPress(VK_RETURN);
+  Pump(30);
+}
+
 bool IsRed(Rgb c) { return c.r > 180 && c.g < 80 && c.b < 80; }
 bool IsBlue(Rgb c) { return c.b > 180 && c.r < 80 && c.g < 80; }
 bool IsCyan(Rgb c) { return c.g > 180 && c.b > 180 && c.r < 80; }
@@ -338,10 +349,8 @@ TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
   EXPECT_EQ(WideToUTF8(form->btnProgInfo->Caption()), "00:00:01/00:00:03");
 
   // The trimmed section, 1 s to 2 s: the player stops at its end and the flag stays.
-  form->meCutStart->SetText("00:00:01");
-  form->btnSetCutStartClick(form->btnSetCutStart);
-  form->meCutEnd->SetText("00:00:02");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
+  TypeTime(form->meCutStart, "00:00:01");
+  TypeTime(form->meCutEnd, "00:00:02");
   EXPECT_EQ(form->TrimStart(), 1.0);
   EXPECT_EQ(form->TrimEnd(), 2.0);
   form->btnPlaySectClick(form->btnPlaySect);
@@ -375,7 +384,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   struct Case {
     const char* start;
     const char* end;
-    bool setEnd;              // which button
+    bool setEnd;              // which edit's Enter
     const char16_t* warning;  // null: taken
     const char* startAfter;
     const char* endAfter;
@@ -393,10 +402,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
     MessageBoxes() = {};
     form->meCutStart->SetText(c.start);
     form->meCutEnd->SetText(c.end);
-    if (c.setEnd)
-      form->btnSetCutEndClick(form->btnSetCutEnd);
-    else
-      form->btnSetCutStartClick(form->btnSetCutStart);
+    TypeTime(c.setEnd ? form->meCutEnd : form->meCutStart, c.setEnd ? c.end : c.start);
     if (c.warning) {
       ASSERT_EQ(MessageBoxes().shown.size(), 1u);
       EXPECT_EQ(MessageBoxes().shown[0].text, Text(c.warning));
@@ -411,6 +417,38 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   EXPECT_EQ(form->TrimEnd(), 20.0);
   EXPECT_EQ(ShownTime(form->meCutLength), "00:00:10");
 
+  // A time typed and left (the focus moving on) is taken too; a visit that changes nothing
+  // asks nothing.
+  form->PgControl->SetActivePage(form->TabTrim);
+  form->meCutEnd->SetFocus();
+  form->meCutEnd->SetText("00:00:40");
+  form->meCutStart->SetFocus();
+  Pump(30);
+  EXPECT_EQ(form->TrimEnd(), 40.0);
+  MessageBoxes() = {};
+  form->meCutEnd->SetFocus();
+  form->meCutStart->SetFocus();
+  Pump(30);
+  EXPECT_TRUE(MessageBoxes().shown.empty());
+
+  // The trim page's "Start here" and "End here" take the seek position, as the buttons under
+  // the views do.
+  for (const bool underTheViews : {false, true}) {
+    SCOPED_TRACE(underTheViews ? "under the views" : "trim page");
+    form->vtbPlayer->SetPosition(underTheViews ? 30 : 15);
+    if (underTheViews) form->btnCutStartClick(form->btnCutStart);
+    else form->btnSetCutStartClick(form->btnSetCutStart);
+    form->vtbPlayer->SetPosition(underTheViews ? 50 : 35);
+    if (underTheViews) form->btnCutEndClick(form->btnCutEnd);
+    else form->btnSetCutEndClick(form->btnSetCutEnd);
+    EXPECT_EQ(form->TrimStart(), underTheViews ? 30.0 : 15.0);
+    EXPECT_EQ(form->TrimEnd(), underTheViews ? 50.0 : 35.0);
+    EXPECT_EQ(ShownTime(form->meCutStart), underTheViews ? "00:00:30" : "00:00:15");
+    EXPECT_EQ(ShownTime(form->meCutEnd), underTheViews ? "00:00:50" : "00:00:35");
+  }
+  TypeTime(form->meCutStart, "00:00:10");
+  TypeTime(form->meCutEnd, "00:00:20");
+
   // Dragging the start marker onto the end leaves it a second before.
   form->vtbPlayer->SetCutStartPos(20);
   form->vtbPlayerCutRangeChange(form->vtbPlayer, cpCutStart);
@@ -418,8 +456,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   EXPECT_EQ(form->TrimStart(), 19.0);
 
   // The bar's last second, 96, is stored as the clip's end.
-  form->meCutEnd->SetText("00:01:36");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
+  TypeTime(form->meCutEnd, "00:01:36");
   EXPECT_DOUBLE_EQ(form->TrimEnd(), 95.6);
   form->btnOkClick(form->btnOk);
   EXPECT_DOUBLE_EQ(task->TrimStart, 19.0);
@@ -915,10 +952,8 @@ TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
   form->SubTitleFontDialog()->Font()->SetColor(clYellow);
   form->sedSubTitleX->SetText("200");
   form->sedSubTitleY->SetText("380");
-  form->meCutStart->SetText("00:00:01");
-  form->btnSetCutStartClick(form->btnSetCutStart);
-  form->meCutEnd->SetText("00:00:03");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
+  TypeTime(form->meCutStart, "00:00:01");
+  TypeTime(form->meCutEnd, "00:00:03");
   // Settings made while paused: the subtitle stream reopened the clip; back to 1 s.
   PauseAt(1.0);
   SaveShot(form->Handle(), "editor-end-to-end.png");
