@@ -10,6 +10,7 @@
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
 #include "program/controls/FSPhotoView.h"
+#include "program/controls/FSSpinEdit.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Splash.h"
 #include "program/app/Startup.h"
@@ -233,7 +234,11 @@ void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
     case VK_RETURN:
       // Only this window's own Enter is dropped: a modal dialog's loop passes its keys through
       // here too, and its Enter is its default answer.
-      if (Msg.hwnd && HandleAllocated() && (Msg.hwnd == Handle() || IsChild(Handle(), Msg.hwnd))) Handled = true;
+      if (Msg.hwnd && HandleAllocated() && (Msg.hwnd == Handle() || IsChild(Handle(), Msg.hwnd))) {
+        Handled = true;
+        // A number being typed is finished by it all the same.
+        if (auto* spin = dynamic_cast<TFSCustomSpinEdit*>(TWinControl::FindControl(Msg.hwnd))) spin->FinishTyping();
+      }
       break;
     default:
       break;

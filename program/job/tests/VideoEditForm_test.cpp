@@ -250,6 +250,35 @@ TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   EXPECT_TRUE(IsBlue(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
 }
 
+// The editor's number fields keep what is typed until the editing ends, though their
+// handlers bound the value they pass on at once; then the field shows the bounded number.
+TEST_F(VideoEditTest, TypedNumbersStayAsTypedUntilTheEditingEnds) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  form->chbWatermark->Click();
+  struct Case {
+    TFSSpinEdit* spin;
+    const char16_t* typed;
+    const char* after;
+  };
+  const Case cases[] = {{form->seCropTop, u"500", "464"}, {form->sedMarkTrans, u"320", "100"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spin->Name());
+    if (auto* page = dynamic_cast<TTabSheet*>(c.spin->Parent())) page->PageControl()->SetActivePage(page);
+    c.spin->SetFocus();
+    c.spin->SelectAll();
+    pt::TypeText(c.typed);
+    Pump(30);
+    EXPECT_EQ(UTF8ToWide(c.spin->Text()), c.typed);
+    form->btnOk->SetFocus();
+    Pump(30);
+    EXPECT_EQ(c.spin->Text(), c.after);
+  }
+  EXPECT_EQ(form->tbMarkTrans->Position(), 100);
+}
+
 // "Keep the aspect ratio" holds the crop to the shape it had when checked (the picture's, as
 // it opens uncropped): a size spin changes the other one, inside the picture and not below
 // 16, and a corner dragged in the left view does the same; unchecked the sides are free.
