@@ -111,9 +111,26 @@ class TMainForm : public TSkinForm {
   static TMainForm* CreateMainForm(TComponent* owner);
 
   // ---- life cycle (MainFormLifeCycle.cpp)
+  // Holds the close off while a scope runs (the deferred start-up, an import, the open
+  // dialog): the caption's close button is disabled, and a close asked for meanwhile (the
+  // desktop's, a signal's) waits and is carried out once the last hold ends. Holds nest.
+  class TCloseHold {
+   public:
+    explicit TCloseHold(TMainForm* form);
+    ~TCloseHold();
+    TCloseHold(const TCloseHold&) = delete;
+    TCloseHold& operator=(const TCloseHold&) = delete;
+
+   private:
+    TMainForm* m_form;
+  };
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
+  // A close asked for while a hold runs or a modal window is up waits for their end; one
+  // asked for while the close's own question is up is dropped.
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // A close is waiting for a hold or a modal window to end.
+  bool CloseWaiting() const { return FCloseWaiting; }
   void SkinFormCloseQuery(TObject* Sender, bool& CanClose);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void InitEngines();
@@ -817,7 +834,12 @@ class TMainForm : public TSkinForm {
 
  private:
   bool CloseButtonEnabled() const;
+  // Enabling the button carries out a close that waited for it.
   void SetCloseButtonEnabled(bool value);
+  // Asks for the waiting close again (a posted close command) once nothing holds it off; a
+  // hold or a modal window still up when it arrives makes it wait again.
+  void CarryOutWaitingClose();
+  void ModalEnded(TObject* Sender);
   // FormClose's question and its answer; false: the window stays open.
   bool AskToSaveBeforeClose();
   bool ProjectChangedSinceSave();
@@ -878,10 +900,11 @@ class TMainForm : public TSkinForm {
   bool FFullScreen = false;
   double FPlayLength = 0.0;
   bool FClosing = false;
-  // The deferred start-up is running; a close asked for meanwhile (the desktop's, a signal's) is
-  // carried out once it has ended instead of being lost.
-  bool FStartingUp = false;
-  bool FCloseWhenStarted = false;
+  // Holds of the close (TCloseHold), a close waiting for them or for a modal window, and the
+  // close's own question on screen.
+  int FCloseHolds = 0;
+  bool FCloseWaiting = false;
+  bool FAskingToClose = false;
   bool FEnginesClosed = false;
   bool FFirstFrameShown = false;
   bool FHasProjectFile = false;
