@@ -117,6 +117,9 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
   const std::vector<FormatKey> formats = {
       {"INF_AllowLeaveEdit_Caption", "ds", {2, AnsiString("Titleset2,Titleset3")}},
       {"Info_LoadFiles2", "dd", {3, 12}},
+      {"LBL_EncodeTitle_Caption", "ds", {1, AnsiString("3 clips")}},
+      {"LBL_EncodeTitleOf_Caption", "dds", {1, 2, AnsiString("1 clip")}},
+      {"INF_Clips", "d", {3}},
       {"INF_ISOFile_Exists", "s", {AnsiString("/home/me/disc.iso")}},
       {"INF_DVDFolder_Exists", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},
