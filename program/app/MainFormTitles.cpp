@@ -78,9 +78,12 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
   const double capacity = cbDVDType->ItemIndex() == 1 ? 8500.0 : 4700.0;
   const double seconds = total + ExtraSeconds;
   gbDVDVolume->SetPosition(static_cast<int>(seconds * rate / 8 / 1024));
-  const int usedMinutes = RoundHalfUp(seconds / 60);
+  // The time used to the second (a disc of short clips does not read as empty), the room in
+  // whole minutes.
+  const int used = RoundHalfUp(seconds);
   const int capacityMinutes = RoundHalfUp(capacity * 1000 * 8 / rate / 60);
-  lblTimerInfo->SetCaption(UTF8ToWide(Format("%d/%d ", {usedMinutes, capacityMinutes})) + LanguageText(u"LBL_Time_Tag"));
+  const AnsiString usedText = Format("%d:%.2d", {used / 60, used % 60});
+  lblTimerInfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"LBL_Time_Tag")), {usedText, capacityMinutes})));
 }
 
 // ---- adding a title ---------------------------------------------------------------------

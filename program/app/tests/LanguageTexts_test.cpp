@@ -120,6 +120,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"LBL_EncodeTitle_Caption", "ds", {1, AnsiString("3 clips")}},
       {"LBL_EncodeTitleOf_Caption", "dds", {1, 2, AnsiString("1 clip")}},
       {"INF_Clips", "d", {3}},
+      {"LBL_Time_Tag", "sd", {AnsiString("12:05"), 122}},
       {"INF_ISOFile_Exists", "s", {AnsiString("/home/me/disc.iso")}},
       {"INF_DVDFolder_Exists", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},

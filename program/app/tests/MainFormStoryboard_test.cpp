@@ -119,7 +119,7 @@ int VisibleTitleWindow(TMainForm* form) {
 TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
   ASSERT_EQ(Run([](TMainForm* form) {
               // The empty disc: nothing used of 122 minutes (4700 MB at the first quality).
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
               EXPECT_FALSE(form->btnDelSlide->Enabled());
 
@@ -150,6 +150,44 @@ TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_EQ(form->CurrentTitle(), 0);
               EXPECT_EQ(VisibleTitleWindow(form), 0);
+            }),
+            0);
+}
+
+// The usage label counts the time to the second, over every title and the menu's music, and
+// the room of the disc and quality in whole minutes.
+TEST_F(Storyboard, TheUsageLabelShowsTheTimeUsedAndTheRoomInMinutes) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              form->acAddSlideExecute(form);
+              auto addClip = [form](size_t title, double seconds) {
+                const EngineHandle track = TDGetTrack(GetTimelineDoc(form->Timelines().at(title)), 1, 0);
+                const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                TCSetPhysicalBegin(clip, 0.0);
+                TCSetPhysicalLength(clip, seconds);
+                TTInsertClipIndex(track, clip, -1);
+                TCRelease(clip);
+              };
+              struct Case {
+                double first, second, extra;
+                int quality, discType;
+                const char16_t* shown;
+              };
+              const Case cases[] = {
+                  {0, 0, 0, 0, 0, u"Playing time: 0:00 of 122 min"},
+                  {24.4, 0, 0, 0, 0, u"Playing time: 0:24 of 122 min"},
+                  {60.0, 30.5, 0, 0, 0, u"Playing time: 1:31 of 122 min"},
+                  {3600.0, 125.0, 30.0, 2, 1, u"Playing time: 62:35 of 112 min"},
+              };
+              double first = 0, second = 0;
+              for (const Case& c : cases) {
+                if (c.first > first) addClip(0, c.first - first);
+                if (c.second > second) addClip(1, c.second - second);
+                first = c.first, second = c.second;
+                form->cbVideoquality->SetItemIndex(c.quality);
+                form->cbDVDType->SetItemIndex(c.discType);
+                form->UpdateTimeLabel(c.extra);
+                EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), c.shown);
+              }
             }),
             0);
 }
@@ -473,7 +511,7 @@ TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
               form->btnRemoveSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);
               EXPECT_EQ(form->SelectedClip(), 0u);
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
               // Clearing an empty title does nothing.
               form->btnClearSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);

@@ -94,7 +94,7 @@ TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
               EXPECT_EQ(form->tvStoryBoard->Selected(), nodes->Item(1));
               EXPECT_TRUE(form->CloseButton()->Enabled());
               // An empty disc: 0 minutes of 122 (4700 MB at the lowest rate), an empty gauge.
-              EXPECT_EQ(form->lblTimerInfo->Caption(), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 122 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
             }),
             0);
