@@ -310,7 +310,12 @@ bool TMainForm::CheckEmptyTitles(int& FirstEmpty) {
     ++count;
   }
   if (count == 0) return true;
-  const AnsiString text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
+  // One empty title is named alone; the storyboard's only title cannot be removed, so the
+  // message does not offer it.
+  AnsiString text;
+  if (count > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
+  else if (FTimelines.size() > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_One")), {names});
+  else text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Only")), {names});
   MessageBoxW(Handle(), UTF8ToWide(text).c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
   acEditExecute(this);
   if (btnEdit->CanFocus()) btnEdit->SetFocus();

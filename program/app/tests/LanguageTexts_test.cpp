@@ -116,6 +116,8 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
   };
   const std::vector<FormatKey> formats = {
       {"INF_AllowLeaveEdit_Caption", "ds", {2, AnsiString("Titleset2,Titleset3")}},
+      {"INF_AllowLeaveEdit_One", "s", {AnsiString("Titleset2")}},
+      {"INF_AllowLeaveEdit_Only", "s", {AnsiString("Titleset1")}},
       {"Info_LoadFiles2", "dd", {3, 12}},
       {"LBL_EncodeTitle_Caption", "ds", {1, AnsiString("3 clips")}},
       {"LBL_EncodeTitleOf_Caption", "dds", {1, 2, AnsiString("1 clip")}},

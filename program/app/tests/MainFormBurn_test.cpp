@@ -511,8 +511,7 @@ TEST_F(BurnPage, AnEmptyTitleKeepsThePageClosedAndNamesIt) {
               Dialogs boxes({kOk});
               form->acBurnerExecute(form->btnBurn);
               ASSERT_EQ(boxes.Seen().size(), 1u);
-              EXPECT_EQ(boxes.Seen()[0], WideToUTF8(WideFormat(LanguageText(u"INF_AllowLeaveEdit_Caption"),
-                                                               {1, AnsiString("Titleset2")})));
+              EXPECT_EQ(boxes.Seen()[0], "Titleset2 has no clips yet. Add clips to it or remove it before you go on.");
               EXPECT_EQ(form->Page(), kPageEdit);
               EXPECT_FALSE(form->pnlBurnerView->Visible());
             }),

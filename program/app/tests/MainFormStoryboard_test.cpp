@@ -192,6 +192,37 @@ TEST_F(Storyboard, TheUsageLabelShowsTheTimeUsedAndTheRoomInMinutes) {
             0);
 }
 
+// Leaving the edit page with empty titles names them; the storyboard's only title is not
+// offered for removal.
+TEST_F(Storyboard, TheEmptyTitleMessageFitsHowManyTitlesThereAre) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              struct Case {
+                int titles;             // in the storyboard, the first with a clip when above 1
+                const char* message;
+              };
+              const Case cases[] = {
+                  {1, "Titleset1 has no clips yet. Add clips to it before you go on."},
+                  {2, "Titleset2 has no clips yet. Add clips to it or remove it before you go on."},
+                  {3, "2 titles have no clips yet (Titleset2,Titleset3). Add clips to them or remove them before you go on."},
+              };
+              for (const Case& c : cases) {
+                while (static_cast<int>(form->Timelines().size()) < c.titles) form->acAddSlideExecute(form);
+                if (c.titles > 1 && TDGetLength(GetTimelineDoc(form->Timelines()[0])) <= 0) {
+                  const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                  TCSetPhysicalLength(clip, 5.0);
+                  TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines()[0]), 1, 0), clip, -1);
+                  TCRelease(clip);
+                }
+                int firstEmpty = -1;
+                BoxAnswer::Arm({VK_RETURN});
+                EXPECT_FALSE(form->CheckEmptyTitles(firstEmpty));
+                ASSERT_EQ(BoxAnswer::texts.size(), 1u) << c.titles;
+                EXPECT_EQ(BoxAnswer::texts[0], c.message);
+              }
+            }),
+            0);
+}
+
 TEST_F(Storyboard, DeletingTheSecondOfThreeThenTheFirstRenamesAndDestroysOnlyTheirTimelines) {
   ASSERT_EQ(Run([](TMainForm* form) {
               form->acAddSlideExecute(form);
