@@ -388,6 +388,11 @@ class TMainForm : public TSkinForm {
 
   // ---- transitions (MainFormTransitions.cpp)
   void LoadTransitionList();
+  // A catalogue item shows the transition's name as words ("FadeThroughBlack" as "Fade
+  // Through Black", so that it wraps between words) and keeps its identifier beside it.
+  static AnsiString TransitionDisplayName(const AnsiString& id);
+  // The identifier of a catalogue item (an item without one: its caption).
+  static AnsiString TransitionIdOf(TFSListItem* item);
   void acEffectExecute(TObject* Sender);
   void acAppTransExecute(TObject* Sender);
   void acAppAllTransExecute(TObject* Sender);

@@ -113,13 +113,15 @@ bool TMainForm::AddSourceClip(int Index, const WideString& Path, const WideStrin
   WideString id;
   if (const int count = PVEffect->Items()->Count(); count > 0) {
     std::uniform_int_distribution<int> pick(0, count - 1);
-    id = UTF8ToWide(PVEffect->Items()->GetItem(pick(RandomSource()))->Caption());
+    id = UTF8ToWide(TransitionIdOf(PVEffect->Items()->GetItem(pick(RandomSource()))));
   }
   const EngineHandle transition = TTSetClipTailTransID(FVideoTrack, clip, id.c_str(), kProgramTransitionLength);
   TRSetTransID(transition, id.c_str());
   SetTransitionPicture(transition, id);
   UpdateTimeline(FTimelines[static_cast<size_t>(FCurrentTitle)]);
   TCRelease(clip);
+  // The engine reports only the user's own edits of the timeline: the usage label is told.
+  UpdateTimeLabel(0);
   return true;
 }
 
