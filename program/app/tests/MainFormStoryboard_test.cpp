@@ -335,6 +335,8 @@ TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions
               form->acAddSShowExecute(form);
               EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"one.mp4", "three.mp4"}));
               EXPECT_EQ(TTGetIsMenuThumbnail(track), -1);
+              // The usage label counts them: two 4 s clips that a 2 s transition joins.
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:06 of 122 min");
               // The flag is set only while the title is empty.
               TTSetIsMenuThumbnail(track, 0);
               SelectSources(form, {1});
