@@ -180,8 +180,9 @@ void TMainForm::tvStoryBoardCustomDrawItem(TCustomTreeView* Sender, TTreeNode* N
                                            bool& DefaultDraw) {
   DefaultDraw = true;
   if (!Node || !IsTitleNode(Node) || !State.Contains(cdsSelected)) return;
+  // White on the dark purple reads at 6.9:1 (black on it was 3:1).
   Sender->Canvas()->Brush()->SetColor(RGB(91, 86, 119));
-  Sender->Canvas()->Font()->SetColor(clBlack);
+  Sender->Canvas()->Font()->SetColor(clWhite);
 }
 
 void TMainForm::pmTvStbPopup(TObject*) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +222,45 @@ TEST_F(Storyboard, TheEmptyTitleMessageFitsHowManyTitlesThereAre) {
                 ASSERT_EQ(BoxAnswer::texts.size(), 1u) << c.titles;
                 EXPECT_EQ(BoxAnswer::texts[0], c.message);
               }
+            }),
+            0);
+}
+
+// WCAG's relative luminance of a 0xRRGGBB colour, and the contrast of two.
+double Luminance(uint32_t rgb) {
+  auto channel = [](uint32_t value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selected title's row: its text stands out from its background at 4.5:1 at least.
+TEST_F(Storyboard, TheSelectedTitleRowIsReadable) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              TTreeNode* title = form->tvStoryBoard->Items()->GetFirstNode()->Item(0);
+              form->tvStoryBoard->SetSelected(title);
+              RedrawWindow(form->tvStoryBoard->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+              const platform::testing::Image tree = platform::testing::ReadWindow(form->tvStoryBoard->Handle());
+              const TRect row = title->DisplayRect(false);
+              // The row's background is its most common colour; the text is the colour of its
+              // strokes farthest from it.
+              std::map<uint32_t, int> counts;
+              for (int y = row.Top; y < row.Bottom; ++y)
+                for (int x = std::max(0, static_cast<int>(row.Left)); x < std::min(tree.width, static_cast<int>(row.Right)); ++x)
+                  ++counts[tree.At(x, y) & 0xFFFFFF];
+              ASSERT_FALSE(counts.empty());
+              uint32_t background = counts.begin()->first;
+              for (const auto& [colour, count] : counts)
+                if (count > counts[background]) background = colour;
+              double best = 1.0;
+              for (const auto& [colour, count] : counts) best = std::max(best, Contrast(colour, background));
+              EXPECT_EQ(background, 0x5B5677u) << std::hex << background;
+              EXPECT_GE(best, 4.5);
             }),
             0);
 }
