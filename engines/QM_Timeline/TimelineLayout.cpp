@@ -87,10 +87,12 @@ Box TimelineLayout::PictureBox(const Tile& tile) const {
 }
 
 Box TimelineLayout::LabelBox(const Tile& tile) const {
+  // The transition tiles sit in the middle of the pictures, above the label strip: the strip
+  // keeps the tile's whole width.
   const double pad = 6;
   Box box = tile.box;
-  box.x += pad + tile.coveredLeft;
-  box.width = std::max(0.0, box.width - 2 * pad - tile.coveredLeft - tile.coveredRight);
+  box.x += pad;
+  box.width = std::max(0.0, box.width - 2 * pad);
   box.y = tile.box.Bottom() - 4 - m_metrics.labelHeight;
   box.height = m_metrics.labelHeight;
   return box;

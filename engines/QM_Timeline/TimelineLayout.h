@@ -46,7 +46,7 @@ class TimelineLayout {
   int NearestJoin(double x) const;
   // The picture area of a clip tile (above its label strip, clear of its transitions).
   Box PictureBox(const Tile& tile) const;
-  // The label strip's text area of a clip tile (clear of its transitions).
+  // The label strip's text area of a clip tile.
   Box LabelBox(const Tile& tile) const;
 
  private:

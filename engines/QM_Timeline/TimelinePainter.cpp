@@ -185,8 +185,8 @@ void PaintClip(cairo_t* cr, const TimelineLayout& layout, const Metrics& metrics
     FilmGlyph(cr, picture);
     if (missing) missing->push_back(tile.element);
   }
-  // Label strip: the name on the left, the duration on the right, both clear of the
-  // transitions; a strip too narrow for both gives the name all of it.
+  // Label strip: the name on the left, the duration on the right; a strip too narrow for
+  // both gives the name all of it.
   const Box label = layout.LabelBox(tile);
   const double textSize = std::clamp(metrics.labelHeight * 0.62, 8.0, 13.0);
   const double y = label.y + (label.height - textSize * 1.25) / 2;
