@@ -36,6 +36,7 @@
 #include "program/controls/FSSpinEdit.h"
 #include "program/controls/FSTreeView.h"
 #include "program/controls/FSVideoTrackBar.h"
+#include "program/engine/MediaPlayer.h"  // WM_PLAYER_NOTIFY
 #include "program/job/BurnInfo.h"
 #include "program/skin/SkinForm.h"
 #include "vcl/ActionList.h"
@@ -70,7 +71,7 @@ constexpr UINT WM_START_JOB = WM_USER + 1780;
 constexpr UINT WM_SHOW_CHECKDISC = WM_USER + 1781;
 constexpr UINT WM_CLOSE_WAITFORM = WM_USER + 1782;
 constexpr UINT WM_UPDATE_NAV_BUTTONS = WM_USER + 1783;
-constexpr UINT WM_PLAYER_NOTIFY = WM_USER + 2001;
+// WM_PLAYER_NOTIFY (WM_USER + 2001) is the player engine's, declared with the player.
 // A project file dropped on the window or a timeline, opened once the drop has returned.
 constexpr UINT WM_OPEN_PROJECT = WM_USER + 1786;
 
