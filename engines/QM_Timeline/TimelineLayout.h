@@ -23,6 +23,9 @@ struct Tile {
   std::shared_ptr<Element> element;
   Box box;
   int clipIndex = 0;  // the clip's index (a transition: its clip's)
+  // A clip tile's widths at its left and right edge that transition tiles lie over; its
+  // picture and label keep out of them.
+  double coveredLeft = 0, coveredRight = 0;
 };
 
 class TimelineLayout {
@@ -41,8 +44,10 @@ class TimelineLayout {
   const Tile* HitTest(double x, double y) const;
   // The insertion place (0 .. clip count) nearest to x.
   int NearestJoin(double x) const;
-  // The picture area of a clip tile (above its label strip).
+  // The picture area of a clip tile (above its label strip, clear of its transitions).
   Box PictureBox(const Tile& tile) const;
+  // The label strip's text area of a clip tile.
+  Box LabelBox(const Tile& tile) const;
 
  private:
   Metrics m_metrics;

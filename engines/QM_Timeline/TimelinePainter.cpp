@@ -185,15 +185,19 @@ void PaintClip(cairo_t* cr, const TimelineLayout& layout, const Metrics& metrics
     FilmGlyph(cr, picture);
     if (missing) missing->push_back(tile.element);
   }
-  // Label strip: the name on the left, the duration on the right.
+  // Label strip: the name on the left, the duration on the right; a strip too narrow for
+  // both gives the name all of it.
+  const Box label = layout.LabelBox(tile);
   const double textSize = std::clamp(metrics.labelHeight * 0.62, 8.0, 13.0);
-  const double y = b.Bottom() - 4 - metrics.labelHeight + (metrics.labelHeight - textSize * 1.25) / 2;
+  const double y = label.y + (label.height - textSize * 1.25) / 2;
   const std::string duration = FormatSeconds(clip.Length());
-  const double durationWidth = TextWidth(cr, duration, textSize) + 6;
-  if (durationWidth + 12 < b.width)
-    Text(cr, duration, b.Right() - 6 - durationWidth + 6, y, durationWidth, textSize, kTimelineColorSecondaryText);
-  Text(cr, platform::Utf16ToUtf8(clip.label), b.x + 6, y, b.width - 12 - durationWidth, textSize,
-       kTimelineColorText, true);
+  double durationWidth = TextWidth(cr, duration, textSize) + 6;
+  if (2 * durationWidth < label.width)
+    Text(cr, duration, label.Right() - durationWidth + 6, y, durationWidth, textSize, kTimelineColorSecondaryText);
+  else
+    durationWidth = 0;
+  Text(cr, platform::Utf16ToUtf8(clip.label), label.x, y, label.width - durationWidth, textSize, kTimelineColorText,
+       true);
 
   if (clip.selected) Outline(cr, b, kTileRadius, kTimelineColorAccent, metrics.selectionWidth);
   else if (state.hover == &clip) Outline(cr, b, kTileRadius, kTimelineColorHover, 1.5);

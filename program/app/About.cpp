@@ -30,6 +30,12 @@ void TAboutForm::FormCreate(TObject*) {
   lblVersion->SetCaption(StringReplace(lblVersion->Caption(), u"%s", UTF8ToWide(GetProgramVersion()), {rfReplaceAll}));
   lblSupurl->SetCaption(ReadScrambledValue("HTTP", "SupportPage"));
   lblHPurl->SetCaption(ReadScrambledValue("HTTP", "HomePage"));
+  // An address the settings do not give leaves no empty line behind its name.
+  const bool support = !lblSupurl->Caption().empty(), home = !lblHPurl->Caption().empty();
+  lblSupport->SetVisible(support);
+  lblSupurl->SetVisible(support);
+  lblHomePage->SetVisible(home);
+  lblHPurl->SetVisible(home);
   lblCopyright->SetCaption(LanguageText(u"LBL_Company_Caption"));
 }
 

@@ -382,6 +382,7 @@ TMainForm::~TMainForm() {
   // A window freed without its close (a failed start-up, a test) still lets its engines go.
   if (!FEnginesClosed) CloseEngines();
   if (Application && Application->OnMessage) Application->OnMessage = nullptr;
+  if (Application) Application->OnModalEnd = nullptr;
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -538,4 +539,15 @@ void TMainForm::WMWaitFormShown(TMessage& message) { message.Result = 0; }
 
 bool TMainForm::CloseButtonEnabled() const { return CloseButton()->Enabled(); }
 
-void TMainForm::SetCloseButtonEnabled(bool value) { CloseButton()->SetEnabled(value); }
+void TMainForm::SetCloseButtonEnabled(bool value) {
+  CloseButton()->SetEnabled(value);
+  if (value) CarryOutWaitingClose();
+}
+
+void TMainForm::CarryOutWaitingClose() {
+  if (!FCloseWaiting || FClosing || FCloseHolds > 0 || !CloseButtonEnabled() || !HandleAllocated()) return;
+  FCloseWaiting = false;
+  PostMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void TMainForm::ModalEnded(TObject*) { CarryOutWaitingClose(); }

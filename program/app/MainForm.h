@@ -37,6 +37,7 @@
 #include "program/controls/FSSpinEdit.h"
 #include "program/controls/FSTreeView.h"
 #include "program/controls/FSVideoTrackBar.h"
+#include "program/engine/MediaPlayer.h"  // WM_PLAYER_NOTIFY
 #include "program/job/BurnInfo.h"
 #include "program/skin/SkinForm.h"
 #include "vcl/ActionList.h"
@@ -71,7 +72,7 @@ constexpr UINT WM_START_JOB = WM_USER + 1780;
 constexpr UINT WM_SHOW_CHECKDISC = WM_USER + 1781;
 constexpr UINT WM_CLOSE_WAITFORM = WM_USER + 1782;
 constexpr UINT WM_UPDATE_NAV_BUTTONS = WM_USER + 1783;
-constexpr UINT WM_PLAYER_NOTIFY = WM_USER + 2001;
+// WM_PLAYER_NOTIFY (WM_USER + 2001) is the player engine's, declared with the player.
 // A project file dropped on the window or a timeline, opened once the drop has returned.
 constexpr UINT WM_OPEN_PROJECT = WM_USER + 1786;
 
@@ -112,9 +113,26 @@ class TMainForm : public TSkinForm {
   static TMainForm* CreateMainForm(TComponent* owner);
 
   // ---- life cycle (MainFormLifeCycle.cpp)
+  // Holds the close off while a scope runs (the deferred start-up, an import, the open
+  // dialog): the caption's close button is disabled, and a close asked for meanwhile (the
+  // desktop's, a signal's) waits and is carried out once the last hold ends. Holds nest.
+  class TCloseHold {
+   public:
+    explicit TCloseHold(TMainForm* form);
+    ~TCloseHold();
+    TCloseHold(const TCloseHold&) = delete;
+    TCloseHold& operator=(const TCloseHold&) = delete;
+
+   private:
+    TMainForm* m_form;
+  };
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
+  // A close asked for while a hold runs or a modal window is up waits for their end; one
+  // asked for while the close's own question is up is dropped.
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // A close is waiting for a hold or a modal window to end.
+  bool CloseWaiting() const { return FCloseWaiting; }
   void SkinFormCloseQuery(TObject* Sender, bool& CanClose);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void InitEngines();
@@ -356,8 +374,6 @@ class TMainForm : public TSkinForm {
   void PlayClip(EngineHandle Clip);
   // Plays only the sound of a file.
   void PlayAudioFile(const WideString& FileName);
-  // Plays a library source from its start; Length is the library's length of it, seconds.
-  void PlaySourceFile(const WideString& FileName, double Length);
   void StopAllPlayback();
   void SetPlayButtons(bool ShowPlay);
   void SetPositionTimer(UINT_PTR TimerId, bool On);
@@ -374,6 +390,11 @@ class TMainForm : public TSkinForm {
 
   // ---- transitions (MainFormTransitions.cpp)
   void LoadTransitionList();
+  // A catalogue item shows the transition's name as words ("FadeThroughBlack" as "Fade
+  // Through Black", so that it wraps between words) and keeps its identifier beside it.
+  static AnsiString TransitionDisplayName(const AnsiString& id);
+  // The identifier of a catalogue item (an item without one: its caption).
+  static AnsiString TransitionIdOf(TFSListItem* item);
   void acEffectExecute(TObject* Sender);
   void acAppTransExecute(TObject* Sender);
   void acAppAllTransExecute(TObject* Sender);
@@ -825,7 +846,12 @@ class TMainForm : public TSkinForm {
 
  private:
   bool CloseButtonEnabled() const;
+  // Enabling the button carries out a close that waited for it.
   void SetCloseButtonEnabled(bool value);
+  // Asks for the waiting close again (a posted close command) once nothing holds it off; a
+  // hold or a modal window still up when it arrives makes it wait again.
+  void CarryOutWaitingClose();
+  void ModalEnded(TObject* Sender);
   // FormClose's question and its answer; false: the window stays open.
   bool AskToSaveBeforeClose();
   bool ProjectChangedSinceSave();
@@ -886,10 +912,11 @@ class TMainForm : public TSkinForm {
   bool FFullScreen = false;
   double FPlayLength = 0.0;
   bool FClosing = false;
-  // The deferred start-up is running; a close asked for meanwhile (the desktop's, a signal's) is
-  // carried out once it has ended instead of being lost.
-  bool FStartingUp = false;
-  bool FCloseWhenStarted = false;
+  // Holds of the close (TCloseHold), a close waiting for them or for a modal window, and the
+  // close's own question on screen.
+  int FCloseHolds = 0;
+  bool FCloseWaiting = false;
+  bool FAskingToClose = false;
   bool FEnginesClosed = false;
   bool FFirstFrameShown = false;
   bool FHasProjectFile = false;

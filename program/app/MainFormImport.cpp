@@ -37,17 +37,8 @@ namespace {
 
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
-// The close button stays disabled while a scope runs and is enabled again however it ends.
-class TCloseButtonOff {
- public:
-  explicit TCloseButtonOff(TCaptionButton* button) : m_button(button) { m_button->SetEnabled(false); }
-  ~TCloseButtonOff() { m_button->SetEnabled(true); }
-  TCloseButtonOff(const TCloseButtonOff&) = delete;
-  TCloseButtonOff& operator=(const TCloseButtonOff&) = delete;
-
- private:
-  TCaptionButton* m_button;
-};
+// The close waits while a scope runs (and is carried out when it ends).
+using TCloseButtonOff = TMainForm::TCloseHold;
 
 // The hourglass while a scope runs; the cursor before it comes back however it ends.
 class THourglass {
@@ -149,7 +140,7 @@ void TMainForm::SaveSourcesList() {
 // ---- the open command ----------------------------------------------------------------------
 
 void TMainForm::acLoadFilesExecute(TObject*) {
-  TCloseButtonOff closeOff(CloseButton());
+  TCloseButtonOff closeOff(this);
   std::unique_ptr<TOpenDialog> dialog = std::make_unique<TOpenDialog>(this);
   dialog->SetFilter(WideToUTF8(LanguageText(u"VF_VideoFilter")));
   dialog->SetOptions(TOpenOptions{ofHideReadOnly, ofNoChangeDir, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
@@ -171,7 +162,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   if (!Files) return;
   TStringList failures;
   {
-    TCloseButtonOff closeOff(CloseButton());
+    TCloseButtonOff closeOff(this);
     std::unique_ptr<TProcessForm> overlay(
         TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageText(u"Info_LoadFiles2"))));
     ProcessForm = overlay.get();
@@ -214,7 +205,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   }
   if (failures.Count() > 0) {
     // The close button stays off while the list is up.
-    TCloseButtonOff closeOff(CloseButton());
+    TCloseButtonOff closeOff(this);
     std::unique_ptr<TErrorInfoForm> list(
         TErrorInfoForm::CreateList(&failures, WideToUTF8(LanguageText(u"INF_Decoder_FailedList"))));
     list->ShowModal();
@@ -338,7 +329,7 @@ void TMainForm::WMDropFiles(TMessage& message) {
       if (form->HandleAllocated()) DragAcceptFiles(form->Handle(), TRUE);
     }
   } acceptAgain{this};
-  TCloseButtonOff closeOff(CloseButton());
+  TCloseButtonOff closeOff(this);
   TStringList paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   const WideString projectExtension = ProjectExtension();

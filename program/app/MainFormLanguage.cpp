@@ -148,12 +148,7 @@ void TMainForm::ApplyLanguage() {
   if (BNGetBurnEngineName(engine, 64) > 0)
     lblBurnengine->SetCaption(LanguageText(u"LBL_Burnengine_Cpation") + u" " + engine);
 
-  // The time label keeps its first word and takes the tag after it; its text is white on the
-  // status band.
-  WideString timer = lblTimerInfo->Caption();
-  const size_t blank = timer.find(u' ');
-  if (blank != WideString::npos) timer.resize(blank + 1);
-  lblTimerInfo->SetCaption(timer + u" " + LanguageText(u"LBL_Time_Tag"));
+  // The time label (made again below, in the new language) is white on the status band.
   lblTimerInfo->Font()->SetColor(static_cast<TColor>(0xFFFFFF));
 
   cbExplorer->Items()->Clear();

@@ -154,6 +154,9 @@ void TMainForm::InitLayout() {
   // The client area is all controls: the header band, outside its buttons, moves the window
   // as the form's own client area would.
   pnlHeader->OnMouseDown = TMouseEvent(this, &TMainForm::FormMouseDown);
+  // The help menu offers only the web pages the settings give an address for.
+  miSupport->SetVisible(!ReadScrambledValue("HTTP", "SupportPage").empty());
+  miProducePage->SetVisible(!ReadScrambledValue("HTTP", "ProductPageURL").empty());
   FitToWorkArea();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
 #include "program/controls/FSPhotoView.h"
+#include "program/controls/FSSpinEdit.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Splash.h"
 #include "program/app/Startup.h"
@@ -45,28 +46,27 @@ class TPhotoViewTemplates : public uMenu::TMenuTemplateView {
   TFSPhotoView* m_view;
 };
 
-// The close button stays disabled while a scope runs and is enabled again however it ends.
-class TCloseButtonLock {
- public:
-  explicit TCloseButtonLock(TCaptionButton* button) : m_button(button) { m_button->SetEnabled(false); }
-  ~TCloseButtonLock() { m_button->SetEnabled(true); }
-  TCloseButtonLock(const TCloseButtonLock&) = delete;
-  TCloseButtonLock& operator=(const TCloseButtonLock&) = delete;
-
- private:
-  TCaptionButton* m_button;
-};
-
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
 }  // namespace
 
 // ---- creation ----------------------------------------------------------------------------
 
+TMainForm::TCloseHold::TCloseHold(TMainForm* form) : m_form(form) {
+  if (m_form->FCloseHolds++ == 0) m_form->SetCloseButtonEnabled(false);
+}
+
+TMainForm::TCloseHold::~TCloseHold() {
+  if (--m_form->FCloseHolds == 0) m_form->SetCloseButtonEnabled(true);
+}
+
 void TMainForm::FormCreate(TObject*) {
   SetFontPitchFixed();
   FClosing = false;
   Application->OnMessage = TMessageEvent(this, &TMainForm::AppMessage);
+  // The end of a modal window (a dialog, a message box, the job) carries out a close that
+  // waited for it.
+  Application->OnModalEnd = TNotifyEvent(this, &TMainForm::ModalEnded);
   CreateTitleTimeline();
   InitEngines();
   ApplyLanguage();
@@ -131,14 +131,9 @@ void TMainForm::FormShow(TObject*) {
 
 void TMainForm::DeferredStartup() {
   {
-    // A close asked for meanwhile is refused; the button comes back however this ends, and the
-    // close is asked for again then.
-    TCloseButtonLock lock(CloseButton());
-    FStartingUp = true;
-    struct StartedUp {
-      TMainForm* form;
-      ~StartedUp() { form->FStartingUp = false; }
-    } startedUp{this};
+    // A close asked for meanwhile waits; it is carried out once this has ended, however it
+    // ends.
+    TCloseHold hold(this);
     SetBounds(Left(), Top(), pnlEditView->Width() + kMainFormFrameWidth,
               gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight);
     tbMenu->Repaint();
@@ -158,10 +153,6 @@ void TMainForm::DeferredStartup() {
     RestoreSourcesAtStartup();
   }
   SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
-  if (FCloseWhenStarted) {
-    FCloseWhenStarted = false;
-    PostMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-  }
 }
 
 // ---- pages -------------------------------------------------------------------------------
@@ -237,7 +228,11 @@ void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
     case VK_RETURN:
       // Only this window's own Enter is dropped: a modal dialog's loop passes its keys through
       // here too, and its Enter is its default answer.
-      if (Msg.hwnd && HandleAllocated() && (Msg.hwnd == Handle() || IsChild(Handle(), Msg.hwnd))) Handled = true;
+      if (Msg.hwnd && HandleAllocated() && (Msg.hwnd == Handle() || IsChild(Handle(), Msg.hwnd))) {
+        Handled = true;
+        // A number being typed is finished by it all the same.
+        if (auto* spin = dynamic_cast<TFSCustomSpinEdit*>(TWinControl::FindControl(Msg.hwnd))) spin->FinishTyping();
+      }
       break;
     default:
       break;
@@ -251,19 +246,25 @@ void TMainForm::FormKeyDown(TObject*, WORD&, TShiftState) {}
 // ---- close ---------------------------------------------------------------------------------
 
 void TMainForm::FormClose(TObject*, TCloseAction& Action) {
-  if (!MainFormCanClose) {
+  // Another close's question is on screen: that close decides.
+  if (FAskingToClose) {
     Action = caNone;
     return;
   }
-  // A deferred start-up or another close is running (its question may be on screen): this
-  // close is refused, so nothing closes without the question and without freeing the engines.
-  if (!CloseButtonEnabled()) {
-    if (FStartingUp) FCloseWhenStarted = true;
+  // A start-up, an import or a dialog is running (or the clip editor asks its question): the
+  // close waits for it, so nothing closes under work that is not done and no close is lost.
+  if (!MainFormCanClose || !CloseButtonEnabled() || FCloseHolds > 0 || Application->ModalLevel() > 0) {
+    FCloseWaiting = true;
     Action = caNone;
     return;
   }
   {
-    TCloseButtonLock lock(CloseButton());
+    TCloseHold hold(this);
+    FAskingToClose = true;
+    struct Asked {
+      bool& asking;
+      ~Asked() { asking = false; }
+    } asked{FAskingToClose};
     if (!AskToSaveBeforeClose()) Action = caNone;
   }
   if (Action == caNone) return;

@@ -323,30 +323,6 @@ void TMainForm::acPlaySildeExecute(TObject*) {
   }
 }
 
-void TMainForm::PlaySourceFile(const WideString& FileName, double Length) {
-  if (!FVideoPlayer) return;
-  if (!WideFileExists(FileName)) {
-    ShowInfo(Handle(), u"INF_Video_File_Exist");
-    return;
-  }
-  VCTrack->SetPosition(0);
-  if (Length <= 0) return;
-  if (IsPlayingOrPaused(FPlayState)) {
-    acStopExecute(this);
-    WaitWithMessages(10);
-  }
-  FPlayLength = Length;
-  UpdatePlayTimeLabel(0);
-  VCTrack->SetMax(std::max(1, RoundSeconds(Length)));
-  double length = Length;
-  if (!FVideoPlayer->OpenMedia(FileName, 0, length, false)) return;
-  FVideoPlayer->Play(FPlayerView);
-  FPlayCaption = lblSlideInfo->Caption();
-  FPlayState = kPlaying;
-  SetPlayButtons(false);
-  HookPlayerFrame();
-}
-
 void TMainForm::PlayAudioFile(const WideString& FileName) {
   if (!FVideoPlayer) return;
   if (IsPlayingOrPaused(FPlayState)) acStopExecute(this);

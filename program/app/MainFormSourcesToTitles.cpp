@@ -113,13 +113,15 @@ bool TMainForm::AddSourceClip(int Index, const WideString& Path, const WideStrin
   WideString id;
   if (const int count = PVEffect->Items()->Count(); count > 0) {
     std::uniform_int_distribution<int> pick(0, count - 1);
-    id = UTF8ToWide(PVEffect->Items()->GetItem(pick(RandomSource()))->Caption());
+    id = UTF8ToWide(TransitionIdOf(PVEffect->Items()->GetItem(pick(RandomSource()))));
   }
   const EngineHandle transition = TTSetClipTailTransID(FVideoTrack, clip, id.c_str(), kProgramTransitionLength);
   TRSetTransID(transition, id.c_str());
   SetTransitionPicture(transition, id);
   UpdateTimeline(FTimelines[static_cast<size_t>(FCurrentTitle)]);
   TCRelease(clip);
+  // The engine reports only the user's own edits of the timeline: the usage label is told.
+  UpdateTimeLabel(0);
   return true;
 }
 
@@ -202,9 +204,9 @@ void TMainForm::pvTessalyDblClick(TObject*) {
   FVideoPlayer->Play(FPlayerView);
   FPlayCaption = lblSlideInfo->Caption();
   FPlayState = 1;
-  btnPlayer->SetVisible(false);
-  btnPause->SetVisible(true);
-  for (TFSSkinButton* button : {btnCapture, btnStop, btnFullScreen}) button->SetEnabled(true);
+  SetPlayButtons(false);
+  // A double click on the picture goes full screen, as it does for a title.
+  HookPlayerFrame();
 }
 
 void TMainForm::miPlayFileClick(TObject*) {

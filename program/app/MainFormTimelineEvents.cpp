@@ -355,7 +355,7 @@ intptr_t TMainForm::TimelineQuery(int32_t Code, intptr_t, intptr_t P4) {
       const int count = PVEffect->Items()->Count();
       if (!buffer || count <= 0) return 1;
       std::uniform_int_distribution<int> pick(0, count - 1);
-      const WideString id = UTF8ToWide(PVEffect->Items()->GetItem(pick(RandomSource()))->Caption());
+      const WideString id = UTF8ToWide(TransitionIdOf(PVEffect->Items()->GetItem(pick(RandomSource()))));
       // The engine's buffer holds kTimelineTransitionIdUnits units with the terminator.
       const size_t units = std::min<size_t>(id.size(), kTimelineTransitionIdUnits - 1);
       std::copy_n(id.data(), units, buffer);

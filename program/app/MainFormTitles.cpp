@@ -78,9 +78,12 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
   const double capacity = cbDVDType->ItemIndex() == 1 ? 8500.0 : 4700.0;
   const double seconds = total + ExtraSeconds;
   gbDVDVolume->SetPosition(static_cast<int>(seconds * rate / 8 / 1024));
-  const int usedMinutes = RoundHalfUp(seconds / 60);
+  // The time used to the second (a disc of short clips does not read as empty), the room in
+  // whole minutes.
+  const int used = RoundHalfUp(seconds);
   const int capacityMinutes = RoundHalfUp(capacity * 1000 * 8 / rate / 60);
-  lblTimerInfo->SetCaption(UTF8ToWide(Format("%d/%d ", {usedMinutes, capacityMinutes})) + LanguageText(u"LBL_Time_Tag"));
+  const AnsiString usedText = Format("%d:%.2d", {used / 60, used % 60});
+  lblTimerInfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"LBL_Time_Tag")), {usedText, capacityMinutes})));
 }
 
 // ---- adding a title ---------------------------------------------------------------------
@@ -177,8 +180,9 @@ void TMainForm::tvStoryBoardCustomDrawItem(TCustomTreeView* Sender, TTreeNode* N
                                            bool& DefaultDraw) {
   DefaultDraw = true;
   if (!Node || !IsTitleNode(Node) || !State.Contains(cdsSelected)) return;
+  // White on the dark purple reads at 6.9:1 (black on it was 3:1).
   Sender->Canvas()->Brush()->SetColor(RGB(91, 86, 119));
-  Sender->Canvas()->Font()->SetColor(clBlack);
+  Sender->Canvas()->Font()->SetColor(clWhite);
 }
 
 void TMainForm::pmTvStbPopup(TObject*) {
@@ -307,7 +311,12 @@ bool TMainForm::CheckEmptyTitles(int& FirstEmpty) {
     ++count;
   }
   if (count == 0) return true;
-  const AnsiString text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
+  // One empty title is named alone; the storyboard's only title cannot be removed, so the
+  // message does not offer it.
+  AnsiString text;
+  if (count > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
+  else if (FTimelines.size() > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_One")), {names});
+  else text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Only")), {names});
   MessageBoxW(Handle(), UTF8ToWide(text).c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
   acEditExecute(this);
   if (btnEdit->CanFocus()) btnEdit->SetFocus();

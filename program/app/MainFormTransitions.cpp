@@ -66,6 +66,10 @@ void TMainForm::LoadTransitionList() {
   // not reach. Only a change of the selection previews, and only once the list is filled.
   PVEffect->OnClick = TNotifyEvent(this, &TMainForm::PVEffectClick);
   PVEffect->OnDblClick = TNotifyEvent(this, &TMainForm::PVEffectDblClick);
+  // A name too long for its two lines is cut with an ellipsis: the pointer resting on an item
+  // shows it whole.
+  PVEffect->SetShowHint(true);
+  PVEffect->OnInfoTip = TFSLVInfoTipEvent([](TObject*, TFSListItem*, AnsiString&) {});
   TBitmap bitmap;
   const int types = TMGetTransTypeCount();
   for (int type = 0; type < types; ++type) {
@@ -74,7 +78,8 @@ void TMainForm::LoadTransitionList() {
       const AnsiString id = TMGetTransID(type, index);
       if (id.empty()) continue;
       LoadPicture(bitmap, TransitionPictureFile(id));
-      PVEffect->PhotoItems()->AddPicture(id, &bitmap);
+      TFSPhotoItem* item = PVEffect->PhotoItems()->AddPicture(TransitionDisplayName(id), &bitmap);
+      item->SubItems()->Add(id);
       Application->ProcessMessages();
     }
   }
@@ -83,11 +88,25 @@ void TMainForm::LoadTransitionList() {
   });
 }
 
-// The identifier of the selected catalogue item; empty when none is selected.
-static AnsiString SelectedTransitionId(TFSPhotoView* view) {
-  TFSListItem* item = view->Selected();
-  return item ? item->Caption() : AnsiString();
+AnsiString TMainForm::TransitionDisplayName(const AnsiString& id) {
+  AnsiString name;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    const bool upper = c >= 'A' && c <= 'Z';
+    const char before = i > 0 ? id[i - 1] : ' ';
+    if (upper && before >= 'a' && before <= 'z') name += ' ';
+    name += c;
+  }
+  return name;
 }
+
+AnsiString TMainForm::TransitionIdOf(TFSListItem* item) {
+  if (!item) return AnsiString();
+  return item->SubItems()->Count() > 0 ? item->SubItems()->Strings(0) : item->Caption();
+}
+
+// The identifier of the selected catalogue item; empty when none is selected.
+static AnsiString SelectedTransitionId(TFSPhotoView* view) { return TMainForm::TransitionIdOf(view->Selected()); }
 
 void TMainForm::UpdateTransitionButtons() {
   const bool selected = PVEffect->Selected() != nullptr;
@@ -129,7 +148,7 @@ void TMainForm::PreviewSelectedTransition() {
   lblSlideInfo->SetCaption(UTF8ToWide(item->Caption()));
   ShowInfoImage(1);
   FPlayCaption = lblSlideInfo->Caption();
-  if (FVideoPlayer) FVideoPlayer->PlayTransition(UTF8ToWide(item->Caption()));
+  if (FVideoPlayer) FVideoPlayer->PlayTransition(UTF8ToWide(TransitionIdOf(item)));
 }
 
 void TMainForm::PVEffectClick(TObject*) {

@@ -105,7 +105,31 @@ void TFSCustomSpinEdit::Loaded() {
   if (IntToStr(bounded) != Text()) SetText(IntToStr(bounded));
 }
 
+void TFSCustomSpinEdit::FinishTyping() {
+  if (!FTyped) return;
+  FTyped = false;
+  const int value = Value();
+  if (IntToStr(value) != Text()) SetValue(value);
+  else Change();
+}
+
+void TFSCustomSpinEdit::Change() {
+  if (FUserEditDepth == 0) {
+    inherited::Change();
+    return;
+  }
+  FTyped = true;
+  ++FTypedChangeDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FTypedChangeDepth};
+  inherited::Change();
+}
+
 void TFSCustomSpinEdit::Step(bool up) {
+  // A step starts from the bounded value: what was typed is finished by it.
+  FTyped = false;
   const int64_t step = up ? static_cast<int64_t>(FIncrement) : -static_cast<int64_t>(FIncrement);
   const int newValue = Saturate(static_cast<int64_t>(Value()) + step);
   if (!CanChange(newValue, step)) return;
@@ -230,6 +254,7 @@ void TFSCustomSpinEdit::SetDownPressed(bool value) {
 
 void TFSCustomSpinEdit::KeyDown(WORD& key, TShiftState shift) {
   inherited::KeyDown(key, shift);
+  if (key == VK_RETURN) FinishTyping();
   if (key != VK_UP && key != VK_DOWN) return;
   FKeyboard = true;
   if (key == VK_UP) {
@@ -265,7 +290,37 @@ void TFSCustomSpinEdit::KeyPress(char16_t& key) {
 
 // ---- messages -----------------------------------------------------------------------------------
 
+bool TFSCustomSpinEdit::IsUserEdit(const TMessage& m) {
+  switch (m.Msg) {
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+      return true;
+    case WM_KEYDOWN:
+      // Deleting, and the clipboard keys; not the arrows, which step.
+      return m.WParam == VK_DELETE || m.WParam == VK_BACK || m.WParam == VK_INSERT;
+    default:
+      return false;
+  }
+}
+
 void TFSCustomSpinEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_SETTEXT && FTypedChangeDepth > 0) {
+    // Set from the change the user's typing made: the user's text stays.
+    m.Result = TRUE;
+    return;
+  }
+  if (IsUserEdit(m)) {
+    ++FUserEditDepth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{FUserEditDepth};
+    inherited::Dispatch(m);
+    return;
+  }
   switch (m.Msg) {
     case WM_NCHITTEST: WMNCHitTest(m); return;
     case WM_NCMOUSEMOVE: WMNCMouseMove(m); return;
@@ -357,6 +412,10 @@ void TFSCustomSpinEdit::WMTimer(TMessage& m) {
 // Leaving puts the text in line with Value; a text that is not a number becomes MinValue.
 void TFSCustomSpinEdit::CMExit(TMessage& m) {
   inherited::CMExit(m);
+  if (FTyped) {
+    FinishTyping();
+    return;
+  }
   const int value = Value();
   if (IntToStr(value) != Text()) SetValue(value);
 }

@@ -12,6 +12,12 @@
 // Holding an arrow (or the Up/Down key) steps at once, again after the caret blink time,
 // then every 100 ms (30 ms from the keyboard); the repeat is the window's timer 1.
 //
+// What the user types stays as typed until the editing ends (Enter, the focus leaving, an
+// arrow): a text set on the edit from the change its typing caused (an OnChange handler
+// clamping it) is dropped, so digits are never rewritten or the caret moved under the
+// user's hands. When the editing ends the text is bounded like any value, and OnChange runs
+// once more with it, so handlers apply their own rules to the finished number.
+//
 // TFSSpinEdit publishes it. GUI thread only.
 
 #include "program/controls/FSEdit.h"
@@ -37,6 +43,13 @@ class TFSCustomSpinEdit : public TFSCustomEdit {
   int Increment() const { return FIncrement; }
   void SetIncrement(int value) { FIncrement = value; }
 
+  // The text is the user's typing and its editing has not ended yet.
+  bool Typing() const { return FTyped; }
+  // Ends the editing of typed text: the text is bounded and OnChange runs with it. The edit
+  // calls it itself on Enter, on leaving and on an arrow; a window that takes Enter before
+  // its controls calls it for the focused spin edit.
+  void FinishTyping();
+
   bool UpHot() const { return FUpHot; }
   bool DownHot() const { return FDownHot; }
   bool UpPressed() const { return FUpPressed; }
@@ -59,6 +72,7 @@ class TFSCustomSpinEdit : public TFSCustomEdit {
   void KeyUp(WORD& key, TShiftState shift) override;
   void KeyPress(char16_t& key) override;
 
+  void Change() override;
   void Dispatch(TMessage& message) override;
   void WMNCCalcSize(TMessage& m) override;
   void WMMouseLeave(TMessage& m) override;
@@ -97,6 +111,13 @@ class TFSCustomSpinEdit : public TFSCustomEdit {
  private:
   void StartRepeat();
   void StopRepeatWhenReleased();
+  // A message by which the user edits the text (characters, deleting, the clipboard).
+  static bool IsUserEdit(const TMessage& m);
+  // Keyboard and clipboard messages being handled, and changes of the text they caused
+  // whose OnChange is running.
+  int FUserEditDepth = 0;
+  int FTypedChangeDepth = 0;
+  bool FTyped = false;
   // Bounds read from a form, applied in Loaded.
   int FLoadedMin = 0;
   int FLoadedMax = 100;

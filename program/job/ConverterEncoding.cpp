@@ -11,9 +11,35 @@
 #include "program/core/LogFile.h"
 #include "program/engine/MediaEncode.h"
 #include "program/job/ConverterForm.h"
+#include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Screen.h"
+
+namespace {
+
+// The video clips of a title's document (its transitions are no clips of their own).
+int ClipCount(uintptr_t doc) {
+  int clips = 0;
+  const int tracks = TDGetTypeTrackCount(doc, kTimelineVideoTrack);
+  for (int t = 0; t < tracks; ++t) {
+    const EngineHandle track = TDGetTrack(doc, kTimelineVideoTrack, t);
+    for (int i = 0; i < TTGetClipCount(track); ++i)
+      if (TCGetType(TTGetClip(track, i)) == kTimelineVideoClip) ++clips;
+  }
+  return clips;
+}
+
+}  // namespace
+
+WideString TConverterForm::EncodingLabel(int index, uintptr_t doc) const {
+  const int clips = doc ? ClipCount(doc) : 0;
+  const AnsiString count = clips == 1 ? WideToUTF8(Text(u"INF_OneClip"))
+                                      : Format(WideToUTF8(Text(u"INF_Clips")), {clips});
+  const int titles = static_cast<int>(FTitles.size());
+  if (titles > 1) return UTF8ToWide(Format(WideToUTF8(Text(u"LBL_EncodeTitleOf_Caption")), {index + 1, titles, count}));
+  return UTF8ToWide(Format(WideToUTF8(Text(u"LBL_EncodeTitle_Caption")), {index + 1, count}));
+}
 
 void TConverterForm::EncodeTitle(int index) {
   SetStage(TJobStage::Encoding);
@@ -33,9 +59,10 @@ bool TConverterForm::OpenTitleEncoder(int index) {
   const DvdEncodeParam block = MakeEncodeParams(FInfo, true);
   CloseEncoder();
   const WideString name = u"Slide" + UTF8ToWide(std::to_string(index)) + u".mpg";
-  lblCurrFileName->SetCaption(Text(u"LBL_CreateFile_Caption") + u" " + name);
-
   const uintptr_t doc = index >= 0 && index < static_cast<int>(FTitles.size()) ? GetTimelineDoc(FTitles[index]) : 0;
+  // The user's words: the title and what it holds, not the job's file.
+  lblCurrFileName->SetCaption(EncodingLabel(index, doc));
+
   if (doc) {
     FVideoDecoder = MTDVideoCreate(doc, 720, block.height, block.frameRate, kMTDOutputFrame);
     FAudioDecoder = MTDAudioCreate(doc, 48000, 2);

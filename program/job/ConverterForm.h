@@ -143,6 +143,9 @@ class TConverterForm : public TSkinForm {
   void WMTimerMessage(TMessage& m);
   void DeleteJobFolder();
   WideString Text(const char16_t* key) const;
+  // What the label says while title `index` (of document `doc`) is encoded: its number among
+  // the titles and how many clips it holds.
+  WideString EncodingLabel(int index, uintptr_t doc) const;
   int Ask(const WideString& text, UINT flags);
 
   // ---- encoding (ConverterEncoding.cpp)

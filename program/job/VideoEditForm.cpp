@@ -182,6 +182,7 @@ void TVideoEditForm::DescribeClass(TClassBuilder<TVideoEditForm>& c) {
   METHOD(FormCreate); METHOD(FormShow); METHOD(FormClose); METHOD(btnOkClick); METHOD(btnPlayClick);
   METHOD(btnNextFrameClick); METHOD(btnPlaySectClick); METHOD(btnCutStartClick); METHOD(btnCutEndClick);
   METHOD(btnSetCutStartClick); METHOD(btnSetCutEndClick); METHOD(btnResetTrimClick); METHOD(btnResetCutClick);
+  METHOD(meCutTimeKeyPress); METHOD(meCutTimeExit);
   METHOD(vtbPlayerTrackButtonDown); METHOD(vtbPlayerChanging); METHOD(vtbPlayerChange);
   METHOD(vtbPlayerCutButtonDown); METHOD(vtbPlayerCutButtonUp); METHOD(vtbPlayerCutRangeChanging);
   METHOD(vtbPlayerCutRangeChange); METHOD(ViewKeyDown); METHOD(ViewDblClick);
@@ -562,7 +563,7 @@ void TVideoEditForm::UpdateTrimEdits() {
   meCutLength->SetText(FormatSeconds(vtbPlayer->CutEndPos() - vtbPlayer->CutStartPos()));
 }
 
-void TVideoEditForm::btnSetCutStartClick(TObject*) {
+void TVideoEditForm::TakeTypedTrimStart() {
   const int64_t s = ParseTimeText(meCutStart->Text()), e = ParseTimeText(meCutEnd->Text());
   if (s <= e - 1) {
     vtbPlayer->SetCutStartPos(static_cast<int>(s));
@@ -573,7 +574,7 @@ void TVideoEditForm::btnSetCutStartClick(TObject*) {
   meCutStart->SetText(FormatSeconds(vtbPlayer->CutStartPos()));
 }
 
-void TVideoEditForm::btnSetCutEndClick(TObject*) {
+void TVideoEditForm::TakeTypedTrimEnd() {
   const int64_t e = ParseTimeText(meCutEnd->Text()), s = ParseTimeText(meCutStart->Text());
   const int64_t n = Round(FTask->Length);
   const char16_t* error = nullptr;
@@ -590,21 +591,38 @@ void TVideoEditForm::btnSetCutEndClick(TObject*) {
   meCutEnd->SetText(FormatSeconds(vtbPlayer->CutEndPos()));
 }
 
-void TVideoEditForm::btnCutStartClick(TObject*) {
+void TVideoEditForm::btnSetCutStartClick(TObject*) {
   meCutStart->SetText(FormatSeconds(vtbPlayer->Position()));
-  btnSetCutStartClick(btnCutStart);
+  TakeTypedTrimStart();
 }
 
-void TVideoEditForm::btnCutEndClick(TObject*) {
+void TVideoEditForm::btnSetCutEndClick(TObject*) {
   meCutEnd->SetText(FormatSeconds(vtbPlayer->Position()));
-  btnSetCutEndClick(btnCutEnd);
+  TakeTypedTrimEnd();
+}
+
+void TVideoEditForm::btnCutStartClick(TObject* Sender) { btnSetCutStartClick(Sender); }
+
+void TVideoEditForm::btnCutEndClick(TObject* Sender) { btnSetCutEndClick(Sender); }
+
+void TVideoEditForm::meCutTimeKeyPress(TObject* Sender, char16_t& Key) {
+  if (Key != u'\r') return;
+  Key = 0;
+  if (Sender == meCutStart) TakeTypedTrimStart();
+  else if (Sender == meCutEnd) TakeTypedTrimEnd();
+}
+
+void TVideoEditForm::meCutTimeExit(TObject* Sender) {
+  // Only a changed time: passing through an edit (or leaving it to cancel) asks nothing.
+  if (Sender == meCutStart && ParseTimeText(meCutStart->Text()) != vtbPlayer->CutStartPos()) TakeTypedTrimStart();
+  else if (Sender == meCutEnd && ParseTimeText(meCutEnd->Text()) != vtbPlayer->CutEndPos()) TakeTypedTrimEnd();
 }
 
 void TVideoEditForm::btnResetTrimClick(TObject*) {
   meCutStart->SetText(FormatSeconds(0));
-  btnSetCutStartClick(btnResetTrim);
+  TakeTypedTrimStart();
   meCutEnd->SetText(FormatSeconds(vtbPlayer->Max()));
-  btnSetCutEndClick(btnResetTrim);
+  TakeTypedTrimEnd();
 }
 
 void TVideoEditForm::btnResetCutClick(TObject*) {

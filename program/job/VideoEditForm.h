@@ -101,8 +101,13 @@ class TVideoEditForm : public TSkinForm {
   void btnPlaySectClick(TObject* Sender);
   void btnCutStartClick(TObject* Sender);
   void btnCutEndClick(TObject* Sender);
+  // The trim page's "Start here" and "End here": the seek position, as under the views.
   void btnSetCutStartClick(TObject* Sender);
   void btnSetCutEndClick(TObject* Sender);
+  // A time typed into the start or end edit is taken when its editing ends: Enter, or the
+  // focus leaving an edit whose time was changed.
+  void meCutTimeKeyPress(TObject* Sender, char16_t& Key);
+  void meCutTimeExit(TObject* Sender);
   void btnResetTrimClick(TObject* Sender);
   void btnResetCutClick(TObject* Sender);
   void vtbPlayerTrackButtonDown(TObject* Sender);
@@ -311,6 +316,11 @@ class TVideoEditForm : public TSkinForm {
   void SetTrimStart(double value);
   void SetTrimEnd(double value);
   void UpdateTrimEdits();
+  // The times of the start and end edits as the trim range: a start not a second before the
+  // end, or an end past the clip or not a second after the start, is refused with its
+  // warning and the edit shows the bar's time again.
+  void TakeTypedTrimStart();
+  void TakeTypedTrimEnd();
   void TaskToControls();
   void ControlsToTask();
   void RedrawWhenStill();

@@ -389,7 +389,7 @@ bool BuildTitles(TMainForm* form, const Options& options) {
   int transition = -1;
   if (!options.transition.empty()) {
     for (int i = 0; i < form->PVEffect->Items()->Count(); ++i)
-      if (form->PVEffect->Items()->GetItem(i)->Caption() == options.transition) transition = i;
+      if (TMainForm::TransitionIdOf(form->PVEffect->Items()->GetItem(i)) == options.transition) transition = i;
     if (transition < 0) {
       std::fprintf(stderr, "job-demo: no transition \"%s\" in the catalogue\n", options.transition.c_str());
       return false;

@@ -82,7 +82,8 @@ TEST(ShippedEnglish, GivesEveryKeyTheProgramUses) {
       "Reset_TempAndOutputPath", "Reset_lblDVDFolder", "Reset_lblISO",
       // output job
       "CB_Preview_Caption", "CB_Shut_Caption", "CB_View_Caption", "BTN_Pause_Caption", "BTN_Resume_Caption",
-      "BTN_Close_Caption", "LBL_CreateFile_Caption", "LBL_CreateDVDFolder_Caption", "LBL_BurnDVD_Caption",
+      "BTN_Close_Caption", "LBL_EncodeTitle_Caption", "LBL_EncodeTitleOf_Caption", "LBL_CreateDVDFolder_Caption",
+      "LBL_BurnDVD_Caption",
       "LBL_EraseDisc_Caption", "INF_Cancel_Convert", "INF_Converterfaild", "INF_BurnDVDFolderSuccess",
       "INF_BurnDVDSuccess", "INF_BurnDVDfaild", "INF_BurnISOSuccess", "INF_BurnISOfaild",
       "INF_DVDEraseFailed", "INF_DVDEraseSuccess", "INF_Restart_Burn_DVD", "INF_QueryToEraseDisc",

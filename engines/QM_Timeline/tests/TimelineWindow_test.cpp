@@ -1,7 +1,9 @@
 // The timeline window on the headless display: what it draws, scrolling and zooming, and the
 // events its mouse and keyboard input raise.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 
 #include "TimelineFixture.h"
@@ -309,12 +311,64 @@ TEST_F(TimelineWindowTest, DraggingAClipsRightEdgeChangesItsLength) {
                                           {'e', kTimelineEventLengthChanged, 0, intptr_t(transition)},
                                           {'e', kTimelineEventChanged, 0, 0}}));
 
-  // Never past the end of its source.
+  // Never past the end of its source. (The 3-s clip's time, 2.25 s up to the middle of its
+  // transition, is 67.5 pixels: narrower than the 64 pixels a tile keeps clear of its
+  // transition plus the half of the transition's tile over it, so its edge is at 80.)
   calls.clear();
-  const int shorter = int(8 + (3 - 0.75) * 30) - 1;
+  const int shorter = 8 + 80 - 1;
   Drag(ScreenPoint(hwnd, shorter, y), ScreenPoint(hwnd, shorter + 600, y), 3);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_DOUBLE_EQ(TCGetLength(clip), 10.0);
+}
+
+// The hue of a 0xRRGGBB colour in degrees, and whether it is saturated enough to have one.
+double Hue(uint32_t rgb, bool* saturated) {
+  const double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
+  const double high = std::max({r, g, b}), low = std::min({r, g, b}), range = high - low;
+  *saturated = high > 0.15 && range / high > 0.4;
+  if (range <= 0) return 0;
+  double hue = high == r ? std::fmod((g - b) / range, 6.0) : high == g ? (b - r) / range + 2 : (r - g) / range + 4;
+  hue *= 60;
+  return hue < 0 ? hue + 360 : hue;
+}
+
+// At the default zoom, short clips between transitions (3, 2.5 and 4 s with 2-s transitions
+// on both sides) keep their pictures clear of the transition tiles, and a long clip after
+// them keeps the width of its own time.
+TEST_F(TimelineWindowTest, AShortClipBetweenTransitionsStaysVisible) {
+  Watchdog watchdog(std::chrono::seconds(30));
+  const double lengths[] = {8, 3, 2.5, 4, 8};
+  for (int i = 0; i < 5; ++i) {
+    clips.push_back(AddClip(lengths[i], i < 4 ? 2 : 0, u"/videos/Birthday cake.mp4"));
+    HBITMAP picture = MakeBitmap(64, 36, kColors[i % 4]);
+    TCSetHBitmap(clips.back(), picture);
+    DeleteObject(picture);
+  }
+  UpdateTimeline(timeline);
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_TRUE(SaveWindowPng(parent, BRANTWELL_TEST_BIN_DIR "/timeline-short-clips.png"));
+  const Image image = ReadWindow(hwnd);
+  // The pixels of each clip's picture, by its colour's hue; the first and last share one.
+  std::array<int, 4> seen{};
+  std::array<int, 4> leftmost{9999, 9999, 9999, 9999}, rightmost{-1, -1, -1, -1};
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      bool saturated = false;
+      const double hue = Hue(image.At(x, y) & 0xFFFFFF, &saturated);
+      if (!saturated) continue;
+      for (int c = 0; c < 4; ++c) {
+        bool colourSaturated = false;
+        const double want = Hue(kColors[c], &colourSaturated);
+        if (std::abs(hue - want) > 10) continue;
+        ++seen[c];
+        if (c == 0 && x > image.width / 2) rightmost[0] = std::max(rightmost[0], x);
+        if (c == 0 && x > image.width / 2) leftmost[0] = std::min(leftmost[0], x);
+      }
+    }
+  for (int c = 1; c < 4; ++c) EXPECT_GT(seen[c], 1000) << "clip " << c << " of " << lengths[c] << " s";
+  // The last clip's picture is as wide as the first one's: its tile is its 8 s less the half
+  // transition before it.
+  EXPECT_GT(rightmost[0] - leftmost[0], 150);
 }
 
 // A program that destroys the title from inside any of the timeline's callbacks: the

@@ -116,7 +116,13 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
   };
   const std::vector<FormatKey> formats = {
       {"INF_AllowLeaveEdit_Caption", "ds", {2, AnsiString("Titleset2,Titleset3")}},
+      {"INF_AllowLeaveEdit_One", "s", {AnsiString("Titleset2")}},
+      {"INF_AllowLeaveEdit_Only", "s", {AnsiString("Titleset1")}},
       {"Info_LoadFiles2", "dd", {3, 12}},
+      {"LBL_EncodeTitle_Caption", "ds", {1, AnsiString("3 clips")}},
+      {"LBL_EncodeTitleOf_Caption", "dds", {1, 2, AnsiString("1 clip")}},
+      {"INF_Clips", "d", {3}},
+      {"LBL_Time_Tag", "sd", {AnsiString("12:05"), 122}},
       {"INF_ISOFile_Exists", "s", {AnsiString("/home/me/disc.iso")}},
       {"INF_DVDFolder_Exists", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},

@@ -446,6 +446,18 @@ TEST_F(BurnPage, CopiesLabelAndTargetsKeepTheirRules) {
                 form->SEdtBurnTime->SetText(typed);
                 EXPECT_EQ(form->SEdtBurnTime->Text(), kept) << '"' << typed << '"';
               }
+              // Typed, the number stays as typed until Enter ends it (the window takes Enter
+              // through the application's hook).
+              for (const auto& [typed, kept] : {std::pair{u"320", "100"}, std::pair{u"007", "7"}}) {
+                form->SEdtBurnTime->SetFocus();
+                form->SEdtBurnTime->SelectAll();
+                platform::testing::TypeText(typed);
+                Application->ProcessMessages();
+                EXPECT_EQ(UTF8ToWide(form->SEdtBurnTime->Text()), typed);
+                platform::testing::KeyPress(VK_RETURN);
+                Application->ProcessMessages();
+                EXPECT_EQ(form->SEdtBurnTime->Text(), kept);
+              }
 
               // The label takes letters, digits and blanks, typed, up to 50 characters.
               form->edtLV->SetText("");
@@ -499,8 +511,7 @@ TEST_F(BurnPage, AnEmptyTitleKeepsThePageClosedAndNamesIt) {
               Dialogs boxes({kOk});
               form->acBurnerExecute(form->btnBurn);
               ASSERT_EQ(boxes.Seen().size(), 1u);
-              EXPECT_EQ(boxes.Seen()[0], WideToUTF8(WideFormat(LanguageText(u"INF_AllowLeaveEdit_Caption"),
-                                                               {1, AnsiString("Titleset2")})));
+              EXPECT_EQ(boxes.Seen()[0], "Titleset2 has no clips yet. Add clips to it or remove it before you go on.");
               EXPECT_EQ(form->Page(), kPageEdit);
               EXPECT_FALSE(form->pnlBurnerView->Visible());
             }),

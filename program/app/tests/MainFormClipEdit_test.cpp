@@ -7,13 +7,26 @@
 
 #include <cstring>
 #include <filesystem>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "engines/QM_OutputCtrl/testing/DiscTitles.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "program/app/tests/PlayerTestSupport.h"
 #include "program/engine/MediaTask.h"
+#include "program/engine/MediaPlayer.h"
+#include "program/job/ConverterForm.h"
+#include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -34,6 +47,7 @@ class ClipFolder {
     std::error_code ignored;
     fs::remove_all(m_path, ignored);
   }
+  const fs::path& Path() const { return m_path; }
   fs::path Make(const std::string& name, const std::string& colour, int width, int height, double seconds) {
     const fs::path path = m_path / name;
     const std::string duration = std::to_string(seconds);
@@ -149,10 +163,12 @@ TEST_F(ClipEditTest, CancelLeavesTheClipsAndOkWritesThemBack) {
       textHeight = form.WatermarkRect().Height();
       form.sedMarkLeft->SetText("36");
       form.chbApplyWatermark->SetChecked(true);
+      char16_t enter = u'\r';
       form.meCutStart->SetText("00:00:01");
-      form.btnSetCutStartClick(form.btnSetCutStart);
+      form.meCutTimeKeyPress(form.meCutStart, enter);
+      enter = u'\r';
       form.meCutEnd->SetText("00:00:02");
-      form.btnSetCutEndClick(form.btnSetCutEnd);
+      form.meCutTimeKeyPress(form.meCutEnd, enter);
       form.btnOkClick(form.btnOk);
     });
     main->btnClipEditClick(main->btnClipEdit);
@@ -216,6 +232,170 @@ TEST_F(ClipEditTest, AClipWhoseFileIsGoneOrWithoutATaskIsNotEdited) {
     EXPECT_FALSE(opened);
     EXPECT_EQ(boxes.Shown(), 1);
   });
+}
+
+// ---- end to end ---------------------------------------------------------------------------
+
+// 4 s of 720 x 480 at 29.97 fps, red and blue halves, a tone and one subtitle through it all.
+fs::path SubtitledClip(const fs::path& folder) {
+  const fs::path srt = folder / "cues.srt", clip = folder / "subtitled.mkv";
+  std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
+  const int status = player_test::RunProgram(
+      {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+       "color=c=red:size=720x480:rate=30000/1001:duration=4,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill", "-f",
+       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-i", srt.string(), "-map", "0:v", "-map",
+       "1:a", "-map", "2:s", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+       "aac", "-c:s", "srt",
+       // Not -shortest: the subtitle input ends after its one cue.
+       "-t", "4", clip.string()});
+  return status == 0 ? clip : fs::path();
+}
+
+// The picture of `vob` at `seconds`, scaled to width x height, as BGRA rows; empty on failure.
+std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height, const fs::path& scratch) {
+  const fs::path raw = scratch / "frame.bgra";
+  if (player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
+                               vob.string(), "-frames:v", "1", "-vf",
+                               "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo",
+                               "-pix_fmt", "bgra", raw.string()}) != 0)
+    return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  std::ifstream in(raw, std::ios::binary);
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
+  return in.gcount() == static_cast<std::streamsize>(pixels.size() * 4) ? pixels : std::vector<uint32_t>{};
+}
+
+double Psnr(const platform::testing::Image& view, int top, const std::vector<uint32_t>& decoded, int width, int height) {
+  double squares = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = view.At(x, top + y), b = decoded[static_cast<size_t>(y) * width + x];
+      for (int shift : {0, 8, 16}) {
+        const double d = double((a >> shift) & 0xFF) - double((b >> shift) & 0xFF);
+        squares += d * d;
+      }
+    }
+  const double mse = squares / (3.0 * width * height);
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Handles the program's messages (through the application, as its loops do) for `ms`.
+void Pump(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    Application->ProcessMessages();
+    usleep(2000);
+  }
+}
+
+// A clip given a crop, the negative effect, a flip, a trim, a text watermark and a subtitle
+// in the user's style by the clip edit command, as the user does it in the editor, goes
+// through the job to a DVD folder: the command wrote every setting back into the clip (the
+// subtitle's record too), and the title's picture is what the editor's result view showed.
+TEST_F(ClipEditTest, TheJobEncodesWhatTheCommandWroteBackFromTheEditor) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(300));
+  ClipFolder folder;
+  const fs::path clipFile = SubtitledClip(folder.Path());
+  ASSERT_FALSE(clipFile.empty()) << "ffmpeg could not make the clip";
+  const fs::path dvd = m_root / "dvd";
+  platform::testing::Image view;
+  TJobOutcome outcome = TJobOutcome::Cancelled;
+  Run([&](TMainForm* main) {
+    const EngineHandle clip = Append(main, clipFile);
+    main->TimelineElementSelected(clip);
+    WhenTheEditorPlays([&](TVideoEditForm& form) {
+      form.cbZoom->SetItemIndex(1);  // full screen: stretched to the frame, as the title's frame holds it
+      form.chbKeepRatio->Click();    // a crop of its own shape
+      form.seCropLeft->SetValue(40);
+      form.seCropTop->SetValue(24);
+      form.seCropWidth->SetValue(640);
+      form.seCropHeight->SetValue(432);
+      form.cbZoomChange(form.cbZoom);
+      form.cbEffect->SetItemIndex(3);
+      form.cbEffectChange(form.cbEffect);
+      form.btnHorzFlipClick(form.btnHorzFlip);
+      form.chbWatermark->Click();
+      form.rbTextWM->Click();
+      form.edtMarkText->SetText("Brantwell");
+      form.sedMarkLeft->SetText("40");
+      form.sedMarkTop->SetText("40");
+      form.chbSubTitle->Click();
+      form.chbSubTitleUserStyle->Click();
+      form.SubTitleFontDialog()->Font()->SetColor(clYellow);
+      form.sedSubTitleX->SetText("200");
+      form.sedSubTitleY->SetText("380");
+      for (auto [edit, time] : {std::pair{form.meCutStart, "00:00:01"}, std::pair{form.meCutEnd, "00:00:03"}}) {
+        char16_t enter = u'\r';
+        edit->SetText(time);
+        form.meCutTimeKeyPress(edit, enter);
+      }
+      // Paused on 1 s (the subtitle stream reopened the clip), the result view as it shows.
+      TMediaPlayer* player = form.Player();
+      if (player->State() == psPlaying) form.btnPlayClick(form.btnPlay);
+      for (int i = 0; i < 500 && player->State() != psPaused; ++i) Pump(10);
+      player->Seek(kSeekExactFrame, 1.0);
+      Pump(300);
+      form.OutputWindow->SetCropVisible(false);  // the watermark's frame is no part of the picture
+      player->Update();
+      Pump(250);
+      RedrawWindow(form.OutputWindow->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      view = platform::testing::ReadWindow(form.OutputWindow->Handle());
+      form.btnOkClick(form.btnOk);
+    });
+    main->btnClipEditClick(main->btnClipEdit);
+
+    // What the command wrote back.
+    EXPECT_NEAR(TDGetLength(main->GetCurrentTimelineDoc()), 2.0, 0.001);
+    EXPECT_EQ(TCGetFilterFlag(clip), 4);
+    EXPECT_EQ(TCGetFlipFlag(clip), 1);
+    const TWaterMarkData* mark = TCGetWaterMarkData(clip);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->kind, 1);
+    EXPECT_EQ(std::u16string(mark->text), u"Brantwell");
+    const TClipSubPicRec* subtitle = TCGetClipSubPicRec(clip);
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->shown, 1);
+    EXPECT_NE(subtitle->streamId, 0);
+    EXPECT_EQ(subtitle->ownStyle, 0) << "the user's style";
+    EXPECT_EQ(static_cast<uint32_t>(subtitle->textColor), ColorToRGB(clYellow));
+    EXPECT_EQ(subtitle->x, 200);
+    EXPECT_EQ(subtitle->y, 380);
+
+    // The job over the main window's title; its end box is answered from the keyboard.
+    TBurnInfo info;
+    info.TempPath = UTF8ToWide((m_root / "temp").string() + "/");
+    fs::create_directories(m_root / "temp");
+    fs::create_directories(dvd);
+    info.OutputType = TOutputType::DvdFolder;
+    info.DVDFolder = UTF8ToWide(dvd.string());
+    info.VolumeLabel = u"HOLIDAY";
+    info.TVStandard = 0;
+    info.Aspect = 0;
+    info.VideoBitrate = 4000;
+    info.MaxBitrate = 4800;
+    std::unique_ptr<TConverterForm> job(TConverterForm::CreateJob(main->Handle(), info, 1, 100000000, {main->Timelines()[0]}));
+    const UINT_PTR answer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      const HWND box = FindWindowW(u"#32770", nullptr);
+      if (box && IsWindowVisible(box) && IsWindowEnabled(box)) platform::testing::KeyPress(VK_RETURN);
+    });
+    job->ShowModal();
+    KillTimer(nullptr, answer);
+    outcome = job->Outcome();
+  });
+  ASSERT_EQ(outcome, TJobOutcome::Succeeded);
+  const std::vector<double> seconds = outputctrl::testing::TitleSeconds(dvd.string());
+  ASSERT_EQ(seconds.size(), 1u);
+  EXPECT_NEAR(seconds[0], 2.0, 1.0 / 29.97 + 0.001);
+
+  // The view shows the 720 x 480 frame as 400 x 267, 16 rows down.
+  ASSERT_EQ(view.width, 400);
+  const std::vector<uint32_t> decoded = DecodedFrame(dvd / "VIDEO_TS" / "VTS_01_1.VOB", 1.0, 400, 267, folder.Path());
+  ASSERT_FALSE(decoded.empty());
+  platform::testing::SavePng(view, BRANTWELL_TEST_BIN_DIR "/clip-edit-result-view.png");
+  platform::testing::SavePng(platform::testing::Image{400, 267, decoded}, BRANTWELL_TEST_BIN_DIR "/clip-edit-dvd-frame.png");
+  const double psnr = Psnr(view, 16, decoded, 400, 267);
+  std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
+  EXPECT_GE(psnr, 30.0);
 }
 
 // The records' helpers: the texts are cut to their fields and end in a zero; the relative

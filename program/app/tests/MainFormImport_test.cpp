@@ -364,3 +364,63 @@ TEST_F(SourceImport, TheSourcesComeBackAtTheNextStartWithoutTheMissingOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A close asked for (the desktop's, a signal's) while an import, the open dialog or another
+// modal window runs is not lost: it is carried out when they end, and the source list with the
+// import's files is written.
+TEST_F(SourceImport, ACloseDuringAnImportOrADialogIsCarriedOutWhenItEnds) {
+  struct Case {
+    const char* during;
+    std::function<void(TMainForm*)> act;
+  };
+  const Case cases[] = {
+      {"an import",
+       [this](TMainForm* form) {
+         // Handled by the import's own message pump.
+         PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+       }},
+      {"the open dialog",
+       [this](TMainForm* form) {
+         Script({[form] { PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); },
+                 [this, form] {
+                   EXPECT_TRUE(form->CloseWaiting());
+                   auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+                   ASSERT_NE(dialog, nullptr);
+                   ASSERT_TRUE(dialog->Navigate(UTF8ToWide(m_media.string())));
+                   dialog->edtName->SetText("\"b.mp4\" \"c.avi\"");
+                   dialog->btnOK->Click();
+                 }});
+         form->acLoadFilesExecute(form->btnLoadFile);
+       }},
+      {"the about box",
+       [this](TMainForm* form) {
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+         Script({[form] { PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); },
+                 [form] {
+                   EXPECT_TRUE(form->CloseWaiting());
+                   Screen->ActiveForm()->Close();
+                 }});
+         form->miAboutClick(form->miAbout);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.during);
+    fs::remove(ListFile());
+    bool closedDuring = true;
+    ASSERT_EQ(Run([&](TMainForm* form) {
+                c.act(form);
+                closedDuring = form->Closing();
+                EXPECT_TRUE(pt::RunUntil([form] { return form->Closing(); }, 30000));
+              }),
+              0);
+    EXPECT_FALSE(closedDuring);
+    const std::string list = ReadFile(ListFile());
+    EXPECT_NE(list.find("b.mp4"), std::string::npos) << list;
+    EXPECT_NE(list.find("c.avi"), std::string::npos) << list;
+  }
+}
+
+}  // namespace

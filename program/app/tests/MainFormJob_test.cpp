@@ -74,6 +74,8 @@ TEST_F(JobOverMainWindow, MinimisingTheJobTakesTheMainWindowAlongAndComingBackDi
       window->btnPauseClick(window->btnPause);
       s_check = [&] {
         checked = true;
+        // The one title, named as the user knows it, with its clip.
+        EXPECT_EQ(WideToUTF8(window->lblCurrFileName->Caption()), "Encoding Title 1 (1 clip)");
         // The job's modal loop keeps the main window disabled.
         EXPECT_FALSE(IsWindowEnabled(main->Handle()));
         SendMessageW(window->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);

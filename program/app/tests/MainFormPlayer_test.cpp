@@ -15,9 +15,12 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
+#include "program/app/tests/LibrarySource.h"
 #include "program/app/tests/PlayerTestSupport.h"
 #include "program/core/Config.h"
 #include "program/engine/LanguageEngine.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
 #include "vcl/Application.h"
 
@@ -98,6 +101,32 @@ bool WaitUntilPlaying(TMainForm* form) {
   return RunUntil([form] { return Access::PositionTimerOn(form); }, 10000);
 }
 
+// Puts the file into the library and double-clicks its item, as the user plays a source.
+void PlayLibrarySource(TMainForm* form, const fs::path& file) {
+  if (!fs::exists(file)) {
+    // A source imported earlier whose file went since: the library keeps what it knew.
+    const int index = form->VideoLibrary()->GetCount();
+    form->VideoLibrary()->SetFileName(platform::Utf8ToUtf16(file.string()));
+    form->VideoLibrary()->InsertItem();
+    TVideoInfo info{};
+    info.frame_rate = 25;
+    info.total_frames = 25;
+    form->VideoLibrary()->SetVideoInfo(info);
+    form->pvTessaly->PhotoItems()->AddFile(file.filename().string(), u"");
+    ASSERT_EQ(form->pvTessaly->PhotoItems()->Count(), index + 1);
+  } else {
+    app_test::AddToLibrary(form, file.string());
+  }
+  form->ShowSourceView(true);
+  form->pvTessaly->SetVisible(true);
+  ASSERT_TRUE(RunUntilIdle());
+  TFSListItem* item = form->pvTessaly->PhotoItems()->GetItem(form->pvTessaly->PhotoItems()->Count() - 1);
+  const TRect box = item->DisplayRect(drIcon);
+  platform::testing::DoubleClick(
+      platform::testing::ScreenPoint(form->pvTessaly->Handle(), (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+  ASSERT_TRUE(RunUntilIdle());
+}
+
 // The colour in the middle of a 24- or 32-bit BMP file, as 0xRRGGBB; -1 when unreadable.
 long CentrePixel(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -152,26 +181,41 @@ TEST_F(PlayerPanel, AClipPlaysItsOwnSpanOfTheTitle) {
             0);
 }
 
-TEST_F(PlayerPanel, ALibrarySourcePlaysFromItsStart) {
+// A library source plays from the view's own double click, and a double click on its picture
+// goes full screen as it does for a title.
+TEST_F(PlayerPanel, ALibrarySourcePlaysFromItsDoubleClickAndItsPictureGoesFullScreen) {
+  const fs::path gone = m_root / "gone.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(gone, "green", 1.0));
   ASSERT_EQ(Run([&](TMainForm* form) {
               AppConfig.WriteString(u"System", u"SnapshotPath", platform::Utf8ToUtf16((m_root / "shots").string()));
               AppConfig.WriteString(u"System", u"SnapshotFormat", u"BMP");
-              form->lblSlideInfo->SetCaption(u"red clip.mp4");
-              Access::Select(form, 1);
-              form->PlaySourceFile(platform::Utf8ToUtf16(s_media->Red().string()), 2.0);
+              PlayLibrarySource(form, s_media->Red());
               EXPECT_EQ(form->PlayState(), kPlaying);
+              EXPECT_EQ(form->PlaySource(), 1);
               EXPECT_EQ(form->VCTrack->Max(), 2);
               EXPECT_TRUE(form->btnPause->Visible());
+              EXPECT_TRUE(form->btnFullScreen->Enabled());
               ASSERT_TRUE(WaitUntilPlaying(form));
               form->acPauseExecute(form);
               // The snapshot is named after the source without its extension.
               form->btnCaptureClick(form->btnCapture);
               EXPECT_TRUE(IsRed(CentrePixel(m_root / "shots" / "red clip.bmp")));
-              // A source whose file is gone is named and leaves the panel as it was.
+
+              platform::testing::DoubleClick(platform::testing::ScreenPoint(form->pnlVideoPlayer->Handle(), 40, 40));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(form->FullScreen());
+              platform::testing::DoubleClick(
+                  POINT{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2});
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_FALSE(form->FullScreen());
+
+              // A source whose file is gone is named and nothing plays (choosing it stopped the
+              // panel).
               BoxCounter boxes;
-              form->PlaySourceFile(u"/nowhere/gone.mp4", 2.0);
-              EXPECT_EQ(boxes.Shown(), 1);
-              EXPECT_EQ(form->PlayState(), kPaused);
+              fs::remove(gone);
+              PlayLibrarySource(form, gone);
+              EXPECT_TRUE(RunUntil([&] { return boxes.Shown() == 1; }));
+              EXPECT_EQ(form->PlayState(), kStopped);
             }),
             0);
 }
@@ -377,8 +421,7 @@ TEST_F(PlayerPanel, ASnapshotIsThePictureOnScreen) {
                   Access::Select(form, 4);
                   form->acPlayExecute(form->btnPlayer);
                 } else {
-                  Access::Select(form, 1);
-                  form->PlaySourceFile(platform::Utf8ToUtf16(s_media->Ramp().string()), 2.0);
+                  PlayLibrarySource(form, s_media->Ramp());
                 }
                 ASSERT_TRUE(WaitUntilPlaying(form));
                 const EngineHandle player = form->VideoPlayer()->Player();

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,7 +122,7 @@ int VisibleTitleWindow(TMainForm* form) {
 TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
   ASSERT_EQ(Run([](TMainForm* form) {
               // The empty disc: nothing used of 122 minutes (4700 MB at the first quality).
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
               EXPECT_FALSE(form->btnDelSlide->Enabled());
 
@@ -150,6 +153,114 @@ TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_EQ(form->CurrentTitle(), 0);
               EXPECT_EQ(VisibleTitleWindow(form), 0);
+            }),
+            0);
+}
+
+// The usage label counts the time to the second, over every title and the menu's music, and
+// the room of the disc and quality in whole minutes.
+TEST_F(Storyboard, TheUsageLabelShowsTheTimeUsedAndTheRoomInMinutes) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              form->acAddSlideExecute(form);
+              auto addClip = [form](size_t title, double seconds) {
+                const EngineHandle track = TDGetTrack(GetTimelineDoc(form->Timelines().at(title)), 1, 0);
+                const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                TCSetPhysicalBegin(clip, 0.0);
+                TCSetPhysicalLength(clip, seconds);
+                TTInsertClipIndex(track, clip, -1);
+                TCRelease(clip);
+              };
+              struct Case {
+                double first, second, extra;
+                int quality, discType;
+                const char16_t* shown;
+              };
+              const Case cases[] = {
+                  {0, 0, 0, 0, 0, u"Playing time: 0:00 of 122 min"},
+                  {24.4, 0, 0, 0, 0, u"Playing time: 0:24 of 122 min"},
+                  {60.0, 30.5, 0, 0, 0, u"Playing time: 1:31 of 122 min"},
+                  {3600.0, 125.0, 30.0, 2, 1, u"Playing time: 62:35 of 112 min"},
+              };
+              double first = 0, second = 0;
+              for (const Case& c : cases) {
+                if (c.first > first) addClip(0, c.first - first);
+                if (c.second > second) addClip(1, c.second - second);
+                first = c.first, second = c.second;
+                form->cbVideoquality->SetItemIndex(c.quality);
+                form->cbDVDType->SetItemIndex(c.discType);
+                form->UpdateTimeLabel(c.extra);
+                EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), c.shown);
+              }
+            }),
+            0);
+}
+
+// Leaving the edit page with empty titles names them; the storyboard's only title is not
+// offered for removal.
+TEST_F(Storyboard, TheEmptyTitleMessageFitsHowManyTitlesThereAre) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              struct Case {
+                int titles;             // in the storyboard, the first with a clip when above 1
+                const char* message;
+              };
+              const Case cases[] = {
+                  {1, "Titleset1 has no clips yet. Add clips to it before you go on."},
+                  {2, "Titleset2 has no clips yet. Add clips to it or remove it before you go on."},
+                  {3, "2 titles have no clips yet (Titleset2,Titleset3). Add clips to them or remove them before you go on."},
+              };
+              for (const Case& c : cases) {
+                while (static_cast<int>(form->Timelines().size()) < c.titles) form->acAddSlideExecute(form);
+                if (c.titles > 1 && TDGetLength(GetTimelineDoc(form->Timelines()[0])) <= 0) {
+                  const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                  TCSetPhysicalLength(clip, 5.0);
+                  TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines()[0]), 1, 0), clip, -1);
+                  TCRelease(clip);
+                }
+                int firstEmpty = -1;
+                BoxAnswer::Arm({VK_RETURN});
+                EXPECT_FALSE(form->CheckEmptyTitles(firstEmpty));
+                ASSERT_EQ(BoxAnswer::texts.size(), 1u) << c.titles;
+                EXPECT_EQ(BoxAnswer::texts[0], c.message);
+              }
+            }),
+            0);
+}
+
+// WCAG's relative luminance of a 0xRRGGBB colour, and the contrast of two.
+double Luminance(uint32_t rgb) {
+  auto channel = [](uint32_t value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selected title's row: its text stands out from its background at 4.5:1 at least.
+TEST_F(Storyboard, TheSelectedTitleRowIsReadable) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              TTreeNode* title = form->tvStoryBoard->Items()->GetFirstNode()->Item(0);
+              form->tvStoryBoard->SetSelected(title);
+              RedrawWindow(form->tvStoryBoard->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+              const platform::testing::Image tree = platform::testing::ReadWindow(form->tvStoryBoard->Handle());
+              const TRect row = title->DisplayRect(false);
+              // The row's background is its most common colour; the text is the colour of its
+              // strokes farthest from it.
+              std::map<uint32_t, int> counts;
+              for (int y = row.Top; y < row.Bottom; ++y)
+                for (int x = std::max(0, static_cast<int>(row.Left)); x < std::min(tree.width, static_cast<int>(row.Right)); ++x)
+                  ++counts[tree.At(x, y) & 0xFFFFFF];
+              ASSERT_FALSE(counts.empty());
+              uint32_t background = counts.begin()->first;
+              for (const auto& [colour, count] : counts)
+                if (count > counts[background]) background = colour;
+              double best = 1.0;
+              for (const auto& [colour, count] : counts) best = std::max(best, Contrast(colour, background));
+              EXPECT_EQ(background, 0x5B5677u) << std::hex << background;
+              EXPECT_GE(best, 4.5);
             }),
             0);
 }
@@ -266,6 +377,8 @@ TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions
               form->acAddSShowExecute(form);
               EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"one.mp4", "three.mp4"}));
               EXPECT_EQ(TTGetIsMenuThumbnail(track), -1);
+              // The usage label counts them: two 4 s clips that a 2 s transition joins.
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:06 of 122 min");
               // The flag is set only while the title is empty.
               TTSetIsMenuThumbnail(track, 0);
               SelectSources(form, {1});
@@ -473,7 +586,7 @@ TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
               form->btnRemoveSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);
               EXPECT_EQ(form->SelectedClip(), 0u);
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
               // Clearing an empty title does nothing.
               form->btnClearSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);

@@ -54,17 +54,39 @@ std::string SlotId(EngineHandle slot) { return platform::Utf16ToUtf8(TRGetTransI
 
 class EffectPage : public player_test::PlayerWindowTest {};
 
-TEST_F(EffectPage, TheCatalogueIsListedInOrderWithPictures) {
+// The catalogue in the manager's order, each with its picture; a name shows as words, so its
+// label breaks between them, and resting the pointer on an item shows the name whole.
+TEST_F(EffectPage, TheCatalogueIsListedInOrderWithPicturesAndReadableNames) {
   ASSERT_EQ(Run([](TMainForm* form) {
               const std::vector<std::string> ids = CatalogueIds();
               ASSERT_FALSE(ids.empty());
               TFSPhotoList* items = form->PVEffect->PhotoItems();
               ASSERT_EQ(items->Count(), static_cast<int>(ids.size()));
               for (int i = 0; i < items->Count(); ++i) {
-                EXPECT_EQ(items->GetItem(i)->Caption(), ids[size_t(i)]) << i;
+                EXPECT_EQ(TMainForm::TransitionIdOf(items->GetItem(i)), ids[size_t(i)]) << i;
                 ASSERT_NE(items->GetItem(i)->Picture(), nullptr) << ids[size_t(i)];
                 EXPECT_FALSE(items->GetItem(i)->Picture()->Empty()) << ids[size_t(i)];
               }
+              const std::pair<const char*, const char*> names[] = {
+                  {"FadeThroughBlack", "Fade Through Black"}, {"WipeFromBottomRight", "Wipe From Bottom Right"},
+                  {"ZoomIn", "Zoom In"}, {"Dissolve", "Dissolve"}, {"Box3D", "Box3D"}};
+              for (const auto& [id, name] : names) EXPECT_EQ(TMainForm::TransitionDisplayName(id), name);
+
+              form->acEffectExecute(form->btnEffect);
+              ASSERT_TRUE(RunUntilIdle());
+              int fade = -1;
+              for (int i = 0; i < items->Count(); ++i)
+                if (TMainForm::TransitionIdOf(items->GetItem(i)) == "FadeThroughBlack") fade = i;
+              ASSERT_GE(fade, 0);
+              TFSListItem* item = items->GetItem(fade);
+              EXPECT_EQ(item->Caption(), "Fade Through Black");
+              item->MakeVisible(false);
+              ASSERT_TRUE(RunUntilIdle());
+              const TRect label = item->DisplayRect(drLabel);
+              THintInfo hint{};
+              hint.CursorPos = TPoint((label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2);
+              form->PVEffect->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hint));
+              EXPECT_EQ(hint.HintStr, "Fade Through Black");
             }),
             0);
 }
@@ -76,7 +98,7 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               form->acEffectExecute(form->btnEffect);
               EXPECT_EQ(form->Page(), kPageEffect);
               EXPECT_TRUE(form->PVEffect->Visible());
-              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(first));
+              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(TMainForm::TransitionDisplayName(first)));
               for (TFSButton* button : {form->btnAppTrans, form->btnAppallTrans, form->btnRandomall})
                 EXPECT_FALSE(button->Enabled()) << button->Name();
 
@@ -139,7 +161,8 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               // Choosing an item previews it and makes the catalogue the play target.
               form->PVEffect->SetSelected(form->PVEffect->Items()->Item(2));
               EXPECT_EQ(form->PlaySource(), 1);
-              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(CatalogueIds().at(2)));
+              EXPECT_EQ(form->lblSlideInfo->Caption(),
+                        platform::Utf8ToUtf16(TMainForm::TransitionDisplayName(CatalogueIds().at(2))));
             }),
             0);
 }

@@ -35,6 +35,7 @@
 #include "program/core/Config.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/app/tests/MainWindowTest.h"
+#include "program/app/tests/ScrambledSettings.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Bitmap.h"
@@ -94,7 +95,7 @@ TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
               EXPECT_EQ(form->tvStoryBoard->Selected(), nodes->Item(1));
               EXPECT_TRUE(form->CloseButton()->Enabled());
               // An empty disc: 0 minutes of 122 (4700 MB at the lowest rate), an empty gauge.
-              EXPECT_EQ(form->lblTimerInfo->Caption(), u"0/122 " + LanguageText(u"LBL_Time_Tag"));
+              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 122 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
             }),
             0);
@@ -285,6 +286,28 @@ TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
               EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), count);
             }),
             0);
+}
+
+// The help menu offers the support and product pages only when the settings give them an
+// address: as shipped there is none, and an item that opens nothing is not shown.
+TEST_F(MainWindow, TheHelpMenuOffersOnlyTheWebPagesWithAnAddress) {
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "addresses set" : "as shipped");
+    if (configured) {
+      std::string settings = ReadFile(SettingsFile());
+      settings.replace(settings.find("[System]"), 8, "[System]\nCodeKey2=Key-2");
+      const std::string support = "https://support.example.com/", product = "https://www.example.com/";
+      settings += "\n[HTTP]\nSupportPage=" + settings_test::Scramble(support, "Key-2", support.size() + 5) +
+                  "\nProductPageURL=" + settings_test::Scramble(product, "Key-2", product.size() + 5) + "\n";
+      std::ofstream(SettingsFile()) << settings;
+    }
+    ASSERT_EQ(Run([&](TMainForm* form) {
+                EXPECT_EQ(form->miSupport->Visible(), configured);
+                EXPECT_EQ(form->miProducePage->Visible(), configured);
+                EXPECT_TRUE(form->miAbout->Visible());
+              }),
+              0);
+  }
 }
 
 TEST_F(MainWindow, TheUpdateItemRaisesAnOpenLiveUpdateWindow) {

@@ -247,6 +247,10 @@ TEST_F(SmallWindowsTest, AboutBoxShowsTheAddressesOfTheSettings) {
   EXPECT_EQ(WideToUTF8(about->lblCopyright->Caption()), Text(u"LBL_Company_Caption"));
   EXPECT_EQ(about->lblSupurl->Caption(), u"") << "no key in the settings";
   EXPECT_EQ(about->lblHPurl->Caption(), u"");
+  // Without an address neither line shows.
+  for (TControl* control : std::initializer_list<TControl*>{about->lblSupport, about->lblSupurl, about->lblHomePage,
+                                                            about->lblHPurl})
+    EXPECT_FALSE(control->Visible()) << control->Name();
   EXPECT_NE(about->imgBanner->SkinPart(), nullptr);
   about.reset();
 
@@ -269,6 +273,9 @@ TEST_F(SmallWindowsTest, AboutBoxShowsTheAddressesOfTheSettings) {
   about.reset(TAboutForm::CreateAbout(owner));
   EXPECT_EQ(about->lblSupurl->Caption(), u"https://support.example.com/brantwell");
   EXPECT_EQ(about->lblHPurl->Caption(), u"https://www.example.com/");
+  for (TControl* control : std::initializer_list<TControl*>{about->lblSupport, about->lblSupurl, about->lblHomePage,
+                                                            about->lblHPurl})
+    EXPECT_TRUE(control->Visible()) << control->Name();
   EXPECT_TRUE(about->lblSupurl->IsHyperLink());
   EXPECT_EQ(about->lblSupurl->EllipsisPosition(), epEndEllipsis);
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "EditTestSupport.h"
 #include "platform/user/InputSink.h"
 #include "program/controls/FSSpinEdit.h"
+#include "rtl/Numbers.h"
 #include "vcl/Reader.h"
 #include "vcl/Writer.h"
 
@@ -127,6 +131,63 @@ TEST_F(SpinEditSkin, KeysAndLeaving) {
   spin->SetFocus();
   RunUntilIdle();
   EXPECT_EQ(other->Text(), "100");
+}
+
+// What the user types stays as typed, however the change handler clamps: "320" typed over
+// "14" reads 3, 32, 320 with the caret after the last digit; the editing's end (Enter,
+// leaving, an arrow) bounds it, and the handler hears the finished number.
+TEST_F(SpinEditSkin, TypedTextStaysUntilTheEditingEnds) {
+  auto* spin = Add<TFSSpinEdit>(10, 10);
+  auto* other = Add<TFSSpinEdit>(10, 50);
+  spin->SetMaxValue(100);
+  std::vector<std::string> heard;
+  // A handler as the program's are: it puts the text in line with the value it takes.
+  spin->OnChange = TNotifyEvent([&](TObject*) {
+    heard.push_back(spin->Text());
+    if (IntToStr(spin->Value()) != spin->Text()) spin->SetText(IntToStr(spin->Value()));
+  });
+  struct Case {
+    const char* how;
+    std::function<void()> end;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Enter", [] { platform::testing::KeyPress(VK_RETURN); }, "100"},
+      {"leaving", [&] { other->SetFocus(); }, "100"},
+      {"the up arrow", [] { platform::testing::KeyPress(VK_UP); }, "100"},
+      {"the down arrow", [] { platform::testing::KeyPress(VK_DOWN); }, "99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    spin->SetText("14");
+    spin->SetFocus();
+    spin->SelectAll();
+    heard.clear();
+    std::string seen;
+    for (const char16_t digit : std::u16string(u"320")) {
+      platform::testing::TypeText(std::u16string(1, digit));
+      RunUntilIdle();
+      seen += spin->Text() + " ";
+    }
+    EXPECT_EQ(seen, "3 32 320 ");
+    EXPECT_EQ(spin->SelStart(), 3);
+    EXPECT_TRUE(spin->Typing());
+    c.end();
+    RunUntilIdle();
+    EXPECT_EQ(spin->Text(), c.after);
+    EXPECT_FALSE(spin->Typing());
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), c.after);
+  }
+  // A number typed inside the bounds is heard once more when the editing ends, unchanged.
+  spin->SetFocus();
+  spin->SelectAll();
+  platform::testing::TypeText(u"42");
+  RunUntilIdle();
+  heard.clear();
+  platform::testing::KeyPress(VK_RETURN);
+  RunUntilIdle();
+  EXPECT_EQ(heard, std::vector<std::string>{"42"});
 }
 
 TEST_F(SpinEditSkin, AFormsBoundsAreTakenTogether) {

@@ -140,8 +140,8 @@ TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
 
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnDVDFolderSuccess")});
-  EXPECT_EQ(labels, (std::vector<std::string>{Text(u"LBL_CreateFile_Caption") + " Slide0.mpg",
-                                              Text(u"LBL_CreateFile_Caption") + " Slide1.mpg"}));
+  // The label names the title and its clips in the user's words, not the job's files.
+  EXPECT_EQ(labels, (std::vector<std::string>{"Encoding Title 1 of 2 (2 clips)", "Encoding Title 2 of 2 (1 clip)"}));
   EXPECT_TRUE(jobFiles.count("Slide0.mpg") && jobFiles.count("Slide1.mpg"));
   ExpectTwoTitleDisc((folder / "dvd").string(), titles, 0);
   EXPECT_FALSE(fs::exists(folder / "dvd" / "VIDEO_TS" / "OLD.IFO"));

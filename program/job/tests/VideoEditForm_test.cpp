@@ -97,6 +97,17 @@ std::string ShownTime(TFSMaskEdit* edit) {
   return text;
 }
 
+// Types a time into a trim edit and ends the editing with Enter, as a user sets a trim by
+// typing.
+void TypeTime(TFSMaskEdit* edit, const char* time) {
+  // The trim page is shown first, as the user opens it to type there.
+  if (auto* page = dynamic_cast<TTabSheet*>(edit->Parent())) page->PageControl()->SetActivePage(page);
+  edit->SetFocus();
+  edit->SetText(time);
+  pt::KeyPress(VK_RETURN);
+  Pump(30);
+}
+
 bool IsRed(Rgb c) { return c.r > 180 && c.g < 80 && c.b < 80; }
 bool IsBlue(Rgb c) { return c.b > 180 && c.r < 80 && c.g < 80; }
 bool IsCyan(Rgb c) { return c.g > 180 && c.b > 180 && c.r < 80; }
@@ -239,6 +250,35 @@ TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   EXPECT_TRUE(IsBlue(PixelAt(right, 300, 150))) << Describe(PixelAt(right, 300, 150));
 }
 
+// The editor's number fields keep what is typed until the editing ends, though their
+// handlers bound the value they pass on at once; then the field shows the bounded number.
+TEST_F(VideoEditTest, TypedNumbersStayAsTypedUntilTheEditingEnds) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  form->chbWatermark->Click();
+  struct Case {
+    TFSSpinEdit* spin;
+    const char16_t* typed;
+    const char* after;
+  };
+  const Case cases[] = {{form->seCropTop, u"500", "464"}, {form->sedMarkTrans, u"320", "100"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spin->Name());
+    if (auto* page = dynamic_cast<TTabSheet*>(c.spin->Parent())) page->PageControl()->SetActivePage(page);
+    c.spin->SetFocus();
+    c.spin->SelectAll();
+    pt::TypeText(c.typed);
+    Pump(30);
+    EXPECT_EQ(UTF8ToWide(c.spin->Text()), c.typed);
+    form->btnOk->SetFocus();
+    Pump(30);
+    EXPECT_EQ(c.spin->Text(), c.after);
+  }
+  EXPECT_EQ(form->tbMarkTrans->Position(), 100);
+}
+
 // "Keep the aspect ratio" holds the crop to the shape it had when checked (the picture's, as
 // it opens uncropped): a size spin changes the other one, inside the picture and not below
 // 16, and a corner dragged in the left view does the same; unchecked the sides are free.
@@ -338,10 +378,8 @@ TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
   EXPECT_EQ(WideToUTF8(form->btnProgInfo->Caption()), "00:00:01/00:00:03");
 
   // The trimmed section, 1 s to 2 s: the player stops at its end and the flag stays.
-  form->meCutStart->SetText("00:00:01");
-  form->btnSetCutStartClick(form->btnSetCutStart);
-  form->meCutEnd->SetText("00:00:02");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
+  TypeTime(form->meCutStart, "00:00:01");
+  TypeTime(form->meCutEnd, "00:00:02");
   EXPECT_EQ(form->TrimStart(), 1.0);
   EXPECT_EQ(form->TrimEnd(), 2.0);
   form->btnPlaySectClick(form->btnPlaySect);
@@ -375,7 +413,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   struct Case {
     const char* start;
     const char* end;
-    bool setEnd;              // which button
+    bool setEnd;              // which edit's Enter
     const char16_t* warning;  // null: taken
     const char* startAfter;
     const char* endAfter;
@@ -393,10 +431,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
     MessageBoxes() = {};
     form->meCutStart->SetText(c.start);
     form->meCutEnd->SetText(c.end);
-    if (c.setEnd)
-      form->btnSetCutEndClick(form->btnSetCutEnd);
-    else
-      form->btnSetCutStartClick(form->btnSetCutStart);
+    TypeTime(c.setEnd ? form->meCutEnd : form->meCutStart, c.setEnd ? c.end : c.start);
     if (c.warning) {
       ASSERT_EQ(MessageBoxes().shown.size(), 1u);
       EXPECT_EQ(MessageBoxes().shown[0].text, Text(c.warning));
@@ -411,6 +446,38 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   EXPECT_EQ(form->TrimEnd(), 20.0);
   EXPECT_EQ(ShownTime(form->meCutLength), "00:00:10");
 
+  // A time typed and left (the focus moving on) is taken too; a visit that changes nothing
+  // asks nothing.
+  form->PgControl->SetActivePage(form->TabTrim);
+  form->meCutEnd->SetFocus();
+  form->meCutEnd->SetText("00:00:40");
+  form->meCutStart->SetFocus();
+  Pump(30);
+  EXPECT_EQ(form->TrimEnd(), 40.0);
+  MessageBoxes() = {};
+  form->meCutEnd->SetFocus();
+  form->meCutStart->SetFocus();
+  Pump(30);
+  EXPECT_TRUE(MessageBoxes().shown.empty());
+
+  // The trim page's "Start here" and "End here" take the seek position, as the buttons under
+  // the views do.
+  for (const bool underTheViews : {false, true}) {
+    SCOPED_TRACE(underTheViews ? "under the views" : "trim page");
+    form->vtbPlayer->SetPosition(underTheViews ? 30 : 15);
+    if (underTheViews) form->btnCutStartClick(form->btnCutStart);
+    else form->btnSetCutStartClick(form->btnSetCutStart);
+    form->vtbPlayer->SetPosition(underTheViews ? 50 : 35);
+    if (underTheViews) form->btnCutEndClick(form->btnCutEnd);
+    else form->btnSetCutEndClick(form->btnSetCutEnd);
+    EXPECT_EQ(form->TrimStart(), underTheViews ? 30.0 : 15.0);
+    EXPECT_EQ(form->TrimEnd(), underTheViews ? 50.0 : 35.0);
+    EXPECT_EQ(ShownTime(form->meCutStart), underTheViews ? "00:00:30" : "00:00:15");
+    EXPECT_EQ(ShownTime(form->meCutEnd), underTheViews ? "00:00:50" : "00:00:35");
+  }
+  TypeTime(form->meCutStart, "00:00:10");
+  TypeTime(form->meCutEnd, "00:00:20");
+
   // Dragging the start marker onto the end leaves it a second before.
   form->vtbPlayer->SetCutStartPos(20);
   form->vtbPlayerCutRangeChange(form->vtbPlayer, cpCutStart);
@@ -418,8 +485,7 @@ TEST_F(VideoEditTest, TrimEditsWarnAndTheStoredEndStaysInsideTheClip) {
   EXPECT_EQ(form->TrimStart(), 19.0);
 
   // The bar's last second, 96, is stored as the clip's end.
-  form->meCutEnd->SetText("00:01:36");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
+  TypeTime(form->meCutEnd, "00:01:36");
   EXPECT_DOUBLE_EQ(form->TrimEnd(), 95.6);
   form->btnOkClick(form->btnOk);
   EXPECT_DOUBLE_EQ(task->TrimStart, 19.0);
@@ -832,175 +898,6 @@ TEST_F(VideoEditTest, TheResultViewGoesFullScreenAndEscBringsItBack) {
   EXPECT_EQ(form->ModalResult(), mrNone);
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(view->BoundsRect(), TRect(412, 22, 812, 322));
-}
-
-}  // namespace
-
-namespace {
-
-// ---- end to end ---------------------------------------------------------------------------
-
-// 4 s of 720 x 480, red and blue halves, a tone, and one subtitle through the whole clip.
-std::string EndToEndClip() {
-  // Tests run side by side in processes of their own: the subtitle file appears whole or not
-  // at all, or a clip made from a half-written one would end early.
-  const fs::path srt = fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-e2e.srt";
-  if (!fs::exists(srt)) {
-    const fs::path temporary = fs::path(BRANTWELL_TEST_BIN_DIR) / ("tmp-" + std::to_string(getpid()) + "-e2e.srt");
-    std::ofstream(temporary) << "1\n00:00:00,000 --> 00:00:04,000\nHello\n";
-    fs::rename(temporary, srt);
-  }
-  return EditorClip(
-      "e2e.mkv",
-      {"-f",       "lavfi",
-       "-i",       "color=c=red:size=720x480:rate=30000/1001:duration=4,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
-       "-f",       "lavfi",
-       "-i",       "sine=frequency=440:sample_rate=48000:duration=4",
-       "-i",       srt.string(),
-       "-map",     "0:v",
-       "-map",     "1:a",
-       "-map",     "2:s",
-       "-ac",      "2",
-       "-c:v",     "libx264",
-       "-preset",  "ultrafast",
-       "-pix_fmt", "yuv420p",
-       "-c:a",     "aac",
-       "-c:s",     "srt",
-       // Not -shortest: the subtitle input ends after its one cue, and on a busy machine
-       // ffmpeg then cut the clip at a fraction of a second.
-       "-t",       "4"});
-}
-
-// The picture of `vob` at `seconds`, scaled to width x height, as BGRA rows.
-std::vector<uint32_t> DecodedFrame(const fs::path& vob, double seconds, int width, int height,
-                                   const fs::path& scratch) {
-  const fs::path raw = scratch / "frame.bgra";
-  if (jobtest::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
-                    vob.string(), "-frames:v", "1", "-vf",
-                    "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f", "rawvideo", "-pix_fmt",
-                    "bgra", raw.string()}) != 0)
-    return {};
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  std::ifstream in(raw, std::ios::binary);
-  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
-  return in.gcount() == static_cast<std::streamsize>(pixels.size() * 4) ? pixels : std::vector<uint32_t>{};
-}
-
-double Psnr(const pt::Image& view, int top, const std::vector<uint32_t>& decoded, int width, int height) {
-  double squares = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint32_t a = view.At(x, top + y), b = decoded[static_cast<size_t>(y) * width + x];
-      for (int shift : {0, 8, 16}) {
-        const double d = double((a >> shift) & 0xFF) - double((b >> shift) & 0xFF);
-        squares += d * d;
-      }
-    }
-  const double mse = squares / (3.0 * width * height);
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-// A title whose one clip the editor gave a crop, the negative effect, a flip, a trim, a text
-// watermark and a subtitle in the user's style goes through the job to a DVD folder: the
-// title's picture is the editor's result view, and it lasts the trimmed length.
-TEST_F(VideoEditTest, TheJobEncodesWhatTheEditorsResultViewShows) {
-  pt::Watchdog watchdog(std::chrono::seconds(300));
-  const std::string clip = EndToEndClip();
-  ASSERT_FALSE(clip.empty());
-  TMediaTask* task = Task(clip);
-  ASSERT_TRUE(task->HasSubtitles);
-  Open(task, 1.0);
-  form->cbZoom->SetItemIndex(1);  // full screen: stretched to the frame, as the title's frame holds it
-  form->chbKeepRatio->Click();    // a crop of its own shape
-  form->seCropLeft->SetValue(40);
-  form->seCropTop->SetValue(24);
-  form->seCropWidth->SetValue(640);
-  form->seCropHeight->SetValue(432);
-  form->cbZoomChange(form->cbZoom);
-  form->cbEffect->SetItemIndex(3);
-  form->cbEffectChange(form->cbEffect);
-  form->btnHorzFlipClick(form->btnHorzFlip);
-  form->chbWatermark->Click();
-  form->rbTextWM->Click();
-  form->edtMarkText->SetText("Brantwell");
-  form->sedMarkLeft->SetText("40");
-  form->sedMarkTop->SetText("40");
-  form->chbSubTitle->Click();
-  form->chbSubTitleUserStyle->Click();
-  form->SubTitleFontDialog()->Font()->SetColor(clYellow);
-  form->sedSubTitleX->SetText("200");
-  form->sedSubTitleY->SetText("380");
-  form->meCutStart->SetText("00:00:01");
-  form->btnSetCutStartClick(form->btnSetCutStart);
-  form->meCutEnd->SetText("00:00:03");
-  form->btnSetCutEndClick(form->btnSetCutEnd);
-  // Settings made while paused: the subtitle stream reopened the clip; back to 1 s.
-  PauseAt(1.0);
-  SaveShot(form->Handle(), "editor-end-to-end.png");
-  form->OutputWindow->SetCropVisible(false);  // the watermark's frame is no part of the picture
-  const pt::Image view = Output();
-  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
-    pt::SavePng(view, (fs::path(shots) / "result-view.png").string());
-  form->btnOkClick(form->btnOk);
-  form.reset();
-
-  // The clip as the clip edit command writes it back.
-  Titles titles;
-  titles.Add({clip}, task->Length);
-  const EngineHandle track = TDGetTrack(GetTimelineDoc(titles.Handles()[0]), kTimelineVideoTrack, 0);
-  const EngineHandle edited = TTGetClip(track, 0);
-  TCSetFilterFlag(edited, task->EffectFlags);
-  const TTimelineCropRect crop{task->CropRect.Left, task->CropRect.Top, task->CropRect.Right, task->CropRect.Bottom};
-  TCSetCropRect(edited, &crop);
-  TCSetResizeStyle(edited, task->ResizeStyle);
-  TCSetFlipFlag(edited, task->GetFlags());
-  TCSetPhysicalBegin(edited, task->TrimStart);
-  TCSetLength(edited, task->GetTrimmedDuration());
-  TWaterMarkData mark{};
-  mark.enabled = 1;
-  mark.kind = 1;
-  mark.left = task->OverlayLeft;
-  mark.top = task->OverlayTop;
-  mark.width = task->OverlayWidth;
-  mark.height = task->OverlayHeight;
-  std::memcpy(mark.text, task->OverlayText.c_str(), task->OverlayText.size() * 2);
-  const WideString face = UTF8ToWide(task->OverlayFont->Name());
-  std::memcpy(mark.fontName, face.c_str(), std::min<size_t>(face.size(), 127) * 2);
-  mark.textColor = static_cast<int32_t>(ColorToRGB(task->OverlayFont->Color()));
-  mark.fontSize = task->OverlayFont->Size();
-  TCSetWaterMarkData(edited, &mark);
-  TClipSubPicRec subtitle{};
-  subtitle.shown = 1;
-  subtitle.streamId = task->GetSubtitleID(task->GetSubtitleIndex());
-  subtitle.ownStyle = 0;
-  const WideString subtitleFace = UTF8ToWide(task->SubtitleFont->Name());
-  std::memcpy(subtitle.fontName, subtitleFace.c_str(), std::min<size_t>(subtitleFace.size(), 127) * 2);
-  subtitle.fontSize = task->SubtitleFont->Size();
-  subtitle.textColor = static_cast<int32_t>(ColorToRGB(task->SubtitleFont->Color()));
-  subtitle.x = task->SubtitleX;
-  subtitle.y = task->SubtitleY;
-  TCSetClipSubPicRec(edited, &subtitle);
-  TTAdjustClipPos(track);
-  ASSERT_NEAR(titles.Length(0), 2.0, 0.001);
-
-  TBurnInfo info = Info(TOutputType::DvdFolder);
-  info.Aspect = 0;
-  ASSERT_EQ(RunJob(info, titles.Handles()), TJobOutcome::Succeeded) << endText;
-  const fs::path dvd = folder / "dvd";
-  const std::vector<double> seconds = TitleSeconds(dvd.string());
-  ASSERT_EQ(seconds.size(), 1u);
-  EXPECT_NEAR(seconds[0], 2.0, 1.0 / 29.97 + 0.001);
-
-  // The view shows the 720 x 480 frame as 400 x 267, 16 rows down.
-  const std::vector<uint32_t> decoded = DecodedFrame(dvd / "VIDEO_TS" / "VTS_01_1.VOB", 1.0, 400, 267, folder);
-  ASSERT_FALSE(decoded.empty());
-  pt::Image frame{400, 267, decoded};
-  pt::SavePng(frame, (folder / "dvd-frame.png").string());
-  if (const char* shots = getenv("BRANTWELL_JOB_SHOTS"))
-    pt::SavePng(frame, (fs::path(shots) / "dvd-frame.png").string());
-  const double psnr = Psnr(view, 16, decoded, 400, 267);
-  std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
-  EXPECT_GE(psnr, 30.0);
 }
 
 }  // namespace

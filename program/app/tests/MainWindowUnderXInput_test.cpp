@@ -1,0 +1,252 @@
+// The main window through a real X server with real X input: each test starts this test
+// program again under an Xvfb of its own, with the sdl display, and there the real start-up
+// shows the main window while the X server's own pointer and keyboard (XTEST) act as the user:
+// the first frame on a 1024 x 700 screen against one forced to repaint fully, a library source
+// played from a double click and its picture taken full screen by another, a number typed into
+// a spin edit, and the clip editor's trim set by typing and by its trim page's buttons.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/display/Display.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Synthetic.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/user/WinUser.h"
+#include "program/app/tests/LibrarySource.h"
+#include "program/app/tests/PlayerTestSupport.h"
+#include "program/app/tests/XInput.h"
+#include "program/controls/FSPhotoView.h"
+#include "program/engine/MediaPlayer.h"
+#include "program/job/VideoEditForm.h"
+#include "vcl/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+using app_test::XInput;
+
+constexpr char kChildVariable[] = "BRANTWELL_X_INPUT_CHILD";
+
+// Runs the child test `name` under an Xvfb of `screen`; false (with the reason) when it cannot.
+void RunUnderX(const std::string& name, const std::string& screen = "1024x700x24") {
+  pt::Watchdog watchdog(std::chrono::seconds(280));
+  if (!pt::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the checks under X are skipped";
+  pt::ScopedXvfb server(screen);
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  EXPECT_EQ(pt::RunChild({self, "--gtest_filter=MainWindowUnderXInputChild." + name},
+                         {"DISPLAY=" + server.Display(), std::string(kChildVariable) + "=1", "BRANTWELL_AUDIO=null"}),
+            0)
+      << "the steps under X failed (their output is above)";
+}
+
+// The main window on the sdl display of the test's X server; the steps run once it shows.
+class MainWindowUnderXInputChild : public player_test::PlayerWindowTest {
+ protected:
+  void SetUp() override {
+    if (!getenv(kChildVariable)) GTEST_SKIP() << "runs under X only, started by MainWindowUnderXInput";
+    PlayerWindowTest::SetUp();
+    m_env.emplace_back(std::make_unique<app_test::ScopedEnv>("BRANTWELL_DISPLAY", "sdl"));
+    std::string error;
+    ASSERT_TRUE(platform::display::StartDisplay(platform::display::Backend::Sdl, &error)) << error;
+    ASSERT_TRUE(m_x.Usable()) << "no XTEST on " << getenv("DISPLAY");
+  }
+  void TearDown() override {
+    if (!getenv(kChildVariable)) return;
+    platform::display::StopDisplay();
+    PlayerWindowTest::TearDown();
+  }
+
+  // Handles the program's messages through the application, as its loop does (its message
+  // hook sees the keys), until `done` or `ms` have passed; whether `done` came.
+  static bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Application->ProcessMessages();
+      usleep(2000);
+    }
+    return true;
+  }
+  // The window's pictures reach the X server and its events come back.
+  static void Settle(int ms = 300) { RunUntil([] { return false; }, ms); }
+
+  static POINT CentreOf(TControl* control) {
+    const TPoint centre = control->ClientToScreen(TPoint(control->Width() / 2, control->Height() / 2));
+    return POINT{centre.X, centre.Y};
+  }
+
+  XInput m_x;
+};
+
+// ---- the first frame -------------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, TheFirstFrameOnTheSmallestScreenIsWhole) { RunUnderX("TheFirstFrameOnTheSmallestScreenIsWhole"); }
+
+TEST_F(MainWindowUnderXInputChild, TheFirstFrameOnTheSmallestScreenIsWhole) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              EXPECT_EQ(form->Width(), 1024);
+              EXPECT_EQ(form->Height(), 700);
+              Settle(1000);
+              const pt::Image first = m_x.Screen();
+              // Everything painted again, as a message box over the window once made it.
+              RedrawWindow(form->Handle(), nullptr, nullptr,
+                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+              Settle(1000);
+              const pt::Image full = m_x.Screen();
+              pt::SavePng(first, BRANTWELL_TEST_BIN_DIR "/main-window-x-first-frame.png");
+              pt::SavePng(full, BRANTWELL_TEST_BIN_DIR "/main-window-x-repainted.png");
+              ASSERT_EQ(first.width, 1024);
+              const pt::Comparison same = pt::CompareImages(full, first, 8);
+              EXPECT_TRUE(same.same) << same.message;
+            }),
+            0);
+}
+
+// ---- the player ------------------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, ALibrarySourcesPictureGoesFullScreenOnADoubleClick) {
+  RunUnderX("ALibrarySourcesPictureGoesFullScreenOnADoubleClick");
+}
+
+TEST_F(MainWindowUnderXInputChild, ALibrarySourcesPictureGoesFullScreenOnADoubleClick) {
+  const fs::path clip = m_root / "red clip.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(clip, "red", 3.0));
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              app_test::AddToLibrary(form, clip.string());
+              form->ShowSourceView(true);
+              form->pnlStart->SetVisible(false);
+              Settle();
+              TFSListItem* item = form->pvTessaly->PhotoItems()->GetItem(0);
+              const TRect icon = item->DisplayRect(drIcon);
+              POINT onItem{(icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2};
+              ClientToScreen(form->pvTessaly->Handle(), &onItem);
+              m_x.DoubleClick(onItem);
+              ASSERT_TRUE(RunUntil([form] { return form->PlayState() == 1; }, 10000)) << "the source did not play";
+              Settle(500);
+              m_x.DoubleClick(CentreOf(form->pnlVideoPlayer));
+              EXPECT_TRUE(RunUntil([form] { return form->FullScreen(); }, 5000)) << "no full screen";
+              Settle(300);
+              m_x.Tap(app_test::kXkEscape);
+              EXPECT_TRUE(RunUntil([form] { return !form->FullScreen(); }, 5000)) << "Escape did not come back";
+              form->acStopExecute(form);
+            }),
+            0);
+}
+
+// ---- typing numbers --------------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, ANumberTypedIntoASpinEditStaysUntilTheEditingEnds) {
+  RunUnderX("ANumberTypedIntoASpinEditStaysUntilTheEditingEnds");
+}
+
+TEST_F(MainWindowUnderXInputChild, ANumberTypedIntoASpinEditStaysUntilTheEditingEnds) {
+  const fs::path clip = m_root / "blue.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(clip, "blue", 2.0));
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              player_test::AddFileClip(form, clip, 2.0);
+              form->acBurnerExecute(form->btnBurn);
+              ASSERT_EQ(form->Page(), kPageBurn);
+              Settle();
+              TFSSpinEdit* copies = form->SEdtBurnTime;
+              struct Case {
+                const char* typed;
+                unsigned long end;  // the key that ends the editing
+                const char* after;
+              };
+              for (const Case& c : {Case{"320", app_test::kXkReturn, "100"}, Case{"007", app_test::kXkTab, "7"}}) {
+                SCOPED_TRACE(c.typed);
+                m_x.Click(CentreOf(copies));
+                ASSERT_TRUE(RunUntil([copies] { return copies->Focused(); }, 5000));
+                m_x.Tap(app_test::kXkEnd);
+                for (int i = 0; i < 3; ++i) m_x.Tap(app_test::kXkBackSpace);
+                m_x.Type(c.typed);
+                EXPECT_TRUE(RunUntil([&] { return copies->Text() == c.typed; }, 5000)) << copies->Text();
+                Settle(100);
+                EXPECT_EQ(copies->Text(), c.typed) << "changed while typing";
+                m_x.Tap(c.end);
+                EXPECT_TRUE(RunUntil([&] { return copies->Text() == c.after; }, 5000))
+                    << copies->Text() << (copies->Focused() ? " (still focused)" : "");
+              }
+            }),
+            0);
+}
+
+// ---- the clip editor's trim ------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, TheTrimIsSetByTypingAndByTheTrimPagesButtons) {
+  RunUnderX("TheTrimIsSetByTypingAndByTheTrimPagesButtons");
+}
+
+TEST_F(MainWindowUnderXInputChild, TheTrimIsSetByTypingAndByTheTrimPagesButtons) {
+  const fs::path clipFile = m_root / "green.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(clipFile, "green", 6.0));
+  static std::function<void(TVideoEditForm&)> s_steps;
+  static TVideoEditForm* s_editor = nullptr;
+  double trimStart = -1, trimEnd = -1;
+  s_steps = [&](TVideoEditForm& editor) {
+    editor.PgControl->SetActivePage(editor.TabTrim);
+    TMediaPlayer* player = editor.Player();
+    editor.btnPlayClick(editor.btnPlay);  // pause, as the user does before choosing a place
+    RunUntil([player] { return player->State() == psPaused; }, 5000);
+    Settle();
+    // The end typed into its edit and taken with Enter.
+    m_x.Click(CentreOf(editor.meCutEnd));
+    RunUntil([&] { return editor.meCutEnd->Focused(); }, 5000);
+    m_x.Tap(app_test::kXkHome);
+    m_x.Type("000004");
+    m_x.Tap(app_test::kXkReturn);
+    RunUntil([&] { return editor.TrimEnd() == 4.0; }, 5000);
+    trimEnd = editor.TrimEnd();
+    // The trim page's "Start here" takes the seek position.
+    editor.vtbPlayer->SetPosition(2);
+    Settle(100);
+    m_x.Click(CentreOf(editor.btnSetCutStart));
+    RunUntil([&] { return editor.TrimStart() == 2.0; }, 5000);
+    trimStart = editor.TrimStart();
+    editor.btnOkClick(editor.btnOk);
+  };
+  TVideoEditForm::OnShown = [](TVideoEditForm& form) {
+    s_editor = &form;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!s_editor || !s_editor->Playing()) return;
+      KillTimer(nullptr, id);
+      TVideoEditForm* editor = s_editor;
+      s_editor = nullptr;
+      s_steps(*editor);
+    });
+  };
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const EngineHandle made = form->MakeClipForFile(platform::Utf8ToUtf16(clipFile.string()));
+              ASSERT_NE(made, 0u);
+              const EngineHandle track = TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0);
+              TTInsertClipIndex(track, made, -1);
+              TCRelease(made);
+              const EngineHandle clip = TTGetClip(track, 0);
+              form->TimelineElementSelected(clip);
+              form->btnClipEditClick(form->btnClipEdit);
+              EXPECT_DOUBLE_EQ(TCGetPhysicalBegin(clip), 2.0);
+              EXPECT_DOUBLE_EQ(TCGetLength(clip), 2.0);
+            }),
+            0);
+  TVideoEditForm::OnShown = nullptr;
+  s_steps = nullptr;
+  EXPECT_EQ(trimEnd, 4.0) << "the typed end";
+  EXPECT_EQ(trimStart, 2.0) << "Start here";
+}
+
+}  // namespace
