@@ -274,17 +274,24 @@ TEST_F(HttpClientTest, ErrorsNameTheProxyOrTheAddressAtFault) {
   const std::string refused = std::to_string(testnet::UnusedPort());
   const std::string http = std::to_string(refusingProxy.Port());
   const std::string socksPort = std::to_string(socks.Port());
+  auto proxy = [](TFSProxyType type, const std::string& port) {
+    TFSProxyInfo info;
+    info.ProxyType = type;
+    info.Host = "127.0.0.1";
+    info.Port = port;
+    return info;
+  };
   const struct {
     const char* name;
     TFSProxyInfo proxy;
     std::string url;
     std::vector<std::string> said;
   } cases[] = {
-      {"407", {ptHttp, "127.0.0.1", http}, "http://origin.test/x",
+      {"407", proxy(ptHttp, http), "http://origin.test/x",
        {"HTTP proxy 127.0.0.1:" + http, "refused the tunnel to origin.test:80", "407 Proxy Authentication Required"}},
-      {"refused proxy port", {ptHttp, "127.0.0.1", refused}, "http://origin.test/x",
+      {"refused proxy port", proxy(ptHttp, refused), "http://origin.test/x",
        {"cannot connect to the HTTP proxy 127.0.0.1:" + refused, "connection refused"}},
-      {"SOCKS refusal", {ptSocks5, "127.0.0.1", socksPort}, "http://origin.test/x",
+      {"SOCKS refusal", proxy(ptSocks5, socksPort), "http://origin.test/x",
        {"SOCKS5 proxy 127.0.0.1:" + socksPort, "Connection refused."}},
       {"another scheme", {}, "ftp://origin.test/x", {"'ftp' is not supported", "only http and https"}},
       {"no address at all", {}, "origin.test/x", {"'origin.test/x' is not an http or https address"}},
