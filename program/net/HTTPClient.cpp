@@ -113,7 +113,11 @@ bool IsStringStream(TStream* stream) { return dynamic_cast<TStringStream*>(strea
 
 // An address as it may stand in a message: printable and not too long.
 AnsiString Printable(const AnsiString& text) {
-  AnsiString out = text.size() > 200 ? text.substr(0, 200) + "..." : text;
+  AnsiString out = text;
+  if (out.size() > 200) {
+    out.resize(200);
+    out += "...";
+  }
   for (char& c : out) {
     if (static_cast<uint8_t>(c) < 0x20 || c == 0x7f) c = '?';
   }
