@@ -11,19 +11,13 @@
 //      scrambled value.
 // The client may fail on any input, but must not crash, hang or break its limits.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "PayloadServer.h"
 
 #include "program/net/CookieMgr.h"
 #include "program/net/HTTPClient.h"
@@ -41,63 +35,10 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// A loopback server answering every connection with the current payload, then closing.
-class PayloadServer {
- public:
-  PayloadServer() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listener, 8);
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    std::thread([this] { Run(); }).detach();
-  }
-  uint16_t Port() const { return m_port; }
-  void SetPayload(std::string payload) {
-    std::lock_guard lock(m_mutex);
-    m_payload = std::move(payload);
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      // The request head, then the answer.
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) != 1) break;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<size_t>(n));
-      }
-      std::string payload;
-      {
-        std::lock_guard lock(m_mutex);
-        payload = m_payload;
-      }
-      ::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
-      ::shutdown(fd, SHUT_WR);
-      ::close(fd);
-    }
-  }
-
-  int m_listener = -1;
-  uint16_t m_port = 0;
-  std::mutex m_mutex;
-  std::string m_payload;
-};
-
-PayloadServer& Server() {
-  static PayloadServer* server = [] {
+fuzz::PayloadServer& Server() {
+  static fuzz::PayloadServer* server = [] {
     StartNetwork();
-    return new PayloadServer;
+    return new fuzz::PayloadServer;
   }();
   return *server;
 }
@@ -124,7 +65,9 @@ void FuzzCookies(const std::string& text) {
   }
   const AnsiString header = manager.GetCookieHeader("www.fuzz.test", "/a/b/c", true);
   for (char c : header) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
-  Check(manager.Cookies().size() <= TCookieManager::kMaxCookiesPerDomain);
+  std::lock_guard lock(manager.Lock());
+  for (const AnsiString& key : manager.DomainKeys())
+    Check(manager.FindDomain(key)->Count() <= TCookieManager::kMaxCookiesPerDomain);
 }
 
 void FuzzDate(const std::string& text) {

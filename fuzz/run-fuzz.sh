@@ -2,8 +2,7 @@
 # Builds one fuzz target with clang's libFuzzer and sanitizers (outside the main build, in
 # fuzz/out/build) and runs it for the given number of seconds on its seed corpus.
 #   fuzz/run-fuzz.sh TARGET SECONDS [JOBS]
-# TARGET is one of: xml_fuzz image_fuzz bmp_fuzz picture_fuzz ini_fuzz language_fuzz skin_fuzz http_fuzz project_fuzz sources_fuzz
-# menu_xml_fuzz menu_template_fuzz.
+# TARGET is any target of fuzz/FuzzTargets.cmake (the name of its fuzz/TARGET.cpp).
 # The corpus grows in fuzz/out/corpus/TARGET; crashes land in fuzz/out/artifacts/TARGET.
 set -euo pipefail
 usage="usage: run-fuzz.sh TARGET SECONDS [JOBS]"
@@ -15,22 +14,18 @@ root=$(cd "$here/.." && pwd)
 out="$here/out"
 build="$out/build"
 
+if [ ! -f "$here/$target.cpp" ] || ! grep -q "brantwell_fuzz_target($target " "$here/FuzzTargets.cmake"; then
+  echo "unknown target '$target': no fuzz/$target.cpp declared in fuzz/FuzzTargets.cmake" >&2
+  echo "$usage" >&2
+  exit 2
+fi
+
 # Longest input per target: enough for the seeds and the structures they hold, small enough to
 # keep runs fast.
 case "$target" in
-  xml_fuzz) max_len=8192 ;;
-  image_fuzz) max_len=16384 ;;
-  bmp_fuzz) max_len=8192 ;;
-  picture_fuzz) max_len=8192 ;;
-  ini_fuzz) max_len=4096 ;;
-  language_fuzz) max_len=4096 ;;
-  skin_fuzz) max_len=8192 ;;
-  http_fuzz) max_len=8192 ;;
-  project_fuzz) max_len=16384 ;;
-  sources_fuzz) max_len=8192 ;;
-  menu_xml_fuzz) max_len=16384 ;;
-  menu_template_fuzz) max_len=4096 ;;
-  *) echo "unknown target '$target'" >&2; echo "$usage" >&2; exit 2 ;;
+  image_fuzz | project_fuzz | menu_xml_fuzz) max_len=16384 ;;
+  ini_fuzz | language_fuzz | menu_template_fuzz) max_len=4096 ;;
+  *) max_len=8192 ;;
 esac
 
 flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

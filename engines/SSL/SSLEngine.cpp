@@ -334,7 +334,13 @@ int Transfer(SSLHandle handle, const char* what, bool reading, Call call) {
     }
     ERR_clear_error();
     session->link->socketError = 0;
+    // Like the handshake, one read or write as a whole ends within the socket's time-out: a
+    // peer that trickles a record in byte by byte cannot hold it for longer.
+    const uint32_t limit = reading ? ssl_engine::SocketReceiveTimeout(session->link->socket)
+                                   : ssl_engine::SocketSendTimeout(session->link->socket);
+    session->link->deadlineMs = limit == 0 ? 0 : ssl_engine::SteadyNowMs() + limit;
     const int result = call(session->ssl);
+    session->link->deadlineMs = 0;
     if (result > 0) return result;
     const int kind = SSL_get_error(session->ssl, result);
     if (kind == SSL_ERROR_ZERO_RETURN && reading) return 0;

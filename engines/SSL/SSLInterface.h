@@ -12,7 +12,8 @@
 // must match the host set by entry 1 (a host name, or an IP address against the certificate's
 // IP addresses), and the protocol must be TLS 1.2 or later. A handshake without a host set
 // fails. The handshake as a whole ends within the socket's receive time-out (SO_RCVTIMEO, as
-// it is when the handshake starts; 0 = no limit).
+// it is when the handshake starts; 0 = no limit), and so does each read and peek; each write
+// ends within the send time-out (SO_SNDTIMEO).
 
 #include <cstdint>
 

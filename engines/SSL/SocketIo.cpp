@@ -53,11 +53,19 @@ int SocketSend(uintptr_t socket, const char* buffer, int length, int64_t deadlin
   return n;
 }
 
-uint32_t SocketReceiveTimeout(uintptr_t socket) {
+namespace {
+
+uint32_t SocketTimeout(uintptr_t socket, int option) {
   DWORD value = 0;
   int length = sizeof value;
-  if (getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&value), &length) != 0) return 0;
+  if (getsockopt(socket, SOL_SOCKET, option, reinterpret_cast<char*>(&value), &length) != 0) return 0;
   return value;
 }
+
+}  // namespace
+
+uint32_t SocketReceiveTimeout(uintptr_t socket) { return SocketTimeout(socket, SO_RCVTIMEO); }
+
+uint32_t SocketSendTimeout(uintptr_t socket) { return SocketTimeout(socket, SO_SNDTIMEO); }
 
 }  // namespace ssl_engine

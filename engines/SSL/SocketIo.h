@@ -17,8 +17,9 @@ constexpr int kSocketNotSocket = 10038;    // WSAENOTSOCK
 // WSA error of a failure.
 int SocketReceive(uintptr_t socket, char* buffer, int length, int64_t deadlineMs, int* error);
 int SocketSend(uintptr_t socket, const char* buffer, int length, int64_t deadlineMs, int* error);
-// SO_RCVTIMEO in ms (0 = none).
+// SO_RCVTIMEO and SO_SNDTIMEO in ms (0 = none).
 uint32_t SocketReceiveTimeout(uintptr_t socket);
+uint32_t SocketSendTimeout(uintptr_t socket);
 int64_t SteadyNowMs();
 
 }  // namespace ssl_engine

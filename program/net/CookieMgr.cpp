@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <libpsl.h>
+
 #include "rtl/DateTime.h"
 
 namespace {
@@ -239,9 +241,97 @@ AnsiString AuthorityHost(const AnsiString& authority) {
   return Lower(host);
 }
 
+namespace {
+
+// The public-suffix list: the newest of libpsl's built-in copy and the system's data file.
+const psl_ctx_t* PublicSuffixList() {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return list;
+}
+
+}  // namespace
+
+bool IsPublicSuffix(const AnsiString& domain) {
+  if (domain.empty()) return true;
+  if (const psl_ctx_t* list = PublicSuffixList()) return psl_is_public_suffix(list, domain.c_str()) != 0;
+  // Without any list, at least a top-level domain is one.
+  return domain.find('.') == AnsiString::npos;
+}
+
+void TCookie::AssignTo(TPersistent* dest) {
+  auto* cookie = dynamic_cast<TCookie*>(dest);
+  if (!cookie) {
+    inherited::AssignTo(dest);
+    return;
+  }
+  // The place in a store (Created) stays the target's own.
+  cookie->Name = Name;
+  cookie->Value = Value;
+  cookie->Path = Path;
+  cookie->Domain = Domain;
+  cookie->Expires = Expires;
+  cookie->Secure = Secure;
+  cookie->HostOnly = HostOnly;
+}
+
+TCookie* TCookieCollection::FindByName(const AnsiString& name) const {
+  const AnsiString wanted = Lower(name);
+  for (TCookie* cookie : *this) {
+    if (Lower(cookie->Name) == wanted) return cookie;
+  }
+  return nullptr;
+}
+
+TCookie* TCookieCollection::Find(const AnsiString& name, const AnsiString& path) const {
+  const AnsiString wanted = Lower(name);
+  for (TCookie* cookie : *this) {
+    if (cookie->Path == path && Lower(cookie->Name) == wanted) return cookie;
+  }
+  return nullptr;
+}
+
+TCookie* TCookieCollection::AddCookie(const AnsiString& domain, const AnsiString& name) {
+  auto* cookie = static_cast<TCookie*>(Add());
+  cookie->Domain = domain;
+  cookie->Name = name;
+  return cookie;
+}
+
 TCookieManager& GetCookieManager() {
   static TCookieManager manager;
   return manager;
+}
+
+TCookieManager::TCookieManager() = default;
+
+TCookieManager::~TCookieManager() { Clear(); }
+
+TCookieCollection* TCookieManager::FindDomain(const AnsiString& domain) {
+  std::lock_guard lock(FLock);
+  const auto found = FDomains.find(Lower(domain));
+  return found == FDomains.end() ? nullptr : found->second.get();
+}
+
+TCookie* TCookieManager::GetOrAddCookie(const AnsiString& domain, const AnsiString& name, const AnsiString& path) {
+  std::lock_guard lock(FLock);
+  std::unique_ptr<TCookieCollection>& collection = FDomains[Lower(domain)];
+  if (!collection) collection = std::make_unique<TCookieCollection>();
+  if (TCookie* cookie = collection->Find(name, path)) return cookie;
+  if (collection->Count() >= kMaxCookiesPerDomain) {
+    // The oldest one makes room.
+    int oldest = 0;
+    for (int i = 1; i < collection->Count(); ++i) {
+      if (collection->Cookie(i)->Created < collection->Cookie(oldest)->Created) oldest = i;
+    }
+    collection->Delete(oldest);
+  }
+  TCookie* cookie = collection->AddCookie(Lower(domain), name);
+  cookie->Path = path;
+  cookie->Created = FNextCreated++;
+  return cookie;
 }
 
 bool TCookieManager::SetCookie(const AnsiString& authority, const AnsiString& headerValue, const AnsiString& requestPath) {
@@ -266,101 +356,126 @@ bool TCookieManager::SetCookie(const AnsiString& authority, const AnsiString& he
     name = Trim(text.substr(0, eq));
     value = eq == AnsiString::npos ? AnsiString() : Trim(text.substr(eq + 1));
   };
-  TCookie cookie;
-  split(parts[0], cookie.Name, cookie.Value);
-  if (cookie.Name.empty() || cookie.Value.size() >= 4097) return false;
+  AnsiString name, value;
+  split(parts[0], name, value);
+  if (name.empty() || value.size() >= 4097) return false;
   // Control bytes would break the request head they are sent back in.
-  for (char c : cookie.Name + cookie.Value) {
+  for (char c : name + value) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   }
   const AnsiString host = AuthorityHost(authority);
   AnsiString domainAttribute;
-  AnsiString expires;
+  AnsiString expiresText;
   AnsiString maxAge;
-  bool hasPath = false;
+  AnsiString path;
+  bool secure = false;
   for (size_t i = 1; i < parts.size(); ++i) {
-    AnsiString name, value;
-    split(parts[i], name, value);
-    name = Lower(name);
-    if (name == "domain") {
-      domainAttribute = Lower(value);
-    } else if (name == "path") {
-      if (!value.empty() && value[0] == '/') {
-        cookie.Path = value;
-        hasPath = true;
-      }
-    } else if (name == "expires") {
-      expires = value;
-    } else if (name == "max-age") {
-      maxAge = value;
-    } else if (name == "secure") {
-      cookie.Secure = true;
+    AnsiString attribute, attributeValue;
+    split(parts[i], attribute, attributeValue);
+    attribute = Lower(attribute);
+    if (attribute == "domain") {
+      domainAttribute = Lower(attributeValue);
+    } else if (attribute == "path") {
+      if (!attributeValue.empty() && attributeValue[0] == '/') path = attributeValue;
+    } else if (attribute == "expires") {
+      expiresText = attributeValue;
+    } else if (attribute == "max-age") {
+      maxAge = attributeValue;
+    } else if (attribute == "secure") {
+      secure = true;
     }
   }
   while (!domainAttribute.empty() && domainAttribute[0] == '.') domainAttribute.erase(0, 1);
-  if (domainAttribute.empty()) {
-    cookie.Domain = host;
-    cookie.HostOnly = true;
-  } else {
+  AnsiString domain = host;
+  bool hostOnly = true;
+  if (!domainAttribute.empty()) {
     if (!DomainMatches(host, domainAttribute)) return false;
-    cookie.Domain = domainAttribute;
-    cookie.HostOnly = host == domainAttribute && IsAddressLiteral(host);
+    if (IsPublicSuffix(domainAttribute)) {
+      // A public suffix names every site under it; only the host that is the suffix itself
+      // (a site at "github.io") may keep a cookie there, for itself alone.
+      if (host != domainAttribute) return false;
+    } else {
+      hostOnly = host == domainAttribute && IsAddressLiteral(host);
+    }
+    domain = domainAttribute;
   }
-  if (!hasPath) cookie.Path = DefaultPath(requestPath);
+  if (domain.empty()) return false;
+  if (path.empty()) path = DefaultPath(requestPath);
+  TDateTime expires = -1;
   if (!maxAge.empty()) {
     const bool negative = maxAge[0] == '-';
     int seconds = 0;
     if (ReadNumber(negative ? maxAge.substr(1) : maxAge, seconds)) {
-      cookie.Expires = negative || seconds == 0 ? Now() - 1 : Now() + seconds / 86400.0;
+      expires = negative || seconds == 0 ? Now() - 1 : Now() + seconds / 86400.0;
     }
-  } else if (!expires.empty()) {
-    const TDateTime when = ParseHttpDate(expires);
-    cookie.Expires = when == 0 ? Now() - 1 : when;
+  } else if (!expiresText.empty()) {
+    const TDateTime when = ParseHttpDate(expiresText);
+    expires = when == 0 ? Now() - 1 : when;
   }
   std::lock_guard lock(FLock);
-  auto same = std::find_if(FCookies.begin(), FCookies.end(), [&](const TCookie& c) {
-    return c.Domain == cookie.Domain && c.Path == cookie.Path && Lower(c.Name) == Lower(cookie.Name);
-  });
-  if (same != FCookies.end()) {
-    *same = cookie;
-  } else {
-    const size_t count = std::count_if(FCookies.begin(), FCookies.end(), [&](const TCookie& c) { return c.Domain == cookie.Domain; });
-    if (count >= kMaxCookiesPerDomain) {
-      FCookies.erase(std::find_if(FCookies.begin(), FCookies.end(), [&](const TCookie& c) { return c.Domain == cookie.Domain; }));
-    }
-    FCookies.push_back(cookie);
-  }
+  TCookie* cookie = GetOrAddCookie(domain, name, path);
+  cookie->Name = name;
+  cookie->Value = value;
+  cookie->Expires = expires;
+  cookie->Secure = secure;
+  cookie->HostOnly = hostOnly;
   return true;
 }
 
 void TCookieManager::PurgeExpired() {
   std::lock_guard lock(FLock);
   const TDateTime now = Now();
-  std::erase_if(FCookies, [now](const TCookie& c) { return c.Expires != -1 && c.Expires < now; });
+  for (auto it = FDomains.begin(); it != FDomains.end();) {
+    TCookieCollection& collection = *it->second;
+    for (int i = collection.Count() - 1; i >= 0; --i) {
+      const TCookie* cookie = collection.Cookie(i);
+      if (cookie->Expires != -1 && cookie->Expires < now) collection.Delete(i);
+    }
+    it = collection.Count() == 0 ? FDomains.erase(it) : std::next(it);
+  }
 }
 
 AnsiString TCookieManager::GetCookieHeader(const AnsiString& authority, const AnsiString& path, bool secure) {
   PurgeExpired();
   const AnsiString host = AuthorityHost(authority);
-  const AnsiString requestPath = path.substr(0, path.find('?'));
-  AnsiString text;
+  AnsiString requestPath = path.substr(0, path.find('?'));
+  if (requestPath.empty()) requestPath = "/";
   std::lock_guard lock(FLock);
-  for (const TCookie& cookie : FCookies) {
-    if (cookie.Secure && !secure) continue;
-    if (cookie.HostOnly ? host != cookie.Domain : !DomainMatches(host, cookie.Domain)) continue;
-    if (!PathMatches(requestPath.empty() ? "/" : requestPath, cookie.Path)) continue;
+  std::vector<const TCookie*> matching;
+  for (const auto& [key, collection] : FDomains) {
+    if (key != host && !DomainMatches(host, key)) continue;
+    for (const TCookie* cookie : *collection) {
+      if (cookie->Secure && !secure) continue;
+      if (cookie->HostOnly && host != cookie->Domain) continue;
+      if (!PathMatches(requestPath, cookie->Path)) continue;
+      matching.push_back(cookie);
+    }
+  }
+  std::sort(matching.begin(), matching.end(),
+            [](const TCookie* a, const TCookie* b) { return a->Created < b->Created; });
+  AnsiString text;
+  for (const TCookie* cookie : matching) {
     if (!text.empty()) text += "; ";
-    text += cookie.Name + "=" + cookie.Value;
+    text += cookie->Name + "=" + cookie->Value;
   }
   return text;
 }
 
 void TCookieManager::Clear() {
   std::lock_guard lock(FLock);
-  FCookies.clear();
+  FDomains.clear();
 }
 
-std::vector<TCookie> TCookieManager::Cookies() {
+std::vector<AnsiString> TCookieManager::DomainKeys() {
   std::lock_guard lock(FLock);
-  return FCookies;
+  std::vector<AnsiString> keys;
+  for (const auto& entry : FDomains) keys.push_back(entry.first);
+  return keys;
+}
+
+int TCookieManager::Count() {
+  std::lock_guard lock(FLock);
+  int count = 0;
+  for (const auto& entry : FDomains) count += entry.second->Count();
+  return count;
 }

@@ -13,8 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whole ms left, rounded up: a wait of that long ends at or after the deadline.
 int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(std::min<long long>(left, 0x7fffffff)) : 0;
 }
 
@@ -33,6 +34,19 @@ const char* FSSocketConsts::SocksReplyText(int code) {
       "Host unreachable.",             "Connection refused.",                "TTL expired.",
       "Command not supported.",        "Address type not supported."};
   return code >= 1 && code <= 8 ? kTexts[code - 1] : SSocksUnknownError;
+}
+
+const char* FSSocketConsts::SocketErrorText(int error) {
+  switch (error) {
+    case WSAECONNREFUSED: return "connection refused";
+    case WSAETIMEDOUT: return "timed out";
+    case WSAEHOSTUNREACH: return "host unreachable";
+    case WSAENETUNREACH: return "network unreachable";
+    case WSAECONNRESET: return "connection reset";
+    case WSAHOST_NOT_FOUND: return "host not found";
+    case WSATRY_AGAIN: return "name lookup failed for now";
+    default: return nullptr;
+  }
 }
 
 TFSProxyInfo GetDefaultProxyInfo() {
@@ -130,7 +144,13 @@ void TFSTCPProxy::SetProxyInfo(const TFSProxyInfo& info) {
   Password = info.Password;
 }
 
+AnsiString TFSTCPProxy::Describe() const {
+  const AnsiString host = Host.find(':') != AnsiString::npos ? "[" + Host + "]" : Host;
+  return AnsiString(ProxyType == ptSocks5 ? "SOCKS5 proxy " : "HTTP proxy ") + host + ":" + Port;
+}
+
 bool TFSTCPProxy::Connect(const AnsiString& targetHost, const AnsiString& targetPort) {
+  FFailureText.clear();
   int timeout = FOwner.GetConnectTimeout();
   if (timeout == 0) timeout = 10000;
   TTcpClientEx& tcp = FOwner.Tcp();
@@ -141,16 +161,25 @@ bool TFSTCPProxy::Connect(const AnsiString& targetHost, const AnsiString& target
   }
   tcp.SetRemoteHost(Host);
   tcp.SetRemotePort(Port);
-  if (!tcp.Connect()) return false;
+  if (!tcp.Connect()) {
+    FFailureText = "cannot connect to the " + Describe();
+    return false;
+  }
   FDeadline = Clock::now() + std::chrono::milliseconds(timeout);
   bool ok = false;
   try {
     ok = ProxyType == ptHttp ? HttpHandshake(targetHost, targetPort) : Socks5Handshake(targetHost, targetPort);
+  } catch (const ESocksProxyError& e) {
+    FFailureText =
+        "the " + Describe() + " refused the connection to " + targetHost + ":" + targetPort + ": " + e.Message();
+    tcp.Close();
+    throw;
   } catch (...) {
     tcp.Close();
     throw;
   }
   if (!ok) {
+    if (FFailureText.empty()) FFailureText = "the " + Describe() + " broke off its handshake";
     tcp.Close();
     return false;
   }
@@ -181,14 +210,25 @@ int TFSTCPProxy::ReceiveExact(void* buffer, int count) {
 }
 
 bool TFSTCPProxy::HttpHandshake(const AnsiString& targetHost, const AnsiString& targetPort) {
-  if (HasControlByte(targetHost) || HasControlByte(targetPort)) return false;
+  const AnsiString proxy = Describe();
+  if (HasControlByte(targetHost) || HasControlByte(targetPort)) {
+    FFailureText = "bad host name for the " + proxy;
+    return false;
+  }
   const bool literal6 = targetHost.find(':') != AnsiString::npos && targetHost.front() != '[';
-  AnsiString text = "CONNECT " + (literal6 ? "[" + targetHost + "]" : targetHost) + ":" + targetPort + " HTTP/1.0\r\n";
+  const AnsiString target = (literal6 ? "[" + targetHost + "]" : targetHost) + ":" + targetPort;
+  AnsiString text = "CONNECT " + target + " HTTP/1.0\r\n";
   if (!UserName.empty()) text += "Proxy-Authorization: Basic " + Base64Encode(UserName + ":" + Password) + "\r\n";
   text += "\r\n";
-  if (!SendAll(text)) return false;
+  if (!SendAll(text)) {
+    FFailureText = "cannot send the tunnel request to the " + proxy;
+    return false;
+  }
   AnsiString line;
-  if (!FOwner.ReadLine(line, RemainingMs(FDeadline), "\r\n")) return false;
+  if (!FOwner.ReadLine(line, RemainingMs(FDeadline), "\r\n")) {
+    FFailureText = "the " + proxy + " gave no answer to the tunnel request for " + target;
+    return false;
+  }
   bool accepted = false;
   const size_t blank = line.find(' ');
   if (blank != AnsiString::npos) {
@@ -198,14 +238,32 @@ bool TFSTCPProxy::HttpHandshake(const AnsiString& targetHost, const AnsiString& 
       accepted = line.substr(digits, end == AnsiString::npos ? AnsiString::npos : end - digits) == "200";
     }
   }
+  if (!accepted) {
+    // The status and its reason ("407 Proxy Authentication Required"), printable and short.
+    AnsiString status = blank == AnsiString::npos ? line : line.substr(blank + 1);
+    for (char& c : status) {
+      if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7f) c = '?';
+    }
+    if (status.size() > 120) {
+      status.resize(120);
+      status += "...";
+    }
+    FFailureText = "the " + proxy + " refused the tunnel to " + target + ": " + status;
+  }
   // The rest of the head, through its empty line, belongs to the proxy: the tunnel starts
   // after it.
   size_t headBytes = line.size();
   for (;;) {
-    if (!FOwner.ReadLine(line, RemainingMs(FDeadline), "\r\n")) return false;
+    if (!FOwner.ReadLine(line, RemainingMs(FDeadline), "\r\n")) {
+      if (FFailureText.empty()) FFailureText = "the " + proxy + " sent a broken answer to the tunnel request";
+      return false;
+    }
     if (line.empty()) break;
     headBytes += line.size();
-    if (headBytes > 64 * 1024) return false;
+    if (headBytes > 64 * 1024) {
+      if (FFailureText.empty()) FFailureText = "the " + proxy + " sent an answer head larger than 64 KiB";
+      return false;
+    }
   }
   return accepted;
 }
@@ -286,6 +344,16 @@ bool TFSTCPClient::Connected() const { return FTcp && FTcp->Active(); }
 
 bool TFSTCPClient::Connect() {
   if (Connected()) return true;
+  FAppliedReceiveTimeout = FAppliedSendTimeout = -1;  // a new socket has the configured ones
+  if (DeadlinePassed()) return false;
+  // The connect, the proxy's handshake and the TLS handshake each end by the deadline.
+  const int32_t configured = FTcp->ConnectTimeout;
+  if (FHasDeadline) FTcp->ConnectTimeout = std::max(CapToDeadline(configured > 0 ? configured : 0x7fffffff), 1);
+  struct Restore {
+    TTcpClientEx& tcp;
+    int32_t value;
+    ~Restore() { tcp.ConnectTimeout = value; }
+  } restore{*FTcp, configured};
   if (!FProxy->Connect(FHost, FPort)) return false;
   if (FUseSSL && !StartSSL()) {
     Disconnect();
@@ -341,7 +409,8 @@ bool TFSTCPClient::StartSSL() {
     const DWORD value = static_cast<DWORD>(std::max(ms, 0));
     setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
   };
-  const int32_t limit = FTcp->ConnectTimeout;
+  int32_t limit = FTcp->ConnectTimeout;
+  if (FHasDeadline) limit = std::max(CapToDeadline(limit > 0 ? limit : 0x7fffffff), 1);
   if (limit > 0) {
     setTimeout(SO_RCVTIMEO, limit);
     setTimeout(SO_SNDTIMEO, limit);
@@ -350,6 +419,7 @@ bool TFSTCPClient::StartSSL() {
   if (limit > 0) {
     setTimeout(SO_RCVTIMEO, FTcp->ReceiveTimeout);
     setTimeout(SO_SNDTIMEO, FTcp->SendTimeout);
+    FAppliedReceiveTimeout = FAppliedSendTimeout = -1;
   }
   if (!ok) {
     FSSLFailure = FSsl->LastErrorText();
@@ -366,9 +436,17 @@ void TFSTCPClient::StopSSL() {
 }
 
 bool TFSTCPClient::RawDataWaiting(int timeoutMs) {
+  if (DeadlinePassed()) return false;
   // Decrypted bytes already taken off the socket would not make it readable again.
   if (FSsl && FSsl->Pending() > 0) return true;
-  return FTcp->WaitForData(timeoutMs);
+  const int wait = CapToDeadline(timeoutMs);
+  if (FTcp->WaitForData(wait)) return true;
+  // A wait the deadline cut short ends only once the deadline has passed (a system wait may
+  // come back a little early), so that the caller sees a time-out, not a closed connection.
+  while (wait < timeoutMs && FTcp->Active() && !DeadlinePassed()) {
+    if (FTcp->WaitForData(CapToDeadline(timeoutMs))) return true;
+  }
+  return false;
 }
 
 bool TFSTCPClient::WaitForData(int timeoutMs) {
@@ -377,9 +455,59 @@ bool TFSTCPClient::WaitForData(int timeoutMs) {
   return RawDataWaiting(timeoutMs);
 }
 
+void TFSTCPClient::SetDeadline(Clock::time_point deadline) {
+  FHasDeadline = true;
+  FDeadline = deadline;
+}
+
+void TFSTCPClient::ClearDeadline() {
+  FHasDeadline = false;
+  if (!FTcp->Active()) return;
+  // Back to the socket's configured time-outs.
+  const SOCKET s = FTcp->Handle();
+  auto restore = [s](int option, int32_t configured, int& applied) {
+    if (applied < 0) return;
+    const DWORD value = static_cast<DWORD>(std::max(configured, 0));
+    setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
+    applied = -1;
+  };
+  restore(SO_RCVTIMEO, FTcp->ReceiveTimeout, FAppliedReceiveTimeout);
+  restore(SO_SNDTIMEO, FTcp->SendTimeout, FAppliedSendTimeout);
+}
+
+bool TFSTCPClient::DeadlinePassed() const { return FHasDeadline && Clock::now() >= FDeadline; }
+
+int TFSTCPClient::CapToDeadline(int timeoutMs) const {
+  if (!FHasDeadline) return timeoutMs;
+  return std::min(std::max(timeoutMs, 0), RemainingMs(FDeadline));
+}
+
+bool TFSTCPClient::ApplyDeadlineToSocket() {
+  if (!FHasDeadline || !FTcp->Active()) return true;
+  int left = RemainingMs(FDeadline);
+  if (left <= 0) return false;
+  const SOCKET s = FTcp->Handle();
+  // A configured time-out shorter than what is left stays; 0 (none) never does, as it would
+  // mean waiting for ever. The socket's limit runs 2 ms past the deadline: counted in whole
+  // ms from a clock of its own, it must not end just before it.
+  left += 2;
+  auto apply = [s, left](int option, int32_t configured, int& applied) {
+    const int wanted = configured > 0 && configured <= left ? -1 : left;
+    if (wanted == applied) return;
+    const DWORD value = static_cast<DWORD>(wanted < 0 ? configured : wanted);
+    setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
+    applied = wanted;
+  };
+  apply(SO_RCVTIMEO, FTcp->ReceiveTimeout, FAppliedReceiveTimeout);
+  apply(SO_SNDTIMEO, FTcp->SendTimeout, FAppliedSendTimeout);
+  return true;
+}
+
 bool TFSTCPClient::PeerClosed() {
   if (!FTcp->Active()) return true;
   if (!FUnread.empty()) return false;
+  // A wait cut short by the deadline is a time-out, whatever is waiting.
+  if (DeadlinePassed()) return false;
   bool readable = false;
   bool failed = false;
   if (!FTcp->Select(&readable, nullptr, &failed, 0)) return true;
@@ -387,6 +515,7 @@ bool TFSTCPClient::PeerClosed() {
 }
 
 int TFSTCPClient::RawReceive(void* buf, int len) {
+  if (!ApplyDeadlineToSocket()) return -1;
   const int result = FSsl ? FSsl->Read(buf, len) : FTcp->ReceiveBuf(buf, len);
   FLastActivity = Now();
   return result;
@@ -396,6 +525,7 @@ int TFSTCPClient::Peek(void* buf, int len) {
   const int held = static_cast<int>(std::min<size_t>(FUnread.size(), static_cast<size_t>(std::max(len, 0))));
   std::memcpy(buf, FUnread.data(), static_cast<size_t>(held));
   if (held == len || (held > 0 && !RawDataWaiting(0))) return held;
+  if (!ApplyDeadlineToSocket()) return held > 0 ? held : -1;
   const int more = FSsl ? FSsl->Peek(static_cast<char*>(buf) + held, len - held)
                         : FTcp->PeekBuf(static_cast<char*>(buf) + held, len - held);
   if (more < 0) return held > 0 ? held : more;
@@ -414,6 +544,7 @@ int TFSTCPClient::Receive(void* buf, int len) {
 }
 
 int TFSTCPClient::Send(const void* buf, int len) {
+  if (!ApplyDeadlineToSocket()) return -1;
   const int result = FSsl ? FSsl->Write(buf, len) : FTcp->SendBuf(buf, len);
   FLastActivity = Now();
   return result;

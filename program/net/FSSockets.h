@@ -31,6 +31,8 @@ inline constexpr const char* SSocksAuthError = "Authentication error to socks se
 inline constexpr const char* SSocksFieldTooLong = "Socks field longer than 255 bytes.";
 // Reply codes 1 to 8.
 const char* SocksReplyText(int code);
+// A few words for the socket errors a connect ends with ("connection refused"); nil for others.
+const char* SocketErrorText(int error);
 }  // namespace FSSocketConsts
 
 class TTcpClientEx : public TTcpClient {
@@ -89,6 +91,12 @@ class TFSTCPProxy {
   // Connects to the target, directly or through the proxy's handshake. Raises
   // ESocksProxyError for a SOCKS5 refusal; false for any other failure (the socket closed).
   bool Connect(const AnsiString& targetHost, const AnsiString& targetPort);
+  // Why the last Connect through the proxy failed, naming the proxy ("the HTTP proxy
+  // proxy.lan:3128 refused the tunnel to host:443: 407 Proxy Authentication Required");
+  // empty after a direct connect or a success.
+  const AnsiString& FailureText() const { return FFailureText; }
+  // "HTTP proxy host:port" / "SOCKS5 proxy host:port".
+  AnsiString Describe() const;
 
   TFSProxyType ProxyType = ptDirect;
   AnsiString Host;
@@ -106,6 +114,7 @@ class TFSTCPProxy {
 
   TFSTCPClient& FOwner;
   std::chrono::steady_clock::time_point FDeadline;
+  AnsiString FFailureText;
 };
 
 class TFSTCPClient : public TObject {
@@ -137,8 +146,16 @@ class TFSTCPClient : public TObject {
 
   bool WaitForData(int timeoutMs);
   // After a WaitForData that gave false: true when the connection ended (or failed) rather
-  // than staying silent.
+  // than staying silent (or running out of its deadline).
   bool PeerClosed();
+
+  // A moment after which every connect, wait, read and write of this connection fails at
+  // once: the overall limit of a transfer, on top of the time-outs of each wait. A TLS
+  // record that a peer trickles in byte by byte is held to it too.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline);
+  void ClearDeadline();
+  bool HasDeadline() const { return FHasDeadline; }
+  bool DeadlinePassed() const;
   int Peek(void* buf, int len);
   int Receive(void* buf, int len);
   int Send(const void* buf, int len);
@@ -168,6 +185,11 @@ class TFSTCPClient : public TObject {
   // The socket (or TLS session) itself, past the bytes held in FUnread.
   bool RawDataWaiting(int timeoutMs);
   int RawReceive(void* buf, int len);
+  // A wait of timeoutMs cut to what is left before the deadline.
+  int CapToDeadline(int timeoutMs) const;
+  // Before a call that may block inside the socket (a TLS read, any send): the socket's own
+  // time-outs, cut to the deadline. False when the deadline has passed.
+  bool ApplyDeadlineToSocket();
 
   std::unique_ptr<TTcpClientEx> FTcp;
   std::unique_ptr<TSSLClient> FSsl;
@@ -180,4 +202,10 @@ class TFSTCPClient : public TObject {
   // The start of a line's delimiter that ReadLine took off the socket while waiting for the
   // rest; still unread for every caller (Peek, Receive and WaitForData serve it first).
   RawByteString FUnread;
+  bool FHasDeadline = false;
+  std::chrono::steady_clock::time_point FDeadline;
+  // The receive and send time-outs last put on the socket for the deadline (-1: the socket
+  // has its configured ones).
+  int FAppliedReceiveTimeout = -1;
+  int FAppliedSendTimeout = -1;
 };

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +111,37 @@ class TInflateStream : public TStream {
 
 bool IsStringStream(TStream* stream) { return dynamic_cast<TStringStream*>(stream) != nullptr; }
 
+// An address as it may stand in a message: printable and not too long.
+AnsiString Printable(const AnsiString& text) {
+  AnsiString out = text;
+  if (out.size() > 200) {
+    out.resize(200);
+    out += "...";
+  }
+  for (char& c : out) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
+}
+
+// The scheme of "scheme://..." (RFC 3986 letters), empty for text without one.
+AnsiString SchemeOf(const AnsiString& url) {
+  const size_t end = url.find("://");
+  if (end == AnsiString::npos || end == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  for (size_t i = 0; i < end; ++i) {
+    const char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return url.substr(0, end);
+}
+
+// " (connection refused, socket error 10061)" for a failed connect; empty for no error.
+AnsiString DescribeSocketError(int error) {
+  if (!error) return {};
+  const char* name = FSSocketConsts::SocketErrorText(error);
+  return " (" + (name ? AnsiString(name) + ", " : AnsiString()) + "socket error " + std::to_string(error) + ")";
+}
+
 }  // namespace
 
 bool SplitUrl(const AnsiString& url, AnsiString& authority, AnsiString& path, AnsiString& fileName, AnsiString& host,
@@ -157,8 +190,48 @@ THTTPClient::~THTTPClient() {
   FConnection->Disconnect();
 }
 
+// The outermost public call of a transfer starts its deadline; the calls it makes (a
+// redirect's request, the body after the head) run under the same one.
+struct THTTPClient::TTransferScope {
+  explicit TTransferScope(THTTPClient& client) : m_client(client) {
+    if (m_client.FTransferDepth++ == 0) m_client.BeginTransfer();
+  }
+  ~TTransferScope() { --m_client.FTransferDepth; }
+  TTransferScope(const TTransferScope&) = delete;
+  TTransferScope& operator=(const TTransferScope&) = delete;
+
+ private:
+  THTTPClient& m_client;
+};
+
+void THTTPClient::BeginTransfer() {
+  FTransferStart = std::chrono::steady_clock::now();
+  if (TotalTimeout > 0) {
+    FDeadline = FTransferStart + std::chrono::milliseconds(TotalTimeout);
+    FConnection->SetDeadline(FDeadline);
+  } else {
+    FConnection->ClearDeadline();
+  }
+}
+
+void THTTPClient::GrowDeadline() {
+  if (TotalTimeout <= 0 || MinimumRate <= 0) return;
+  const int64_t bytes = std::max(FHasContentLength ? FContentLength : 0, FReceived);
+  FDeadline = FTransferStart + std::chrono::milliseconds(TotalTimeout + bytes * 1000 / MinimumRate);
+  FConnection->SetDeadline(FDeadline);
+}
+
 void THTTPClient::Fail(const AnsiString& reason) {
-  if (FErrorText.empty()) FErrorText = reason;
+  if (!FErrorText.empty()) return;
+  if (FConnection->DeadlinePassed()) {
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - FTransferStart).count();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(limit) / 1000.0);
+    FErrorText = AnsiString("the transfer did not end within its time limit of ") + seconds + " s";
+    FState = stTimedOut;
+    return;
+  }
+  FErrorText = reason;
 }
 
 void THTTPClient::ResetResponse() {
@@ -201,6 +274,17 @@ AnsiString THTTPClient::HeaderValue(const AnsiString& name) const {
   return {};
 }
 
+std::vector<AnsiString> THTTPClient::HeaderValues(const AnsiString& name) const {
+  std::vector<AnsiString> values;
+  for (const AnsiString& line : FHeaders) {
+    if (!StartsWithNoCase(line, name) || line.size() <= name.size()) continue;
+    const size_t colon = line.find(':', name.size());
+    if (colon == AnsiString::npos || Trim(line.substr(name.size(), colon - name.size())) != "") continue;
+    values.push_back(Trim(line.substr(colon + 1)));
+  }
+  return values;
+}
+
 bool THTTPClient::Connect(const AnsiString& host, const AnsiString& port) {
   FState = stBusy;
   if (HasControlByte(host) || HasControlByte(port) || host.empty()) {
@@ -225,14 +309,17 @@ bool THTTPClient::Connect(const AnsiString& host, const AnsiString& port) {
   try {
     ok = FConnection->Connect();
   } catch (const ESocksProxyError& e) {
-    Fail(AnsiString("proxy: ") + e.Message());
+    Fail(FConnection->Proxy().FailureText().empty() ? "proxy: " + e.Message() : FConnection->Proxy().FailureText());
   }
   FConnection->OnError = [](TObject*, int) {};
   if (!ok) {
-    if (!FConnection->SSLFailure().empty()) {
+    if (!FConnection->Proxy().FailureText().empty()) {
+      // The proxy is at fault: say which one, and how.
+      Fail(FConnection->Proxy().FailureText() + DescribeSocketError(socketError));
+    } else if (!FConnection->SSLFailure().empty()) {
       Fail("TLS: " + FConnection->SSLFailure());
     } else {
-      Fail("cannot connect to " + host + ":" + port + (socketError ? " (socket error " + std::to_string(socketError) + ")" : ""));
+      Fail("cannot connect to " + host + ":" + port + DescribeSocketError(socketError));
     }
   }
   return ok;
@@ -240,8 +327,21 @@ bool THTTPClient::Connect(const AnsiString& host, const AnsiString& port) {
 
 bool THTTPClient::OpenUrl(const AnsiString& url, const std::vector<TMultiPartFormData>& parts, TDateTime ifModifiedSince,
                           bool useRange, int64_t rangeStart, int64_t rangeLength, bool headOnly) {
+  TTransferScope scope(*this);
   AnsiString authority, path, fileName, host, port;
   const bool absolute = SplitUrl(url, authority, path, fileName, host, port);
+  if (!absolute) {
+    // Another scheme is no path on the current host.
+    if (const AnsiString scheme = SchemeOf(url); !scheme.empty()) {
+      Fail("cannot fetch '" + Printable(url) + "': the address scheme '" + Printable(scheme) +
+           "' is not supported (only http and https)");
+      return false;
+    }
+    if (FConnection->Host().empty()) {
+      Fail("'" + Printable(url) + "' is not an http or https address");
+      return false;
+    }
+  }
   if (RequireHttps && (absolute ? !StartsWithNoCase(url, "https://") : !FConnection->UseSSL())) {
     Fail("refused '" + url + "': only https is allowed here");
     FConnection->Disconnect();
@@ -274,6 +374,7 @@ bool THTTPClient::OpenUrl(const AnsiString& url, const std::vector<TMultiPartFor
 
 bool THTTPClient::RequestString(const AnsiString& url, const RawByteString& postData, TDateTime ifModifiedSince,
                                 bool useRange, int64_t rangeStart, int64_t rangeLength, bool headOnly) {
+  TTransferScope scope(*this);
   FRedirects = 0;
   FErrorText.clear();
   if (postData.empty()) return OpenUrl(url, {}, ifModifiedSince, useRange, rangeStart, rangeLength, headOnly);
@@ -284,6 +385,7 @@ bool THTTPClient::RequestString(const AnsiString& url, const RawByteString& post
 bool THTTPClient::Request(const AnsiString& authority, const AnsiString& requestPath,
                           const std::vector<TMultiPartFormData>& parts, TDateTime ifModifiedSince, bool useRange,
                           int64_t rangeStart, int64_t rangeLength, bool headOnly) {
+  TTransferScope scope(*this);
   FState = stBusy;
   const AnsiString path = EncodePath(requestPath);
   if (path.empty()) {
@@ -352,12 +454,12 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
       continue;
     }
     if (FState == stSendFailed) Fail("cannot send the request to " + authority);
-    if (FState == stTimedOut) {
-      Fail("timed out waiting for the response of " + authority);
-      CloseConnection();
-      FState = stTimedOut;
-    }
+    if (FState == stTimedOut) Fail("timed out waiting for the response of " + authority);
     Fail("no valid response from " + authority);
+    // What is left on the connection cannot be read as the next answer.
+    const uint8_t state = FState;
+    CloseConnection();
+    if (state == stTimedOut || state == stSendFailed) FState = state;
     return false;
   }
   OutputDebugStringA(FHeaders.empty() ? "" : FHeaders[0].c_str());
@@ -392,14 +494,32 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
   for (const AnsiString& line : FHeaders) {
     if (StartsWithNoCase(line, "Set-Cookie:")) GetCookieManager().SetCookie(authority, Trim(line.substr(11)), requestPath);
   }
-  const AnsiString length = HeaderValue("Content-Length");
+  // Every Content-Length, and every item of a list in one, must say the same: an answer with
+  // two lengths cannot be framed (it is how a response is smuggled past a check).
+  AnsiString length;
+  for (const AnsiString& value : HeaderValues("Content-Length")) {
+    for (size_t at = 0; at <= value.size();) {
+      const size_t comma = std::min(value.find(',', at), value.size());
+      const AnsiString item = Trim(value.substr(at, comma - at));
+      if (length.empty()) {
+        length = item;
+      } else if (item != length) {
+        Fail("the answer gives two different lengths (Content-Length '" + Printable(length) + "' and '" +
+             Printable(item) + "')");
+        CloseConnection();
+        return false;
+      }
+      at = comma + 1;
+    }
+  }
   if (!length.empty()) {
     if (!ParseLength(length, MaxBodyBytes, FContentLength)) {
-      Fail("bad or too large Content-Length '" + length + "'");
+      Fail("bad or too large Content-Length '" + Printable(length) + "'");
       FConnection->Disconnect();
       return false;
     }
     FHasContentLength = true;
+    GrowDeadline();
   }
   FKeepAliveTimeout = 0;
   const AnsiString keepAlive = HeaderValue("Keep-Alive");
@@ -509,6 +629,7 @@ bool THTTPClient::ReadHeaders() {
 }
 
 void THTTPClient::Progress() {
+  if (!FHasContentLength) GrowDeadline();
   if (OnProgress && FReceived <= FContentLength) OnProgress(this, FReceived, FContentLength);
 }
 
@@ -531,9 +652,14 @@ bool THTTPClient::ReadByLength(TStream& sink, int64_t& raw) {
     if (FHasContentLength) want = std::min(want, FContentLength - FReceived);
     const int n = ReceiveSome(buffer.data(), static_cast<int>(want));
     if (n <= 0) {
-      // Without a length the body ends with the connection; a time-out is no end.
-      if (FHasContentLength) Fail("body ended after " + std::to_string(FReceived) + " of " + std::to_string(FContentLength) + " bytes");
-      return !FHasContentLength && FState != stTimedOut && !FClosed;
+      // Without a length the body ends with the connection; a time-out, the deadline or a
+      // failed read is no end.
+      if (FHasContentLength) {
+        Fail("body ended after " + std::to_string(FReceived) + " of " + std::to_string(FContentLength) + " bytes");
+      } else if (n < 0 || FConnection->DeadlinePassed()) {
+        Fail("the connection failed after " + std::to_string(FReceived) + " bytes of the body");
+      }
+      return !FHasContentLength && n == 0 && FState != stTimedOut && !FClosed;
     }
     raw += n;
     if (raw > MaxBodyBytes) {
@@ -646,6 +772,7 @@ int64_t THTTPClient::ReadBody(TStream& target) {
 
 bool THTTPClient::GetToStream(const AnsiString& url, const RawByteString& postData, TStream& target,
                               TDateTime ifModifiedSince, bool useRange, int64_t rangeStart, int64_t rangeLength) {
+  TTransferScope scope(*this);
   if (!RequestString(url, postData, ifModifiedSince, useRange, rangeStart, rangeLength, false)) return false;
   ReadBody(target);
   if (!FBodyComplete) return false;
@@ -683,29 +810,77 @@ AnsiString Today() { return FormatDateTime("yyyy-mm-dd", Now()); }
 
 }  // namespace
 
+namespace {
+
+// "dir/name (n).ext" for fileName "dir/name.ext".
+AnsiString NumberedFileName(const AnsiString& fileName, int number) {
+  const size_t slash = fileName.rfind('/');
+  const size_t nameStart = slash == AnsiString::npos ? 0 : slash + 1;
+  size_t dot = fileName.rfind('.');
+  if (dot == AnsiString::npos || dot <= nameStart) dot = fileName.size();
+  return fileName.substr(0, dot) + " (" + std::to_string(number) + ")" + fileName.substr(dot);
+}
+
+// Renames without replacing anything: 0, or the errno (EEXIST when `to` exists).
+int RenameNoReplace(const AnsiString& from, const AnsiString& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without it: a hard link refuses an existing name just the same.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
 bool THTTPClient::DownloadToFile(const AnsiString& url, const RawByteString& postData, const AnsiString& fileName,
                                  bool useCache, bool useRange, int64_t rangeStart, int64_t rangeLength) {
+  TTransferScope scope(*this);
   FErrorText.clear();
+  FSavedFileName.clear();
   TDateTime ifModifiedSince = 0;
   if (useCache && FileExists(fileName)) {
     TMemoryStream record;
     try {
       record.LoadFromFile(FetchRecordName(fileName));
       const AnsiString day(static_cast<const char*>(record.Memory()), static_cast<size_t>(record.Size()));
-      if (Trim(day) == Today()) return true;
+      if (Trim(day) == Today()) {
+        FSavedFileName = fileName;
+        return true;
+      }
     } catch (const Exception&) {
     }
     ifModifiedSince = FileWriteTime(fileName);
   }
-  const AnsiString temporary = fileName + ".part";
+  // What stands at the name now: that file may be replaced, and nothing that comes later.
+  struct stat before{};
+  const bool existed = ::lstat(fileName.c_str(), &before) == 0;
+
+  // The temporary file is made new, never through a link and never over a file that is there
+  // (another download of the same name, or a link someone put in its place).
+  AnsiString temporary;
+  int descriptor = -1;
+  for (int number = 1; number <= 100 && descriptor < 0; ++number) {
+    temporary = number == 1 ? fileName + ".part" : fileName + "." + std::to_string(number) + ".part";
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    Fail("cannot create '" + temporary + "': " + std::strerror(errno));
+    return false;
+  }
   bool ok = false;
   bool written = false;
   try {
-    TFileStream file(temporary, fmCreate);
+    THandleStream file(descriptor);
     ok = GetToStream(url, postData, file, ifModifiedSince, useRange, rangeStart, rangeLength);
     written = file.Size() > 0;
   } catch (const EStreamError& e) {
     Fail(e.Message());
+    ok = false;
+  }
+  if (::close(descriptor) != 0 && ok && written) {
+    Fail("cannot write '" + temporary + "': " + std::strerror(errno));
     ok = false;
   }
   std::error_code error;
@@ -716,17 +891,34 @@ bool THTTPClient::DownloadToFile(const AnsiString& url, const RawByteString& pos
       return false;
     }
     if (!ok) return false;
+    FSavedFileName = fileName;
   } else {
-    fs::rename(fs::path(temporary), fs::path(fileName), error);
-    if (error) {
-      Fail("cannot rename '" + temporary + "' to '" + fileName + "': " + error.message());
+    struct stat now{};
+    const bool sameFile = existed && ::lstat(fileName.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+                          now.st_dev == before.st_dev && now.st_ino == before.st_ino;
+    AnsiString target = fileName;
+    int result = 0;
+    if (sameFile) {
+      // The file this download refreshes.
+      result = ::rename(temporary.c_str(), fileName.c_str()) == 0 ? 0 : errno;
+    } else {
+      // Nothing that appeared meanwhile is replaced: the download takes the next free name.
+      result = RenameNoReplace(temporary, target);
+      for (int number = 2; result == EEXIST && number <= 1000; ++number) {
+        target = NumberedFileName(fileName, number);
+        result = RenameNoReplace(temporary, target);
+      }
+    }
+    if (result != 0) {
+      Fail("cannot rename '" + temporary + "' to '" + target + "': " + std::strerror(result));
       fs::remove(fs::path(temporary), error);
       return false;
     }
+    FSavedFileName = target;
     const TDateTime modified = ParseHttpDate(HeaderValue("Last-Modified"));
-    SetFileWriteTime(fileName, modified != 0 ? modified : Now());
+    SetFileWriteTime(target, modified != 0 ? modified : Now());
   }
-  if (useCache) {
+  if (useCache && FSavedFileName == fileName) {
     try {
       TFileStream record(FetchRecordName(fileName), fmCreate);
       const AnsiString day = Today();

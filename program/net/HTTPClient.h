@@ -7,13 +7,16 @@
 // or in chunks, undoing gzip and deflate, into a stream or a file.
 //
 // Limits: a head line holds at most 16 KiB and a head 64 KiB; a body (raw and decoded) at most
-// MaxBodyBytes. A transfer that times out, ends short, lacks its last chunk or breaks a limit
-// fails, with the reason in ErrorText.
+// MaxBodyBytes. Every wait for the server ends after Timeout; the whole transfer, with its
+// connect and redirects, ends by its deadline when TotalTimeout is set. A transfer that times
+// out, ends short, lacks its last chunk, says two different lengths or breaks a limit fails,
+// with the reason in ErrorText. Only http and https addresses are fetched.
 //
 // Threads: one thread (a worker) uses a client. Cancel may be called from any other thread: it
 // marks Closed and wakes the blocked call; the owner then frees the connection itself.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -66,8 +69,11 @@ class THTTPClient : public TObject {
   int64_t ReadBody(TStream& target);
   bool GetToStream(const AnsiString& url, const RawByteString& postData, TStream& target, TDateTime ifModifiedSince = 0,
                    bool useRange = false, int64_t rangeStart = 0, int64_t rangeLength = 0);
-  // Downloads into fileName through a temporary file renamed on success. With useCache, a file
-  // fetched today is not requested again and an older one is asked for with If-Modified-Since.
+  // Downloads into fileName through a temporary file beside it ("NAME.part", made new and never
+  // through a link), renamed on success. A file that was there at the start is replaced; one
+  // that appeared during the download is not: the download then keeps a free name beside it
+  // ("NAME (2).EXT"), which SavedFileName tells. With useCache, a file fetched today is not
+  // requested again and an older one is asked for with If-Modified-Since.
   bool DownloadToFile(const AnsiString& url, const RawByteString& postData, const AnsiString& fileName, bool useCache,
                       bool useRange = false, int64_t rangeStart = 0, int64_t rangeLength = 0);
   // Seconds the server's keep-alive still grants the open connection.
@@ -79,6 +85,8 @@ class THTTPClient : public TObject {
 
   // The value of the first response header of that name (ignoring case), empty when none.
   AnsiString HeaderValue(const AnsiString& name) const;
+  // The values of every response header of that name, in order.
+  std::vector<AnsiString> HeaderValues(const AnsiString& name) const;
 
   TFSTCPClient& Connection() { return *FConnection; }
   int Status() const { return FStatus; }
@@ -90,11 +98,19 @@ class THTTPClient : public TObject {
   const AnsiString& ErrorText() const { return FErrorText; }
   int64_t Received() const { return FReceived; }
   int64_t ContentLength() const { return FContentLength; }
+  // The file the last DownloadToFile wrote or kept (empty when it failed).
+  const AnsiString& SavedFileName() const { return FSavedFileName; }
 
   AnsiString Referer;
   AnsiString Accept = "*/*";
   AnsiString UserAgent = "Mozilla/4.0 (compatible; MSIE 6.00)";
   int32_t Timeout = 60000;
+  // The longest a whole transfer may take, in ms (0: no limit besides Timeout for each wait);
+  // a transfer that runs past it fails with State stTimedOut.
+  int32_t TotalTimeout = 0;
+  // With TotalTimeout: bytes per second the body is given on top of it, by its announced
+  // length (or, without one, by what has come so far), so the limit fits the transfer's size.
+  int32_t MinimumRate = 0;
   int32_t BufferSize = 8192;
   int32_t HttpMinorVersion = 1;
   bool AutoReferer = false;
@@ -106,7 +122,13 @@ class THTTPClient : public TObject {
   THttpProgressEvent OnProgress;
 
  private:
+  struct TTransferScope;
+  // The start of a transfer: its deadline begins.
+  void BeginTransfer();
+  // The deadline grown by the body's size at MinimumRate.
+  void GrowDeadline();
   void ResetResponse();
+  // Keeps the first reason of a failure; a failure after the deadline is the deadline's.
   void Fail(const AnsiString& reason);
   bool SendBody(const std::vector<TMultiPartFormData>& parts, const std::vector<int64_t>& starts);
   bool SendMultipart(const std::vector<TMultiPartFormData>& parts);
@@ -132,4 +154,8 @@ class THTTPClient : public TObject {
   int FKeepAliveTimeout = 0;
   std::vector<AnsiString> FHeaders;
   AnsiString FErrorText;
+  AnsiString FSavedFileName;
+  int FTransferDepth = 0;
+  std::chrono::steady_clock::time_point FTransferStart;
+  std::chrono::steady_clock::time_point FDeadline;
 };

@@ -63,6 +63,9 @@ THttpGetFileTask::THttpGetFileTask(const AnsiString& url, const RawByteString& p
 bool THttpGetFileTask::Run(THTTPClient& client) {
   const bool ok = !FileName.empty() && THttpTask::Run(client);
   Result = HttpGetResult(ok, client);
+  // A file that appeared at the name during the download was kept; the download has the
+  // name beside it.
+  if (ok && !client.SavedFileName().empty()) FileName = client.SavedFileName();
   if (OnFileReceived && !Cancelled()) SynchronizeUnlessCancelled([this] { OnFileReceived(this, Result, FileName); });
   return ok;
 }
@@ -74,6 +77,8 @@ bool THttpGetFileTask::IsOwnedBy(const TMethod& owner) const {
 bool THttpGet::GetXML(const AnsiString& url, const RawByteString& postData, TXMLReceivedEvent onXMLReceived) {
   auto* task = new THttpGetXMLTask(url, postData, std::move(onXMLReceived));
   task->RequireHttps = RequireHttps;
+  task->TotalTimeoutMs = TotalTimeoutMs;
+  task->MinimumRate = MinimumRate;
   GetHttpThreadPool().AddTask(task, true);
   return true;
 }
@@ -83,6 +88,8 @@ bool THttpGet::GetFile(const AnsiString& url, const RawByteString& postData, con
   auto* task = new THttpGetFileTask(url, postData, fileName, std::move(onProgress), std::move(onFileReceived), tag);
   task->UseCache = useCache;
   task->RequireHttps = RequireHttps;
+  task->TotalTimeoutMs = TotalTimeoutMs;
+  task->MinimumRate = MinimumRate;
   GetHttpThreadPool().AddTask(task, true);
   return true;
 }

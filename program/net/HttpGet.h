@@ -5,7 +5,7 @@
 // THttpGet creates them, queues them on the pool and cancels them.
 //
 // Result byte of both: 1 success, 2 failure (a reply that is no XML document included), 3 the
-// client timed out waiting for data.
+// client timed out waiting for data or ran past the transfer's time limit.
 //
 // Threads: GetXML, GetFile and the cancels on the GUI thread; the callbacks arrive there too
 // (progress posted and coalesced, see HttpThreadPool.h); nothing is called back after a
@@ -65,4 +65,12 @@ class THttpGet : public TObject {
 
   // Every transfer queued from here refuses anything but https (its redirects included).
   bool RequireHttps = false;
+  // The time limit of each transfer queued from here: TotalTimeoutMs, and a further second
+  // for every MinimumRate bytes of its body, so an update description gets about two
+  // minutes and a setup program as long as its size needs at that rate.
+  int32_t TotalTimeoutMs = kTransferTimeLimitMs;
+  int32_t MinimumRate = kMinimumTransferRate;
+
+  static constexpr int32_t kTransferTimeLimitMs = 120000;
+  static constexpr int32_t kMinimumTransferRate = 16 * 1024;
 };

@@ -128,8 +128,14 @@ bool THttpTask::Run(THTTPClient& client) {
   const THttpProgressEvent saved = client.OnProgress;
   const int64_t savedLimit = client.MaxBodyBytes;
   const bool savedHttps = client.RequireHttps;
+  const int32_t savedTotal = client.TotalTimeout;
+  const int32_t savedRate = client.MinimumRate;
   if (MaxBodyBytes > 0) client.MaxBodyBytes = MaxBodyBytes;
   client.RequireHttps = RequireHttps;
+  if (TotalTimeoutMs > 0) {
+    client.TotalTimeout = TotalTimeoutMs;
+    client.MinimumRate = MinimumRate;
+  }
   FRelay->handler = OnProgress;
   FRelay->sender = this;
   if (OnProgress) {
@@ -151,6 +157,8 @@ bool THttpTask::Run(THTTPClient& client) {
   client.OnProgress = saved;
   client.MaxBodyBytes = savedLimit;
   client.RequireHttps = savedHttps;
+  client.TotalTimeout = savedTotal;
+  client.MinimumRate = savedRate;
   Client = nullptr;
   return ok;
 }
@@ -273,10 +281,7 @@ void THttpWorkerThread::Execute() {
 
 // ---------------------------------------------------------------------------------------------
 
-// The pool lives in a function-local static and frees its workers' thread handles when the
-// process ends: the kernel's handle table must outlive it, so it is made before the pool is
-// complete (asking it to close no handle is enough to make it).
-THttpThreadPool::THttpThreadPool() { CloseHandle(nullptr); }
+THttpThreadPool::THttpThreadPool() = default;
 
 THttpThreadPool::~THttpThreadPool() {
   std::vector<THttpWorkerThread*> workers;
@@ -374,7 +379,40 @@ void THttpThreadPool::CancelTasks(const TMethod& owner) {
   }
 }
 
+namespace {
+
+// The pool is made on first use and ended by ShutdownHttpThreadPool; one still there when
+// the process ends goes with the holder. Its workers' thread handles live in the kernel's
+// handle table, which must outlive the holder: the holder makes it first (asking it to close
+// no handle is enough), so that it is destroyed after.
+struct TPoolHolder {
+  TPoolHolder() { CloseHandle(nullptr); }
+  std::mutex lock;
+  std::unique_ptr<THttpThreadPool> pool;  // guarded by lock
+};
+
+TPoolHolder& PoolHolder() {
+  static TPoolHolder holder;
+  return holder;
+}
+
+}  // namespace
+
 THttpThreadPool& GetHttpThreadPool() {
-  static THttpThreadPool pool;
-  return pool;
+  TPoolHolder& holder = PoolHolder();
+  std::lock_guard guard(holder.lock);
+  if (!holder.pool) holder.pool = std::make_unique<THttpThreadPool>();
+  return *holder.pool;
+}
+
+void ShutdownHttpThreadPool() {
+  std::unique_ptr<THttpThreadPool> pool;
+  {
+    TPoolHolder& holder = PoolHolder();
+    std::lock_guard guard(holder.lock);
+    pool.swap(holder.pool);
+  }
+  // Outside the holder's lock: a worker ending its task may still ask for the pool's queue
+  // through its own reference, never through the holder.
+  pool.reset();
 }

@@ -63,6 +63,10 @@ class THttpTask : public TObject {
   // The body limit of this task (0: the client's own); only https addresses and redirects.
   int64_t MaxBodyBytes = 0;
   bool RequireHttps = false;
+  // The time limit of the whole transfer and the rate it grows by with the body's size (see
+  // THTTPClient::TotalTimeout; 0: the client's own).
+  int32_t TotalTimeoutMs = 0;
+  int32_t MinimumRate = 0;
   // The worker's client while the task runs.
   THTTPClient* Client = nullptr;
 
@@ -159,5 +163,10 @@ class THttpWorkerThread : public TFSThread {
   bool FEventSet = false;  // guarded by FEventLock
 };
 
-// The process-wide pool, made on first use and freed when the program ends.
+// The process-wide pool, made on first use.
 THttpThreadPool& GetHttpThreadPool();
+// Ends the pool, if one was made: every task is cancelled, every worker ends and frees its
+// client, with its connection and TLS session. Called when the network stops (StopNetwork),
+// before the engines those sessions live in go away; a later GetHttpThreadPool makes a new
+// pool. GUI thread.
+void ShutdownHttpThreadPool();

@@ -149,5 +149,6 @@ void TLiveUpdateMgr::Progress(TObject* sender, int64_t position, int64_t total) 
 }
 
 void TLiveUpdateMgr::FileReceived(TObject* sender, uint8_t result, const AnsiString& fileName) {
+  if (result == 1) FDownloadFileName = fileName;
   if (FOnFinished) FOnFinished(sender, result, fileName);
 }

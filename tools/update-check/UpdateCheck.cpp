@@ -100,12 +100,14 @@ int Main(const std::string& settings, const std::string& product, bool update, R
     return 0;
   }
   form->btnSetupClick(nullptr);
-  const AnsiString file = form->Manager().DownloadFileName();
+  AnsiString file = form->Manager().DownloadFileName();
   if (!Pump([&] { return run.downloaded || !UpdateMainForm(); }, std::chrono::seconds(600))) {
     std::fprintf(stderr, "update-check: the download did not end in time\n");
     return 1;
   }
   form = UpdateMainForm();
+  // The name the download kept (another, when a file of that name appeared meanwhile).
+  if (form) file = form->Manager().DownloadFileName();
   if (run.setupStarted) {
     std::printf("saved %s; setup started\n", file.c_str());
     return 0;
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
   }
   if (TUpdateMainForm* form = UpdateMainForm()) delete form;
   platform::testing::RunUntilIdle();
+  // The pool's workers, connections and TLS sessions end here, while the TLS engine is whole.
+  StopNetwork();
   UpdateWindowHooks() = {};
   DoneApplication();
   StopSkinModule();

@@ -149,6 +149,29 @@ bool Connection::SendPieces(const std::vector<std::string>& pieces, int pauseMs)
   return true;
 }
 
+bool Connection::Trickle(const std::string& data, int pauseMs) {
+  std::string wire = data;
+  if (m_ssl) {
+    // The record is made into memory, then its bytes go out one by one.
+    SSL* ssl = static_cast<SSL*>(m_ssl);
+    BIO* socketBio = SSL_get_wbio(ssl);
+    BIO_up_ref(socketBio);
+    BIO* memory = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(ssl, memory);
+    const bool written = SSL_write(ssl, data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(memory, &bytes);
+    wire.assign(bytes, length > 0 ? static_cast<size_t>(length) : 0);
+    SSL_set0_wbio(ssl, socketBio);  // frees the memory BIO
+    if (!written) return false;
+  }
+  for (char byte : wire) {
+    if (::send(m_fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+  return true;
+}
+
 void Connection::Echo(int idleMs) {
   char buffer[4096];
   for (;;) {

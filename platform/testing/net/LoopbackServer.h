@@ -46,6 +46,9 @@ class Connection {
   bool Send(const std::string& data);
   // Sends each piece on its own after a pause.
   bool SendPieces(const std::vector<std::string>& pieces, int pauseMs = 20);
+  // Sends data so that it arrives one byte at a time, pauseMs apart: over TLS the data goes
+  // as one record whose bytes are trickled. False as soon as the client is gone.
+  bool Trickle(const std::string& data, int pauseMs);
   // Sends back whatever arrives until the client closes or is silent for idleMs.
   void Echo(int idleMs = 10000);
   // Pipes bytes both ways between this connection and 127.0.0.1:port until one side closes.

@@ -6,6 +6,7 @@
 
 #include "program/net/CookieMgr.h"
 #include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(CookieTest, ExpiredCookiesArePurgedAndNoLongerSent) {
   EXPECT_TRUE(m.SetCookie("www.example.test", "id=42; Path=/; Expires=Wed, 09 Jun 2021 10:18:14 GMT"));
   EXPECT_TRUE(m.SetCookie("www.example.test", "keep=1; Path=/; Expires=Wed, 09 Jun 2100 10:18:14 GMT"));
   EXPECT_EQ(m.GetCookieHeader("www.example.test", "/", false), "keep=1");
-  ASSERT_EQ(m.Cookies().size(), 1u);
+  ASSERT_EQ(m.Count(), 1);
   EXPECT_TRUE(m.SetCookie("www.example.test", "keep=1; Max-Age=0"));
   EXPECT_TRUE(m.SetCookie("www.example.test", "keep=1; Path=/; Max-Age=0"));
   EXPECT_EQ(m.GetCookieHeader("www.example.test", "/", false), "");
@@ -121,7 +122,65 @@ TEST_F(CookieTest, BadCookiesAreRefused) {
   EXPECT_FALSE(m.SetCookie("h.test", "big=" + std::string(4097, 'v')));
   EXPECT_FALSE(m.SetCookie("h.test", std::string("bad=a\rb", 7)));
   for (int i = 0; i < 60; ++i) m.SetCookie("h.test", "n" + std::to_string(i) + "=1; Path=/");
-  EXPECT_EQ(m.Cookies().size(), TCookieManager::kMaxCookiesPerDomain);
+  EXPECT_EQ(m.Count(), TCookieManager::kMaxCookiesPerDomain);
+  EXPECT_EQ(m.GetCookieHeader("h.test", "/", false).rfind("n10=1; n11=1", 0), 0u) << "the oldest ones made room";
+}
+
+TEST_F(CookieTest, APublicSuffixIsNoCookieDomain) {
+  const struct {
+    const char* authority;
+    const char* header;
+    bool stored;
+  } cases[] = {
+      {"a.example.com", "all=1; Domain=com; Path=/", false},
+      {"a.example.com", "all=2; Domain=.COM; Path=/", false},
+      {"shop.example.co.uk", "all=3; Domain=co.uk; Path=/", false},
+      {"me.github.io", "all=4; Domain=github.io; Path=/", false},
+      {"www.example.test", "all=5; Domain=test; Path=/", false},
+      {"a.example.com", "site=1; Domain=example.com; Path=/", true},
+      // The suffix itself as the host: a cookie of that host alone.
+      {"github.io", "own=1; Domain=github.io; Path=/", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.SetCookie(c.authority, c.header), c.stored) << c.authority << " " << c.header;
+  EXPECT_EQ(m.GetCookieHeader("other.com", "/", true), "");
+  EXPECT_EQ(m.GetCookieHeader("b.example.com", "/", true), "site=1");
+  EXPECT_EQ(m.GetCookieHeader("github.io", "/", true), "own=1");
+  EXPECT_EQ(m.GetCookieHeader("you.github.io", "/", true), "");
+}
+
+TEST_F(CookieTest, TheStoreKeepsOneCollectionPerDomain) {
+  ASSERT_TRUE(m.SetCookie("www.b.test", "x=1; Path=/"));
+  ASSERT_TRUE(m.SetCookie("www.a.test", "y=2; Domain=A.test; Path=/p"));
+  ASSERT_TRUE(m.SetCookie("www.a.test", "Y=3; Domain=a.test; Path=/p"));  // the same cookie again
+  ASSERT_TRUE(m.SetCookie("www.a.test", "y=4; Domain=a.test; Path=/q"));  // another path: another cookie
+  EXPECT_EQ(m.DomainKeys(), (std::vector<AnsiString>{"a.test", "www.b.test"}));
+  std::lock_guard lock(m.Lock());
+  TCookieCollection* a = m.FindDomain("A.TEST");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->Count(), 2);
+  EXPECT_EQ(a->FindByName("y")->Value, "3");
+  EXPECT_EQ(a->Find("y", "/q")->Value, "4");
+  EXPECT_EQ(m.FindDomain("c.test"), nullptr);
+
+  TCookie* made = m.GetOrAddCookie("c.test", "new");
+  EXPECT_EQ(made, m.GetOrAddCookie("C.test", "NEW"));
+  EXPECT_EQ(made->Domain, "c.test");
+  EXPECT_EQ(m.FindDomain("c.test")->Count(), 1);
+
+  // AssignTo copies every field of the cookie.
+  TCookie* source = a->FindByName("y");
+  source->Expires = 50000.5;
+  source->Secure = true;
+  made->Assign(source);
+  EXPECT_EQ(made->Name, "Y");
+  EXPECT_EQ(made->Value, "3");
+  EXPECT_EQ(made->Path, "/p");
+  EXPECT_EQ(made->Domain, "a.test");
+  EXPECT_EQ(made->Expires, 50000.5);
+  EXPECT_TRUE(made->Secure);
+  EXPECT_FALSE(made->HostOnly);
+  TCookieCollection other;
+  EXPECT_THROW(other.Assign(source), EConvertError);
 }
 
 }  // namespace

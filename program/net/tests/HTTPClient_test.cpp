@@ -156,6 +156,9 @@ TEST_F(HttpClientTest, ResponseBodies) {
       {"deflate raw", {Response(net_fixtures::Deflate(alphabet, true), "Content-Encoding: deflate\r\n")}, true, alphabet},
       {"unknown encoding is plain", {Response("xyz", "Content-Encoding: br\r\n")}, true, "xyz"},
       {"short body", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"}, false, ""},
+      {"two different lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde"}, false, ""},
+      {"a list of different lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 3, 5\r\n\r\nabcde"}, false, ""},
+      {"the same length twice", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 3,3\r\n\r\nabc"}, true, "abc"},
       {"negative length", {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabcde"}, false, ""},
       {"length over the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"}, false, "", 1000},
       {"body over the limit without a length", {"HTTP/1.0 200 OK\r\n\r\n" + big}, false, "", 1000},
@@ -198,6 +201,110 @@ TEST_F(HttpClientTest, ATimeOutMidBodyFailsWithItsState) {
   EXPECT_FALSE(Get(server.Url("/slow"), body));
   EXPECT_EQ(client.State(), THTTPClient::stTimedOut);
   EXPECT_FALSE(client.Connection().Connected());
+}
+
+TEST_F(HttpClientTest, AWholeTransferEndsByItsDeadline) {
+  // Every byte comes well within the time-out of a wait, yet the whole would take seconds (a
+  // TLS record of 2000 bytes, more than the watchdog allows: a read that waited for the whole
+  // record would hang the test).
+  enum class Send { Everything, BodyOnly, BodyUntilClose };
+  const struct {
+    const char* name;
+    bool tls;
+    Send trickled;
+    size_t bodySize;
+  } cases[] = {
+      {"trickled head", false, Send::Everything, 60},
+      {"trickled body", false, Send::BodyOnly, 60},
+      {"trickled body without a length", false, Send::BodyUntilClose, 60},
+      {"one TLS record trickled", true, Send::Everything, 2000},
+  };
+  for (const auto& c : cases) {
+    const std::string body(c.bodySize, 'b');
+    const std::string response = Response(body);
+    Server server(
+        [&](Connection& conn, int) {
+          Request r;
+          if (!conn.ReadRequest(r)) return;
+          if (c.trickled == Send::Everything) {
+            conn.Trickle(response, 50);
+          } else if (c.trickled == Send::BodyOnly) {
+            if (conn.Send(response.substr(0, response.size() - body.size()))) conn.Trickle(body, 50);
+          } else if (conn.Send("HTTP/1.0 200 OK\r\n\r\n")) {
+            conn.Trickle(body, 50);
+          }
+        },
+        c.tls ? &LocalhostCredentials() : nullptr);
+    client.Timeout = 4000;
+    client.TotalTimeout = 800;
+    std::string received;
+    const std::string url = c.tls ? "https://localhost:" + std::to_string(server.Port()) + "/" : server.Url("/");
+    EXPECT_FALSE(Get(url, received)) << c.name;
+    EXPECT_EQ(client.State(), THTTPClient::stTimedOut) << c.name;
+    EXPECT_NE(client.ErrorText().find("time limit of 0.8 s"), std::string::npos) << c.name << ": " << client.ErrorText();
+    EXPECT_FALSE(client.Connection().Connected()) << c.name;
+  }
+
+  // The limit grows with the body's length at the minimum rate: 8000 bytes at 2000 bytes a
+  // second give 4 s more, and the two seconds this body takes pass.
+  Server sized([](Connection& conn, int) {
+    Request r;
+    if (!conn.ReadRequest(r)) return;
+    const std::string piece(2000, 's');
+    conn.SendPieces({"HTTP/1.1 200 OK\r\nContent-Length: 8000\r\n\r\n" + piece, piece, piece, piece}, 500);
+  });
+  client.TotalTimeout = 1000;
+  client.MinimumRate = 2000;
+  std::string received;
+  EXPECT_TRUE(Get(sized.Url("/"), received)) << client.ErrorText();
+  EXPECT_EQ(received.size(), 8000u);
+}
+
+TEST_F(HttpClientTest, ErrorsNameTheProxyOrTheAddressAtFault) {
+  Server refusingProxy([](Connection& c, int) {
+    c.ReadHead();
+    c.Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n");
+  });
+  Server socks([](Connection& c, int) {
+    c.ReadExactly(3);
+    c.Send(std::string("\x05\x00", 2));
+    c.ReadExactly(4 + 1 + 11 + 2);  // connect to origin.test:80 by name
+    c.Send(std::string("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+  });
+  const std::string refused = std::to_string(testnet::UnusedPort());
+  const std::string http = std::to_string(refusingProxy.Port());
+  const std::string socksPort = std::to_string(socks.Port());
+  auto proxy = [](TFSProxyType type, const std::string& port) {
+    TFSProxyInfo info;
+    info.ProxyType = type;
+    info.Host = "127.0.0.1";
+    info.Port = port;
+    return info;
+  };
+  const struct {
+    const char* name;
+    TFSProxyInfo proxy;
+    std::string url;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"407", proxy(ptHttp, http), "http://origin.test/x",
+       {"HTTP proxy 127.0.0.1:" + http, "refused the tunnel to origin.test:80", "407 Proxy Authentication Required"}},
+      {"refused proxy port", proxy(ptHttp, refused), "http://origin.test/x",
+       {"cannot connect to the HTTP proxy 127.0.0.1:" + refused, "connection refused"}},
+      {"SOCKS refusal", proxy(ptSocks5, socksPort), "http://origin.test/x",
+       {"SOCKS5 proxy 127.0.0.1:" + socksPort, "Connection refused."}},
+      {"another scheme", {}, "ftp://origin.test/x", {"'ftp' is not supported", "only http and https"}},
+      {"no address at all", {}, "origin.test/x", {"'origin.test/x' is not an http or https address"}},
+  };
+  for (const auto& c : cases) {
+    THTTPClient fresh;
+    fresh.Timeout = 3000;
+    fresh.Connection().Proxy().SetProxyInfo(c.proxy);
+    TStringStream stream;
+    EXPECT_FALSE(fresh.GetToStream(c.url, "", stream)) << c.name;
+    for (const std::string& part : c.said)
+      EXPECT_NE(fresh.ErrorText().find(part), std::string::npos) << c.name << ": " << fresh.ErrorText();
+  }
 }
 
 TEST_F(HttpClientTest, KeepAliveReusesTheConnectionAndConnectionCloseEndsIt) {
@@ -405,6 +512,56 @@ TEST_F(DownloadTest, FilesAppearOnlyWhenComplete) {
   EXPECT_FALSE(client.DownloadToFile(server.Url("/short"), "", File("kept.bin"), false));
   EXPECT_EQ(fs::file_size(File("kept.bin")), 11u);
   for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path().extension(), ".bin") << entry.path();
+}
+
+TEST_F(DownloadTest, TheTemporaryFileFollowsNoLinkAndNothingThatAppearsIsReplaced) {
+  std::mutex mutex;
+  std::string appearing;  // made by the server while the answer is on its way; guarded by mutex
+  Server server(Answer([&](const Request&) {
+    std::lock_guard lock(mutex);
+    if (!appearing.empty()) platform::testing::WriteTextFile(appearing, "someone else's");
+    return Response("downloaded");
+  }));
+  // A link where the temporary file would go: it is neither followed nor removed.
+  const std::string victim = File("victim.txt");
+  platform::testing::WriteTextFile(victim, "untouched");
+  fs::create_symlink(victim, File("linked.bin.part"));
+  ASSERT_TRUE(client.DownloadToFile(server.Url("/a"), "", File("linked.bin"), false)) << client.ErrorText();
+  EXPECT_EQ(client.SavedFileName(), File("linked.bin"));
+  std::ifstream in(File("linked.bin"));
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "downloaded");
+  std::ifstream victimIn(victim);
+  std::getline(victimIn, content);
+  EXPECT_EQ(content, "untouched");
+  EXPECT_TRUE(fs::is_symlink(File("linked.bin.part")));
+
+  // A file that appears at the name during the download is kept; the download takes the
+  // next free name. One that was there from the start is the one to replace.
+  {
+    std::lock_guard lock(mutex);
+    appearing = File("setup.exe");
+  }
+  platform::testing::WriteTextFile(File("setup (2).exe"), "taken too");
+  ASSERT_TRUE(client.DownloadToFile(server.Url("/b"), "", File("setup.exe"), false)) << client.ErrorText();
+  EXPECT_EQ(client.SavedFileName(), File("setup (3).exe"));
+  std::ifstream kept(File("setup.exe"));
+  std::getline(kept, content);
+  EXPECT_EQ(content, "someone else's");
+  std::ifstream saved(File("setup (3).exe"));
+  std::getline(saved, content);
+  EXPECT_EQ(content, "downloaded");
+  {
+    std::lock_guard lock(mutex);
+    appearing.clear();
+  }
+  ASSERT_TRUE(client.DownloadToFile(server.Url("/c"), "", File("setup.exe"), false));
+  EXPECT_EQ(client.SavedFileName(), File("setup.exe"));
+  EXPECT_EQ(fs::file_size(File("setup.exe")), 10u);
+  int parts = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) parts += entry.path().extension() == ".part";
+  EXPECT_EQ(parts, 1);  // the link, still there: no temporary file is left behind
 }
 
 TEST_F(DownloadTest, TheCacheAsksOncePerDayWithIfModifiedSince) {

@@ -109,6 +109,8 @@ Server::Handler Origin() {
       std::string response;
       if (r.target == "/file") {
         response = "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: keep-alive\r\n\r\nhello world";
+      } else if (r.target == "/two-lengths") {
+        response = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 11\r\n\r\nhello world";
       } else if (r.target == "/big") {
         response = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'b');
       } else if (r.target == "/stall") {
@@ -134,23 +136,30 @@ TEST_F(HttpFetchTest, WritesTheBodyOrNothingWithAReason) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(ReadAll(out), "hello world");
   fs::remove(out);
+  const std::string unused = std::to_string(testnet::UnusedPort());
   const struct {
     const char* name;
     std::vector<std::string> options;
     std::string url;
+    std::string said;
   } failures[] = {
-      {"404", {}, origin.Url("/missing")},
-      {"too big", {"--max-bytes", "1000"}, origin.Url("/big")},
-      {"stalled", {"--timeout", "300"}, origin.Url("/stall")},
-      {"refused", {}, "http://127.0.0.1:" + std::to_string(testnet::UnusedPort()) + "/"},
-      {"TLS name", {}, "https://127.0.0.2:" + std::to_string(secure.Port()) + "/file"},
-      {"not a URL", {}, "ftp://127.0.0.1/x"},
-      {"bad option", {"--proxy", "gopher://x:1"}, origin.Url("/file")},
+      {"404", {}, origin.Url("/missing"), "404"},
+      {"too big", {"--max-bytes", "1000"}, origin.Url("/big"), "too large"},
+      {"stalled", {"--timeout", "300"}, origin.Url("/stall"), "timed out"},
+      {"refused", {}, "http://127.0.0.1:" + unused + "/", "cannot connect to 127.0.0.1:" + unused},
+      {"TLS name", {}, "https://127.0.0.2:" + std::to_string(secure.Port()) + "/file", "127.0.0.2"},
+      {"not a URL", {}, "ftp://127.0.0.1/x", "the address scheme 'ftp' is not supported"},
+      {"bad option", {"--proxy", "gopher://x:1"}, origin.Url("/file"), "bad proxy"},
+      {"two lengths", {}, origin.Url("/two-lengths"), "two different lengths"},
+      {"refused proxy",
+       {"--proxy", "http://127.0.0.1:" + unused},
+       origin.Url("/file"),
+       "cannot connect to the HTTP proxy 127.0.0.1:" + unused},
   };
   for (const auto& f : failures) {
     r = Fetch(f.options, f.url);
     EXPECT_EQ(r.exitCode, 1) << f.name;
-    EXPECT_FALSE(r.errors.empty()) << f.name;
+    EXPECT_NE(r.errors.find(f.said), std::string::npos) << f.name << ": " << r.errors;
     EXPECT_FALSE(fs::exists(out)) << f.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << f.name;  // stderr.txt
   }
@@ -173,6 +182,10 @@ TEST_F(HttpFetchTest, PassesThroughTinyproxyWithBasicAuth) {
   r = Fetch({"--proxy", "http://user:wrong@127.0.0.1:" + std::to_string(port)}, origin.Url("/file"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_NE(r.errors.find("the HTTP proxy 127.0.0.1:" + std::to_string(port) + " refused the tunnel"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("Unauthorized"), std::string::npos) << r.errors;  // tinyproxy's refusal
 }
 
 TEST_F(HttpFetchTest, PassesThroughMicrosocks) {

@@ -378,6 +378,51 @@ TEST_F(HttpGetTest, ASilentServerGivesThreeAndPlainHttpIsRefusedWhenHttpsIsRequi
   EXPECT_EQ(origin.Connections(), 0);
 }
 
+TEST_F(HttpGetTest, ATrickledAnswerEndsByTheTransfersTimeLimit) {
+  // Each byte well within the client's time-out of a wait; the whole answer would take 10 s.
+  const std::string body = "<?xml version=\"1.0\"?><r><WhatNews><i><Version>2.6.0.0</Version></i></WhatNews></r>";
+  Server trickling([&](Connection& c, int) {
+    Request request;
+    if (c.ReadRequest(request))
+      c.Trickle("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, 50);
+  });
+  THttpGet get;
+  get.TotalTimeoutMs = 800;
+  uint8_t result = 0;
+  get.GetXML(trickling.Url(), "", [&](TObject*, uint8_t r, IXMLDocumentPtr) { result = r; });
+  ASSERT_TRUE(PumpUntil([&] { return result != 0; }));
+  EXPECT_EQ(result, 3);
+}
+
+TEST_F(HttpGetTest, ADownloadKeepsAFileThatAppearedAtItsName) {
+  const fs::path folder = fs::temp_directory_path() / ("brantwell-httpget-appear-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string target = (folder / "setup.bin").string();
+  Server origin([&](Connection& c, int) {
+    Request request;
+    if (!c.ReadRequest(request)) return;
+    std::ofstream(target) << "someone else's";
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nsetup");
+  });
+  THttpGet get;
+  uint8_t result = 0;
+  std::string savedAs;
+  get.GetFile(
+      origin.Url("/setup.bin"), "", target, nullptr,
+      [&](TObject*, uint8_t r, const AnsiString& name) {
+        result = r;
+        savedAs = name;
+      },
+      0, false);
+  ASSERT_TRUE(PumpUntil([&] { return result != 0; }));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(savedAs, (folder / "setup (2).bin").string());
+  EXPECT_EQ(fs::file_size(target), 14u);
+  EXPECT_EQ(fs::file_size(savedAs), 5u);
+  std::error_code error;
+  fs::remove_all(folder, error);
+}
+
 TEST_F(HttpGetTest, AFileArrivesWithProgressAndCancelByOwnerOrMethod) {
   const std::string body(50000, 'f');
   Server origin([&](Connection& c, int) {

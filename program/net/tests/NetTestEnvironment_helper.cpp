@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/winsock/WinSock.h"
+#include "program/net/HttpThreadPool.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ class NetEnvironment : public ::testing::Environment {
     m_trust = std::make_unique<testnet::TrustedAuthority>(TestAuthority());
   }
   void TearDown() override {
+    // As StopNetwork does: the pool's sessions end while the TLS engine is whole.
+    ShutdownHttpThreadPool();
     m_trust.reset();
     WSACleanup();
   }
