@@ -11,6 +11,8 @@
 #include "program/controls/FSListView.h"
 #include "program/controls/SkinnedControl.h"
 #include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Drag.h"
 
 using namespace platform;
 
@@ -293,6 +295,7 @@ void TFSCustomListView::CNNotify(TWMNotify& m) {
         if (OnItemChecked && wasChecked && !isChecked) OnItemChecked(this, item, false);
         if (OnItemChecked && !wasChecked && isChecked) OnItemChecked(this, item, true);
       }
+      if (FActionLink && !ComponentState().Contains(csDesigning)) FActionLink->Execute(this);
       return;
     }
     case LVN_INSERTITEM:
@@ -388,6 +391,9 @@ void TFSCustomListView::CNNotify(TWMNotify& m) {
           CopyText(text, tip->pszText, tip->cchTextMax);
         }
       }
+      // The tip of OnInfoTip is the program's hint, shown where the pointer rests (CM_HINTSHOW
+      // asks for its text).
+      if (OnInfoTip) Application->ActivateHint(Mouse->CursorPos());
       return;
     }
     default: return;
