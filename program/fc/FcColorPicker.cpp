@@ -388,6 +388,10 @@ void TFcColorPicker::MouseDown(TMouseButton button, TShiftState shift, int x, in
     if (index == FcCellMoreColors) {
       SetHotIndex(FcCellNothing);
       Repaint();
+      // The press has opened the dialog: letting the button go (over the drop-down, which the
+      // dialog leaves usable) is no click of the picker, which would close the drop-down with
+      // the colour it had before the dialog.
+      FControlState.Exclude(csClicked);
       ShowColorDialog();
     } else if (index != FcCellDead && index != FcCellNothing) {
       SetSelectedIndex(index);

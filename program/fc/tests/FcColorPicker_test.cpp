@@ -301,9 +301,9 @@ TEST_F(FcColorPickerTest, MoreColoursRunsTheColourDialog) {
   EXPECT_EQ(p->CustomColor(), Rgb(10, 20, 30));
   EXPECT_EQ(custom->Colors()->Strings(0), "ColorA=000ABC");
   EXPECT_EQ(changes, 1);
-  // One for the custom swatch, one for the button-up of this click (a modal dialog would
-  // have taken the button-up).
-  EXPECT_EQ(clicks, 2);
+  // One, for the custom swatch: the button coming up after the press that opened the dialog
+  // is no click (it would close a drop-down with the colour it had before).
+  EXPECT_EQ(clicks, 1);
   EXPECT_EQ(p->HotIndex(), FcCellNothing);
 
   // The custom colours component may go first.
