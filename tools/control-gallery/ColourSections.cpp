@@ -100,26 +100,6 @@ TFcColorEdit* MakeGalleryColourEdit(TComponent* owner, TWinControl* parent) {
 
 namespace {
 
-// A picture of the screen area `area` as the top-level windows show it, bottom first.
-testing::Image ScreenArea(const RECT& area, const std::vector<HWND>& windowsBottomFirst) {
-  testing::Image image;
-  image.width = area.right - area.left;
-  image.height = area.bottom - area.top;
-  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0xFFFFFF);
-  for (HWND hwnd : windowsBottomFirst) {
-    if (!hwnd || !IsWindowVisible(hwnd)) continue;
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    const testing::Image window = testing::ReadWindow(hwnd, true);
-    for (int y = 0; y < window.height; ++y)
-      for (int x = 0; x < window.width; ++x) {
-        const int sx = r.left + x - area.left, sy = r.top + y - area.top;
-        if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
-        image.pixels[static_cast<size_t>(sy) * image.width + sx] = window.At(x, y) & 0xFFFFFF;
-      }
-  }
-  return image;
-}
 
 // Runs `step` from inside the next nested loop (a drop-down's, a modal form's).
 void WhenLooping(std::function<void()> step) {
@@ -161,7 +141,7 @@ const GallerySectionRegistration kDropDown("colours", "Colour drop-down", [](Gal
     RECT area{std::min({field.left, popup.left, hintRect.left}) - 8, field.top - 8,
               std::max({field.right, popup.right, hintRect.right}) + 8,
               std::max(popup.bottom, hintRect.bottom) + 8};
-    s.AddShot("open, a hot cell and its hint", ScreenArea(area, {s.Form()->Handle(), dropDown, hint}));
+    s.AddShot("open, a hot cell and its hint", GalleryScreenArea(area, {s.Form()->Handle(), dropDown, hint}));
     testing::KeyPress(VK_ESCAPE);
   });
   edit->DropDown();
@@ -232,7 +212,7 @@ const GallerySectionRegistration kDialog("colours", "More Colors...: the colour 
       s.Settle(100);
       RECT r{};
       GetWindowRect(dialog->Handle(), &r);
-      s.AddShot("opened by More Colors..., a basic colour chosen", ScreenArea(r, {dialog->Handle()}));
+      s.AddShot("opened by More Colors..., a basic colour chosen", GalleryScreenArea(r, {dialog->Handle()}));
       const TPoint ok = ScreenCentre(dialog->OkButton(), dialog->OkButton()->ClientRect());
       testing::MouseMove(POINT{ok.X, ok.Y});
       testing::Click(POINT{ok.X, ok.Y});
@@ -254,7 +234,7 @@ const GallerySectionRegistration kDialog("colours", "More Colors...: the colour 
     GetWindowRect(edit->Handle(), &field);
     const RECT area{std::min(field.left, popup.left) - 8, field.top - 8, std::max(field.right, popup.right) + 8,
                     popup.bottom + 8};
-    s.AddShot("opened again: the custom swatch", ScreenArea(area, {s.Form()->Handle(), picker->Parent()->Handle()}));
+    s.AddShot("opened again: the custom swatch", GalleryScreenArea(area, {s.Form()->Handle(), picker->Parent()->Handle()}));
     testing::KeyPress(VK_ESCAPE);
   });
   edit->DropDown();
