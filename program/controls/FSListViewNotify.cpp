@@ -437,7 +437,8 @@ void TFSCustomListView::GetDispInfo(TFSListItem* item, LVITEMA& info) {
 }
 
 void TFSCustomListView::Delete(TFSListItem* item) {
-  if (!item || item->FProcessedDeleting || Items()->Moving()) return;
+  // The collection itself, not Items(): while the view frees it, no new one may be made.
+  if (!item || item->FProcessedDeleting || (FListItems && FListItems->Moving())) return;
   if (FEditingIndex != -1 && FEditingItem == item) Perform(LVM_EDITLABELA, static_cast<WPARAM>(-1), 0);
   if (OnDeletion) OnDeletion(this, item);
   item->FProcessedDeleting = true;

@@ -80,6 +80,15 @@ TEST_F(ListItems, ItemsAddedBeforeTheWindowExistsReachItWithTheirValues) {
   EXPECT_FALSE(view->Items()->Item(0)->Checked());
 }
 
+// A view that never had its window frees the items it kept for it.
+TEST_F(ListItems, AViewFreedBeforeItsWindowFreesItsItems) {
+  auto* view = new TestListView(nullptr);
+  AddItem(view, "a", {"1"});
+  AddItem(view, "b");
+  EXPECT_EQ(view->Items()->Count(), 2);
+  delete view;  // the sanitizers see any item left or touched after it went
+}
+
 TEST_F(ListItems, DeletionsFireOnDeletionOnceEachLastFirstOnClear) {
   TestListView* view = MakeView();
   for (const char* name : {"a", "b", "c", "d"}) AddItem(view, name);
