@@ -23,13 +23,16 @@ namespace {
 
 constexpr int kPhotos = 200;
 
-// The photos, written once into a folder of their own (each a little different).
-const std::vector<std::filesystem::path>& Photos() {
-  static const std::vector<std::filesystem::path> photos = [] {
+// The photos, written once into a folder of their own (each a little different); the folder
+// goes when the benchmark program ends.
+struct PhotoFolder {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brantwell-photos-bench-" + std::to_string(::getpid()));
+  std::vector<std::filesystem::path> paths;
+
+  PhotoFolder() {
     InitImaging();
-    const auto folder = std::filesystem::temp_directory_path() / ("brantwell-photos-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::vector<std::filesystem::path> paths;
     constexpr int width = 1920, height = 1080;
     for (int i = 0; i < kPhotos; ++i) {
       std::unique_ptr<TGPBitmap> bitmap(new TGPBitmap(width, height, PixelFormat32bppARGB));
@@ -49,9 +52,18 @@ const std::vector<std::filesystem::path>& Photos() {
       paths.push_back(folder / ("photo" + std::to_string(i) + ".jpg"));
       stream.SaveToFile(AnsiString(paths.back().string()));
     }
-    return paths;
-  }();
-  return photos;
+  }
+  ~PhotoFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+  }
+  PhotoFolder(const PhotoFolder&) = delete;
+  PhotoFolder& operator=(const PhotoFolder&) = delete;
+};
+
+const std::vector<std::filesystem::path>& Photos() {
+  static const PhotoFolder photos;
+  return photos.paths;
 }
 
 void BM_PhotoThumbnails120(benchmark::State& state) {

@@ -154,6 +154,12 @@ void TAnimate::Reset() {
 }
 
 void TAnimate::Dispatch(TMessage& message) {
+  if (message.Msg == CN_CTLCOLORSTATIC) {
+    // A transparent clip asks its parent for the background: it is the control's Color.
+    SetBkColor(reinterpret_cast<HDC>(message.WParam), ColorToRGB(Color()));
+    message.Result = reinterpret_cast<LRESULT>(Brush()->Handle());
+    return;
+  }
   if (message.Msg == CN_COMMAND) {
     TWMCommand command(message);
     if (command.NotifyCode == ACN_START) {

@@ -65,7 +65,9 @@ void TBrush::SetHandle(HBRUSH value) {
 
 void TBrush::SetColor(TColor value) {
   TGraphicsObjectLock lock(OwnerCriticalSection());
-  if (FColor == value) return;
+  // Choosing a colour makes a clear brush solid again, also when the colour stays: a fill
+  // after a transparent text must paint.
+  if (FColor == value && FStyle != bsClear) return;
   FColor = value;
   if (FStyle == bsClear) FStyle = bsSolid;
   Change();

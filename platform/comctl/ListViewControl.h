@@ -196,6 +196,15 @@ class ListView {
   // Any notification of the header: only its HDN_ codes carry an NMHEADER.
   void OnHeaderNotify(const NMHDR* header);
 
+  // ---- info tips (ListViewInfoTip.cpp)
+  // The pointer moved: entering an item starts its hover.
+  void TrackInfoTip(POINT pt);
+  // The pointer rested: the parent is asked for the item's tip, which is shown when given.
+  void AskInfoTip(POINT pt);
+  void ShowInfoTip(const std::u16string& text, POINT pt);
+  void HideInfoTip();
+  const std::u16string& InfoTipText() const { return m_tipText; }
+
   HWND m_hwnd;
   HWND m_header = nullptr;
   std::vector<Row> m_rows;
@@ -275,6 +284,11 @@ class ListView {
   UINT m_dispState = 0;
   UINT m_dispStateMask = 0;
   bool m_inNotifyChange = false;
+  // Info tip: the item the pointer is on, and the tip window showing with its text.
+  int m_tipRow = -1;
+  bool m_tipAsked = false;
+  HWND m_tip = nullptr;
+  std::u16string m_tipText;
 };
 
 }  // namespace platform::listview_detail

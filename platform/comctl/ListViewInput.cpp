@@ -30,7 +30,7 @@ void ListView::SetHot(int row) {
   InvalidateRow(old);
   InvalidateRow(row);
   if (row >= 0) {
-    const bool hover = (m_exStyle & LVS_EX_TRACKSELECT) != 0;
+    const bool hover = (m_exStyle & (LVS_EX_TRACKSELECT | LVS_EX_INFOTIP)) != 0;
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | (hover ? TME_HOVER : 0U), m_hwnd,
                           m_hoverTime < 0 ? HOVER_DEFAULT : static_cast<DWORD>(m_hoverTime)};
     TrackMouseEvent(&track);
@@ -77,6 +77,7 @@ void ListView::SelectByKey(int row) {
 }
 
 void ListView::OnButtonDown(bool right, POINT pt, bool dblclk) {
+  HideInfoTip();
   if (m_edit) EndEdit(false);
   KillTimer(m_hwnd, kEditTimer);
   m_editAfterTimer = -1;
@@ -150,6 +151,7 @@ void ListView::OnMouseMove(POINT pt, WPARAM keys) {
     const UINT hit = HitTest(pt, &row, &subItem);
     SetHot(row >= 0 && (hit & LVHT_ONITEM) ? row : -1);
   }
+  if (!m_pending.active) TrackInfoTip(pt);
   if (!m_pending.active || m_pending.dragged) {
     if (m_marquee) {
       m_marqueeTo = POINT{pt.x + m_scrollX, pt.y + m_scrollY};

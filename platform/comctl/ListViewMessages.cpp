@@ -576,6 +576,7 @@ LRESULT ListView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetState(m_hot, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         m_anchor = m_hot;
       }
+      AskInfoTip(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_PRINTCLIENT: {
       RECT client;
@@ -642,6 +643,9 @@ LRESULT ListView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;
     case WM_MOUSELEAVE:
       if (m_exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE)) SetHot(-1);
+      HideInfoTip();
+      m_tipRow = -1;
+      m_tipAsked = false;
       return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != m_hwnd) {
@@ -666,10 +670,14 @@ LRESULT ListView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_edit) EndEdit(false);
       OnScroll(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
       return 0;
-    case WM_KEYDOWN: OnKeyDown(wParam); return 0;
+    case WM_KEYDOWN:
+      HideInfoTip();
+      OnKeyDown(wParam);
+      return 0;
     case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_DESTROY:
+      HideInfoTip();
       m_inDestroy = true;
       if (m_edit) EndEdit(true);
       m_redraw = false;

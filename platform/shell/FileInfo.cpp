@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/PictureReader.h"
 #include "platform/gdi/WinGdi.h"
@@ -113,37 +116,92 @@ struct MimeDatabase {
 
 // ---- the icon theme ---------------------------------------------------------------------------
 
-// The PNG files of one icon name in a theme, by size.
-using IconFiles = std::vector<std::pair<int, std::string>>;
+// One folder of icons of a theme, as its index.theme describes it.
+struct IconFolder {
+  std::string path;
+  int size = 0;
+  bool scalable = false;  // Type=Scalable: its SVG pictures draw at any size
+};
 
-// Searches the size folders ("16x16/mimetypes/x.png" ...) of Adwaita, then hicolor, in every
-// data folder; symbolic variants are not used.
+// One picture of an icon name.
+struct IconFile {
+  std::string path;
+  int size = 0;      // the folder's nominal size
+  bool svg = false;
+};
+using IconFiles = std::vector<IconFile>;
+
+// Reads a theme's index.theme: its listed folders with their Size, Type and Scale (folders for
+// other scales than 1 are left out). Empty when the file is missing or lists nothing.
+std::vector<IconFolder> ReadThemeIndex(const std::string& root) {
+  std::ifstream in(root + "/index.theme");
+  std::vector<std::string> listed;
+  std::map<std::string, std::map<std::string, std::string>> sections;
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    sections[section][line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  std::stringstream directories(sections["Icon Theme"]["Directories"]);
+  for (std::string dir; std::getline(directories, dir, ',');)
+    if (!dir.empty()) listed.push_back(dir);
+  std::vector<IconFolder> folders;
+  for (const std::string& dir : listed) {
+    auto& keys = sections[dir];
+    if (!keys.count("Size")) continue;
+    if (keys.count("Scale") && std::atoi(keys["Scale"].c_str()) != 1) continue;
+    folders.push_back({root + "/" + dir, std::atoi(keys["Size"].c_str()), keys["Type"] == "Scalable"});
+  }
+  return folders;
+}
+
+// A theme without an index: its "NxN/context" folders at N pixels and "scalable/context" ones.
+std::vector<IconFolder> ScanTheme(const std::string& root) {
+  std::vector<IconFolder> folders;
+  DIR* dir = ::opendir(root.c_str());
+  if (!dir) return folders;
+  while (dirent* entry = ::readdir(dir)) {
+    int width = 0, height = 0;
+    char rest = 0;
+    const bool scalable = std::strcmp(entry->d_name, "scalable") == 0;
+    if (!scalable && (std::sscanf(entry->d_name, "%dx%d%c", &width, &height, &rest) != 2 || width != height || width <= 0))
+      continue;
+    const std::string sizeFolder = root + "/" + entry->d_name;
+    DIR* contexts = ::opendir(sizeFolder.c_str());
+    if (!contexts) continue;
+    while (dirent* context = ::readdir(contexts))
+      if (context->d_name[0] != '.') folders.push_back({sizeFolder + "/" + context->d_name, width, scalable});
+    ::closedir(contexts);
+  }
+  ::closedir(dir);
+  return folders;
+}
+
+// The freedesktop icon lookup over Adwaita, then hicolor, in every data folder: the pictures of
+// an icon name come from the first theme that has it (PNG in every folder, SVG in scalable
+// ones); symbolic variants are not used.
 class IconTheme {
  public:
   explicit IconTheme(const std::vector<std::string>& folders) {
     for (const char* theme : {"Adwaita", "hicolor"}) {
       for (const std::string& folder : folders) {
         const std::string root = folder + "/icons/" + theme;
-        DIR* dir = ::opendir(root.c_str());
-        if (!dir) continue;
-        while (dirent* entry = ::readdir(dir)) {
-          int width = 0, height = 0;
-          char rest = 0;
-          if (std::sscanf(entry->d_name, "%dx%d%c", &width, &height, &rest) != 2 || width != height || width <= 0)
-            continue;
-          const std::string sizeFolder = root + "/" + entry->d_name;
-          DIR* contexts = ::opendir(sizeFolder.c_str());
-          if (!contexts) continue;
-          while (dirent* context = ::readdir(contexts))
-            if (context->d_name[0] != '.') m_folders.push_back({theme, width, sizeFolder + "/" + context->d_name});
-          ::closedir(contexts);
-        }
-        ::closedir(dir);
+        struct stat info{};
+        if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        std::vector<IconFolder> found = ReadThemeIndex(root);
+        if (found.empty()) found = ScanTheme(root);
+        for (IconFolder& f : found) m_folders.push_back({theme, std::move(f)});
       }
     }
   }
 
-  // The files of the first theme that has the name.
   const IconFiles& Find(const std::string& name) {
     auto found = m_cache.find(name);
     if (found != m_cache.end()) return found->second;
@@ -151,10 +209,12 @@ class IconTheme {
     std::string theme;
     for (const Folder& folder : m_folders) {
       if (!files.empty() && folder.theme != theme) break;
-      const std::string path = folder.path + "/" + name + ".png";
-      if (IsFile(path)) {
+      for (const bool svg : {false, true}) {
+        if (svg && !folder.folder.scalable) continue;
+        const std::string path = folder.folder.path + "/" + name + (svg ? ".svg" : ".png");
+        if (!IsFile(path)) continue;
         theme = folder.theme;
-        files.emplace_back(folder.size, path);
+        files.push_back({path, folder.folder.size, svg});
       }
     }
     return m_cache.emplace(name, std::move(files)).first->second;
@@ -163,22 +223,27 @@ class IconTheme {
  private:
   struct Folder {
     std::string theme;
-    int size;
-    std::string path;
+    IconFolder folder;
   };
   std::vector<Folder> m_folders;
   std::map<std::string, IconFiles> m_cache;
 };
 
-// The file of the nearest size: the smallest at least `size`, else the largest.
-const std::string* Nearest(const IconFiles& files, int size) {
-  const std::pair<int, std::string>* best = nullptr;
-  for (const auto& file : files) {
-    if (!best) best = &file;
-    else if (file.first >= size ? (best->first < size || file.first < best->first) : (best->first < size && file.first > best->first))
-      best = &file;
-  }
-  return best ? &best->second : nullptr;
+// The picture to draw at `size` pixels: one made for that size; else a scalable one, drawn at
+// it; else the smallest larger one (shrunk); else the largest (grown). Drawing from a larger
+// or a scalable picture keeps the icon sharp where growing a small one would make it blocky.
+const IconFile* Choose(const IconFiles& files, int size) {
+  const IconFile* best = nullptr;
+  for (const IconFile& file : files)
+    if (!file.svg && file.size == size) return &file;
+  for (const IconFile& file : files)
+    if (file.svg) return &file;
+  for (const IconFile& file : files)
+    if (file.size > size && (!best || file.size < best->size)) best = &file;
+  if (best) return best;
+  for (const IconFile& file : files)
+    if (!best || file.size > best->size) best = &file;
+  return best;
 }
 
 // Straight ARGB pixels scaled to size x size: an area average (in premultiplied terms) when
@@ -234,6 +299,57 @@ HICON IconFromPng(const std::string& path, int size) {
   return IconFromPixels(ScaleIcon(pixels, png.width, png.height, size), size);
 }
 
+struct GObjectRelease {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+struct SurfaceRelease {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoRelease {
+  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+
+// A scalable picture drawn at size x size pixels.
+HICON IconFromSvg(const std::string& path, int size) {
+  GError* error = nullptr;
+  std::unique_ptr<RsvgHandle, GObjectRelease> handle(rsvg_handle_new_from_file(path.c_str(), &error));
+  if (!handle) {
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  std::unique_ptr<cairo_t, CairoRelease> cairo(cairo_create(surface.get()));
+  const RsvgRectangle viewport{0, 0, double(size), double(size)};
+  if (!rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &error)) {
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  cairo_surface_flush(surface.get());
+  // Cairo keeps premultiplied pixels; an icon's are straight.
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  std::vector<uint32_t> pixels(size_t(size) * size);
+  for (int y = 0; y < size; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+    for (int x = 0; x < size; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      if (a == 0) continue;
+      auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+      pixels[size_t(y) * size + x] =
+          a << 24 | straight((p >> 16) & 0xFF) << 16 | straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
+    }
+  }
+  return IconFromPixels(pixels, size);
+}
+
+// The icon of `name` drawn at `size`, or null.
+HICON ThemeIcon(IconTheme& theme, const std::string& name, int size) {
+  const IconFile* file = Choose(theme.Find(name), size);
+  if (!file) return nullptr;
+  return file->svg ? IconFromSvg(file->path, size) : IconFromPng(file->path, size);
+}
+
 // ---- the system image lists --------------------------------------------------------------------
 
 struct ShellIcons {
@@ -253,6 +369,9 @@ struct ShellIcons {
     foldersKey = key;
     mime.emplace(folders);
     theme.emplace(folders);
+    // Other folders, other pictures: the icons already in the lists stay (their indices may be
+    // held), but names are looked up afresh.
+    indexByIcon.clear();
   }
 };
 
@@ -290,6 +409,24 @@ const char16_t* GenericResource(const std::string& type) {
   return u"GenericFile";
 }
 
+// Appends the two sizes of one icon (and destroys them) at one index of both lists: the index,
+// or -1 when either is missing or does not go in (the lists are left as they were).
+int AddToBothLists(ShellIcons& shell, HICON small, HICON large) {
+  int index = -1;
+  if (small && large) {
+    index = ImageList_ReplaceIcon(shell.small, -1, small);
+    if (index >= 0 && ImageList_ReplaceIcon(shell.large, -1, large) != index) {
+      ImageList_Remove(shell.small, index);
+      if (ImageList_GetImageCount(shell.large) > ImageList_GetImageCount(shell.small))
+        ImageList_Remove(shell.large, ImageList_GetImageCount(shell.large) - 1);
+      index = -1;
+    }
+  }
+  if (small) DestroyIcon(small);
+  if (large) DestroyIcon(large);
+  return index;
+}
+
 // The index of the type's icon in both system lists, adding it on first use; -1 when no icon
 // at all is found. Called under the lock.
 int SystemIndex(ShellIcons& shell, const std::string& type, bool open) {
@@ -299,17 +436,10 @@ int SystemIndex(ShellIcons& shell, const std::string& type, bool open) {
   }
   for (const std::string& name : IconNames(*shell.mime, type, open)) {
     if (auto known = shell.indexByIcon.find(name); known != shell.indexByIcon.end()) return known->second;
-    const IconFiles& files = shell.theme->Find(name);
-    if (files.empty()) continue;
-    HICON small = IconFromPng(*Nearest(files, kSmallSize), kSmallSize);
-    HICON large = IconFromPng(*Nearest(files, kLargeSize), kLargeSize);
-    int index = -1;
-    if (small && large) {
-      index = ImageList_ReplaceIcon(shell.small, -1, small);
-      if (index >= 0 && ImageList_ReplaceIcon(shell.large, -1, large) != index) index = -1;
-    }
-    if (small) DestroyIcon(small);
-    if (large) DestroyIcon(large);
+    if (shell.theme->Find(name).empty()) continue;
+    HICON small = ThemeIcon(*shell.theme, name, kSmallSize);
+    HICON large = ThemeIcon(*shell.theme, name, kLargeSize);
+    const int index = AddToBothLists(shell, small, large);
     if (index < 0) continue;  // an unreadable file: try the next name
     shell.indexByIcon.emplace(name, index);
     return index;
@@ -319,13 +449,7 @@ int SystemIndex(ShellIcons& shell, const std::string& type, bool open) {
   if (auto known = shell.indexByIcon.find(key); known != shell.indexByIcon.end()) return known->second;
   HICON small = static_cast<HICON>(LoadImageW(nullptr, resource, IMAGE_ICON, kSmallSize, kSmallSize, 0));
   HICON large = static_cast<HICON>(LoadImageW(nullptr, resource, IMAGE_ICON, kLargeSize, kLargeSize, 0));
-  int index = -1;
-  if (small && large) {
-    index = ImageList_ReplaceIcon(shell.small, -1, small);
-    if (index >= 0 && ImageList_ReplaceIcon(shell.large, -1, large) != index) index = -1;
-  }
-  if (small) DestroyIcon(small);
-  if (large) DestroyIcon(large);
+  const int index = AddToBothLists(shell, small, large);
   if (index >= 0) shell.indexByIcon.emplace(key, index);
   return index;
 }
@@ -379,6 +503,26 @@ Answer GetFileInfo(const std::string& path, DWORD attributes, UINT flags) {
   return answer;
 }
 
+// The icon of a path's type at `size` pixels, or null; the path as for GetFileInfo.
+HICON FileIconAtSize(const std::string& path, int size) {
+  if (path.empty() || size <= 0) return nullptr;
+  struct stat info{};
+  if (::stat(FileSystemPath(path).c_str(), &info) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  std::string name = NormalizeDelimiters(path);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  ShellIcons& shell = Shell();
+  std::lock_guard guard(shell.lock);
+  shell.Refresh();
+  const std::string type = S_ISDIR(info.st_mode) ? "inode/directory" : shell.mime->TypeOf(name);
+  for (const std::string& icon : IconNames(*shell.mime, type, false))
+    if (HICON made = ThemeIcon(*shell.theme, icon, size)) return made;
+  return static_cast<HICON>(LoadImageW(nullptr, GenericResource(type), IMAGE_ICON, size, size, 0));
+}
+
 template <typename Char, size_t N>
 void CopyText(Char (&target)[N], const std::basic_string<Char>& text) {
   const size_t count = std::min(text.size(), N - 1);
@@ -430,4 +574,12 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT 
     DestroyIcon(answer.icon);
   }
   return answer.result;
+}
+
+HICON ExtractFileIconW(LPCWSTR path, int size) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return platform::detail::FileIconAtSize(platform::Utf16ToUtf8(path), size);
 }

@@ -5,8 +5,9 @@
 //
 // A file's icon is the one of its MIME type: the type comes from shared-mime-info's glob
 // patterns (globs2 under each XDG data folder; folders are "inode/directory"), the icon from
-// the desktop icon theme (Adwaita, then hicolor; the PNG of the nearest size), and when the
-// theme has none, from the program's generic icons ("GenericFolder", "GenericFile",
+// the desktop icon theme (Adwaita, then hicolor, each as its index.theme lays it out; PNG
+// pictures, and SVG ones of scalable folders drawn at the size wanted), and when the theme has
+// none, from the program's generic icons ("GenericFolder", "GenericFile",
 // "GenericVideo", "GenericAudio", "GenericPicture" in its resources).
 //
 // The two system image lists live for the whole process: callers never destroy them. Both
@@ -64,6 +65,13 @@ constexpr UINT SHGFI_SELECTED = 0x000010000;
 // "A" takes UTF-8, "W" UTF-16.
 DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT infoSize, UINT flags);
 DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT infoSize, UINT flags);
+
+// The icon of a path's type drawn at `size` x `size` pixels, from the same theme lookup as the
+// system lists: a picture made for that size, else the theme's scalable picture drawn at it,
+// else a larger picture shrunk (a smaller one grown only when there is nothing else); the
+// program's generic icon when the theme has none. The path must exist. The caller destroys
+// the icon; null on failure.
+HICON ExtractFileIconW(LPCWSTR path, int size);
 
 namespace platform::detail {
 

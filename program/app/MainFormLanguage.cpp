@@ -1,10 +1,11 @@
 // The main window's texts by key from the language engine, and the Language menu.
 
 #include <algorithm>
-#include <fstream>
+#include <cctype>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "platform/kernel/FileApi.h"
+#include "program/app/Language.h"
 #include "program/app/MainForm.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Startup.h"
@@ -23,26 +24,6 @@ AnsiString Text(const char16_t* key) { return WideToUTF8(LanguageText(key)); }
 template <class Control>
 void SetCaptions(std::initializer_list<std::pair<Control*, const char16_t*>> captions) {
   for (const auto& [control, key] : captions) control->SetCaption(Text(key));
-}
-
-// A language file's display name: "Name" of its [Language] section; its file name without
-// extension when it gives none.
-AnsiString LanguageDisplayName(const AnsiString& path) {
-  std::ifstream in(path);
-  std::string line;
-  bool inLanguage = false;
-  while (std::getline(in, line)) {
-    const AnsiString trimmed = Trim(AnsiString(line));
-    if (!trimmed.empty() && trimmed[0] == '[') {
-      inLanguage = SameText(trimmed, "[Language]");
-      continue;
-    }
-    const size_t equals = trimmed.find('=');
-    if (inLanguage && equals != AnsiString::npos && SameText(Trim(trimmed.substr(0, equals)), "Name"))
-      return Trim(trimmed.substr(equals + 1));
-  }
-  const AnsiString file = WideToUTF8(WideExtractFileName(UTF8ToWide(path)));
-  return file.substr(0, file.rfind('.'));
 }
 
 }  // namespace
@@ -186,30 +167,15 @@ void TMainForm::ApplyLanguage() {
 
 void TMainForm::BuildLanguageMenu() {
   miLanguage->Clear();
-  WideString folder, ignored;
-  WideGetAppPaths(u"Languages", u"", folder, ignored);
-  std::vector<AnsiString> files;
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW((WideIncludeTrailingBackslash(folder) + u"*.dat").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        files.push_back(WideToUTF8(WideIncludeTrailingBackslash(folder) + WideString(data.cFileName)));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  std::sort(files.begin(), files.end());
   const AnsiString current = AppConfig.ReadStringA("System", "DefLanguage", "");
-  for (const AnsiString& path : files) {
-    const AnsiString name = LanguageDisplayName(path);
-    const AnsiString fileName = WideToUTF8(WideExtractFileName(UTF8ToWide(path)));
-    const AnsiString fileBase = fileName.substr(0, fileName.rfind('.'));
+  for (const TLanguageFile& file : LanguageFiles()) {
+    const AnsiString& name = file.DisplayName;
     auto* item = new TMenuItem(this);
     // "English(&E)": the accelerator is the name's first letter.
     item->SetCaption(name.empty() ? name : name + "(&" + AnsiString(1, static_cast<char>(std::toupper(name[0]))) + ")");
     item->SetRadioItem(true);
-    item->SetChecked(current.empty() ? SameText(fileBase, "EngLish")
-                                     : SameText(current, name) || SameText(current, fileBase));
+    item->SetChecked(current.empty() ? SameText(file.FileName, kDefaultLanguage)
+                                     : SameText(current, name) || SameText(current, file.FileName));
     item->OnClick = TNotifyEvent(this, &TMainForm::acChangeLanguageExecute);
     miLanguage->Add(item);
   }
@@ -218,14 +184,8 @@ void TMainForm::BuildLanguageMenu() {
 void TMainForm::acChangeLanguageExecute(TObject* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item) return;
-  const AnsiString caption = item->Caption();
-  AnsiString name;
-  const size_t paren = caption.find('(');
-  if (paren != AnsiString::npos) name = caption.substr(0, paren);
-  else name = !caption.empty() && caption[0] == '&' ? caption.substr(1) : caption;
-  if (name == AppConfig.ReadStringA("System", "DefLanguage", "")) return;
-  MLLoadLanguageResByName(UTF8ToWide(name).c_str());
-  AppConfig.WriteStringA("System", "DefLanguage", name);
+  // The language already in use is left as it is: nothing loaded, nothing written.
+  if (!ChooseLanguage(item->Caption())) return;
   ApplyLanguage();
   cbExplorer->SetItemIndex(static_cast<int>(cbExplorer->Tag()));
 }

@@ -28,7 +28,7 @@
 #include "program/engine/TimelineEngine.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
-#include "program/imaging/GPPictures.h"
+#include "program/imaging/LoadBitmapFromFile.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -47,20 +47,6 @@ AnsiString TreeText(TMainForm& form) {
 }
 
 AnsiString Utf8(const char16_t* text) { return text ? WideToUTF8(text) : AnsiString(); }
-
-// A picture file as a new bitmap: ".bmp" in any letter case directly, anything else through
-// the JPEG picture class, which reads every format of the picture codecs.
-std::unique_ptr<TBitmap> LoadPictureAsBitmap(const WideString& fileName) {
-  auto bitmap = std::make_unique<TBitmap>();
-  if (WideLowerCase(WideExtractFileExt(fileName)) == u".bmp") {
-    bitmap->LoadFromFile(WideToUTF8(fileName));
-  } else {
-    auto picture = std::make_unique<TJPEGImage>();
-    picture->LoadFromFile(WideToUTF8(fileName));
-    bitmap->Assign(picture.get());
-  }
-  return bitmap;
-}
 
 // The project extension of the configured product; empty for another product.
 WideString ProjectExtension() {
@@ -121,7 +107,7 @@ void TMainForm::RegisterTimelineCallbacks(EngineHandle Timeline) {
 
 void TMainForm::SetClipPicture(EngineHandle Clip, const WideString& FileName) {
   try {
-    std::unique_ptr<TBitmap> bitmap = LoadPictureAsBitmap(FileName);
+    std::unique_ptr<TBitmap> bitmap(LoadBitmapFromFile(WideToUTF8(FileName)));
     TCSetHBitmap(Clip, bitmap->Handle());
   } catch (const Exception& error) {
     // A picture that cannot be read leaves the element with the engine's placeholder.

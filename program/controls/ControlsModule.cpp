@@ -13,6 +13,7 @@
 #include "program/controls/FSMaskEdit.h"
 #include "program/controls/FSMemo.h"
 #include "program/controls/FSPanel.h"
+#include "program/controls/FSPhotoView.h"
 #include "program/controls/FSRadioButton.h"
 #include "program/controls/FSSkinButton.h"
 #include "program/controls/FSSpinEdit.h"
@@ -46,6 +47,8 @@ std::vector<TClass> PublishedClasses() {
   AddIndicatorClasses(classes);
   AddListClasses(classes);
   AddEditClasses(classes);
+  // The list view's form-file class.
+  classes.push_back(TFSPhotoView::StaticClass());
   return classes;
 }
 

@@ -36,14 +36,16 @@ bool WindowHoldsRows(TFSListItems* items) {
 
 void TSubItems::RefreshColumn(int column) {
   TFSCustomListView* view = FOwner->ListView();
-  if (!view || !view->RedrawEnabled() || view->IsOwnerData() || !view->HandleAllocated()) return;
+  if (!WindowHoldsRows(FOwner->Owner())) return;
   const int row = FOwner->GetIndex();
   if (row < 0) return;
+  // The window asks for the text from now on, also when it is told while drawing is off (an
+  // update, a move): a cell it was never told about stays empty for good.
   LVITEMA item{};
   item.iSubItem = column;
   item.pszText = LPSTR_TEXTCALLBACKA;
   view->Perform(LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  if (view->ViewStyle() == vsReport && view->Columns()->Count() > column &&
+  if (view->RedrawEnabled() && view->ViewStyle() == vsReport && view->Columns()->Count() > column &&
       view->Columns()->Items(column)->StoredWidth() == -1)
     view->UpdateColumn(column);
 }
@@ -260,6 +262,30 @@ void TFSListItem::SetImage(int which, int value) {
   if (HasWindow() && ListView()->RedrawEnabled() && GetIndex() >= 0) Redraw();
 }
 
+void TFSListItem::SendRowValues() {
+  if (!HasWindow()) return;
+  for (int i = 0; i < FSubItems->Count(); ++i) {
+    FSubItems->RefreshColumn(i + 1);
+    if (FSubItems->SubItemImages(i) != -1) {
+      LVITEMA image{};
+      image.mask = LVIF_IMAGE;
+      image.iItem = GetIndex();
+      image.iSubItem = i + 1;
+      image.iImage = I_IMAGECALLBACK;
+      ListView()->Perform(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+    }
+  }
+  if (FOverlayIndex != -1) SendState(static_cast<unsigned>(FOverlayIndex + 1) << 8, LVIS_OVERLAYMASK);
+  if (FStateIndex != -1) SendState(static_cast<unsigned>(FStateIndex + 1) << 12, LVIS_STATEIMAGEMASK);
+  if (FIndent != 0) {
+    LVITEMA item{};
+    item.mask = LVIF_INDENT;
+    item.iItem = GetIndex();
+    item.iIndent = FIndent;
+    ListView()->Perform(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
 void TFSListItem::SetImageIndex(int value) { SetImage(0, value); }
 void TFSListItem::SetSmallImageIndex(int value) { SetImage(1, value); }
 void TFSListItem::SetOverlayIndex(int value) { SetImage(2, value); }
@@ -461,6 +487,12 @@ TFSListItem* TFSListItems::Insert(int index) { return AddItem(nullptr, index); }
 
 TFSListItem* TFSListItems::AddItem(TFSListItem* item, int index) {
   if (FOwner && FOwner->IsOwnerData() && !FList) CreateInternalList(FOwner->AllocBy());
+  // Before the view has its window the items wait in the internal list; the window takes
+  // them over when it is made (TakeOverPending).
+  if (FOwner && !FList && !FOwner->HandleAllocated()) {
+    CreateInternalList(0);
+    FPending = true;
+  }
   if (FList) {
     if (!item) item = FOwner ? FOwner->CreateListItem() : new TFSListItem(this);
     if (index >= 0 && index <= static_cast<int>(FList->size())) {
@@ -475,6 +507,7 @@ TFSListItem* TFSListItems::AddItem(TFSListItem* item, int index) {
     return item;
   }
   bool checked = false;
+  const bool given = item != nullptr;
   if (item) checked = item->FChecked;
   else item = FOwner->CreateListItem();
   LVITEMA row{};
@@ -488,7 +521,25 @@ TFSListItem* TFSListItems::AddItem(TFSListItem* item, int index) {
   row.pszText = LPSTR_TEXTCALLBACKA;
   item->FIndexCache = static_cast<int>(FOwner->Perform(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row)));
   if (checked) item->SetChecked(true);
+  // An item that comes with values of its own (moved, or made before the window) shows them.
+  if (given) item->SendRowValues();
   return item;
+}
+
+void TFSListItems::TakeOverPending() {
+  if (!FPending || !FOwner || !FOwner->HandleAllocated()) return;
+  std::unique_ptr<std::vector<TFSListItem*>> pending = std::move(FList);
+  FPending = false;
+  // The items were announced when they were added: the window's insertions fire nothing.
+  const bool moving = FMoving;
+  FMoving = true;
+  try {
+    for (TFSListItem* item : *pending) AddItem(item, -1);
+  } catch (...) {
+    FMoving = moving;
+    throw;
+  }
+  FMoving = moving;
 }
 
 void TFSListItems::Changed() {
@@ -582,11 +633,18 @@ void TFSListItems::EndUpdate() {
 
 void TFSListItems::SetUpdateState(bool updating) {
   TFSCustomListView* view = FOwner;
-  if (!view || !view->HandleAllocated()) return;
+  if (!view) return;
   TFSListColumns* columns = view->Columns();
+  if (!updating && FSortParked) {
+    // What entering parked comes back, whether or not the window still exists.
+    FSortParked = false;
+    view->SetSortType(view->FSavedSortType);
+  }
+  if (!view->HandleAllocated()) return;
   if (updating) {
     view->FSavedSortType = view->FSortType;
     view->FSortType = stNone;
+    FSortParked = true;
     for (int i = 0; i < columns->Count(); ++i) {
       TFSListColumn* column = columns->Items(i);
       if (column->FWidth < 0) {
@@ -600,7 +658,6 @@ void TFSListItems::SetUpdateState(bool updating) {
     return;
   }
   if (FUpdateCount != 0) return;
-  view->SetSortType(view->FSavedSortType);
   for (int i = 0; i < columns->Count(); ++i) {
     TFSListColumn* column = columns->Items(i);
     if (column->FPrivateWidth < 0) {

@@ -55,6 +55,7 @@ class TSubItems : public TStringList {
   void SetUpdateState(bool updating) override;
 
  private:
+  friend class TFSListItem;
   void RefreshColumn(int column);
 
   TFSListItem* FOwner;
@@ -130,11 +131,17 @@ class TFSListItem : public TPersistent {
   TListItemRecord ToRecord() const;
   void FromRecord(const TListItemRecord& record);
 
+ protected:
+  // Whether the view's window holds this item's row (it exists, and the rows are not the
+  // collection's own).
+  bool HasWindow() const;
+
  private:
   friend class TFSListItems;
   friend class TSubItems;
   friend class TFSCustomListView;
-  bool HasWindow() const;
+  // Sends the overlay, state image and indent a new row of the window does not know yet.
+  void SendRowValues();
   void SetImage(int which, int value);
   void SendItemImage(int image);
   void SendState(unsigned state, unsigned mask);
@@ -191,6 +198,10 @@ class TFSListItems : public TPersistent {
   bool FinishingUpdate() const { return FFinishingUpdate; }
   bool Moving() const { return FMoving; }
   bool HasInternalList() const { return FList != nullptr; }
+  // Whether the internal list only holds items until the view's window takes them.
+  bool Pending() const { return FPending; }
+  // Hands the items added before the window existed to the window (the view's CreateWnd).
+  void TakeOverPending();
   // The item used for moves and owner-data fetches (made on first use).
   TFSListItem* ScratchItem();
 
@@ -223,4 +234,7 @@ class TFSListItems : public TPersistent {
   bool FFinishingUpdate = false;
   TFSListItem* FScratch = nullptr;
   bool FMoving = false;
+  bool FPending = false;
+  // Set while an update holds the view's sort type (entered with the window).
+  bool FSortParked = false;
 };

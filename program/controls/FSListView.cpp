@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/comctl/Header.h"
+#include "platform/kernel/SysInfo.h"
 #include "platform/shell/FileInfo.h"
 #include "program/skin/FSSkinEngine.h"
 #include "program/skin/NCScrollBar.h"
@@ -31,10 +32,21 @@ HIMAGELIST SystemImageList(bool small) {
 
 }  // namespace
 
-void TFSCustomListView::DescribeClass(TClassBuilder<TFSCustomListView>& c) {
-  // The list's other settings are made by its owners in code; a form file may choose
-  // multiple selection.
-  c.Property("MultiSelect", &TFSCustomListView::MultiSelect, &TFSCustomListView::SetMultiSelect).Default(0);
+// The view publishes nothing itself: the photo view, its form-file class, publishes its
+// properties and events.
+void TFSCustomListView::DescribeClass(TClassBuilder<TFSCustomListView>& c) { (void)c; }
+
+TFSListViewActionLink::TFSListViewActionLink(TFSCustomListView* client) : TListActionLink(client), FView(client) {}
+
+void TFSListViewActionLink::AddItem(const AnsiString& caption, int imageIndex, void* data) {
+  TFSListItem* item = FView->Items()->Add();
+  item->SetCaption(caption);
+  item->SetImageIndex(imageIndex);
+  item->SetData(reinterpret_cast<intptr_t>(data));
+}
+
+void TFSListViewActionLink::SetImages(TCustomImageList* value) {
+  if (IsImagesLinked()) FView->SetSmallImages(value);
 }
 
 TFSCustomListView::TFSCustomListView(TComponent* owner)
@@ -162,6 +174,10 @@ void TFSCustomListView::CreateWnd() {
     if (HWND header = reinterpret_cast<HWND>(Perform(LVM_GETHEADER))) SubclassHeader(header);
   }
   TFSListItems* items = Items();
+  if (items->Pending()) {
+    items->TakeOverPending();
+    if (FSortType != stNone) SetSortType(FSortType);
+  }
   if (FHasSavedItems) {
     items->BeginUpdate();
     FReading = true;
@@ -833,6 +849,29 @@ void TFSCustomListView::DoAutoSize() {
 void TFSCustomListView::Resize() {
   inherited::Resize();
   CenterAnimation();
+}
+
+void TFSCustomListView::ChangeScale(int m, int d) {
+  if (m != d) {
+    FListColumns->BeginUpdate();
+    for (int i = 0; i < FListColumns->Count(); ++i) {
+      TFSListColumn* column = FListColumns->Items(i);
+      // Automatic widths (below 0) stay automatic.
+      if (column->StoredWidth() > 0) column->SetWidth(MulDiv(column->StoredWidth(), m, d));
+    }
+    FListColumns->EndUpdate();
+  }
+  inherited::ChangeScale(m, d);
+}
+
+TControlActionLink* TFSCustomListView::CreateActionLink() { return new TFSListViewActionLink(this); }
+
+void TFSCustomListView::ActionChange(TBasicAction* sender, bool checkDefaults) {
+  inherited::ActionChange(sender, checkDefaults);
+  auto* list = dynamic_cast<TStaticListAction*>(sender);
+  if (!list) return;
+  if (!checkDefaults || !FSmallImages) SetSmallImages(list->Images());
+  if (!checkDefaults || ItemIndex() == -1) SetItemIndex(list->ItemIndex());
 }
 
 void TFSCustomListView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -30,6 +30,7 @@
 #include "vcl/ComboBox.h"
 #include "vcl/Drag.h"
 #include "vcl/ImageList.h"
+#include "vcl/ListActions.h"
 #include "vcl/ListControl.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TreeView.h"
@@ -100,6 +101,21 @@ const TListViewCursors& ListViewCursors();
 // Counted: the first start loads the five cursors, the last stop frees them.
 void StartListViewCursors();
 void StopListViewCursors();
+
+// The link a list view makes to its action: a list action's items become rows and its images
+// the small images.
+class TFSListViewActionLink : public TListActionLink {
+  BRANTWELL_CLASS(TFSListViewActionLink, TListActionLink)
+
+ public:
+  explicit TFSListViewActionLink(TFSCustomListView* client);
+  using TListActionLink::AddItem;
+  void AddItem(const AnsiString& caption, int imageIndex, void* data) override;
+  void SetImages(TCustomImageList* value) override;
+
+ private:
+  TFSCustomListView* FView;
+};
 
 class TFSCustomListView : public TCustomMultiSelectListControl {
   BRANTWELL_CLASS(TFSCustomListView, TCustomMultiSelectListControl)
@@ -342,6 +358,12 @@ class TFSCustomListView : public TCustomMultiSelectListControl {
   int GetSelCount() override;
   void Resize() override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Column widths follow a change of scale.
+  void ChangeScale(int m, int d) override;
+  // The view's action link class.
+  TControlActionLink* CreateActionLink() override;
+  // A list action gives its images and chosen item too.
+  void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 
   virtual bool CanChange(TFSListItem* item, UINT change);
   virtual void Change(TFSListItem* item, UINT change);

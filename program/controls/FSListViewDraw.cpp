@@ -377,6 +377,8 @@ void TFSCustomListView::DrawSectionCaption(TFSListColumn* column, const TRect& s
   SetBkMode(canvas->Handle(), TRANSPARENT);
   DrawTextA(canvas->Handle(), caption.c_str(), static_cast<int>(caption.size()), &rect,
             DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
+  // The next section and the next paint fill with this brush: it must not stay clear.
+  canvas->Brush()->SetStyle(bsSolid);
   if (FShowSortMark && (column->SortMark() == smsAsc || column->SortMark() == smsDesc))
     DrawSortArrow(column->SortMark() == smsAsc, TRect(arrowX, section.Top, section.Right, section.Bottom));
 }

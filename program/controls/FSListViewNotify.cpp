@@ -11,6 +11,8 @@
 #include "program/controls/FSListView.h"
 #include "program/controls/SkinnedControl.h"
 #include "rtl/Strings.h"
+#include "vcl/Application.h"
+#include "vcl/Drag.h"
 
 using namespace platform;
 
@@ -293,6 +295,7 @@ void TFSCustomListView::CNNotify(TWMNotify& m) {
         if (OnItemChecked && wasChecked && !isChecked) OnItemChecked(this, item, false);
         if (OnItemChecked && !wasChecked && isChecked) OnItemChecked(this, item, true);
       }
+      if (FActionLink && !ComponentState().Contains(csDesigning)) FActionLink->Execute(this);
       return;
     }
     case LVN_INSERTITEM:
@@ -388,6 +391,9 @@ void TFSCustomListView::CNNotify(TWMNotify& m) {
           CopyText(text, tip->pszText, tip->cchTextMax);
         }
       }
+      // The tip of OnInfoTip is the program's hint, shown where the pointer rests (CM_HINTSHOW
+      // asks for its text).
+      if (OnInfoTip) Application->ActivateHint(Mouse->CursorPos());
       return;
     }
     default: return;
@@ -431,7 +437,8 @@ void TFSCustomListView::GetDispInfo(TFSListItem* item, LVITEMA& info) {
 }
 
 void TFSCustomListView::Delete(TFSListItem* item) {
-  if (!item || item->FProcessedDeleting || Items()->Moving()) return;
+  // The collection itself, not Items(): while the view frees it, no new one may be made.
+  if (!item || item->FProcessedDeleting || (FListItems && FListItems->Moving())) return;
   if (FEditingIndex != -1 && FEditingItem == item) Perform(LVM_EDITLABELA, static_cast<WPARAM>(-1), 0);
   if (OnDeletion) OnDeletion(this, item);
   item->FProcessedDeleting = true;

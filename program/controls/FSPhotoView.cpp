@@ -1,10 +1,12 @@
 #include "program/controls/FSPhotoView.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/comctl/ListView.h"
 #include "platform/ole/Ole.h"
 #include "platform/user/DropFiles.h"
+#include "vcl/Colors.h"
 #include "vcl/Drag.h"
 
 using namespace platform;
@@ -12,13 +14,18 @@ using namespace platform;
 TFSListItem* TFSCustomPhotoView::MakePhotoItem(TFSListItems* owner) { return new TFSPhotoItem(owner); }
 
 TFSCustomPhotoView::TFSCustomPhotoView(TComponent* owner)
-    : TFSCustomListView(owner), FThumbImages(std::make_unique<TImageList>(nullptr)) {
+    : TFSCustomListView(owner),
+      FThumbImages(std::make_unique<TImageList>(nullptr)),
+      FIconMargins(std::make_unique<TPadding>(nullptr)) {
+  FIconMargins->OnChange = TNotifyEvent([this](TObject*) {
+    if (FThumbImages->Count() > 0) RebuildThumbnails(false);
+  });
   SetHideSelection(false);
   SetBorderSelect(true);
   IconOptions()->SetAutoArrange(true);
   SetSystemImages(true);
   CreateThumbImages();
-  SetLargeImages(FThumbImages.get());
+  AttachNormalImages();
 }
 
 TFSCustomPhotoView::~TFSCustomPhotoView() {
@@ -90,6 +97,23 @@ void TFSCustomPhotoView::Resize() {
   TFSCustomListView::Resize();
   // Auto-arranged thumbnails move with the width: paint them all again.
   if (IconOptions()->AutoArrange() && HandleAllocated()) Invalidate();
+  // The thread repaints once per line of thumbnails: the line is as long as the view is wide.
+  if (TThumbThread* thread = PhotoItems()->Thread(); thread && HandleAllocated())
+    thread->PerLine = std::max(1, GetCountPerLine());
+}
+
+// The thumbnails are the normal images of the thumbnail style only; the other styles show the
+// system's large icons there.
+void TFSCustomPhotoView::AttachNormalImages() {
+  SetLargeImages(FPhotoViewStyle == fvsThumbnail ? FThumbImages.get() : nullptr);
+}
+
+void TFSCustomPhotoView::GetDispInfo(TFSListItem* item, LVITEMA& info) {
+  TFSCustomListView::GetDispInfo(item, info);
+  // In the icon style a file shows its type's large system icon: the two system lists hold
+  // the same icons at the same indices, and the item keeps that index as its small one.
+  if (FPhotoViewStyle == fvsIcon && (info.mask & LVIF_IMAGE) && info.iSubItem == 0 && SystemImages())
+    info.iImage = item->SmallImageIndex();
 }
 
 void TFSCustomPhotoView::SetAcceptDropFiles(bool value) {
@@ -256,8 +280,8 @@ void TFSCustomPhotoView::RebuildThumbnails(bool recreate) {
     // The window is handed the list again: a new size makes a new platform list.
     SetLargeImages(nullptr);
     CreateThumbImages();
-    SetLargeImages(FThumbImages.get());
   }
+  AttachNormalImages();
   PhotoItems()->RebuildThumbs(recreate);
   PhotoItems()->EndUpdate();
   if (HandleAllocated()) Invalidate();
@@ -318,8 +342,105 @@ void TFSCustomPhotoView::SetThumbQuality(int value) {
   if (FThumbImages->Count() >= 2) RebuildThumbnails(false);
 }
 
-void TFSCustomPhotoView::SetIconMargins(const TRect& value) {
-  if (value == FIconMargins) return;
-  FIconMargins = value;
-  if (FThumbImages->Count() > 0) RebuildThumbnails(false);
+TRect TFSCustomPhotoView::IconMarginsRect() const {
+  return TRect{FIconMargins->Left(), FIconMargins->Top(), FIconMargins->Right(), FIconMargins->Bottom()};
+}
+
+namespace {
+
+// An inherited member as one of the published class (the builder takes the class's own).
+template <class V, class B> V TFSPhotoView::*Own(V B::*member) { return static_cast<V TFSPhotoView::*>(member); }
+
+}  // namespace
+
+void TFSPhotoView::DescribeClass(TClassBuilder<TFSPhotoView>& c) {
+  using V = TFSPhotoView;
+  // The list view's.
+  c.Property("Columns", &V::Columns, &V::SetColumns);
+  c.Property("Groups", &V::Groups, &V::SetGroups);
+  c.Property("GroupView", &V::GroupView, &V::SetGroupView).Default(0);
+  c.Property("ShowWorkAreas", &V::ShowWorkAreas, &V::SetShowWorkAreas).Default(0);
+  c.Property("IconOptions", &V::IconOptions, &V::SetIconOptions);
+  c.Property("BorderStyle", &V::BorderStyle, &V::SetBorderStyle).Default(bsSingle);
+  c.Property("BorderColor", &V::BorderColor, &V::SetBorderColor).Type(ColorTypeInfo()).Default(clWindowFrame);
+  c.Property("ColumnClick", &V::ColumnClick, &V::SetColumnClick).Default(1);
+  c.Property("ShowColumnHeaders", &V::ShowColumnHeaders, &V::SetShowColumnHeaders).Default(1);
+  c.Property("AllowColumnResize", &V::AllowColumnResize, &V::SetAllowColumnResize).Default(1);
+  c.Property("HideSelection", &V::HideSelection, &V::SetHideSelection).Default(0);
+  c.Property("MultiSelect", &V::MultiSelect, &V::SetMultiSelect).Default(0);
+  c.Property("ReadOnly", &V::ReadOnly, &V::SetReadOnly).Default(0);
+  c.Property("OwnerDraw", &V::OwnerDraw, &V::SetOwnerDraw).Default(0);
+  c.Property("Checkboxes", &V::Checkboxes, &V::SetCheckboxes).Default(0);
+  c.Property("GridLines", &V::GridLines, &V::SetGridLines).Default(0);
+  c.Property("HotTrack", &V::HotTrack, &V::SetHotTrack).Default(0);
+  c.Property("RowSelect", &V::RowSelect, &V::SetRowSelect).Default(0);
+  c.Property("FlatScrollBars", &V::FlatScrollBars, &V::SetFlatScrollBars).Default(0);
+  c.Property("FullDrag", &V::FullDrag, &V::SetFullDrag).Default(0);
+  c.Property("HotTrackStyles", &V::HotTrackStyles, &V::SetHotTrackStyles).Default(0);
+  c.Property("BorderSelect", &V::BorderSelect, &V::SetBorderSelect).Default(1);
+  c.Property("SysDoubleBuffered", &V::SysDoubleBuffered, &V::SetSysDoubleBuffered).Default(1);
+  c.Property("NoScroll", &V::NoScroll, &V::SetNoScroll).Default(0);
+  c.Property("AllocBy", &V::AllocBy, &V::SetAllocBy).Default(0);
+  c.Property("HoverTime", &V::HoverTime, &V::SetHoverTime).Default(-1);
+  c.Property("SortType", &V::SortType, &V::SetSortType).Default(stNone);
+  c.Property("SmallImages", &V::SmallImages, &V::SetSmallImages);
+  c.Property("StateImages", &V::StateImages, &V::SetStateImages);
+  c.Property("Transparent", &V::Transparent, &V::SetTransparent).Default(0);
+  c.Property("HeaderHeight", &V::HeaderHeight, &V::SetHeaderHeight).Default(-1);
+  c.Property("OwnerDrawHeader", &V::OwnerDrawHeader, &V::SetOwnerDrawHeader).Default(1);
+  c.Property("ProgressColumn", &V::ProgressColumn, &V::SetProgressColumn).Default(-1);
+  c.Property("ProgLabelCenter", &V::ProgLabelCenter, &V::SetProgLabelCenter).Default(1);
+  c.Property("ColLines", &V::ColLines, &V::SetColLines).Default(0);
+  c.Property("RowLines", &V::RowLines, &V::SetRowLines).Default(0);
+  c.Property("LinesColor", &V::LinesColor, &V::SetLinesColor).Type(ColorTypeInfo()).Default(0xEDEDED);
+  c.Property("LinesWidth", &V::LinesWidth, &V::SetLinesWidth).Default(1);
+  c.Property("ShowAnimate", &V::ShowAnimate, &V::SetShowAnimate).Default(0);
+  c.Property("OnAdvancedCustomDraw", Own(&V::OnAdvancedCustomDraw));
+  c.Property("OnAdvancedCustomDrawItem", Own(&V::OnAdvancedCustomDrawItem));
+  c.Property("OnAdvancedCustomDrawSubItem", Own(&V::OnAdvancedCustomDrawSubItem));
+  c.Property("OnChange", Own(&V::OnChange));
+  c.Property("OnChanging", Own(&V::OnChanging));
+  c.Property("OnClick", Own(&V::OnClick));
+  c.Property("OnColumnClick", Own(&V::OnColumnClick));
+  c.Property("OnColumnDragged", Own(&V::OnColumnDragged));
+  c.Property("OnColumnRightClick", Own(&V::OnColumnRightClick));
+  c.Property("OnCompare", Own(&V::OnCompare));
+  c.Property("OnCustomDraw", Own(&V::OnCustomDraw));
+  c.Property("OnCustomDrawItem", Own(&V::OnCustomDrawItem));
+  c.Property("OnCustomDrawSubItem", Own(&V::OnCustomDrawSubItem));
+  c.Property("OnData", Own(&V::OnData));
+  c.Property("OnDataFind", Own(&V::OnDataFind));
+  c.Property("OnDataHint", Own(&V::OnDataHint));
+  c.Property("OnDataStateChange", Own(&V::OnDataStateChange));
+  c.Property("OnDblClick", Own(&V::OnDblClick));
+  c.Property("OnDeletion", Own(&V::OnDeletion));
+  c.Property("OnDrawItem", Own(&V::OnDrawItem));
+  c.Property("OnEdited", Own(&V::OnEdited));
+  c.Property("OnEditing", Own(&V::OnEditing));
+  c.Property("OnEmptyLabelClick", Own(&V::OnEmptyLabelClick));
+  c.Property("OnGetEditControl", Own(&V::OnGetEditControl));
+  c.Property("OnGetImageIndex", Own(&V::OnGetImageIndex));
+  c.Property("OnGetSubItemImage", Own(&V::OnGetSubItemImage));
+  c.Property("OnInfoTip", Own(&V::OnInfoTip));
+  c.Property("OnInsert", Own(&V::OnInsert));
+  c.Property("OnSelectItem", Own(&V::OnSelectItem));
+  // The photo view's own.
+  c.Property("CanDragPhoto", &V::CanDragPhoto, &V::SetCanDragPhoto).Default(0);
+  c.Property("CanChangeOrder", &V::CanChangeOrder, &V::SetCanChangeOrder).Default(0);
+  c.Property("AcceptDropFiles", &V::AcceptDropFiles, &V::SetAcceptDropFiles).Default(0);
+  c.Property("IconMargins", &V::IconMargins, &V::SetIconMargins);
+  c.Property("HideLabels", &V::HideLabels, &V::SetHideLabels).Default(0);
+  c.Property("ThumbnailSize", &V::ThumbnailSize, &V::SetThumbnailSize).Default(ts40x30);
+  c.Property("ThumbQuality", &V::ThumbQuality, &V::SetThumbQuality).Default(0);
+  c.Property("ThumbBorder", &V::ThumbBorder, &V::SetThumbBorder).Default(1);
+  c.Property("ThumbBorderColor", &V::ThumbBorderColor, &V::SetThumbBorderColor).Type(ColorTypeInfo()).Default(0xEED4CA);
+  c.Property("ViewStyle", &V::PhotoViewStyle, &V::SetPhotoViewStyle).Default(fvsThumbnail);
+  c.Property("Items", &V::PhotoItems, &V::SetItems).Stored(&V::IsItemsStored);
+  c.Property("OnOrderChange", Own(&V::OnOrderChange));
+  c.Property("OnCheckAddFile", Own(&V::OnCheckAddFile));
+  c.Property("OnBeforeBuildThumb", Own(&V::OnBeforeBuildThumb));
+  c.Property("OnAfterBuildThumb", Own(&V::OnAfterBuildThumb));
+  c.Property("OnGetDropTarget", Own(&V::OnGetDropTarget));
+  c.Property("OnThumbSizeChange", Own(&V::OnThumbSizeChange));
+  c.Property("OnShowHide", Own(&V::OnShowHide));
 }

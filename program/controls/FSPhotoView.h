@@ -13,6 +13,7 @@
 #include "program/controls/FSListView.h"
 #include "program/controls/PhotoItems.h"
 #include "vcl/ImageList.h"
+#include "vcl/Margins.h"
 
 struct IDropTarget;
 
@@ -54,9 +55,11 @@ class TFSCustomPhotoView : public TFSCustomListView {
   void SetThumbBorderColor(TColor value);
   int ThumbQuality() const { return FThumbQuality; }
   void SetThumbQuality(int value);
-  // Left, top, right and bottom margins inside every thumbnail.
-  TRect IconMargins() const { return FIconMargins; }
-  void SetIconMargins(const TRect& value);
+  // Left, top, right and bottom margins inside every thumbnail; a change rebuilds the
+  // thumbnails made so far.
+  TPadding* IconMargins() const { return FIconMargins.get(); }
+  void SetIconMargins(TMargins* value) { FIconMargins->Assign(value); }
+  TRect IconMarginsRect() const;
 
   // The thumbnail size in pixels, the border included.
   TPoint GetThumbSize() const;
@@ -87,6 +90,7 @@ class TFSCustomPhotoView : public TFSCustomListView {
  protected:
   void CreateWnd() override;
   void GetImageIndex(TFSListItem* item) override;
+  void GetDispInfo(TFSListItem* item, platform::LVITEMA& info) override;
   TFSListItem* CreateListItem() override;
   std::unique_ptr<TFSListItems> CreateListItems() override;
   void UpdateExStyles();
@@ -102,6 +106,7 @@ class TFSCustomPhotoView : public TFSCustomListView {
   // The extended styles the view decides (label tips, border selection, hidden labels).
   DWORD PhotoExStyles() const;
   void UpdateOutlineColor();
+  void AttachNormalImages();
   void CreateThumbImages();
   friend class TFSPhotoList;
   static TFSListItem* MakePhotoItem(TFSListItems* owner);
@@ -114,7 +119,7 @@ class TFSCustomPhotoView : public TFSCustomListView {
   TColor FThumbBorderColor = static_cast<TColor>(0xEED4CA);
   int FThumbWidth = 0;
   int FThumbHeight = 0;
-  TRect FIconMargins{0, 0, 0, 0};
+  std::unique_ptr<TPadding> FIconMargins;
   bool FCanChangeOrder = false;
   bool FCanDragPhoto = false;
   bool FAcceptDropFiles = false;
@@ -125,9 +130,14 @@ class TFSCustomPhotoView : public TFSCustomListView {
   TPoint FMouseDownPoint;
 };
 
+// The form-file class: publishes the list view's and the photo view's properties and events.
 class TFSPhotoView : public TFSCustomPhotoView {
   BRANTWELL_CLASS(TFSPhotoView, TFSCustomPhotoView)
 
  public:
   explicit TFSPhotoView(TComponent* owner) : TFSCustomPhotoView(owner) {}
+  static void DescribeClass(TClassBuilder<TFSPhotoView>& c);
+
+ private:
+  bool IsItemsStored() const { return !IsOwnerData(); }
 };

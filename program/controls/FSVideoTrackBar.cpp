@@ -162,7 +162,9 @@ void TFSVideoTrackBar::SetSkinName(const TSkinName& value) {
 void TFSVideoTrackBar::SetMin(int value) {
   if (value > FMax || value == FMin) return;
   FMin = value;
+  // The cut range stays ordered and inside the range: a Min above the cut end takes both.
   if (FCutStartPos < FMin) FCutStartPos = FMin;
+  if (FCutEndPos < FMin) FCutEndPos = FMin;
   ClampPosition(FPosition);
   Invalidate();
 }
@@ -171,6 +173,7 @@ void TFSVideoTrackBar::SetMax(int value) {
   if (value < FMin || value == FMax) return;
   FMax = value;
   if (FCutEndPos > FMax) FCutEndPos = FMax;
+  if (FCutStartPos > FMax) FCutStartPos = FMax;
   ClampPosition(FPosition);
   Invalidate();
 }

@@ -249,8 +249,17 @@ void TFSPhotoItem::InvalidateThumb() {
   if (!FDirty) {
     FError = false;
     FDirty = true;
+    // The window asks for the image again (a row can hold a fixed index: a small icon's, or
+    // the one a moved item brought along), so the thumbnail is queued when it shows next.
+    if (HasWindow()) {
+      LVITEMA row{};
+      row.mask = LVIF_IMAGE;
+      row.iItem = GetIndex();
+      row.iImage = I_IMAGECALLBACK;
+      ListView()->Perform(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&row));
+    }
   }
-  Redraw();
+  if (FDirty) Redraw();
 }
 
 // ---- TFSPhotoList
@@ -382,7 +391,7 @@ TThumbRequest TFSPhotoList::RequestFor(TFSPhotoItem* item) {
   request.Border = FView->ThumbBorder();
   request.BorderColor = FView->ThumbBorderColor();
   request.Color = FView->Color();
-  request.Margins = FView->IconMargins();
+  request.Margins = FView->IconMarginsRect();
   request.Quality = FView->ThumbQuality();
   request.SmallThumbs = FView->ThumbnailSize() != tsCustom && FView->ThumbnailSize() != ts320x240;
   request.BeforeEvent = static_cast<bool>(FView->OnBeforeBuildThumb);

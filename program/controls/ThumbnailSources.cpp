@@ -80,16 +80,9 @@ int TIconEx::GetHeight() const {
 }
 
 bool GetFileIcon(const WideString& fileName, int size, HICON& icon) {
-  icon = nullptr;
-  SHFILEINFOW info{};
-  // The large list's icon, taken afresh at the asked size.
-  if (!SHGetFileInfoW(fileName.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_LARGEICON) || !info.hIcon) return false;
-  if (size <= 0 || size == 32) {
-    icon = info.hIcon;
-    return true;
-  }
-  icon = static_cast<HICON>(CopyImage(info.hIcon, IMAGE_ICON, size, size, 0));
-  DestroyIcon(info.hIcon);
+  // Drawn by the shell at the asked size, so that a large thumbnail's icon stays sharp; the
+  // large system icon when no size is asked.
+  icon = ExtractFileIconW(fileName.c_str(), size > 0 ? size : 32);
   return icon != nullptr;
 }
 

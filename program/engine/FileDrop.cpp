@@ -122,7 +122,11 @@ HRESULT TFileDrop::EnumDAdvise(IEnumSTATDATA** advises) {
 
 HRESULT TFileDrop::Next(ULONG count, FORMATETC* entries, ULONG* fetched) {
   if (fetched) *fetched = 0;
-  if (count == 0) return S_OK;
+  // Asking for no entries starts the enumeration again; nothing is written (there is no room).
+  if (count == 0) {
+    FEnumPos = 0;
+    return S_OK;
+  }
   if (!entries) return E_INVALIDARG;
   if (FEnumPos != 0) return S_FALSE;
   entries[0] = OwnEntry(FFormat);

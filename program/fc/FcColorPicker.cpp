@@ -7,6 +7,7 @@
 #include "program/fc/FcColors.h"
 #include "program/fc/FcSetter.h"
 #include "vcl/Application.h"
+#include "vcl/Dialogs.h"
 #include "vcl/HintWindow.h"
 #include "vcl/Screen.h"
 #include "vcl/TypInfo.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr TColor Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
-
-TFcColorDialogHook& ColorDialogHook() {
-  static TFcColorDialogHook hook;
-  return hook;
-}
 
 constexpr int kStandardCount = 40;
 constexpr int kCellCount = 70;
@@ -123,8 +119,6 @@ const TFcColorData FcPickerColors[70] = {
 AnsiString FcNoColorText() { return "None"; }
 AnsiString FcDefaultColorText() { return "Default"; }
 AnsiString FcMoreColorsText() { return "More Colors..."; }
-
-void SetFcColorDialogHook(TFcColorDialogHook hook) { ColorDialogHook() = std::move(hook); }
 
 // Where everything is painted, from the client rectangle left by the frame.
 struct TFcColorPicker::TLayout {
@@ -373,15 +367,16 @@ void TFcColorPicker::SetSelectedColor(TColor value) {
   SetSelectedIndex(index);
 }
 
+// The program's colour dialog (the common dialog, which the program shows in its own skinned
+// window), freed when it closes whatever the answer.
 void TFcColorPicker::ShowColorDialog() {
-  const TFcColorDialogHook& hook = ColorDialogHook();
-  if (!hook) return;
-  TColor color = GetSelectedColor();
-  TStringList custom;
-  if (FCustomColors) custom.Assign(FCustomColors->Colors());
-  if (!hook(color, &custom, FColorDlgOptions)) return;
-  if (FCustomColors) FCustomColors->SetColors(&custom);
-  SetCustomColor(color);
+  std::unique_ptr<TColorDialog> dialog = std::make_unique<TColorDialog>(this);
+  dialog->SetColor(GetSelectedColor());
+  if (FCustomColors) dialog->SetCustomColors(FCustomColors->Colors());
+  dialog->SetOptions(FColorDlgOptions);
+  if (!dialog->Execute()) return;
+  if (FCustomColors) FCustomColors->SetColors(dialog->CustomColors());
+  SetCustomColor(dialog->Color());
   SetSelectedIndex(FcCellCustom);
 }
 
@@ -393,6 +388,10 @@ void TFcColorPicker::MouseDown(TMouseButton button, TShiftState shift, int x, in
     if (index == FcCellMoreColors) {
       SetHotIndex(FcCellNothing);
       Repaint();
+      // The press has opened the dialog: letting the button go (over the drop-down, which the
+      // dialog leaves usable) is no click of the picker, which would close the drop-down with
+      // the colour it had before the dialog.
+      FControlState.Exclude(csClicked);
       ShowColorDialog();
     } else if (index != FcCellDead && index != FcCellNothing) {
       SetSelectedIndex(index);

@@ -43,13 +43,6 @@ AnsiString FcNoColorText();        // "None"
 AnsiString FcDefaultColorText();   // "Default"
 AnsiString FcMoreColorsText();     // "More Colors..."
 
-// Runs the colour dialog for the picker's "More Colors..." button: starts from `color` and
-// the custom colour lines ("ColorA=RRGGBB" ...), and on OK returns true with both updated.
-// None installed: the button opens nothing.
-using TFcColorDialogHook =
-    std::function<bool(TColor& color, TStrings* customColors, TColorDialogOptions options)>;
-void SetFcColorDialogHook(TFcColorDialogHook hook);
-
 class TFcColorPicker : public TFcBorder {
   BRANTWELL_CLASS(TFcColorPicker, TFcBorder)
 

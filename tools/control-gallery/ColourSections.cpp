@@ -3,10 +3,19 @@
 // the ten gradients and the drop arrows. The colour edit's own looks are in
 // ColourEditSections.cpp.
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/kernel/ProgramFolder.h"
 #include "platform/testing/Synthetic.h"
+#include "program/core/FSXMLPersistent.h"
 #include "program/app/dialogs/ColorDialogForm.h"
+#include "program/app/dialogs/ColorDialogParts.h"
+#include "program/controls/FSButton.h"
 #include "program/fc/FcBorder.h"
 #include "program/fc/FcColorEdit.h"
 #include "program/fc/FcColorPicker.h"
@@ -15,53 +24,82 @@
 #include "tools/control-gallery/Gallery.h"
 #include "vcl/Application.h"
 #include "vcl/HintWindow.h"
+#include "vcl/Screen.h"
 
 namespace {
 
 namespace testing = platform::testing;
+namespace fs = std::filesystem;
 
-const GalleryModuleRegistration kFc([] { RegisterFcClasses(); }, [] {});
+const GalleryModuleRegistration kFc([] {
+  RegisterFcClasses();
+  InstallColorDialogPresenter();
+}, [] { platform::comdlg::SetColorDialogPresenter(nullptr); });
 
 }  // namespace
 
-// A colour edit as the main window sets its own (black chosen, the custom swatch shown, white,
-// flat button and frame).
+namespace {
+
+// What the main window's form file says of its colour edit is read into this stand-in for the
+// window.
+class TMainWindowColourHost : public TWinControl {
+  BRANTWELL_CLASS(TMainWindowColourHost, TWinControl)
+
+ public:
+  using TWinControl::TWinControl;
+  static void DescribeClass(TClassBuilder<TMainWindowColourHost>& c) {
+    c.Field("ceFontColor", &TMainWindowColourHost::ceFontColor);
+  }
+  TFcColorEdit* ceFontColor = nullptr;
+};
+
+// The element of the main window's colour edit in its form file, without its events (the
+// window's handlers are not here).
+std::string MainWindowColourEditElement() {
+  const std::string path = platform::ProgramFolder() + "/xforms/TMainForm.xfm";
+  std::ifstream in(path);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t start = text.find("<TFcColorEdit Name=\"ceFontColor\"");
+  if (start == std::string::npos) throw Exception("The main window's form file " + path + " has no colour edit");
+  const size_t end = text.find("/>", start);
+  std::string element = text.substr(start, end + 2 - start);
+  for (size_t on = element.find(" On"); on != std::string::npos; on = element.find(" On")) {
+    const size_t close = element.find('"', element.find('"', on) + 1);
+    element.erase(on, close + 1 - on);
+  }
+  return element;
+}
+
+}  // namespace
+
+// The main window's colour edit with the settings its form file gives it, read from that file
+// by the form reader.
 TFcColorEdit* MakeGalleryColourEdit(TComponent* owner, TWinControl* parent) {
-  auto* edit = new TFcColorEdit(owner);
+  static int made = 0;
+  const fs::path file = fs::temp_directory_path() /
+                        ("control-gallery-colour-edit-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".xfm");
+  {
+    std::ofstream out(file);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xform>\n<TMainWindowColourHost Name=\"MainWindowColours"
+        << made << "\">\n" << MainWindowColourEditElement() << "\n</TMainWindowColourHost>\n</xform>\n";
+  }
+  auto* host = new TMainWindowColourHost(owner);
+  bool read = false;
+  try {
+    read = ReadXMLFormFile(file.string(), host);
+  } catch (...) {
+    fs::remove(file);
+    throw;
+  }
+  fs::remove(file);
+  if (!read || !host->ceFontColor) throw Exception("The main window's colour edit could not be read");
+  TFcColorEdit* edit = host->ceFontColor;
   edit->SetParent(parent);
-  edit->SetCustomColor(clBlack);
-  edit->SetDefaultColor(clBlack);
-  edit->SetSelectedColor(clBlack);
-  edit->SetShowCustomColor(true);
-  edit->SetColor(clWhite);
-  edit->SetFlatButtons(true);
-  edit->SetFrameVisible(true);
-  edit->SetFrameHotStyle(fsFlat);
   return edit;
 }
 
 namespace {
 
-// A picture of the screen area `area` as the top-level windows show it, bottom first.
-testing::Image ScreenArea(const RECT& area, const std::vector<HWND>& windowsBottomFirst) {
-  testing::Image image;
-  image.width = area.right - area.left;
-  image.height = area.bottom - area.top;
-  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0xFFFFFF);
-  for (HWND hwnd : windowsBottomFirst) {
-    if (!hwnd || !IsWindowVisible(hwnd)) continue;
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    const testing::Image window = testing::ReadWindow(hwnd, true);
-    for (int y = 0; y < window.height; ++y)
-      for (int x = 0; x < window.width; ++x) {
-        const int sx = r.left + x - area.left, sy = r.top + y - area.top;
-        if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
-        image.pixels[static_cast<size_t>(sy) * image.width + sx] = window.At(x, y) & 0xFFFFFF;
-      }
-  }
-  return image;
-}
 
 // Runs `step` from inside the next nested loop (a drop-down's, a modal form's).
 void WhenLooping(std::function<void()> step) {
@@ -103,7 +141,7 @@ const GallerySectionRegistration kDropDown("colours", "Colour drop-down", [](Gal
     RECT area{std::min({field.left, popup.left, hintRect.left}) - 8, field.top - 8,
               std::max({field.right, popup.right, hintRect.right}) + 8,
               std::max(popup.bottom, hintRect.bottom) + 8};
-    s.AddShot("open, a hot cell and its hint", ScreenArea(area, {s.Form()->Handle(), dropDown, hint}));
+    s.AddShot("open, a hot cell and its hint", GalleryScreenArea(area, {s.Form()->Handle(), dropDown, hint}));
     testing::KeyPress(VK_ESCAPE);
   });
   edit->DropDown();
@@ -124,20 +162,83 @@ const GallerySectionRegistration kPicker("colours", "Colour picker, every row", 
   s.Capture("a selected system colour", picker);
 }, 120);
 
-const GallerySectionRegistration kDialog("colours", "Colour dialog, full", [](GallerySection& s) {
-  std::unique_ptr<TColorDialogForm> dialog(TCustomForm::CreateNew<TColorDialogForm>(Application));
-  platform::comdlg::ColorDialogRequest request;
-  request.color = RGB(0x25, 0x63, 0xEB);
-  request.fullOpen = true;
-  std::fill(request.customColors, request.customColors + 16, RGB(255, 255, 255));
-  request.customColors[0] = RGB(0xE5, 0x48, 0x4D);
-  dialog->Prepare(request);
-  dialog->SetBounds(20, 60, dialog->Width(), dialog->Height());
-  dialog->Show();
-  s.Settle(200);
-  RECT r{};
-  GetWindowRect(dialog->Handle(), &r);
-  s.AddShot("full open", ScreenArea(r, {dialog->Handle()}));
+// Runs `step` with the first visible window of class C, from inside whichever nested loop
+// shows it (looked for on a timer, which waits behind the input that opens the window).
+template <class C> void WhenShown(std::function<void(C*)> step) {
+  constexpr UINT_PTR kTimer = 0x4753;
+  static std::function<bool()> poll;
+  static const TWindowHook hook = [](TMessage& m) {
+    if (m.Msg != WM_TIMER || m.WParam != kTimer) return false;
+    if (!poll || poll()) KillTimer(Application->Handle(), kTimer);
+    return true;
+  };
+  poll = [step = std::move(step)]() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (auto* form = dynamic_cast<C*>(Screen->Forms(i)); form && form->Visible() && form->HandleAllocated()) {
+        KillTimer(Application->Handle(), kTimer);
+        auto run = std::move(poll);
+        poll = nullptr;
+        step(form);
+        return true;
+      }
+    return false;
+  };
+  Application->HookMainWindow(&hook);
+  SetTimer(Application->Handle(), kTimer, 20, nullptr);
+}
+
+TPoint ScreenCentre(TControl* control, const TRect& r) {
+  return control->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+}
+
+// The whole path of "More Colors...": the drop-down's button opens the program's colour
+// dialog, a colour chosen there and confirmed becomes the edit's colour and its custom swatch.
+const GallerySectionRegistration kDialog("colours", "More Colors...: the colour dialog", [](GallerySection& s) {
+  TFcColorEdit* edit = s.Add(MakeGalleryColourEdit(s.Owner(), s.Host()), 60, 8, 120, 22);
+  s.Settle(50);
+  WhenLooping([&s, edit] {
+    TFcColorPicker* picker = edit->DropDownPicker();
+    if (!picker) return;
+    const TPoint more = ScreenCentre(picker, picker->CellRect(FcCellMoreColors));
+    WhenShown<TColorDialogForm>([&s, more](TColorDialogForm* dialog) {
+      // The button comes up once the dialog is there, as a hand lets go: the dialog has it.
+      testing::MouseUp(POINT{more.X, more.Y});
+      s.Settle(100);
+      // The basic colour in the second row, sixth column.
+      TColorSwatchGrid* basic = dialog->BasicGrid();
+      const TPoint cell = ScreenCentre(basic, basic->CellRect(13));
+      testing::MouseMove(POINT{cell.X, cell.Y});
+      testing::Click(POINT{cell.X, cell.Y});
+      s.Settle(100);
+      RECT r{};
+      GetWindowRect(dialog->Handle(), &r);
+      s.AddShot("opened by More Colors..., a basic colour chosen", GalleryScreenArea(r, {dialog->Handle()}));
+      const TPoint ok = ScreenCentre(dialog->OkButton(), dialog->OkButton()->ClientRect());
+      testing::MouseMove(POINT{ok.X, ok.Y});
+      testing::Click(POINT{ok.X, ok.Y});
+    });
+    testing::MouseMove(POINT{more.X, more.Y});
+    testing::MouseDown(POINT{more.X, more.Y});
+  });
+  edit->DropDown();
+  s.Settle(100);
+  s.Leave();
+  s.Capture("the colour taken", edit, 6);
+  // Opened again: the custom swatch holds the colour.
+  WhenLooping([&s, edit] {
+    TFcColorPicker* picker = edit->DropDownPicker();
+    if (!picker) return;
+    s.Settle(100);
+    RECT popup{}, field{};
+    GetWindowRect(picker->Parent()->Handle(), &popup);
+    GetWindowRect(edit->Handle(), &field);
+    const RECT area{std::min(field.left, popup.left) - 8, field.top - 8, std::max(field.right, popup.right) + 8,
+                    popup.bottom + 8};
+    s.AddShot("opened again: the custom swatch", GalleryScreenArea(area, {s.Form()->Handle(), picker->Parent()->Handle()}));
+    testing::KeyPress(VK_ESCAPE);
+  });
+  edit->DropDown();
+  s.Settle(100);
 }, 130);
 
 // Paints one frame style, gradient or arrow (whatever `paint` draws) on a small surface.

@@ -316,3 +316,24 @@ std::string GalleryOption(const std::string& name) {
   auto found = GalleryOptions().find(name);
   return found == GalleryOptions().end() ? std::string() : found->second;
 }
+
+// A picture of the screen area `area` as the top-level windows show it, bottom first.
+platform::testing::Image GalleryScreenArea(const RECT& area, const std::vector<HWND>& windowsBottomFirst) {
+  platform::testing::Image image;
+  image.width = area.right - area.left;
+  image.height = area.bottom - area.top;
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0xFFFFFF);
+  for (HWND hwnd : windowsBottomFirst) {
+    if (!hwnd || !IsWindowVisible(hwnd)) continue;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const platform::testing::Image window = platform::testing::ReadWindow(hwnd, true);
+    for (int y = 0; y < window.height; ++y)
+      for (int x = 0; x < window.width; ++x) {
+        const int sx = r.left + x - area.left, sy = r.top + y - area.top;
+        if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
+        image.pixels[static_cast<size_t>(sy) * image.width + sx] = window.At(x, y) & 0xFFFFFF;
+      }
+  }
+  return image;
+}

@@ -82,6 +82,10 @@ class GallerySection {
   bool m_buttonDown = false;
 };
 
+// A picture of the screen area `area` as the given top-level windows show it (listed bottom
+// first), on white: for looks that reach beyond one control (drop-downs, hints, dialogs).
+platform::testing::Image GalleryScreenArea(const RECT& area, const std::vector<HWND>& windowsBottomFirst);
+
 using GallerySectionBuilder = std::function<void(GallerySection&)>;
 
 // The pages and their sections.

@@ -16,7 +16,9 @@
 #include "program/controls/FSPhotoView.h"
 #include "program/imaging/GPPictures.h"
 #include "tools/control-gallery/Gallery.h"
+#include "vcl/Application.h"
 #include "vcl/Bitmap.h"
+#include "vcl/HintWindow.h"
 
 namespace {
 
@@ -184,5 +186,95 @@ const GallerySectionRegistration kPhotoView("lists", "Photo view", [](GallerySec
   std::error_code error;
   if (chosen.empty()) fs::remove_all(generated, error);
 }, 120);
+
+// The same files in the other looks: the icon style with the files' large system icons, the
+// thumbnails again after a round trip through the report style, and the info tip of a row the
+// pointer rests on.
+const GallerySectionRegistration kPhotoStyles("lists", "Photo view styles", [](GallerySection& s) {
+  const std::string chosen = GalleryOption("photos");
+  const fs::path generated = fs::temp_directory_path() / ("control-gallery-styles-" + std::to_string(::getpid()));
+  const std::vector<fs::path> files = chosen.empty() ? MakePictures(generated) : FolderFiles(chosen);
+  auto fill = [&](TFSPhotoView* view) {
+    for (const fs::path& file : files) {
+      TFSPhotoItem* item = view->PhotoItems()->Add(platform::Utf8ToUtf16(file.string()));
+      item->SubItems()->Add(std::to_string((item->FileSize() + 1023) / 1024) + " KB");
+    }
+  };
+  auto systemIcons = [](TFSPhotoView* view) {
+    testing::RunUntil(
+        [&] {
+          for (int i = 0; i < view->PhotoItems()->Count(); ++i)
+            if (view->PhotoItems()->GetItem(i)->SmallImageIndex() == -1) return false;
+          return true;
+        },
+        10000);
+    testing::RunUntilIdle();
+  };
+
+  auto* icons = s.Add(new TFSPhotoView(s.Owner()), 8, 8, 270, 200);
+  icons->SetPhotoViewStyle(fvsIcon);
+  fill(icons);
+  systemIcons(icons);
+  s.Capture("icon style: the files' large system icons", icons);
+
+  // Thumbnails, the report style, and the thumbnails once more.
+  auto* trip = s.Add(new TFSPhotoView(s.Owner()), 290, 8, 270, 200);
+  trip->SetThumbnailSize(tsCustom);
+  trip->SetThumbWidth(70);
+  trip->SetThumbHeight(70);
+  fill(trip);
+  WaitForThumbnails(trip);
+  trip->SetPhotoViewStyle(fvsReport);
+  trip->Columns()->Add()->SetWidth(150);
+  systemIcons(trip);
+  trip->SetPhotoViewStyle(fvsThumbnail);
+  testing::RunUntil(
+      [&] {
+        for (int i = 0; i < trip->PhotoItems()->Count(); ++i)
+          if (trip->PhotoItems()->GetItem(i)->Dirty()) return false;
+        return true;
+      },
+      20000);
+  testing::RunUntilIdle();
+  s.Capture("thumbnails again after the report style", trip);
+
+  // Info tips: OnInfoTip's text where the pointer rests.
+  auto* report = s.Add(new TFSPhotoView(s.Owner()), 8, 230, 300, 170);
+  report->SetPhotoViewStyle(fvsReport);
+  TFSListColumn* name = report->Columns()->Add();
+  name->SetCaption("Name");
+  name->SetWidth(170);
+  TFSListColumn* size = report->Columns()->Add();
+  size->SetCaption("Size");
+  size->SetWidth(100);
+  fill(report);
+  systemIcons(report);
+  report->SetShowHint(true);
+  report->SetHoverTime(200);
+  report->OnInfoTip = [](TObject*, TFSListItem* item, AnsiString& tip) {
+    tip += ", " + item->SubItems()->Get(0) + " on disk";
+  };
+  if (report->PhotoItems()->Count() > 1) {
+    const TRect row = report->PhotoItems()->GetItem(1)->DisplayRect(drLabel);
+    s.HoverAt(report, (row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
+    s.Settle(800);
+    RECT area{};
+    GetWindowRect(report->Handle(), &area);
+    std::vector<HWND> windows{s.Form()->Handle()};
+    if (THintWindow* hint = Application->HintWindow(); hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle())) {
+      RECT tip{};
+      GetWindowRect(hint->Handle(), &tip);
+      area = RECT{std::min(area.left, tip.left), std::min(area.top, tip.top), std::max(area.right, tip.right),
+                  std::max(area.bottom, tip.bottom)};
+      windows.push_back(hint->Handle());
+    }
+    area = RECT{area.left - 4, area.top - 4, area.right + 4, area.bottom + 4};
+    s.AddShot("report: the info tip of the row the pointer rests on", GalleryScreenArea(area, windows));
+    s.Leave();
+  }
+
+  std::error_code error;
+  if (chosen.empty()) fs::remove_all(generated, error);
+}, 121);
 
 }  // namespace

@@ -96,6 +96,12 @@ TEST(Canvas, TextBackgroundFollowsTheBrush) {
   for (int y = 2; y < 2 + canvas->TextHeight("ii"); ++y)
     for (int x = 30; x < 30 + canvas->TextWidth("ii"); ++x) EXPECT_NE(canvas->Pixels(x, y), clAqua);
   EXPECT_GT(ink.Right, 30);
+
+  // Setting the colour a clear brush already has makes it solid again: the fill paints.
+  canvas->Brush()->SetColor(clAqua);
+  EXPECT_EQ(canvas->Brush()->Style(), bsSolid);
+  canvas->FillRect(Rect(40, 20, 50, 28));
+  EXPECT_EQ(canvas->Pixels(45, 24), clAqua);
 }
 
 TEST(Canvas, TextRectPlacesTextByItsFormat) {

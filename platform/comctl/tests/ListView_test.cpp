@@ -1018,6 +1018,69 @@ TEST_F(ListViewTest, KeysMoveThroughTheIconGridAndTrackSelectPicksTheRestingRow)
   EXPECT_EQ(Selected(), std::vector<int>{6});
 }
 
+// LVS_EX_INFOTIP: a pointer resting on an item asks the parent for the item's tip, once per
+// item entered; a text given shows in a tip window under the pointer, which goes with the
+// pointer, a press or a key.
+TEST_F(ListViewTest, ARestingPointerAsksForTheItemsInfoTipAndShowsWhatItGets) {
+  MakeList(LVS_REPORT);
+  AddColumn(u"Name", 120);
+  AddItem(u"first", 11);
+  AddItem(u"second", 22);
+  ListView_SetExtendedListViewStyle(list, LVS_EX_INFOTIP);
+  ListView_SetHoverTime(list, 200);
+  std::vector<std::pair<int, LPARAM>> asked;
+  parent->onNotify = [&](NMHDR* header, bool* handled) -> LRESULT {
+    if (header->code != LVN_GETINFOTIPW) return 0;
+    auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
+    asked.emplace_back(tip->iItem, tip->lParam);
+    EXPECT_EQ(tip->pszText[0], u'\0') << "the buffer comes empty";
+    // The first row has a tip, the second none.
+    if (tip->iItem == 0) {
+      const std::u16string text = u"a tip of row 0";
+      std::copy(text.begin(), text.end(), tip->pszText);
+      tip->pszText[text.size()] = u'\0';
+    }
+    *handled = true;
+    return 0;
+  };
+  auto tipWindow = [] {
+    HWND found = FindWindowW(u"BrantwellListViewTip", nullptr);
+    return found && IsWindowVisible(found) ? found : nullptr;
+  };
+  auto restOn = [&](int row, int dx = 0) {
+    const POINT at = Center(row);
+    pt::MouseMove(pt::ScreenPoint(list, at.x + dx, at.y));
+    Pump();
+    pt::AdvanceClock(250);
+    Pump();
+  };
+  restOn(0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair<int, LPARAM>{0, 11}));
+  ASSERT_NE(tipWindow(), nullptr);
+  RECT tipRect{};
+  GetWindowRect(tipWindow(), &tipRect);
+  const POINT pointer = pt::ScreenPoint(list, Center(0).x, Center(0).y);
+  EXPECT_GE(tipRect.top, pointer.y) << "under the pointer";
+  restOn(0, 5);
+  EXPECT_EQ(asked.size(), 1u) << "resting again on the same item asks nothing more";
+  restOn(1);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].first, 1);
+  EXPECT_EQ(tipWindow(), nullptr) << "no text, no tip; the first item's went when the pointer left it";
+  restOn(0);
+  ASSERT_NE(tipWindow(), nullptr);
+  pt::Click(pt::ScreenPoint(list, Center(0).x, Center(0).y));
+  Pump();
+  EXPECT_EQ(tipWindow(), nullptr) << "a press takes it away";
+  // Without the style nothing is asked.
+  ListView_SetExtendedListViewStyle(list, 0);
+  asked.clear();
+  restOn(1);
+  restOn(0);
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(ListViewTest, DoubleBufferedPaintingLooksTheSame) {
   MakeList(LVS_REPORT, 300, 150);
   AddColumn(u"Name", 150);

@@ -10,6 +10,7 @@
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/shell/FileInfo.h"
+#include "platform/testing/Pictures.h"
 #include "platform/user/Icons.h"
 
 namespace {
@@ -159,6 +160,91 @@ TEST_F(FileInfoTest, WithoutAThemeTheProgramsGenericIconsServe) {
     DestroyIcon(expected);
     DestroyIcon(info.hIcon);
   }
+
+  if (oldDirs) setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1); else unsetenv("XDG_DATA_DIRS");
+  if (oldHome) setenv("XDG_DATA_HOME", savedHome.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+// A desktop whose theme holds the icon of a type at some sizes: an icon asked at a size the
+// theme has no picture for is drawn from its scalable picture, else shrunk from a larger one,
+// so a large icon stays sharp; one at a size the theme has is that picture.
+TEST_F(FileInfoTest, IconsAtAnySizeComeFromTheThemesBestPicture) {
+  const char* oldDirs = std::getenv("XDG_DATA_DIRS");
+  const char* oldHome = std::getenv("XDG_DATA_HOME");
+  const std::string savedDirs = oldDirs ? oldDirs : "", savedHome = oldHome ? oldHome : "";
+  setenv("XDG_DATA_HOME", (folder_ / "nothing").c_str(), 1);
+  Touch(folder_ / "title.bwt");
+  // One colour per picture, so the one drawn shows which was taken.
+  constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+  auto makeTheme = [&](const std::string& name, const std::vector<std::pair<int, uint32_t>>& pngs, bool svg) {
+    const fs::path data = folder_ / name;
+    fs::create_directories(data / "mime");
+    std::ofstream(data / "mime/globs2") << "50:text/x-brantwell:*.bwt\n";
+    const fs::path theme = data / "icons/hicolor";
+    std::string directories;
+    std::ofstream index(theme.string() + ".index");
+    std::string sections;
+    for (const auto& [size, colour] : pngs) {
+      const std::string dir = std::to_string(size) + "x" + std::to_string(size) + "/mimetypes";
+      fs::create_directories(theme / dir);
+      platform::testing::Image picture;
+      picture.width = picture.height = size;
+      picture.pixels.assign(size_t(size) * size, colour);
+      ASSERT_TRUE(platform::testing::SavePng(picture, (theme / dir / "text-x-brantwell.png").string(), nullptr,
+                                             platform::testing::Alpha::Keep));
+      directories += dir + ",";
+      sections += "[" + dir + "]\nSize=" + std::to_string(size) + "\nType=Fixed\n\n";
+    }
+    if (svg) {
+      fs::create_directories(theme / "scalable/mimetypes");
+      // Blue, with a black line one hundred-and-twentieth of the picture wide.
+      std::ofstream(theme / "scalable/mimetypes/text-x-brantwell.svg")
+          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 120 120\">"
+             "<rect width=\"120\" height=\"120\" fill=\"#0000ff\"/>"
+             "<rect x=\"60\" width=\"1\" height=\"120\" fill=\"#000000\"/></svg>";
+      directories += "scalable/mimetypes,";
+      sections += "[scalable/mimetypes]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n\n";
+    }
+    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=Hicolor\nDirectories=" << directories << "\n\n" << sections;
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+  };
+  auto iconAt = [&](int size) {
+    platform::testing::Image image;
+    HICON icon = ExtractFileIconW(Wide("title.bwt").c_str(), size);
+    EXPECT_NE(icon, nullptr);
+    if (!icon) return image;
+    image.width = image.height = 0;
+    platform::detail::IconPixels(icon, &image.width, &image.height, &image.pixels);
+    DestroyIcon(icon);
+    return image;
+  };
+  const struct {
+    const char* theme;
+    std::vector<std::pair<int, uint32_t>> pngs;
+    bool svg;
+    int size;
+    uint32_t colour;
+  } cases[] = {
+      {"small-and-large", {{32, kRed}, {256, kGreen}}, false, 120, kGreen},  // shrunk, not grown
+      {"small-and-large", {{32, kRed}, {256, kGreen}}, false, 32, kRed},     // its own size
+      {"small-and-large", {{32, kRed}, {256, kGreen}}, false, 16, kRed},     // the nearest larger
+      {"only-small", {{16, kGreen}, {32, kRed}}, false, 120, kRed},         // nothing larger: grown
+      {"scalable", {{32, kRed}, {256, kGreen}}, true, 120, kBlue},          // drawn at the size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.theme) + " at " + std::to_string(c.size));
+    makeTheme(c.theme, c.pngs, c.svg);
+    const platform::testing::Image icon = iconAt(c.size);
+    ASSERT_EQ(icon.width, c.size);
+    ASSERT_EQ(icon.height, c.size);
+    EXPECT_EQ(icon.At(c.size / 4, c.size / 2), c.colour);
+  }
+  // The scalable picture's thin line stays one pixel wide at 120 pixels: drawn, not grown.
+  const platform::testing::Image sharp = iconAt(120);
+  int dark = 0;
+  for (int x = 0; x < 120; ++x)
+    if ((sharp.At(x, 60) & 0xFFFFFF) == 0) ++dark;
+  EXPECT_EQ(dark, 1);
 
   if (oldDirs) setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1); else unsetenv("XDG_DATA_DIRS");
   if (oldHome) setenv("XDG_DATA_HOME", savedHome.c_str(), 1); else unsetenv("XDG_DATA_HOME");

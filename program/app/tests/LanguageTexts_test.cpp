@@ -224,4 +224,54 @@ TEST_F(LanguageChoice, TheStoredLanguageOrEnglishWhenItDoesNotLoad) {
   }
 }
 
+// The Language menu's choice, in a program folder with English and German: a caption names
+// its language with or without its accelerator, and choosing the language in use changes
+// nothing (nothing loaded, the stored name not rewritten).
+TEST_F(LanguageChoice, ACaptionChoosesItsLanguageAndTheOneInUseIsLeftAlone) {
+  const fs::path program = fs::temp_directory_path() / ("language-program-" + std::to_string(::getpid()));
+  fs::create_directories(program / "Languages");
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code error;
+      fs::remove_all(path, error);
+      ::setenv("BRANTWELL_PROGRAM_DIR", BRANTWELL_BIN_DIR, 1);
+    }
+  } remove{program};
+  fs::copy_file(kEnglish, program / "Languages" / "EngLish.dat");
+  auto writeGerman = [&](const char* ok) {
+    std::ofstream(program / "Languages" / "Deutsch.dat") << "[Language]\nName = Deutsch\n\n[Common]\nBTN_OK_Caption = "
+                                                            << ok << "\n";
+  };
+  writeGerman("Gut");
+  ::setenv("BRANTWELL_PROGRAM_DIR", program.c_str(), 1);
+
+  for (const char* caption : {"Deutsch(&D)", "&Deutsch", "Deutsch"}) EXPECT_EQ(LanguageOfCaption(caption), "Deutsch");
+
+  UseSettings("[System]\nDefLanguage=EngLish\n");
+  ASSERT_TRUE(InitLanguage());
+  // English in use: its display name, its file name, any letter case.
+  for (const char* caption : {"English(&E)", "&English", "ENGLISH(&E)", "EngLish"}) {
+    EXPECT_FALSE(ChooseLanguage(caption)) << caption;
+    EXPECT_EQ(ReadFile(m_settings), "[System]\nDefLanguage=EngLish\n") << caption;
+  }
+  EXPECT_EQ(LanguageText(u"BTN_OK_Caption"), u"OK");
+
+  EXPECT_TRUE(ChooseLanguage("Deutsch(&D)"));
+  EXPECT_EQ(LanguageText(u"BTN_OK_Caption"), u"Gut");
+  EXPECT_EQ(AppConfig.ReadStringA("System", "DefLanguage", ""), "Deutsch");
+  // German in use now: choosing it again reloads nothing (the file changed since would show).
+  writeGerman("Sehr gut");
+  EXPECT_FALSE(ChooseLanguage("&Deutsch"));
+  EXPECT_EQ(LanguageText(u"BTN_OK_Caption"), u"Gut");
+
+  EXPECT_TRUE(ChooseLanguage("English(&E)"));
+  EXPECT_EQ(LanguageText(u"BTN_OK_Caption"), u"OK");
+  EXPECT_EQ(AppConfig.ReadStringA("System", "DefLanguage", ""), "English");
+  // Nothing stored: English is the language in use.
+  UseSettings("[System]\n");
+  EXPECT_FALSE(ChooseLanguage("English(&E)"));
+  EXPECT_EQ(ReadFile(m_settings), "[System]\n");
+}
+
 }  // namespace

@@ -225,6 +225,13 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
               TMenuItem* english = form->miLanguage->Items(0);
               EXPECT_EQ(english->Caption(), "English(&E)");
               EXPECT_TRUE(english->Checked());
+              // English is in use: choosing it changes nothing, the settings included.
+              form->acChangeLanguageExecute(english);
+              EXPECT_EQ(AppConfig.ReadStringA("System", "DefLanguage", ""), "");
+              EXPECT_EQ(form->cbExplorer->ItemIndex(), 1);
+              // A stored language that could not load (English shows in its place): choosing
+              // English switches, and the explorer keeps its page.
+              AppConfig.WriteStringA("System", "DefLanguage", "Klingon");
               form->acChangeLanguageExecute(english);
               EXPECT_EQ(AppConfig.ReadStringA("System", "DefLanguage", ""), "English");
               EXPECT_EQ(form->cbExplorer->ItemIndex(), 1);
@@ -233,6 +240,23 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
               EXPECT_TRUE(form->miLanguage->Items(0)->Checked());
               // Not a menu item: nothing happens.
               form->acChangeLanguageExecute(form);
+            }),
+            0);
+}
+
+// The menu text's colour edit as the form file sets it: black chosen, black default, the
+// custom swatch shown, on white, with a flat button and a visible flat frame.
+TEST_F(MainWindow, TheMenuTextsColourEditCarriesItsFormSettings) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              TComponent* edit = form->FindComponent("ceFontColor");
+              ASSERT_NE(edit, nullptr);
+              EXPECT_EQ(GetOrdProp(edit, "CustomColor"), clBlack);
+              EXPECT_EQ(GetOrdProp(edit, "DefaultColor"), clBlack);
+              EXPECT_EQ(GetOrdProp(edit, "ShowCustomColor"), 1);
+              EXPECT_EQ(GetOrdProp(edit, "Color"), clWhite);
+              EXPECT_EQ(GetOrdProp(edit, "FlatButtons"), 1);
+              EXPECT_EQ(GetOrdProp(edit, "FrameVisible"), 1);
+              EXPECT_EQ(GetEnumProp(edit, "FrameHotStyle"), "fsFlat");
             }),
             0);
 }

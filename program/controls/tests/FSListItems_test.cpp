@@ -30,6 +30,65 @@ TEST_F(ListItems, RowsLiveInTheWindowAndShowTheirTextsThroughDisplayInformation)
   EXPECT_EQ(RowText(view, 0, 1), "0:11");
 }
 
+TEST_F(ListItems, ItemsAddedBeforeTheWindowExistsReachItWithTheirValues) {
+  TForm* form = MakeForm(340, 240);
+  auto* view = new TestListView(form);
+  view->SetBounds(10, 10, 300, 200);
+  view->SetViewStyle(vsReport);
+  view->SetCheckboxes(true);
+  AddColumns(view, {"Name", "Length"});
+  int inserted = 0;
+  view->OnInsert = [&](TObject*, TFSListItem*) { ++inserted; };
+  view->SetSortType(stText);
+  // An update opened before the window and closed after it keeps the sort order.
+  view->Items()->BeginUpdate();
+  ASSERT_FALSE(view->HandleAllocated());
+  TFSListItem* b = AddItem(view, "b.mpg", {"0:20"});
+  b->SetChecked(true);
+  b->SetData(42);
+  AddItem(view, "a.mpg", {"0:10"});
+  TFSListItem* gone = AddItem(view, "gone.mpg");
+  EXPECT_EQ(view->Items()->Count(), 3);
+  gone->Delete();
+  // Streams read before the window take the same way.
+  TMemoryStream stream;
+  {
+    TFSListItems source(nullptr, true);
+    source.Add()->SetCaption("c.mpg");
+    source.WriteItemData(&stream);
+  }
+  stream.SetPosition(0);
+  TFSListItems read(nullptr, true);
+  read.ReadItemData(&stream);
+  view->Items()->AddItem(nullptr)->Assign(read.Item(0));
+  EXPECT_EQ(view->Items()->Count(), 3);
+
+  view->SetParent(form);
+  view->HandleNeeded();
+  view->Items()->EndUpdate();
+  EXPECT_EQ(inserted, 4) << "each item is announced once, when it is added";
+  EXPECT_EQ(view->SortType(), stText);
+  ASSERT_EQ(view->Perform(LVM_GETITEMCOUNT), 3);
+  EXPECT_FALSE(view->Items()->HasInternalList());
+  EXPECT_EQ(RowText(view, 0), "a.mpg") << "sorted by text once the window holds the rows";
+  EXPECT_EQ(RowText(view, 1), "b.mpg");
+  EXPECT_EQ(RowText(view, 1, 1), "0:20");
+  EXPECT_EQ(RowText(view, 2), "c.mpg");
+  EXPECT_EQ(view->Items()->Item(1), b) << "the same objects, not copies";
+  EXPECT_TRUE(b->Checked());
+  EXPECT_EQ(b->Data(), 42);
+  EXPECT_FALSE(view->Items()->Item(0)->Checked());
+}
+
+// A view that never had its window frees the items it kept for it.
+TEST_F(ListItems, AViewFreedBeforeItsWindowFreesItsItems) {
+  auto* view = new TestListView(nullptr);
+  AddItem(view, "a", {"1"});
+  AddItem(view, "b");
+  EXPECT_EQ(view->Items()->Count(), 2);
+  delete view;  // the sanitizers see any item left or touched after it went
+}
+
 TEST_F(ListItems, DeletionsFireOnDeletionOnceEachLastFirstOnClear) {
   TestListView* view = MakeView();
   for (const char* name : {"a", "b", "c", "d"}) AddItem(view, name);
@@ -83,8 +142,10 @@ TEST_F(ListItems, CheckedReadsOnlyStateImageTwoAsChecked) {
   }
 }
 
-TEST_F(ListItems, MovesKeepTheItemAndMoveSelectedToReordersTheSelection) {
+// Move deletes the row and makes a new item at the target, which takes the old one's values.
+TEST_F(ListItems, MovesCarryTheValuesToTheNewPlaceAndMoveSelectedToReordersTheSelection) {
   TestListView* view = MakeView();
+  AddColumns(view, {"Name", "Sub"});
   view->SetMultiSelect(true);
   for (const char* name : {"0", "1", "2", "3", "4", "5"}) AddItem(view, name);
   auto order = [&] {
@@ -92,8 +153,16 @@ TEST_F(ListItems, MovesKeepTheItemAndMoveSelectedToReordersTheSelection) {
     for (int i = 0; i < view->Items()->Count(); ++i) text += view->Items()->Item(i)->Caption();
     return text;
   };
+  TFSListItem* first = view->Items()->Item(0);
+  first->SetData(7);
+  first->SetTag(9);
+  first->SubItems()->Add("sub");
   view->Items()->Move(0, 2);
   EXPECT_EQ(order(), "120345");
+  TFSListItem* moved = view->Items()->Item(2);
+  EXPECT_EQ(moved->Data(), 7);
+  EXPECT_EQ(moved->Tag(), 9);
+  EXPECT_EQ(RowText(view, 2, 1), "sub");
   view->Items()->Move(2, 0);
   ASSERT_EQ(order(), "012345");
   const struct {

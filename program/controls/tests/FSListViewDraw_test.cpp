@@ -77,6 +77,24 @@ TEST_F(ListViewDrawing, HotAndPressedSectionsRepaintFromTheSkin) {
   EXPECT_EQ(WindowPixel(header, size.left - 1, 10), kDivider) << "the divider at the section's left edge";
 }
 
+// Without a header skin item the sections are raised button faces, on every paint: drawing a
+// caption must not leave the next fill without a brush.
+TEST_F(ListViewDrawing, AHeaderWithoutItsSkinItemKeepsItsFaceOnEveryPaint) {
+  TestListView* view = ReportView();
+  view->HeaderSkinName = "NoSuchItem";
+  view->UpdateHeaderSkin();
+  HWND header = view->HeaderHandle();
+  const RECT name = Section(view, 0);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t expected = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  for (int paint = 0; paint < 3; ++paint) {
+    InvalidateRect(header, nullptr, TRUE);
+    pt::RunUntilIdle();
+    EXPECT_EQ(WindowPixel(header, name.right - 10, (name.bottom - name.top) / 2), expected) << "paint " << paint;
+    EXPECT_EQ(WindowPixel(header, 280, (name.bottom - name.top) / 2), expected) << "right of the last section, paint " << paint;
+  }
+}
+
 TEST_F(ListViewDrawing, ProgressCellsDrawBarsForLeadingNumbersOnly) {
   TestListView* view = ReportView();
   view->ProgressSkinName = "Bars";

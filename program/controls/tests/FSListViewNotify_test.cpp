@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "FSListViewTestSupport.h"
+#include "vcl/Application.h"
+#include "vcl/HintWindow.h"
 #include "vcl/Messages.h"
 
 using namespace listview_test;
@@ -53,6 +55,42 @@ TEST_F(ListViewNotify, InfoTipsAreTheItemsCaptionAsOnInfoTipChangesIt) {
   hintAt(TPoint{view->ClientWidth() - 5, view->ClientHeight() - 5}, info);
   EXPECT_EQ(asked, nullptr);
   EXPECT_EQ(info.HintStr, "the control's own hint");
+}
+
+// The pointer resting on an item (the control's hover) brings the tip of that item up, and
+// resting on the next item brings that one's: the program's hint pause plays no part.
+TEST_F(ListViewNotify, APointerRestingOnAnItemShowsItsInfoTip) {
+  pt::UseManualClock(true);
+  struct ClockBack {
+    ~ClockBack() { pt::UseManualClock(false); }
+  } clockBack;
+  const int pause = Application->HintPause();
+  Application->SetHintPause(600000);
+  struct PauseBack {
+    int pause;
+    ~PauseBack() { Application->SetHintPause(pause); }
+  } pauseBack{pause};
+  TestListView* view = MakeView();
+  AddColumns(view, {"Name", "Size"}, 120);
+  AddItem(view, "Holiday.mpg", {"412 MB"});
+  AddItem(view, "Garden.jpg", {"3 MB"});
+  view->SetShowHint(true);
+  view->SetHoverTime(100);
+  view->OnInfoTip = [&](TObject*, TFSListItem* item, AnsiString& tip) { tip += " (" + item->SubItems()->Get(0) + ")"; };
+  auto restOn = [&](int row) {
+    const TPoint at = RowCentre(view, row);
+    pt::MouseMove(pt::ScreenPoint(view->Handle(), at.X, at.Y));
+    pt::RunUntilIdle();
+    pt::AdvanceClock(150);
+    pt::RunUntilIdle();
+  };
+  restOn(0);
+  ASSERT_TRUE(Application->HintShowing());
+  EXPECT_EQ(Application->HintWindow()->Caption(), "Holiday.mpg (412 MB)");
+  restOn(1);
+  ASSERT_TRUE(Application->HintShowing());
+  EXPECT_EQ(Application->HintWindow()->Caption(), "Garden.jpg (3 MB)");
+  Application->CancelHint();
 }
 
 TEST_F(ListViewNotify, OwnerDataInfoTipsComeFromTheRowsTexts) {

@@ -15,6 +15,7 @@ class TestListView : public TFSCustomListView {
   using TFSCustomListView::TFSCustomListView;
   using TFSCustomListView::DragOver;
   using TFSCustomListView::SetOwnerData;
+  using TFSCustomListView::ChangeScale;
 };
 
 class ListViewFixture : public controls_test::ControlsFixture {

@@ -5,6 +5,7 @@
 #include "rtl/Numbers.h"
 
 using namespace listview_test;
+using namespace controls_test;
 using namespace platform;
 namespace pt = platform::testing;
 
@@ -308,12 +309,15 @@ namespace {
 
 TEST_F(ListView, TheSearchingAnimationShowsCentredAndHides) {
   TestListView* view = MakeView(vsIcon, 300, 200);
+  view->SetColor(TColor(0x405060));
   view->SetShowAnimate(true);
   pt::RunUntilIdle();
   TControl* animation = nullptr;
   for (int i = 0; i < view->ControlCount(); ++i) animation = view->Controls(i);
   ASSERT_NE(animation, nullptr);
   EXPECT_TRUE(animation->Visible());
+  EXPECT_EQ(WindowPixel(static_cast<TWinControl*>(animation)->Handle(), 0, 0), 0x605040u)
+      << "the clip stands on the view's colour";
   EXPECT_GT(animation->Width(), 0);
   EXPECT_EQ(animation->Left(), (view->Width() - animation->Width()) / 2);
   EXPECT_EQ(animation->Top(), (view->Height() - animation->Height()) / 2);
@@ -321,6 +325,50 @@ TEST_F(ListView, TheSearchingAnimationShowsCentredAndHides) {
   EXPECT_EQ(animation->Left(), (260 - animation->Width()) / 2) << "kept in the middle when the view is resized";
   view->SetShowAnimate(false);
   EXPECT_FALSE(animation->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// A list action hands its items and images to the view through the view's link, the view
+// chooses the action's item, and a change of the chosen row runs the action.
+TEST_F(ListView, AStaticListActionFillsTheViewAndRunsOnEveryChange) {
+  TestListView* view = MakeView(vsReport);
+  AddColumns(view, {"Name"}, 120);
+  TImageList images(nullptr);
+  images.SetSize(16, 16);
+  TStaticListAction action(nullptr);
+  action.AddListItem("Intro", 0, reinterpret_cast<void*>(intptr_t{7}));
+  action.AddListItem("Chapter", 1);
+  action.SetImages(&images);
+  action.SetItemIndex(1);
+  int executed = 0;
+  action.OnExecute = [&](TObject*) { ++executed; };
+  view->SetAction(&action);
+  EXPECT_EQ(view->SmallImages(), &images);
+  action.SetActive(true);
+  ASSERT_EQ(view->Items()->Count(), 2);
+  EXPECT_EQ(RowText(view, 0), "Intro");
+  EXPECT_EQ(view->Items()->Item(0)->Data(), 7);
+  EXPECT_EQ(view->Items()->Item(1)->ImageIndex(), 1);
+  action.SetItemIndex(0);
+  EXPECT_EQ(view->ItemIndex(), 0);
+  const int before = executed;
+  view->Items()->Item(1)->SetSelected(true);
+  EXPECT_GT(executed, before) << "a changed row runs the action";
+  action.SetImages(nullptr);
+  EXPECT_EQ(view->SmallImages(), nullptr);
+  view->SetAction(nullptr);
+}
+
+TEST_F(ListView, AChangeOfScaleScalesTheColumnWidths) {
+  TestListView* view = MakeView(vsReport);
+  AddColumns(view, {"Name", "Size"}, 80);
+  view->Columns()->Items(1)->SetWidth(-1);  // automatic: stays so
+  view->ChangeScale(3, 2);
+  EXPECT_EQ(view->Columns()->Items(0)->StoredWidth(), 120);
+  EXPECT_EQ(view->Columns()->Items(1)->StoredWidth(), -1);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "platform/testing/Synthetic.h"
 #include "platform/comctl/ListView.h"
 #include "platform/ole/Ole.h"
+#include "platform/shell/FileInfo.h"
 #include "program/controls/ThumbnailSources.h"
 #include "program/imaging/GPPictures.h"
+#include "program/skin/SkinForm.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Drag.h"
 #include "vcl/Panel.h"
@@ -248,6 +250,96 @@ TEST_F(PhotoViewTest, OtherStylesShowTheFilesSmallSystemIcons) {
   EXPECT_EQ(row.iImage, picture->SmallImageIndex());
 }
 
+// Thumbnails are rebuilt whenever they were invalidated, whatever the window last showed in
+// the row: the small icon of the report style, or the image a moved item brought along.
+TEST_F(PhotoViewTest, ThumbnailsComeBackAfterAStyleRoundTripAndAMovedItemIsRebuiltToo) {
+  const fs::path files[] = {Save<TPNGImage>("a.png"), Save<TJPEGImage>("b.jpg"), Save<TBMPImage>("c.bmp")};
+  for (const fs::path& file : files) AddFile(file);
+  ASSERT_TRUE(WaitForThumbnails());
+  auto shownCentre = [&](int row) {
+    test::RunUntilIdle();
+    const TRect icon = view_->PhotoItems()->GetItem(row)->DisplayRect(drIcon);
+    const auto window = test::ReadWindow(view_->Handle());
+    return window.At((icon.Left + icon.Right) / 2 - 15, (icon.Top + icon.Bottom) / 2) & 0xFFFFFF;
+  };
+  auto allBuilt = [&] {
+    return test::RunUntil([&] {
+      for (int i = 0; i < view_->PhotoItems()->Count(); ++i) {
+        TFSPhotoItem* item = view_->PhotoItems()->GetItem(i);
+        if (item->Dirty() || item->ImageIndex() < 2) return false;
+      }
+      return true;
+    });
+  };
+  EXPECT_GT((shownCentre(0) >> 16) & 0xFF, 0xC0u) << "the red half of the first picture";
+
+  view_->SetPhotoViewStyle(fvsReport);
+  view_->Columns()->Add()->SetWidth(200);
+  ASSERT_TRUE(test::RunUntil([&] { return view_->PhotoItems()->GetItem(0)->SmallImageIndex() != -1; }));
+  view_->SetPhotoViewStyle(fvsThumbnail);
+  ASSERT_TRUE(allBuilt()) << "every thumbnail is built again, none left dirty";
+  EXPECT_GT((shownCentre(0) >> 16) & 0xFF, 0xC0u) << "the thumbnail, not the small icon's index";
+
+  // A moved item, then a rebuild with margins: the moved one is drawn with them as well.
+  view_->PhotoItems()->Move(0, 2);
+  test::RunUntilIdle();
+  TPadding margins;
+  margins.SetBounds(20, 20, 20, 20);
+  view_->SetIconMargins(&margins);
+  ASSERT_TRUE(allBuilt());
+  for (int row = 0; row < 3; ++row) {
+    TFSPhotoItem* item = view_->PhotoItems()->GetItem(row);
+    SCOPED_TRACE(item->Caption());
+    EXPECT_EQ(ThumbPixel(item->ImageIndex(), 10, 41), 0xFFFFFFu) << "the margin shows the background";
+  }
+}
+
+// Outside the thumbnail style the normal images are the system's large icons, and an item in
+// the icon style shows its file type's icon.
+TEST_F(PhotoViewTest, TheIconStyleShowsTheLargeSystemIcons) {
+  const fs::path png = Save<TPNGImage>("icon.png");
+  TFSPhotoItem* item = AddFile(png);
+  view_->SetPhotoViewStyle(fvsIcon);
+  ASSERT_TRUE(test::RunUntil([&] { return item->SmallImageIndex() != -1; }));
+  test::RunUntilIdle();
+  SHFILEINFOW info{};
+  const auto large = reinterpret_cast<platform::HIMAGELIST>(
+      SHGetFileInfoW(platform::Utf8ToUtf16(png.string()).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX));
+  EXPECT_EQ(reinterpret_cast<platform::HIMAGELIST>(view_->Perform(platform::LVM_GETIMAGELIST, platform::LVSIL_NORMAL, 0)),
+            large);
+  platform::LVITEMA row{};
+  row.mask = platform::LVIF_IMAGE;
+  row.iItem = 0;
+  view_->Perform(platform::LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_EQ(row.iImage, info.iIcon) << "the type's icon, at the same index in both system lists";
+  // Something is drawn where the icon goes.
+  const TRect icon = item->DisplayRect(drIcon);
+  const auto window = test::ReadWindow(view_->Handle());
+  int inked = 0;
+  for (int y = icon.Top; y < icon.Bottom; ++y)
+    for (int x = icon.Left; x < icon.Right; ++x)
+      if ((window.At(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
+  EXPECT_GT(inked, 100);
+  view_->SetPhotoViewStyle(fvsThumbnail);
+  EXPECT_EQ(view_->LargeImages(), view_->ThumbImages());
+}
+
+// The thread repaints once per line of thumbnails; the line follows the view's width.
+TEST_F(PhotoViewTest, TheThreadsLineFollowsTheViewsWidth) {
+  TFSPhotoList::IdleTimeoutMs = 20000;
+  const fs::path png = Save<TPNGImage>("one.png");
+  AddFile(png);
+  ASSERT_TRUE(WaitForThumbnails());
+  TThumbThread* thread = view_->PhotoItems()->Thread();
+  ASSERT_NE(thread, nullptr);
+  const int wide = view_->GetCountPerLine();
+  EXPECT_EQ(thread->PerLine.load(), wide);
+  view_->SetBounds(0, 0, 250, 400);
+  test::RunUntilIdle();
+  EXPECT_LT(view_->GetCountPerLine(), wide);
+  EXPECT_EQ(thread->PerLine.load(), view_->GetCountPerLine());
+}
+
 TEST_F(PhotoViewTest, AnIdleThreadEndsAndTheNextRequestStartsAnother) {
   const fs::path png = Save<TPNGImage>("one.png");
   AddFile(png);
@@ -259,6 +351,89 @@ TEST_F(PhotoViewTest, AnIdleThreadEndsAndTheNextRequestStartsAnother) {
   AddFile(png);
   ASSERT_TRUE(WaitForThumbnails());
   EXPECT_GE(view_->PhotoItems()->GetItem(1)->ImageIndex(), 2);
+}
+
+// A window whose form file places a photo view and binds its events.
+class TPhotoForm : public TSkinForm {
+  BRANTWELL_CLASS(TPhotoForm, TSkinForm)
+
+ public:
+  using TSkinForm::TSkinForm;
+  static void DescribeClass(TClassBuilder<TPhotoForm>& c) {
+    c.Field("Photos", &TPhotoForm::Photos);
+    c.Method("PhotosInfoTip", &TPhotoForm::PhotosInfoTip);
+    c.Method("PhotosDblClick", &TPhotoForm::PhotosDblClick);
+    c.Method("PhotosThumbSizeChange", &TPhotoForm::PhotosThumbSizeChange);
+  }
+  void PhotosInfoTip(TObject*, TFSListItem* item, AnsiString& tip) { tip = "about " + item->Caption(); }
+  void PhotosDblClick(TObject*) { ++doubleClicks; }
+  void PhotosThumbSizeChange(TObject*) { ++sizeChanges; }
+  TFSPhotoView* Photos = nullptr;
+  int doubleClicks = 0;
+  int sizeChanges = 0;
+};
+
+TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
+  const char* old = getenv("BRANTWELL_PROGRAM_DIR");
+  const std::string oldProgramDir = old ? old : "";
+  setenv("BRANTWELL_PROGRAM_DIR", folder.string().c_str(), 1);
+  fs::create_directories(folder / "xforms");
+  std::ofstream(folder / "xforms" / "TPhotoForm.xfm") << R"xfm(<?xml version="1.0" encoding="UTF-8"?>
+<xform>
+  <TPhotoForm Name="PhotoForm" Caption="Photos" ClientWidth="420" ClientHeight="300">
+    <TFSPhotoView Name="Photos" Left="0" Top="0" Width="400" Height="280" ViewStyle="fvsReport"
+        BorderStyle="bsNone" MultiSelect="True" ThumbnailSize="ts120x90" ThumbBorder="False"
+        CanChangeOrder="True" ColLines="True" LinesColor="clRed" HideSelection="True"
+        ShowColumnHeaders="False" HeaderHeight="30" OnInfoTip="PhotosInfoTip" OnDblClick="PhotosDblClick"
+        OnThumbSizeChange="PhotosThumbSizeChange">
+      <Columns ClassName="TFSListColumns">
+        <Column Caption="Name" Width="150"/>
+        <Column Caption="Size" Width="60" Alignment="taRightJustify"/>
+      </Columns>
+      <IconMargins ClassName="TPadding" Left="3" Top="4" Right="5" Bottom="6"/>
+    </TFSPhotoView>
+  </TPhotoForm>
+</xform>
+)xfm";
+  auto* form = TCustomForm::Create<TPhotoForm>(nullptr);
+  forms.push_back(form);
+  if (oldProgramDir.empty()) unsetenv("BRANTWELL_PROGRAM_DIR");
+  else setenv("BRANTWELL_PROGRAM_DIR", oldProgramDir.c_str(), 1);
+  TFSPhotoView* view = form->Photos;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->PhotoViewStyle(), fvsReport);
+  EXPECT_EQ(view->ViewStyle(), vsReport);
+  EXPECT_EQ(view->BorderStyle(), bsNone);
+  EXPECT_TRUE(view->MultiSelect());
+  EXPECT_EQ(view->ThumbnailSize(), ts120x90);
+  EXPECT_FALSE(view->ThumbBorder());
+  EXPECT_TRUE(view->CanChangeOrder());
+  EXPECT_TRUE(view->ColLines());
+  EXPECT_EQ(view->LinesColor(), clRed);
+  EXPECT_TRUE(view->HideSelection());
+  EXPECT_FALSE(view->ShowColumnHeaders());
+  EXPECT_EQ(view->HeaderHeight(), 30);
+  ASSERT_EQ(view->Columns()->Count(), 2);
+  EXPECT_EQ(view->Columns()->Items(0)->Caption(), "Name");
+  EXPECT_EQ(view->Columns()->Items(1)->Alignment(), taRightJustify);
+  EXPECT_EQ(view->IconMarginsRect(), (TRect{3, 4, 5, 6}));
+  // The events reach the window's methods.
+  view->SetThumbnailSize(ts40x30);
+  EXPECT_EQ(form->sizeChanges, 1);
+  TFSPhotoItem* item = view->PhotoItems()->AddPicture("clip", nullptr);
+  AnsiString tip = item->Caption();
+  view->DoInfoTip(item, tip);
+  EXPECT_EQ(tip, "about clip");
+  ASSERT_TRUE(view->OnDblClick);
+  view->OnDblClick(view);
+  EXPECT_EQ(form->doubleClicks, 1);
+  // Defaults the view has of its own.
+  TFSPhotoView fresh(nullptr);
+  for (const char* name : {"BorderSelect", "SysDoubleBuffered", "ThumbBorder", "ColumnClick", "OwnerDrawHeader"})
+    EXPECT_TRUE(IsPublishedProp(&fresh, name)) << name;
+  EXPECT_EQ(GetEnumProp(&fresh, "ViewStyle"), "fvsThumbnail");
+  EXPECT_EQ(GetOrdProp(&fresh, "BorderSelect"), 1);
+  EXPECT_EQ(GetOrdProp(&fresh, "HideSelection"), 0);
 }
 
 // A drop target that counts its references.

@@ -121,6 +121,27 @@ TEST_F(TrackBarSetters, PositionAndCutPointsAreClampedOrIgnoredAsTheRangeSays) {
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"changing", "changing", "changing", "changing"}));
 }
 
+TEST_F(TrackBarSetters, ARangeMovedPastTheCutKeepsTheCutOrderedInsideIt) {
+  const struct {
+    int min, max;  // set in this order
+    int cutStart, cutEnd;
+  } cases[] = {
+      {70, 100, 70, 70},  // Min above the cut end takes both points up
+      {0, 5, 5, 5},       // Max below the cut start takes both points down
+      {20, 40, 20, 40},   // a range inside the cut clips both ends
+  };
+  for (const auto& c : cases) {
+    TFSVideoTrackBar bar(nullptr);
+    bar.SetCutEndPos(50);
+    bar.SetCutStartPos(10);
+    bar.SetMin(c.min);
+    bar.SetMax(c.max);
+    EXPECT_EQ(bar.CutStartPos(), c.cutStart) << c.min << ".." << c.max;
+    EXPECT_EQ(bar.CutEndPos(), c.cutEnd) << c.min << ".." << c.max;
+    EXPECT_LE(bar.CutStartPos(), bar.CutEndPos());
+  }
+}
+
 TEST_F(TrackBarSetters, ASingleValueRangeKeepsPartsAtTheLeftAndEveryPointAtMin) {
   WriteItem("VideoTrackBar", kTrackBarItem);
   UseSkin();

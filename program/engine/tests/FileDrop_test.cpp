@@ -146,6 +146,13 @@ TEST(FileDrop, EnumeratesItsOneFormatAndAnswersForFewerThanAskedOrNone) {
   EXPECT_EQ(formats->Skip(1), S_FALSE);
   EXPECT_EQ(formats->Reset(), S_OK);
   EXPECT_EQ(formats->Next(1, entries, nullptr), S_OK);
+  // Asking for none starts over as Reset does, still writing nothing.
+  entries[0].cfFormat = 0x7777;
+  EXPECT_EQ(formats->Next(0, entries, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(entries[0].cfFormat, 0x7777);
+  EXPECT_EQ(formats->Next(1, entries, &fetched), S_OK);
+  EXPECT_EQ(fetched, 1u);
   IEnumFORMATETC* clone = formats;
   EXPECT_EQ(formats->Clone(&clone), E_NOTIMPL);
   EXPECT_EQ(clone, nullptr);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/comdlg/CommDlg.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/InputSink.h"
@@ -198,6 +199,35 @@ TEST_F(FcColorEditTest, PickingAColourTakesItAndFiresOnChangeEachTime) {
   DropWith([&](TFcColorPicker* picker) { pt::Click(CellCentre(picker, 16)); });
   EXPECT_EQ(edit->SelectedColor(), clRed);
   EXPECT_EQ(changes, 2) << "the same colour picked again";
+}
+
+// "More Colors..." opens the colour dialog on the press; the button is let go while the
+// dialog shows (over the drop-down, which stays usable). The colour confirmed there is the
+// edit's and the custom swatch's.
+TEST_F(FcColorEditTest, AColourChosenThroughMoreColoursBecomesTheEditsColour) {
+  pt::Watchdog watchdog(30s);
+  POINT more{};
+  int dialogs = 0;
+  platform::comdlg::SetColorDialogPresenter([&](platform::comdlg::ColorDialogRequest& request) {
+    ++dialogs;
+    pt::MouseUp(more);
+    pt::RunUntilIdle();
+    request.color = RGB(0x12, 0x34, 0x56);
+    return true;
+  });
+  struct PresenterBack {
+    ~PresenterBack() { platform::comdlg::SetColorDialogPresenter(nullptr); }
+  } presenterBack;
+  DropWith([&](TFcColorPicker* picker) {
+    more = CellCentre(picker, FcCellMoreColors);
+    pt::MouseMove(more);
+    pt::MouseDown(more);
+  });
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(edit->SelectedColor(), static_cast<TColor>(RGB(0x12, 0x34, 0x56)));
+  EXPECT_EQ(edit->CustomColor(), static_cast<TColor>(RGB(0x12, 0x34, 0x56)));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(closeUps, 1);
 }
 
 TEST_F(FcColorEditTest, EscOrAPressOutsideChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/comdlg/CommDlg.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "program/fc/FcColorPicker.h"
@@ -25,7 +26,7 @@ uint32_t Shown(TColor c) {
 class FcColorPickerTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetFcColorDialogHook(nullptr);
+    platform::comdlg::SetColorDialogPresenter(nullptr);
     SetSysColorFunc(nullptr);
     DoneApplication();
   }
@@ -261,7 +262,7 @@ TEST_F(FcColorPickerTest, HintNamesTheCellBelowIt) {
   EXPECT_FALSE(IsWindowVisible(hint->Handle()));
 }
 
-TEST_F(FcColorPickerTest, MoreColoursRunsTheInstalledDialog) {
+TEST_F(FcColorPickerTest, MoreColoursRunsTheColourDialog) {
   pt::Watchdog watchdog(30s);
   TFcColorPicker* p = NewPicker(true);
   auto* custom = new TFcCustomColors(form);
@@ -272,22 +273,24 @@ TEST_F(FcColorPickerTest, MoreColoursRunsTheInstalledDialog) {
   ShowForm();
   changes = clicks = 0;
 
-  TColor offered = 0;
-  AnsiString firstLine;
+  // The colour dialog as the program shows it: its answer is given here.
+  COLORREF offered = 0, firstCustom = 0;
+  bool fullOpen = false;
   bool answer = false;
-  SetFcColorDialogHook([&](TColor& color, TStrings* lines, TColorDialogOptions options) {
-    offered = color;
-    firstLine = lines->Strings(0);
-    EXPECT_EQ(options, TColorDialogOptions{cdFullOpen});
-    color = Rgb(10, 20, 30);
-    lines->Put(0, "ColorA=abc");
+  platform::comdlg::SetColorDialogPresenter([&](platform::comdlg::ColorDialogRequest& request) {
+    offered = request.color;
+    firstCustom = request.customColors[0];
+    fullOpen = request.fullOpen;
+    request.color = Rgb(10, 20, 30);
+    request.customColors[0] = 0xABC;
     return answer;
   });
   const TRect more = p->CellRect(FcCellMoreColors);
   pt::Click(At(p, more.Left + 10, more.Top + 5));
   ASSERT_TRUE(pt::RunUntilIdle());
-  EXPECT_EQ(offered, Rgb(255, 0, 0));
-  EXPECT_EQ(firstLine, "ColorA=FFFFFF");
+  EXPECT_EQ(offered, static_cast<COLORREF>(Rgb(255, 0, 0)));
+  EXPECT_EQ(firstCustom, 0xFFFFFFu);
+  EXPECT_TRUE(fullOpen) << "cdFullOpen, the picker's options";
   EXPECT_EQ(changes, 0) << "cancelled: nothing changes";
   EXPECT_EQ(custom->Colors()->Strings(0), "ColorA=FFFFFF");
 
@@ -298,20 +301,10 @@ TEST_F(FcColorPickerTest, MoreColoursRunsTheInstalledDialog) {
   EXPECT_EQ(p->CustomColor(), Rgb(10, 20, 30));
   EXPECT_EQ(custom->Colors()->Strings(0), "ColorA=000ABC");
   EXPECT_EQ(changes, 1);
-  // One for the custom swatch, one for the button-up of this click (a modal dialog would
-  // have taken the button-up).
-  EXPECT_EQ(clicks, 2);
+  // One, for the custom swatch: the button coming up after the press that opened the dialog
+  // is no click (it would close a drop-down with the colour it had before).
+  EXPECT_EQ(clicks, 1);
   EXPECT_EQ(p->HotIndex(), FcCellNothing);
-
-  // Custom colour lines the dialog spoils reach the caller; nothing else changes.
-  SetFcColorDialogHook([](TColor& color, TStrings* lines, TColorDialogOptions) {
-    color = Rgb(1, 1, 1);
-    lines->Put(1, "ColorB=xyz");
-    return true;
-  });
-  EXPECT_THROW(p->ShowColorDialog(), EConvertError);
-  EXPECT_EQ(p->CustomColor(), Rgb(10, 20, 30));
-  EXPECT_EQ(custom->Colors()->Strings(1), "ColorB=FFFFFF");
 
   // The custom colours component may go first.
   delete custom;
