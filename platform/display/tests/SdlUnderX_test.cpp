@@ -2,8 +2,8 @@
 // task-bar flag as the desktop sees them, a changed task-bar button, and the work area the
 // desktop's panels leave; and a window dragged by its body with the X server's own pointer
 // (the XTEST extension, opened at run time), checked with xwininfo; a drag inside a window
-// that follows every place of the pointer, moved as a device moves it and by warps; and a
-// minimised window
+// that follows every place of the pointer, moved as a device moves it and by warps; keys that
+// reach the window typed in while a hint shows and after it went; and a minimised window
 // iconified on the desktop and restored, and a maximised topmost pop-up made full screen and
 // back, as the requests to the desktop's window manager on
 // the root window show. Skipped with a message where Xvfb or xprop is missing.
@@ -271,6 +271,55 @@ TEST(SdlUnderXChild, ADragInsideAWindowFollowsEveryMoveOfThePointer) {
     EXPECT_GE(distinct, 5u) << "the drag followed only " << distinct << " places of the pointer";
   }
   DestroyWindow(hwnd);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// Keys typed while a hint shows and after it went: the window being typed in hears them. (With
+// no window manager, SDL gives each window it shows the X focus, a hint's too, and a window
+// that goes away leaves the focus with none.)
+std::vector<WPARAM> g_keys;
+
+LRESULT KeyRecorderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN) g_keys.push_back(w);
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, KeysReachTheActiveWindowWhileAHintShowsAndAfterItGoes) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  auto settle = [] {
+    pt::RunUntilIdle();
+    pt::RunUntil([] { return false; }, 300);
+  };
+  HWND typed = PlainPopup(KeyRecorderProc, u"SdlKeyRecorder", RGB(200, 200, 200), u"Brantwell typed in");
+  SetActiveWindow(typed);
+  SetFocus(typed);
+  settle();
+  auto typeAndHear = [&](const char* key, WPARAM vk) {
+    g_keys.clear();
+    hand.Tap(key);
+    pt::RunUntil([&] { return !g_keys.empty(); }, 3000);
+    return std::find(g_keys.begin(), g_keys.end(), vk) != g_keys.end();
+  };
+  EXPECT_TRUE(typeAndHear("a", 'A')) << "before any hint";
+
+  HWND hint = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"SdlKeyRecorder", u"Brantwell hint",
+                              WS_POPUP, 150, 320, 120, 20, typed, nullptr, nullptr, nullptr);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), typed) << "a hint never takes the activation";
+  EXPECT_TRUE(typeAndHear("b", 'B')) << "while the hint shows";
+  DestroyWindow(hint);
+  settle();
+  EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
+  EXPECT_TRUE(typeAndHear("c", 'C')) << "after the hint went";
+
+  DestroyWindow(typed);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }
