@@ -3,7 +3,8 @@
 // desktop's panels leave; and a window dragged by its body with the X server's own pointer
 // (the XTEST extension, opened at run time), checked with xwininfo; a drag inside a window
 // that follows every place of the pointer, moved as a device moves it and by warps; keys that
-// reach the window typed in while a hint shows and after it went; and a minimised window
+// reach the window typed in while a hint shows and after it went; the wheel turning the window
+// under the pointer; and a minimised window
 // iconified on the desktop and restored, and a maximised topmost pop-up made full screen and
 // back, as the requests to the desktop's window manager on
 // the root window show. Skipped with a message where Xvfb or xprop is missing.
@@ -320,6 +321,49 @@ TEST(SdlUnderXChild, KeysReachTheActiveWindowWhileAHintShowsAndAfterItGoes) {
   EXPECT_TRUE(typeAndHear("c", 'C')) << "after the hint went";
 
   DestroyWindow(typed);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// The wheel turned over a list while another control of the window has the keyboard's focus:
+// the list under the pointer hears it.
+std::vector<std::pair<HWND, int>> g_turns;
+
+LRESULT WheelRecorderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MOUSEWHEEL) {
+    g_turns.emplace_back(h, GET_WHEEL_DELTA_WPARAM(w));
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, TheWheelTurnsWhatIsUnderThePointer) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the wheel under X is skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND top = PlainPopup(Proc, u"SdlWheelWindow", RGB(220, 220, 220), u"Brantwell wheel");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WheelRecorderProc;
+  wc.lpszClassName = u"SdlWheelChild";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  RegisterClassW(&wc);
+  HWND list = CreateWindowExW(0, u"SdlWheelChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 130, 180, top, nullptr, nullptr, nullptr);
+  HWND field = CreateWindowExW(0, u"SdlWheelChild", u"", WS_CHILD | WS_VISIBLE, 160, 10, 130, 20, top, nullptr, nullptr, nullptr);
+  SetActiveWindow(top);
+  SetFocus(field);
+  pt::RunUntilIdle();
+  pt::RunUntil([] { return false; }, 300);
+  g_turns.clear();
+  hand.MoveTo(100 + 60, 100 + 100);  // over the list (the window's client area is at the screen's (100, 100))
+  hand.Wheel(-1);
+  pt::RunUntil([] { return !g_turns.empty(); }, 3000);
+  ASSERT_EQ(g_turns.size(), 1u) << "one notch, one turn";
+  EXPECT_EQ(g_turns[0].first, list) << "the window under the pointer, not the one with the focus";
+  EXPECT_EQ(g_turns[0].second, -WHEEL_DELTA) << "towards the user";
+  DestroyWindow(top);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }
