@@ -4,10 +4,12 @@
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
-// the program ends, and shown again at the next start.
+// the program ends, and shown again at the next start. An X server that goes away under the
+// program leaves the source list written and a line on standard error.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -81,14 +83,19 @@ std::vector<std::string> Environment(const std::vector<std::string>& drop, const
   return result;
 }
 
-pid_t Start(const std::string& program, std::vector<std::string> environment) {
+// Starts the program; with `errors`, its standard error goes to that file.
+pid_t Start(const std::string& program, std::vector<std::string> environment, const fs::path* errors = nullptr) {
   std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors) posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
 }
 
 // The exit status once the child ended within `limit`; nothing when it is still running.
@@ -191,11 +198,12 @@ bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
 // again, twice at most. The program's id, -1 when it could not start; `shown` tells whether the
 // main window showed.
 pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& environment, ::Display* display,
-                      int width, int height, std::vector<TopWindow>& windows, bool& shown) {
+                      int width, int height, std::vector<TopWindow>& windows, bool& shown,
+                      const fs::path* errors = nullptr) {
   shown = false;
   pid_t program = -1;
   for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    program = Start(path, environment);
+    program = Start(path, environment, errors);
     if (program <= 0) return program;
     shown = WaitForMainWindow(display, program, width, height, windows);
     if (!shown && !WaitFor(program, 0ms)) break;  // still running: what it shows is the answer
@@ -374,6 +382,60 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
   XCloseDisplay(display);
+}
+
+// The X server ends under the program (killed, its session gone): the program writes its source
+// list as a normal end would, says what happened on standard error, and ends.
+TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-lost");
+  const fs::path clip = install.root.path / "lost server.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
+  ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
+  const std::string displayName = server->Display();
+  ::Display* display = XOpenDisplay(displayName.c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << displayName;
+  const fs::path errors = install.root.path / "stderr.txt";
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, displayName), display, 1280, 800, windows, shown,
+                                        &errors);
+  // The test's own connection goes before the server does.
+  XCloseDisplay(display);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", displayName, "--x", "200", "--y", "330", "--timeout",
+                                             "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+  }
+  server.reset();  // the X server is killed
+  const std::optional<int> exitCode = WaitFor(program, 30s);
+  EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 within 30 s of losing the server";
+  if (!exitCode) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
+  const std::string said = ReadText(errors);
+  EXPECT_NE(said.find("brantwell: lost the connection to the X display " + displayName), std::string::npos) << said;
+  if (shown) {
+    const std::string list = ReadText(install.home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+    EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/display/LostDisplay.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/DisplayChange.h"
 #include "platform/user/InputSink.h"
@@ -86,6 +87,9 @@ bool SdlPresenter::Start(int* screenWidth, int* screenHeight, std::string* error
     if (error) *error = "no display: set DISPLAY or use the headless display (SDL picked '" + m_driver + "')";
     return false;
   }
+  // SDL's X connection breaking ends the program through the display's own handler, not
+  // through Xlib's exit().
+  if (m_driver == "x11") detail::WatchForLostXServer();
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) *screenWidth = mode.w, *screenHeight = mode.h;
   else *screenWidth = 1280, *screenHeight = 800;
