@@ -4,7 +4,8 @@
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
-// the program ends, and shown again at the next start. An X server that goes away under the
+// the program ends, and shown again at the next start. A clip dragged from the library to the
+// storyboard with the X server's pointer lands there. An X server that goes away under the
 // program leaves the source list written and a line on standard error.
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
 #include <X11/Xatom.h>
@@ -382,6 +384,74 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
   XCloseDisplay(display);
+}
+
+// A drag with the pointer from the library to the storyboard, its moves made as a remote desktop
+// or an accessibility tool makes them (warps: no device motion): the clip lands on the
+// storyboard, so the close asks whether to save the titles.
+TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-drag");
+  const fs::path clip = install.root.path / "dragged.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput hand(server.Display());
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    const ::Window main = windows[0].id;
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+    std::this_thread::sleep_for(1s);
+    // From the library's first item (its thumbnail below the view's top left) to the middle of
+    // the storyboard.
+    const int fromX = 70, fromY = 175, toX = 640, toY = 630;
+    hand.MoveTo(fromX, fromY);
+    std::this_thread::sleep_for(200ms);
+    hand.Button(1, true);
+    for (int step = 1; step <= 30; ++step) {
+      std::this_thread::sleep_for(20ms);
+      hand.WarpTo(fromX + (toX - fromX) * step / 30, fromY + (toY - fromY) * step / 30);
+    }
+    std::this_thread::sleep_for(300ms);
+    hand.Button(1, false);
+    std::this_thread::sleep_for(2s);
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-drag.png");
+    // With a title on the storyboard the close asks first: a second window shows.
+    SendDeleteWindow(display, main);
+    bool asked = false;
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(program, 200ms);) {
+      windows = ViewableTopWindows(display);
+      asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
+    }
+    EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
+  }
+  XCloseDisplay(display);
+  if (!WaitFor(program, 0ms)) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
 }
 
 // The X server ends under the program (killed, its session gone): the program writes its source
