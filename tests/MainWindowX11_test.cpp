@@ -5,7 +5,8 @@
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
 // the program ends, and shown again at the next start. A clip dragged from the library to the
-// storyboard with the X server's pointer lands there. An X server that goes away under the
+// storyboard with the X server's pointer lands there. In the clip editor, keys reach the trim
+// edits after a press on the editor's skin buttons. An X server that goes away under the
 // program leaves the source list written and a line on standard error.
 
 #include <gtest/gtest.h>
@@ -239,6 +240,18 @@ void SaveScreen(::Display* display, const fs::path& file) {
   platform::testing::SavePng(picture, file.string());
 }
 
+// The pixels of a part of the screen.
+std::vector<unsigned long> ScreenArea(::Display* display, int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+  XDestroyImage(image);
+  return pixels;
+}
+
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -446,6 +459,87 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
       asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
     }
     EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
+  }
+  XCloseDisplay(display);
+  if (!WaitFor(program, 0ms)) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
+}
+
+// The clip editor's skin buttons (the flip here) take no keyboard from the window: after a press
+// on one, its hint shown and gone, a start typed into the trim start edit shows there.
+TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-editor");
+  const fs::path clip = install.root.path / "edited.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput hand(server.Display());
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+    std::this_thread::sleep_for(1s);
+    // The library's item to the title ("Add to Title"), the storyboard's clip selected, then the
+    // edit command (the pencil over the storyboard's right end).
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{70, 175}, {74, 404}, {300, 620}, {1140, 492}}) {
+      hand.Click(x, y);
+      std::this_thread::sleep_for(700ms);
+    }
+    TopWindow editor;
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && editor.id == 0;
+         std::this_thread::sleep_for(200ms))
+      for (const TopWindow& w : ViewableTopWindows(display))
+        if (w.title == "Edit Clip") editor = w;
+    ASSERT_NE(editor.id, 0u) << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
+    auto at = [&](int x, int y) { return std::pair<int, int>{editor.x + x, editor.y + y}; };
+    const auto [trimX, trimY] = at(112, 434);      // the Trim page's tab
+    const auto [flipX, flipY] = at(236, 397);      // the horizontal flip, a skin button
+    const auto [startX, startY] = at(140, 467);    // the trim start edit
+    const auto [cropX, cropY] = at(31, 434);       // the Crop page's tab
+    hand.Click(trimX, trimY);
+    std::this_thread::sleep_for(500ms);
+    hand.Click(flipX, flipY);
+    std::this_thread::sleep_for(2500ms);  // its hint shows
+    hand.MoveTo(editor.x + 700, editor.y + 300);
+    std::this_thread::sleep_for(800ms);  // and goes
+    // The edit as it shows without the focus (no caret), before and after the keys.
+    auto startShown = [&] { return ScreenArea(display, startX - 42, startY - 10, 86, 20); };
+    const auto before = startShown();
+    EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
+    hand.Click(startX, startY);
+    for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
+    std::this_thread::sleep_for(800ms);
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-editor.png");
+    // Another page and back: the focus goes to the pages' tabs.
+    hand.Click(cropX, cropY);
+    std::this_thread::sleep_for(500ms);
+    hand.Click(trimX, trimY);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
   }
   XCloseDisplay(display);
   if (!WaitFor(program, 0ms)) {
