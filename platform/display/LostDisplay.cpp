@@ -18,11 +18,9 @@ std::atomic<void (*)()> g_save{nullptr};
 std::atomic<bool> g_ending{false};
 
 int OnLostConnection(::Display* display) {
-  // A second broken call while saving (or from another thread) waits for the first to end.
-  if (g_ending.exchange(true)) {
-    for (;;) pause();
-  }
-  if (void (*save)() = g_save.load()) {
+  // A broken call made while saving (the save reached for the display after all) ends at once.
+  const bool again = g_ending.exchange(true);
+  if (void (*save)() = again ? nullptr : g_save.load()) {
     try {
       save();
     } catch (...) {
