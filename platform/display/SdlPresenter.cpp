@@ -421,16 +421,24 @@ void SdlPresenter::HandleEvents() {
     return b == SDL_BUTTON_RIGHT ? MouseButton::Right : b == SDL_BUTTON_MIDDLE ? MouseButton::Middle : MouseButton::Left;
   };
   // The desktop's focus moving between two of our windows comes as a loss and a gain in the
-  // same pass; a loss alone means it left the program.
-  bool focusLost = false, focusGained = false;
+  // same pass; a loss alone means it left the program. (A pass cut short carries a loss on.)
+  bool focusLost = m_focusLossCarried, focusGained = false;
+  m_focusLossCarried = false;
+  // Keys typed right after a press go where the press puts the focus: the pass ends with the
+  // press, and the keys are read once the window manager has handled it.
+  bool pressHandledFirst = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!pressHandledFirst && SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         InjectMouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
                           screenPoint(e.button.windowID, e.button.x, e.button.y));
+        {
+          SDL_Event key;
+          pressHandledFirst = SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
+        }
         break;
       case SDL_MOUSEWHEEL: {
         POINT p;
@@ -521,7 +529,9 @@ void SdlPresenter::HandleEvents() {
       default: break;
     }
   }
-  if (focusLost && !focusGained) {
+  if (pressHandledFirst) {
+    m_focusLossCarried = focusLost && !focusGained;
+  } else if (focusLost && !focusGained) {
     m_focusInProgram = false;
     platform::detail::SetDesktopActivation(false);
   }

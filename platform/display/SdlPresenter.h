@@ -83,6 +83,9 @@ class SdlPresenter : public platform::detail::Presenter {
   // The desktop's keyboard focus came to one of our windows and has not left for another
   // program's (a window of ours going away leaves it in the program).
   bool m_focusInProgram = false;
+  // A pass ended early (keys waiting behind a press) after the focus left one of our windows
+  // with no other taking it yet: the next pass decides.
+  bool m_focusLossCarried = false;
   static constexpr uint32_t kMonitorRereadMs = 1000;
   // How long after a window was moved its mouse events take the pointer from the desktop
   // instead of from the window, and how many of its places are remembered.

@@ -6,7 +6,6 @@
 
 #include "platform/kernel/Threads.h"
 #include "platform/user/Clock.h"
-#include "platform/user/WinUser.h"
 #include "platform/user/WindowManager.h"
 
 namespace platform::detail {
@@ -288,15 +287,6 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
       lastExtraInfo = 0;
       lastTime = out->time;
       lastPos = out->pt;
-      // A key goes to the window that has the focus when it is taken from the queue, as a
-      // click before it (still queued when the key came) may have moved the focus.
-      if (!filter && out->message >= WM_KEYFIRST && out->message <= WM_KEYLAST) {
-        const HWND focus = GetFocus();
-        if (focus && focus != out->hwnd) {
-          WindowPtr w = FindWindowPtrQuiet(focus);
-          if (w && w->queue.get() == this) out->hwnd = focus;
-        }
-      }
       if (!remove) return true;
       NoteInputRetrieved(*out);
       if (IsMouseMessage(out->message) && !PrepareInputForDelivery(*out)) continue;  // eaten

@@ -3,7 +3,8 @@
 // desktop's panels leave; and a window dragged by its body with the X server's own pointer
 // (the XTEST extension, opened at run time), checked with xwininfo; a drag inside a window
 // that follows every place of the pointer, moved as a device moves it and by warps; keys that
-// reach the window typed in while a hint shows and after it went; the wheel turning the window
+// reach the window typed in while a hint shows and after it went, and the field clicked just
+// before; the wheel turning the window
 // under the pointer; and a minimised window
 // iconified on the desktop and restored, and a maximised topmost pop-up made full screen and
 // back, as the requests to the desktop's window manager on
@@ -321,6 +322,48 @@ TEST(SdlUnderXChild, KeysReachTheActiveWindowWhileAHintShowsAndAfterItGoes) {
   EXPECT_TRUE(typeAndHear("c", 'C')) << "after the hint went";
 
   DestroyWindow(typed);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A key typed right after a click on another field of the window goes to that field, as the
+// click has put the focus there by then (both come in one read of the display's events).
+std::vector<std::pair<HWND, WPARAM>> g_fieldKeys;
+
+LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) SetFocus(h);
+  if (m == WM_KEYDOWN) g_fieldKeys.emplace_back(h, w);
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, AKeyRightAfterAClickGoesToTheClickedField) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND top = PlainPopup(Proc, u"SdlFieldsWindow", RGB(220, 220, 220), u"Brantwell fields");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FieldProc;
+  wc.lpszClassName = u"SdlField";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  RegisterClassW(&wc);
+  HWND first = CreateWindowExW(0, u"SdlField", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 20, top, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"SdlField", u"", WS_CHILD | WS_VISIBLE, 150, 10, 120, 20, top, nullptr, nullptr, nullptr);
+  SetActiveWindow(top);
+  SetFocus(first);
+  pt::RunUntilIdle();
+  pt::RunUntil([] { return false; }, 300);
+  g_fieldKeys.clear();
+  // Everything reaches the server before the program reads any of it.
+  hand.Click(100 + 200, 100 + 20);
+  hand.Tap("k");
+  pt::RunUntil([] { return !g_fieldKeys.empty(); }, 3000);
+  ASSERT_FALSE(g_fieldKeys.empty()) << "the key reached no field";
+  EXPECT_EQ(g_fieldKeys[0].first, second) << "the key went to the field the focus left";
+  EXPECT_EQ(g_fieldKeys[0].second, static_cast<WPARAM>('K'));
+  DestroyWindow(top);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }

@@ -247,30 +247,6 @@ TEST_F(InputTest, KeysGoToFocusWithTheirLayoutAndTranslate) {
   EXPECT_FALSE(IsWindow(top)) << "Alt+F4 closes the top-level window";
 }
 
-// Keys typed right after a click that moves the focus, all queued before the click is handled,
-// go to the clicked field, as they would at a user's speed.
-TEST_F(InputTest, KeysQueuedBehindAClickGoWhereTheClickPutTheFocus) {
-  HWND top = Create(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
-  auto takeFocus = [](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT*) {
-    if (msg == WM_LBUTTONDOWN) SetFocus(hwnd);
-    return false;
-  };
-  HWND first = Create(WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, top, takeFocus);
-  HWND second = Create(WS_CHILD | WS_VISIBLE, 100, 0, 80, 20, top, takeFocus);
-  SetFocus(first);
-  Pump();
-  ClearLog();
-  POINT onSecond{120, 10};
-  InjectMouseButton(MouseButton::Left, true, onSecond);
-  InjectMouseButton(MouseButton::Left, false, onSecond);
-  InjectKey('B', true);
-  InjectKey('B', false);
-  Pump();
-  EXPECT_EQ(GetFocus(), second);
-  EXPECT_EQ(Messages(second, {WM_KEYDOWN, WM_KEYUP}).size(), 2u);
-  EXPECT_TRUE(Messages(first, {WM_KEYDOWN, WM_KEYUP}).empty());
-}
-
 }  // namespace
 
 namespace {
