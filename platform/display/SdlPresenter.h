@@ -11,7 +11,9 @@
 // minimised window is iconified on the desktop and restored with it; the desktop iconifying or
 // restoring one (from its task bar, say) minimises or restores the window. While the
 // desktop's keyboard focus is in the program it follows the program's active window, so that
-// a hint, a menu or a window that goes away never leaves the keys without a window. SDL's quit
+// a hint, a menu or a window that goes away never leaves the keys without a window; keys that
+// came right behind a press are read once the press is handled, so they go where it put the
+// focus. SDL's quit
 // event (SIGTERM or SIGINT without a handler of the program's own) is the desktop's close
 // request for the program's main window. Runs on the GUI thread: events are read whenever the
 // message loop runs dry, and a ticker wakes the loop while it waits.
