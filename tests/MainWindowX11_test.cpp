@@ -4,12 +4,15 @@
 // the smallest size on the smallest screen, and the desktop's close request (WM_DELETE_WINDOW,
 // as a window manager sends it) ends the program with exit code 0. Clips a file manager drops
 // on the library (xdnd-drop) are imported with their thumbnails, kept in the source list when
-// the program ends, and shown again at the next start. A project named on the command line
-// opens unchanged and saves through the File menu, clicked through XTEST.
+// the program ends, and shown again at the next start. A clip dragged from the library to the
+// storyboard with the X server's pointer lands there. In the clip editor, keys reach the trim
+// edits after a press on the editor's skin buttons. An X server that goes away under the
+// program leaves the source list written and a line on standard error. A project named on the
+// command line opens unchanged and saves through the File menu, clicked through XTEST.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -33,6 +36,7 @@
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 #include "program/app/tests/ScratchProgramTest.h"
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
@@ -90,7 +94,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& drop, const
   return result;
 }
 
-pid_t Start(const std::string& program, std::vector<std::string> environment,
+// Starts the program with `arguments`; with `errors`, its standard error goes to that file.
+pid_t Start(const std::string& program, std::vector<std::string> environment, const fs::path* errors = nullptr,
             std::vector<std::string> arguments = {}) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -98,9 +103,13 @@ pid_t Start(const std::string& program, std::vector<std::string> environment,
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors) posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
 }
 
 // The exit status once the child ended within `limit`; nothing when it is still running.
@@ -203,11 +212,12 @@ bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
 // again, twice at most. The program's id, -1 when it could not start; `shown` tells whether the
 // main window showed.
 pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& environment, ::Display* display,
-                      int width, int height, std::vector<TopWindow>& windows, bool& shown) {
+                      int width, int height, std::vector<TopWindow>& windows, bool& shown,
+                      const fs::path* errors = nullptr) {
   shown = false;
   pid_t program = -1;
   for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    program = Start(path, environment);
+    program = Start(path, environment, errors);
     if (program <= 0) return program;
     shown = WaitForMainWindow(display, program, width, height, windows);
     if (!shown && !WaitFor(program, 0ms)) break;  // still running: what it shows is the answer
@@ -388,51 +398,6 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   XCloseDisplay(display);
 }
 
-// Pointer motion, buttons and keys through the server's XTEST extension, as a user's hand gives
-// them (libXtst is opened at run time; false from each call when it is missing).
-class XTestInput {
- public:
-  explicit XTestInput(::Display* display) : m_display(display) {
-    m_library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!m_library) return;
-    m_motion = reinterpret_cast<decltype(m_motion)>(dlsym(m_library, "XTestFakeMotionEvent"));
-    m_button = reinterpret_cast<decltype(m_button)>(dlsym(m_library, "XTestFakeButtonEvent"));
-    m_key = reinterpret_cast<decltype(m_key)>(dlsym(m_library, "XTestFakeKeyEvent"));
-  }
-  ~XTestInput() {
-    if (m_library) dlclose(m_library);
-  }
-  bool Usable() const { return m_motion && m_button && m_key; }
-  bool MoveTo(int x, int y) {
-    if (!Usable()) return false;
-    m_motion(m_display, -1, x, y, CurrentTime);
-    XSync(m_display, False);
-    return true;
-  }
-  bool Click(int x, int y) {
-    if (!MoveTo(x, y)) return false;
-    m_button(m_display, 1, True, CurrentTime);
-    m_button(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
-    return true;
-  }
-  bool Tap(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(m_display, symbol);
-    if (!Usable() || !code) return false;
-    m_key(m_display, code, True, CurrentTime);
-    m_key(m_display, code, False, CurrentTime);
-    XSync(m_display, False);
-    return true;
-  }
-
- private:
-  ::Display* m_display;
-  void* m_library = nullptr;
-  int (*m_motion)(::Display*, int, int, int, unsigned long) = nullptr;
-  int (*m_button)(::Display*, unsigned, Bool, unsigned long) = nullptr;
-  int (*m_key)(::Display*, unsigned, Bool, unsigned long) = nullptr;
-};
-
 // A drop lands where the file manager lets the files go, wherever the pointer was before: the
 // user's last click was on the storyboard (closing a list over it), then files come down on the
 // library, one of them no video. The library takes the videos, lists the broken file, and the
@@ -458,10 +423,10 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   ::Display* display = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  XTestInput input(display);
+  platform::testing::XServerInput input(server.Display());
   if (!input.Usable()) {
     XCloseDisplay(display);
-    GTEST_SKIP() << "libXtst is not installed: the drop under X is skipped";
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
   }
   std::vector<TopWindow> windows;
   bool shown = false;
@@ -472,7 +437,7 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
   if (shown) {
     // The pointer moved by the hand to the storyboard, then the files let go on the library.
-    ASSERT_TRUE(input.MoveTo(700, 650));
+    input.MoveTo(700, 650);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clips[0].string(), broken.string(), clips[1].string()}),
@@ -493,7 +458,7 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
     }
     EXPECT_TRUE(listed) << "no list of the refused file: " << Describe(ViewableTopWindows(display));
     SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop.png");
-    input.Tap(XK_Return);
+    input.Tap("Return");
     for (const auto deadline = Clock::now() + 20s; ViewableTopWindows(display).size() > 1 && Clock::now() < deadline;)
       std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
@@ -538,10 +503,10 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
   fs::copy_file(project, foreign);
   ::Display* display = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  XTestInput input(display);
+  platform::testing::XServerInput input(server.Display());
   if (!input.Usable()) {
     XCloseDisplay(display);
-    GTEST_SKIP() << "libXtst is not installed";
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
   }
   const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
 
@@ -601,6 +566,221 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
   }
   EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
   XCloseDisplay(display);
+}
+
+// The pixels of a part of the screen.
+std::vector<unsigned long> ScreenArea(::Display* display, int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+  XDestroyImage(image);
+  return pixels;
+}
+
+// A drag with the pointer from the library to the storyboard, its moves made as a remote desktop
+// or an accessibility tool makes them (warps: no device motion): the clip lands on the
+// storyboard, so the close asks whether to save the titles.
+TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-drag");
+  const fs::path clip = install.root.path / "dragged.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput hand(server.Display());
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    const ::Window main = windows[0].id;
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+    std::this_thread::sleep_for(1s);
+    // From the library's first item (its thumbnail below the view's top left) to the middle of
+    // the storyboard.
+    const int fromX = 70, fromY = 175, toX = 640, toY = 630;
+    hand.MoveTo(fromX, fromY);
+    std::this_thread::sleep_for(200ms);
+    hand.Button(1, true);
+    for (int step = 1; step <= 30; ++step) {
+      std::this_thread::sleep_for(20ms);
+      hand.WarpTo(fromX + (toX - fromX) * step / 30, fromY + (toY - fromY) * step / 30);
+    }
+    std::this_thread::sleep_for(300ms);
+    hand.Button(1, false);
+    std::this_thread::sleep_for(2s);
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-drag.png");
+    // With a title on the storyboard the close asks first: a second window shows.
+    SendDeleteWindow(display, main);
+    bool asked = false;
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(program, 200ms);) {
+      windows = ViewableTopWindows(display);
+      asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
+    }
+    EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
+  }
+  XCloseDisplay(display);
+  if (!WaitFor(program, 0ms)) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
+}
+
+// The clip editor's skin buttons (the flip here) take no keyboard from the window: after a press
+// on one, its hint shown and gone, a start typed into the trim start edit shows there.
+TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-editor");
+  const fs::path clip = install.root.path / "edited.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  platform::testing::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput hand(server.Display());
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ::Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+    std::this_thread::sleep_for(1s);
+    // The library's item to the title ("Add to Title"), the storyboard's clip selected, then the
+    // edit command (the pencil over the storyboard's right end).
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{70, 175}, {74, 404}, {300, 620}, {1140, 492}}) {
+      hand.Click(x, y);
+      std::this_thread::sleep_for(700ms);
+    }
+    TopWindow editor;
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && editor.id == 0;
+         std::this_thread::sleep_for(200ms))
+      for (const TopWindow& w : ViewableTopWindows(display))
+        if (w.title == "Edit Clip") editor = w;
+    ASSERT_NE(editor.id, 0u) << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
+    auto at = [&](int x, int y) { return std::pair<int, int>{editor.x + x, editor.y + y}; };
+    const auto [trimX, trimY] = at(112, 434);      // the Trim page's tab
+    const auto [flipX, flipY] = at(236, 397);      // the horizontal flip, a skin button
+    const auto [startX, startY] = at(140, 467);    // the trim start edit
+    const auto [cropX, cropY] = at(31, 434);       // the Crop page's tab
+    hand.Click(trimX, trimY);
+    std::this_thread::sleep_for(500ms);
+    hand.Click(flipX, flipY);
+    std::this_thread::sleep_for(2500ms);  // its hint shows
+    hand.MoveTo(editor.x + 700, editor.y + 300);
+    std::this_thread::sleep_for(800ms);  // and goes
+    // The edit as it shows without the focus (no caret), before and after the keys.
+    auto startShown = [&] { return ScreenArea(display, startX - 42, startY - 10, 86, 20); };
+    const auto before = startShown();
+    EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
+    hand.Click(startX, startY);
+    for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
+    std::this_thread::sleep_for(800ms);
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-editor.png");
+    // Another page and back: the focus goes to the pages' tabs.
+    hand.Click(cropX, cropY);
+    std::this_thread::sleep_for(500ms);
+    hand.Click(trimX, trimY);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
+  }
+  XCloseDisplay(display);
+  if (!WaitFor(program, 0ms)) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
+}
+
+// The X server ends under the program (killed, its session gone): the program writes its source
+// list as a normal end would, says what happened on standard error, and ends.
+TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ScratchInstall install("main-window-x11-lost");
+  const fs::path clip = install.root.path / "lost server.mp4";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4", "-q:v",
+                                                 "3", clip.string()}),
+            0);
+  std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
+  ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
+  const std::string displayName = server->Display();
+  ::Display* display = XOpenDisplay(displayName.c_str());
+  ASSERT_NE(display, nullptr) << "cannot open " << displayName;
+  const fs::path errors = install.root.path / "stderr.txt";
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, displayName), display, 1280, 800, windows, shown,
+                                        &errors);
+  // The test's own connection goes before the server does.
+  XCloseDisplay(display);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  if (shown) {
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", displayName, "--x", "200", "--y", "330", "--timeout",
+                                             "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+      std::error_code error;
+      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
+    }
+  }
+  server.reset();  // the X server is killed
+  const std::optional<int> exitCode = WaitFor(program, 30s);
+  EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 within 30 s of losing the server";
+  if (!exitCode) {
+    kill(program, SIGKILL);
+    WaitFor(program, 5s);
+  }
+  const std::string said = ReadText(errors);
+  EXPECT_NE(said.find("brantwell: lost the connection to the X display " + displayName), std::string::npos) << said;
+  if (shown) {
+    const std::string list = ReadText(install.home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+    EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
+  }
 }
 
 }  // namespace

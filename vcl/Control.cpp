@@ -865,8 +865,9 @@ void TControl::WMMouseWheel(TWMMouseWheel& m) {
   if (OnMouseWheel) {
     OnMouseWheel(this, KeysToShiftState(m.Keys), m.WheelDelta, TPoint(m.XPos, m.YPos), handled);
   }
+  // Unhandled, the window's own procedure has it: a list, a tree or an edit scrolls, and any
+  // other window hands it on to its parent.
   if (handled) m.SetResult(1);
-  else if (FParent) m.SetResult(FParent->Perform(m.Msg, m.Message.WParam, m.Message.LParam));
   else DefaultHandler(m.Message);
 }
 

@@ -516,6 +516,10 @@ TModalResult TCustomForm::ShowModal() {
     if (reowned && FHandle) SetWindowLongPtrA(FHandle, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(savedOwner));
     Screen->PopFocusedForm();
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    // The activation's messages reach every window of the program, this hidden one too; one
+    // that disabled a window again meanwhile must not leave it deaf once the form is gone.
+    for (HWND hwnd : task.disabled)
+      if (IsWindow(hwnd) && !IsWindowEnabled(hwnd)) EnableWindow(hwnd, TRUE);
     FFormState.Exclude(fsModal);
     Application->ModalFinished();
   };

@@ -91,6 +91,7 @@ void TScreen::SetActiveControl(TWinControl* control) {
 void TScreen::SetCursor(TCursor value) {
   if (value == FCursor) return;
   FCursor = value;
+  ++FCursorCount;
   POINT p{};
   GetCursorPos(&p);
   // The window under the pointer picks its cursor again (crDefault hands it back).

@@ -66,6 +66,9 @@ class TScreen : public TComponent {
   // crDefault lets each control choose; another cursor shows everywhere.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor value);
+  // How often Cursor has been changed: a modal form compares it to tell whether anything
+  // set the screen cursor while it was up.
+  int CursorCount() const { return FCursorCount; }
   HCURSOR Cursors(int index);
   void SetCursors(int index, HCURSOR handle);
 
@@ -104,6 +107,7 @@ class TScreen : public TComponent {
   TCustomForm* FFocusedForm = nullptr;
   std::vector<TCustomForm*> FSaveFocusedList;  // the most recent first
   TCursor FCursor = crDefault;
+  int FCursorCount = 0;
   std::map<int, HCURSOR> FCursors;
   std::vector<std::unique_ptr<TMonitor>> FMonitors;
   int FPixelsPerInch = 96;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/display/LostDisplay.h"
 #include "platform/display/SdlPresenter.h"
 #include "platform/gdi/BufferDC.h"
 #include "platform/user/DisplayChange.h"
@@ -191,6 +192,8 @@ void StopDisplay() {
 Backend ActiveBackend() { return Current().backend; }
 
 std::string VideoDriver() { return Current().sdl ? Current().sdl->Driver() : std::string(); }
+
+void SetDisplayLostHandler(void (*save)()) { detail::SetSaveOnLostXServer(save); }
 
 bool SetHeadlessScreenSize(int width, int height) {
   State& s = Current();

@@ -21,6 +21,10 @@ void StopDisplay();
 Backend ActiveBackend();
 // The SDL video driver in use ("x11", "wayland"), or empty.
 std::string VideoDriver();
+// What the program saves when its X server goes away under it (the sdl display on X): called
+// on the GUI thread, it must not touch a window; then the process ends with status 1 and a
+// line on standard error. Null: nothing is saved. Set it before or after StartDisplay.
+void SetDisplayLostHandler(void (*save)());
 
 // Plays a change of the headless screen's size (tests): the screen and its one monitor take
 // the new size, and the program's top-level windows hear WM_DISPLAYCHANGE. False when the

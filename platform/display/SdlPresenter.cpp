@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/display/LostDisplay.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/DisplayChange.h"
 #include "platform/user/InputSink.h"
@@ -69,6 +70,12 @@ SdlPresenter::~SdlPresenter() { Stop(); }
 bool SdlPresenter::Start(int* screenWidth, int* screenHeight, std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The desktop closing a window is that window's close request, nothing more: the program
+  // decides whether it ends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A press that comes with the keyboard's focus (the window was just given it, or the click
+  // itself activates it) is a press like any other: SDL would drop it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("no display: set DISPLAY or use the headless display (SDL: ") + SDL_GetError() + ")";
     return false;
@@ -80,6 +87,9 @@ bool SdlPresenter::Start(int* screenWidth, int* screenHeight, std::string* error
     if (error) *error = "no display: set DISPLAY or use the headless display (SDL picked '" + m_driver + "')";
     return false;
   }
+  // SDL's X connection breaking ends the program through the display's own handler, not
+  // through Xlib's exit().
+  if (m_driver == "x11") detail::WatchForLostXServer();
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) *screenWidth = mode.w, *screenHeight = mode.h;
   else *screenWidth = 1280, *screenHeight = 800;
@@ -123,8 +133,18 @@ void SdlPresenter::Stop() {
 }
 
 void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>& list) {
+  // Whether the desktop's keyboard focus is in the program: in one of its windows, or
+  // nowhere after one of them went away (the desktop's focus moving to another program's
+  // window is what clears it).
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  const bool focusInProgram =
+      m_focusInProgram ||
+      (focus && std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& entry) { return entry.second.window == focus; }));
+  bool madeOrUnmade = false;
+  HWND active = nullptr;
   std::map<HWND, Shown> next;
   for (const auto& p : list) {
+    if (p.active && p.role == platform::detail::WindowRole::Normal && !p.minimized) active = p.hwnd;
     const int width = p.screenRect.right - p.screenRect.left, height = p.screenRect.bottom - p.screenRect.top;
     if (width <= 0 || height <= 0) continue;
     auto it = m_windows.find(p.hwnd);
@@ -137,6 +157,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // it makes a window: either change makes the window again.
       if ((!p.shape.empty() && !shown.shapeable) || shown.taskbar != p.taskbar || shown.role != p.role) {
         SDL_DestroyWindow(shown.window);
+        madeOrUnmade = true;
         Shown again;
         again.iconWidth = shown.iconWidth, again.iconHeight = shown.iconHeight;
         again.icon = std::move(shown.icon);
@@ -168,6 +189,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_MINIMIZED | (p.taskbar ? 0 : SDL_WINDOW_SKIP_TASKBAR);
       shown.window = SDL_CreateWindow(title.c_str(), back.left, back.top, backWidth, backHeight, flags);
       if (!shown.window) continue;
+      madeOrUnmade = true;
       NotePlace(shown, back.left, back.top);
       shown.minimized = true;
       shown.rect = back;
@@ -199,6 +221,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       if (!shown.window) shown.window = SDL_CreateWindow(title.c_str(), p.screenRect.left, p.screenRect.top, width, height, flags);
       if (!shown.window) continue;
       fresh = true;
+      madeOrUnmade = true;
       NotePlace(shown, p.screenRect.left, p.screenRect.top);
       shown.taskbar = p.taskbar;
       shown.role = p.role;
@@ -255,8 +278,36 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     }
     next[p.hwnd] = shown;
   }
-  for (auto& [hwnd, shown] : m_windows) SDL_DestroyWindow(shown.window);
+  for (auto& [hwnd, shown] : m_windows) {
+    SDL_DestroyWindow(shown.window);
+    madeOrUnmade = true;
+  }
   m_windows = std::move(next);
+  if (focusInProgram) KeepFocus(active, madeOrUnmade);
+}
+
+void SdlPresenter::KeepFocus(HWND active, bool windowsChanged) {
+  // The keyboard follows the program's active window. Without a window manager SDL gives
+  // every window it shows the X focus (a hint or a menu takes it from the window the user
+  // types in), and a window that goes away leaves it with no window at all: keys would then
+  // reach none. With one, the request matches what the window manager was asked for.
+  auto it = m_windows.find(active);
+  if (it == m_windows.end() || it->second.minimized) return;
+  if (!windowsChanged && active == m_focusGivenTo) return;
+  SDL_SetWindowInputFocus(it->second.window);
+  m_focusGivenTo = active;
+}
+
+HWND SdlPresenter::MainWindow() const {
+  // The shown window the desktop lists as the program (a task-bar button) and that no other
+  // window owns; else the root owner of any shown ordinary window.
+  HWND fallback = nullptr;
+  for (const auto& [hwnd, shown] : m_windows) {
+    if (shown.role != platform::detail::WindowRole::Normal || !IsWindow(hwnd)) continue;
+    if (shown.taskbar && !GetWindow(hwnd, GW_OWNER)) return hwnd;
+    if (!fallback) fallback = GetAncestor(hwnd, GA_ROOTOWNER);
+  }
+  return fallback;
 }
 
 void SdlPresenter::NotePlace(Shown& shown, int x, int y) {
@@ -352,33 +403,42 @@ void SdlPresenter::HandleEvents() {
     }
     return global;
   };
-  // A mouse event's place on the screen. SDL gives it relative to its window; a window moved
-  // lately (dragged by its caption, say) may have been elsewhere when the event happened, and
-  // adding its new place would throw the pointer ahead by the move, and the drag after it:
-  // such a window's events, and every motion (only the latest place counts), take the
-  // pointer's place on the desktop.
-  auto screenPoint = [&](Uint32 windowId, int x, int y, bool motion) {
+  // A mouse event's place on the screen: its window's place plus the event's coordinates. A
+  // window moved lately (dragged by its caption, say) may have been elsewhere when the event
+  // happened, and adding its new place would throw the pointer ahead by the move, and the drag
+  // after it: such a window's events take the pointer's place on the desktop. (SDL refreshes
+  // that place only when the server reports raw device motion, which a pointer moved by a
+  // remote desktop or an accessibility tool may not make: it serves only those moments.)
+  auto screenPoint = [&](Uint32 windowId, int x, int y) {
     auto it = shownFor(windowId);
     if (it == m_windows.end()) return globalPoint();
     // Only X tells the pointer's place on the desktop; elsewhere SDL would answer with a place
     // in some window.
-    if (m_driver == "x11" && (motion || now - it->second.placedAt < kMovedRecentlyMs)) return globalPoint();
+    if (m_driver == "x11" && now - it->second.placedAt < kMovedRecentlyMs) return globalPoint();
     return POINT{it->second.rect.left + x, it->second.rect.top + y};
   };
   auto buttonOf = [](Uint8 b) {
     return b == SDL_BUTTON_RIGHT ? MouseButton::Right : b == SDL_BUTTON_MIDDLE ? MouseButton::Middle : MouseButton::Left;
   };
   // The desktop's focus moving between two of our windows comes as a loss and a gain in the
-  // same pass; a loss alone means it left the program.
-  bool focusLost = false, focusGained = false;
+  // same pass; a loss alone means it left the program. (A pass cut short carries a loss on.)
+  bool focusLost = m_focusLossCarried, focusGained = false;
+  m_focusLossCarried = false;
+  // Keys typed right after a press go where the press puts the focus: the pass ends with the
+  // press, and the keys are read once the window manager has handled it.
+  bool pressHandledFirst = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!pressHandledFirst && SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y, true)); break;
+      case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         InjectMouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
-                          screenPoint(e.button.windowID, e.button.x, e.button.y, false));
+                          screenPoint(e.button.windowID, e.button.x, e.button.y));
+        {
+          SDL_Event key;
+          pressHandledFirst = SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
+        }
         break;
       case SDL_MOUSEWHEEL: {
         POINT p;
@@ -416,6 +476,15 @@ void SdlPresenter::HandleEvents() {
         break;
       }
       case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+      case SDL_QUIT: {
+        // SDL's answer to SIGTERM or SIGINT (when the program has no handler of its own): the
+        // desktop's close request for the program's main window, which ends the program the
+        // way its user would. With no window shown, the message loop ends.
+        const HWND main = MainWindow();
+        if (main) PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else PostQuitMessage(0);
+        break;
+      }
       case SDL_DISPLAYEVENT:
         ReadMonitors();
         FollowScreenSize();
@@ -426,11 +495,11 @@ void SdlPresenter::HandleEvents() {
         const HWND hwnd = it->first;
         Shown& shown = it->second;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          // A window that never takes the activation (a drop-down, a menu) keeps it where it is.
-          if (shown.role == platform::detail::WindowRole::Normal) {
-            focusGained = true;
-            platform::detail::SetDesktopActivation(true, hwnd);
-          }
+          // The focus stays in the program; a window that never takes the activation (a
+          // drop-down, a menu, a hint) leaves the activation where it is.
+          focusGained = true;
+          m_focusInProgram = true;
+          if (shown.role == platform::detail::WindowRole::Normal) platform::detail::SetDesktopActivation(true, hwnd);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           focusLost = true;
         } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized &&
@@ -461,7 +530,12 @@ void SdlPresenter::HandleEvents() {
       default: break;
     }
   }
-  if (focusLost && !focusGained) platform::detail::SetDesktopActivation(false);
+  if (pressHandledFirst) {
+    m_focusLossCarried = focusLost && !focusGained;
+  } else if (focusLost && !focusGained) {
+    m_focusInProgram = false;
+    platform::detail::SetDesktopActivation(false);
+  }
 }
 
 }  // namespace platform::display

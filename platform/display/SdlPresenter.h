@@ -9,9 +9,14 @@
 // manager (while a window moves, as in a drag by its caption, with the pointer's place on the
 // desktop: events queued before a move give it relative to the window's old place). A
 // minimised window is iconified on the desktop and restored with it; the desktop iconifying or
-// restoring one (from its task bar, say) minimises or restores the window. Runs on
-// the GUI thread: events
-// are read whenever the message loop runs dry, and a ticker wakes the loop while it waits.
+// restoring one (from its task bar, say) minimises or restores the window. While the
+// desktop's keyboard focus is in the program it follows the program's active window, so that
+// a hint, a menu or a window that goes away never leaves the keys without a window; keys that
+// came right behind a press are read once the press is handled, so they go where it put the
+// focus. SDL's quit
+// event (SIGTERM or SIGINT without a handler of the program's own) is the desktop's close
+// request for the program's main window. Runs on the GUI thread: events are read whenever the
+// message loop runs dry, and a ticker wakes the loop while it waits.
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +62,11 @@ class SdlPresenter : public platform::detail::Presenter {
     std::vector<POINT> placed;
     uint32_t placedAt = 0;        // SDL ticks
   };
+  // Gives the desktop's keyboard focus to the active window's SDL window when it moved to
+  // another window or windows were made or unmade. Only while the focus is in the program.
+  void KeepFocus(HWND active, bool windowsChanged);
+  // The window a close request of the whole program goes to (none: no window is shown).
+  HWND MainWindow() const;
   // Remembers that `shown` was put at (x, y) now.
   static void NotePlace(Shown& shown, int x, int y);
   void ApplyShape(Shown& shown, const std::vector<RECT>& shape, int width, int height);
@@ -71,6 +81,13 @@ class SdlPresenter : public platform::detail::Presenter {
   std::string m_driver;
   bool m_started = false;
   HWND m_waker = nullptr;
+  HWND m_focusGivenTo = nullptr;  // the window KeepFocus last gave the keyboard focus
+  // The desktop's keyboard focus came to one of our windows and has not left for another
+  // program's (a window of ours going away leaves it in the program).
+  bool m_focusInProgram = false;
+  // A pass ended early (keys waiting behind a press) after the focus left one of our windows
+  // with no other taking it yet: the next pass decides.
+  bool m_focusLossCarried = false;
   static constexpr uint32_t kMonitorRereadMs = 1000;
   // How long after a window was moved its mouse events take the pointer from the desktop
   // instead of from the window, and how many of its places are remembered.

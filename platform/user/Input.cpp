@@ -175,15 +175,23 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
 }
 
 void InjectMouseWheel(int delta, POINT screen, bool horizontal) {
-  HWND target;
+  HWND target, keyboard;
   WPARAM keys;
   {
     UserGuard guard(UserLock());
     Input().cursor = screen;
-    target = Input().focus ? Input().focus : Input().active;
+    target = Input().capture;
+    keyboard = Input().focus ? Input().focus : Input().active;
     keys = MouseKeyFlags(Input().asyncKeys);
   }
-  if (!target) target = HitTestWindowAt(screen, nullptr, false);
+  // The wheel scrolls what is under the pointer, as the desktop's other programs do (a window
+  // holding the capture, an open drop-down list, has it wherever the pointer is). Over a window
+  // the user cannot use now, a modal window's owner, it goes where the keys go.
+  if (!target) {
+    HWND under = HitTestWindowAt(screen, nullptr, false);
+    if (under && IsWindowEnabled(under) && IsWindowEnabled(GetAncestor(under, GA_ROOT))) target = under;
+  }
+  if (!target) target = keyboard;
   if (!target) return;
   Post(target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(keys), delta),
        MAKELPARAM(screen.x, screen.y), screen);

@@ -14,7 +14,9 @@ enum class MouseButton { Left, Right, Middle };
 
 void InjectMouseMove(POINT screen);
 void InjectMouseButton(MouseButton button, bool down, POINT screen);
-// `delta` in WHEEL_DELTA units (120 per notch, positive away from the user).
+// `delta` in WHEEL_DELTA units (120 per notch, positive away from the user). The window under
+// the pointer gets it (the capture window wherever the pointer is; the focus window when the
+// one under the pointer is disabled).
 void InjectMouseWheel(int delta, POINT screen, bool horizontal = false);
 // `textFollows`: the device delivers the character separately (InjectText), so
 // TranslateMessage makes no WM_CHAR for this key.

@@ -28,9 +28,13 @@ std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry() {
   return *registry;
 }
 
+// Set (and never cleared) as the thread's own objects go: plain data, readable to the end.
+thread_local bool t_ending = false;
+
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
+    t_ending = true;
     if (queue) FinishQueue(queue.get());
   }
 };
@@ -52,6 +56,8 @@ void ReplyTo(const std::shared_ptr<SentMessage>& message, LRESULT result) {
 bool IsMouseMessage(UINT m) { return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK); }
 
 }  // namespace
+
+bool ThreadEnding() { return t_ending; }
 
 void FinishQueue(ThreadQueue* queue) {
   DestroyThreadWindows(queue);

@@ -31,6 +31,7 @@ struct PresentedWindow {
   std::vector<RECT> dirty;     // changed areas, window coordinates (may be empty)
   bool moved = false;          // place, size, shape or alpha changed since the last hand-over
   bool taskbar = false;        // the window has a task-bar button (Taskbar.h)
+  bool active = false;         // the window manager's active window
   WindowRole role = WindowRole::Normal;
   // Minimised (WS_MINIMIZE): the desktop shows it iconified, and screenRect is the window
   // manager's parking place for it; restoredRect is where it comes back to.
@@ -50,7 +51,7 @@ struct PresentedWindow {
 };
 
 // A display backend. `Present` gets every visible top-level window, topmost first, whenever
-// anything changed; a window missing from the list is hidden or gone. Called on the GUI
+// anything changed (the activation moving among them included); a window missing from the list is hidden or gone. Called on the GUI
 // thread with the window manager's lock held: copy what you need and do not call back.
 class Presenter {
  public:

@@ -162,7 +162,7 @@ bool ProcIsUnicode(WNDPROC proc, bool fallback) {
 
 LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                       bool callerUnicode) {
-  if (!proc) return 0;
+  if (!proc || ThreadEnding()) return 0;
   if (procUnicode == callerUnicode) return proc(hwnd, msg, wParam, lParam);
   return procUnicode ? CallWideFromNarrow(proc, hwnd, msg, wParam, lParam)
                      : CallNarrowFromWide(proc, hwnd, msg, wParam, lParam);

@@ -34,12 +34,14 @@ struct Chain {
   std::vector<std::shared_ptr<Subclass>> entries;  // oldest first
 };
 
-// One message passing down a chain: what is left to call, newest first.
+// One message passing down a chain: what is left to call, newest first. The calls under way on
+// a thread link to the one they interrupted.
 struct Call {
   HWND hwnd;
   std::shared_ptr<Chain> chain;
   std::vector<std::shared_ptr<Subclass>> pending;
   size_t next = 0;
+  Call* outer = nullptr;
 };
 
 // Chains are per window and windows are used by their own thread only, but the map is shared.
@@ -49,7 +51,10 @@ std::map<HWND, std::shared_ptr<Chain>>& Chains() {
   return *chains;
 }
 
-thread_local std::vector<Call*> t_calls;
+// The innermost call under way on this thread. A plain pointer, with nothing to destroy: a
+// window destroyed while the program ends (by a static object's destructor, after the
+// thread's own objects are gone) still passes through its chain safely.
+thread_local Call* t_innermost = nullptr;
 
 std::shared_ptr<Chain> FindChain(HWND hwnd) {
   std::lock_guard lock(g_chainMutex);
@@ -75,15 +80,16 @@ LRESULT PassOn(Call& call, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT ChainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Chain> chain = FindChain(hwnd);
   if (!chain) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  Call call{hwnd, chain, {}, 0};
+  Call call{hwnd, chain, {}, 0, t_innermost};
   {
     std::lock_guard lock(g_chainMutex);
     call.pending.assign(chain->entries.rbegin(), chain->entries.rend());
   }
-  t_calls.push_back(&call);
+  t_innermost = &call;
   struct Pop {
-    ~Pop() { t_calls.pop_back(); }
-  } pop;
+    Call& call;
+    ~Pop() { t_innermost = call.outer; }
+  } pop{call};
   return PassOn(call, msg, wParam, lParam);
 }
 
@@ -196,8 +202,8 @@ BOOL RemoveWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
 
 LRESULT DefSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // The innermost call on this window is the one the caller is handling.
-  for (auto it = t_calls.rbegin(); it != t_calls.rend(); ++it)
-    if ((*it)->hwnd == hwnd) return PassOn(**it, msg, wParam, lParam);
+  for (Call* call = t_innermost; call; call = call->outer)
+    if (call->hwnd == hwnd) return PassOn(*call, msg, wParam, lParam);
   std::shared_ptr<Chain> chain = FindChain(hwnd);
   if (chain) return CallFormer(*chain, hwnd, msg, wParam, lParam);
   return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)), hwnd, msg, wParam, lParam);

@@ -16,6 +16,7 @@
 #include "platform/kernel/WinError.h"
 #include "platform/user/ClassicColors.h"
 #include "platform/user/Icons.h"
+#include "platform/user/InputState.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
@@ -88,6 +89,7 @@ std::map<HWND, LayeredState>& Layered() {
 }
 Presenter* g_presenter = nullptr;
 std::vector<HWND> g_lastStack;
+HWND g_lastActive = nullptr;
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -370,6 +372,7 @@ Presenter* SetPresenter(Presenter* presenter) {
   Presenter* old = g_presenter;
   g_presenter = presenter;
   g_lastStack.clear();
+  g_lastActive = nullptr;
   for (auto& [hwnd, backing] : Backings()) backing->presented = false;
   return old;
 }
@@ -388,7 +391,9 @@ void PresentChanges() {
   if (!g_presenter) return;
   std::vector<PresentedWindow> list;
   std::vector<HWND> stack;
-  bool changed = false;
+  const HWND active = Input().active;
+  bool changed = active != g_lastActive;
+  g_lastActive = active;
   for (Window* top : DesktopWindowRaw()->children) {
     if (!(top->style & WS_VISIBLE) || top->destroying) continue;
     auto backing = EnsureBacking(top);
@@ -409,6 +414,7 @@ void PresentChanges() {
     }
     p.pixels = backing->Buffer();
     p.taskbar = top->taskbarButton;
+    p.active = top->handle == active;
     if (top->exStyle & WS_EX_NOACTIVATE) {
       const bool menuClass = top->cls && top->cls->name == u"#32768";
       p.role = (top->exStyle & WS_EX_TOPMOST) && !menuClass ? WindowRole::Tooltip : WindowRole::PopupMenu;

@@ -160,6 +160,9 @@ bool IsDescendant(const Window* ancestor, const Window* w);
 
 // Calls a window's procedure with message text converted between the caller's and the
 // procedure's character sets (no lock held).
+// True on a thread that is ending (its own objects are being destroyed): its windows are taken
+// down without calling their procedures, which could only reach what is gone.
+bool ThreadEnding();
 LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                       bool callerUnicode);
 void RememberProcCharset(WNDPROC proc, bool unicode);

@@ -444,3 +444,16 @@ AnsiString AppExeNameOf(const AnsiString& programFile) {
 }
 
 int RunBrantwell(const TStartupSeams& seams) { return TStartup(seams).Run(); }
+
+void SaveForLostDisplay() {
+  // Only what a normal end writes: the library's sources and the settings file. The rest of
+  // the end (windows, engines) cannot run without the display.
+  if (Application) {
+    if (auto* form = dynamic_cast<TMainForm*>(Application->MainForm())) form->SaveSourcesList();
+  }
+  try {
+    AppConfig.Flush();
+  } catch (const std::exception&) {
+    // The settings file keeps what it had.
+  }
+}

@@ -42,6 +42,10 @@ struct TStartupSeams {
 // The whole run; returns the process's exit code.
 int RunBrantwell(const TStartupSeams& seams = {});
 
+// Writes what the program keeps between runs, the source list and the settings, when the
+// display went away under it and it cannot end the usual way. GUI thread; touches no window.
+void SaveForLostDisplay();
+
 // "System"/"FullName" with the default "Zelvantic Brantwell".
 WideString GetProductName();
 // The full name read once by the start-up (every caption, the instance mutex and the search

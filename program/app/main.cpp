@@ -13,6 +13,8 @@ int main() {
     std::fprintf(stderr, "brantwell: no display: %s\n", error.c_str());
     return 1;
   }
+  // The X server going away mid-run: the source list and the settings are written first.
+  platform::display::SetDisplayLostHandler(&SaveForLostDisplay);
   const int exitCode = RunBrantwell();
   platform::display::StopDisplay();
   return exitCode;

@@ -591,30 +591,44 @@ HWND TBaseForm::GetModalOwnerWindow() {
 }
 
 TModalResult TBaseForm::ShowModal() {
-  HWND owner = nullptr;
-  if (auto* ownerControl = dynamic_cast<TWinControl*>(Owner())) {
-    if (TCustomForm* form = GetParentForm(ownerControl)) owner = form->Handle();
-  }
-  if (!owner) owner = GetModalOwnerWindow();
+  CancelDrag();
   if (FVisible || !FEnabled || FFormState.Contains(fsModal))
     throw EInvalidOperation("Cannot make a visible window modal");
   HandleNeeded();
-  if (FAutoModalOwner && owner && owner != FHandle && !FOwnerWindow)
-    SetWindowLongPtrW(FHandle, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  // The owner: the form of the owning control, else the window the user works in. When both
+  // the application and the form ask for pmAuto, the window keeps the owner it was made with.
+  if (!(Application->ModalPopupMode() == pmAuto && PopupMode() == pmAuto)) {
+    HWND owner = nullptr;
+    if (auto* ownerControl = dynamic_cast<TWinControl*>(Owner())) {
+      if (TCustomForm* form = GetParentForm(ownerControl)) owner = form->Handle();
+    }
+    if (!owner) owner = GetModalOwnerWindow();
+    if (FAutoModalOwner && owner && owner != FHandle && !FOwnerWindow)
+      SetWindowLongPtrW(FHandle, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  }
 
   if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
   ReleaseCapture();
   Application->ModalStarted();
   FFormState.Include(fsModal);
   HWND activeWindow = GetActiveWindow();
+  Screen->PushFocusedForm(this);
+  // A cursor someone set while the form was up (the count moved) is not the one to restore:
+  // the default comes back instead.
   const TCursor savedCursor = Screen->Cursor();
   Screen->SetCursor(crDefault);
+  const int cursorCount = Screen->CursorCount();
   HWND ownerWnd = GetWindow(FHandle, GW_OWNER);
   auto restore = [&] {
     if (FHandle) Hide();
+    Screen->SetCursor(Screen->CursorCount() == cursorCount ? savedCursor : crDefault);
     if (ownerWnd && IsWindow(ownerWnd)) EnableWindow(ownerWnd, TRUE);
-    Screen->SetCursor(savedCursor);
+    Screen->PopFocusedForm();
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    // Activating the program again tells each of its windows, this hidden one among them; a
+    // handler that disables the owner while its form is modal (the job window keeps the main
+    // window disabled so) must not leave the owner deaf once the form is gone.
+    if (ownerWnd && IsWindow(ownerWnd) && !IsWindowEnabled(ownerWnd)) EnableWindow(ownerWnd, TRUE);
     FFormState.Exclude(fsModal);
     Application->ModalFinished();
   };

@@ -1,4 +1,5 @@
-// job-demo: one output job through the real main window on the headless display.
+// job-demo: one output job through the real main window on the headless display (or the
+// desktop's, with --display sdl).
 //   job-demo --title A,B [--title C] ... [--target folder:DIR|iso:FILE|disc:FILE] ...
 // See README.md.
 
@@ -70,6 +71,8 @@ struct Options {
   std::string menuBackground;
   std::string menuMusic;
   std::optional<std::u16string> menuText;
+  bool onScreen = false;   // --display sdl
+  int inputAfterJob = 0;   // seconds to wait for a user's click and key after the job
 };
 
 int Usage(const std::string& why) {
@@ -79,7 +82,8 @@ int Usage(const std::string& why) {
                "                [--transition ID] [--menu|--no-menu] [--menu-background FILE] [--menu-music FILE]\n"
                "                [--menu-text TEXT] [--pal] [--16x9] [--quality 0|1|2] [--label TEXT]\n"
                "                [--print-storyboard] [--target folder:DIR|iso:FILE|disc:FILE] [--copies N] [--view]\n"
-               "                [--temp DIR] [--cancel-at encode|author|iso|burn] [--shots DIR]\n");
+               "                [--temp DIR] [--cancel-at encode|author|iso|burn] [--shots DIR]\n"
+               "                [--display headless|sdl] [--input-after-job SECONDS]\n");
   return 2;
 }
 
@@ -211,6 +215,11 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
       if (auto refused = MenuFile(arg, options.menuMusic,
                                   {".mp3", ".wav", ".wma", ".ogg", ".m4a", ".aac", ".ac3", ".flac"}, "music"))
         return refused;
+    } else if (arg == "--display") {
+      if (!value(text) || (text != "headless" && text != "sdl")) return "--display takes headless or sdl";
+      options.onScreen = text == "sdl";
+    } else if (arg == "--input-after-job") {
+      if (!value(text) || !WholeNumber(text, 1, 600, options.inputAfterJob)) return "--input-after-job takes 1 to 600 seconds";
     } else if (arg == "--menu-text") {
       if (!value(text) || text.empty()) return "--menu-text needs a text";
       options.menuText = UTF8ToWide(text);
@@ -230,6 +239,7 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
   if (options.cancelAt == TJobStage::Burning && options.target != TargetKind::Disc)
     return "--cancel-at burn needs a disc: target";
   if (options.copies > 1 && options.target != TargetKind::Disc) return "--copies needs a disc: target";
+  if (options.inputAfterJob && options.target == TargetKind::None) return "--input-after-job needs a --target";
   return std::nullopt;
 }
 
@@ -676,6 +686,43 @@ class JobWatcher {
   std::set<TJobStage> m_stageShots;
 };
 
+// Once the job window has gone, the main window must hear the user again: prints where the
+// burn page's label box is on the screen, then, for up to `seconds`, which of a press of the
+// left button and a key the main window (or one of its controls) was handed.
+void AwaitUserInput(TMainForm* form, int seconds) {
+  TWinControl* box = form->edtLV;
+  POINT centre{box->Width() / 2, box->Height() / 2};
+  ClientToScreen(box->Handle(), &centre);
+  bool clicked = false, typed = false;
+  const HWND main = form->Handle();
+  auto inMain = [main](HWND hwnd) { return hwnd == main || IsChild(main, hwnd); };
+  TMessageEvent previous = Application->OnMessage;
+  Application->OnMessage = [&](MSG& msg, bool& handled) {
+    if (msg.message == WM_LBUTTONDOWN && inMain(msg.hwnd) && !clicked) {
+      clicked = true;
+      std::printf("after-job click reached the main window\n");
+      std::fflush(stdout);
+    }
+    if (msg.message == WM_KEYDOWN && inMain(msg.hwnd) && !typed) {
+      typed = true;
+      std::printf("after-job key reached the main window\n");
+      std::fflush(stdout);
+    }
+    if (previous) previous(msg, handled);
+  };
+  std::printf("after-job label box at %ld %ld\n", static_cast<long>(centre.x), static_cast<long>(centre.y));
+  std::fflush(stdout);
+  // Through the application's own handling, which hands each message to OnMessage.
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!(clicked && typed) && Clock::now() < deadline) {
+    Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  Application->OnMessage = previous;
+  std::printf("after-job done\n");
+  std::fflush(stdout);
+}
+
 // Sets the burn page as the command line asks, the way a user sets it, and presses Start.
 // The job's outcome comes back in `outcome`.
 bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>& outcome, bool& shotsOk) {
@@ -763,6 +810,7 @@ bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>&
   shotsOk &= watcher->ShotsWritten();
   if (options.cancelAt && !watcher->CancelFired())
     std::fprintf(stderr, "job-demo: the job never reached the stage to cancel at\n");
+  if (options.inputAfterJob) AwaitUserInput(form, options.inputAfterJob);
   return true;
 }
 
@@ -781,14 +829,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "job-demo: cannot make a scratch program folder\n");
     return 1;
   }
-  ::setenv("BRANTWELL_DISPLAY", "headless", 1);
+  const platform::display::Backend backend =
+      options.onScreen ? platform::display::Backend::Sdl : platform::display::Backend::Headless;
+  ::setenv("BRANTWELL_DISPLAY", options.onScreen ? "sdl" : "headless", 1);
   if (options.target == TargetKind::Disc) {
     // The disc target is a file the burner engine writes as a drive would.
     ::setenv("BRANTWELL_TEST_DRIVES", options.targetPath.c_str(), 1);
     ::setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
   }
   std::string displayError;
-  if (!platform::display::StartDisplay(platform::display::Backend::Headless, &displayError)) {
+  if (!platform::display::StartDisplay(backend, &displayError)) {
     std::fprintf(stderr, "job-demo: %s\n", displayError.c_str());
     return 1;
   }

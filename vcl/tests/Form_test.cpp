@@ -329,6 +329,37 @@ TEST_F(FormTest, PopupModesChooseTheOwnerAndModalFormsTakeTheFocusedFormPlace) {
   EXPECT_EQ(Screen->SavedFocusedFormCount(), 0);
 }
 
+// A modal form that, like the job window, disables another window whenever the program becomes
+// active: the activation at its end reaches it too, and must not leave that window disabled.
+class THoldingForm : public TForm {
+  BRANTWELL_CLASS(THoldingForm, TForm)
+ public:
+  using TForm::TForm;
+  HWND held = nullptr;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    inherited::Dispatch(m);
+    if (m.Msg == WM_ACTIVATEAPP && m.WParam && held) EnableWindow(held, FALSE);
+  }
+};
+
+TEST_F(FormTest, AModalFormsEndLeavesTheWindowsItDisabledEnabled) {
+  Watchdog watchdog(30s);
+  TForm* main = NewForm();
+  Application->SetMainForm(main);
+  main->Show();
+  SetActiveWindow(main->Handle());
+  auto* dialog = TCustomForm::CreateNew<THoldingForm>(Application);
+  dialog->held = main->Handle();
+  dialog->OnShow = TNotifyEvent([&](TObject*) {
+    dialog->SetModalResult(mrOk);
+    PostMessageA(Application->Handle(), WM_NULL, 0, 0);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+}
+
 TEST_F(FormTest, FocusedFormStackForgetsFreedForms) {
   TForm* first = NewForm();
   TForm* second = NewForm();

@@ -1,6 +1,7 @@
 // The tree view over the platform control: nodes with and without a window and across
 // re-creation, the selection, expansion, deletion and editing events, clicks reaching the
-// window, moving and sorting nodes, and item custom draw through the canvas.
+// window, the wheel scrolling the tree under the pointer, moving and sorting nodes, and item
+// custom draw through the canvas.
 
 #include "vcl/TreeView.h"
 
@@ -8,7 +9,9 @@
 
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/user/InputSink.h"
 #include "vcl/Application.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -154,6 +157,37 @@ TEST_F(TreeViewTest, LabelEditingAsksAndReportsTheNewText) {
   EXPECT_EQ(node->Text(), "New!");
   m_tree->SetReadOnly(true);
   EXPECT_FALSE(node->EditText());
+}
+
+// The wheel scrolls the tree under the pointer, whether it has the keyboard's focus or another
+// control of the form has it; a turn over a control that does not scroll reaches its form.
+TEST_F(TreeViewTest, TheWheelScrollsTheTreeUnderThePointer) {
+  for (int i = 0; i < 60; ++i) m_tree->Items()->Add(nullptr, "Title " + std::to_string(i));
+  auto* field = new TEdit(m_form);
+  field->SetParent(m_form);
+  field->SetBounds(220, 10, 70, 20);
+  int formTurns = 0;
+  m_form->OnMouseWheel = [&](TObject*, TShiftState, int, TPoint, bool& handled) {
+    ++formTurns;
+    handled = true;
+  };
+  m_form->Show();
+  Application->ProcessMessages();
+  for (const bool treeFocused : {true, false}) {
+    SCOPED_TRACE(treeFocused ? "the tree has the focus" : "another control has the focus");
+    m_tree->SetTopItem(m_tree->Items()->GetFirstNode());
+    if (treeFocused) m_tree->SetFocus();
+    else field->SetFocus();
+    Application->ProcessMessages();
+    platform::detail::InjectMouseWheel(-WHEEL_DELTA, test::ScreenPoint(m_tree->Handle(), 50, 50));
+    Application->ProcessMessages();
+    ASSERT_NE(m_tree->TopItem(), nullptr);
+    EXPECT_EQ(m_tree->TopItem()->Text(), "Title 3") << "a notch scrolls three rows";
+  }
+  EXPECT_EQ(formTurns, 0) << "the tree took the turns";
+  platform::detail::InjectMouseWheel(-WHEEL_DELTA, test::ScreenPoint(m_form->Handle(), 250, 150));
+  Application->ProcessMessages();
+  EXPECT_EQ(formTurns, 1) << "a turn over the form itself";
 }
 
 TEST_F(TreeViewTest, MovingAndSortingKeepWindowAndNodesInStep) {

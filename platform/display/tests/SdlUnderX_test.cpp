@@ -1,7 +1,11 @@
 // The sdl backend inside Xvfb, checked from outside with xprop: each window's title, icon and
 // task-bar flag as the desktop sees them, a changed task-bar button, and the work area the
 // desktop's panels leave; and a window dragged by its body with the X server's own pointer
-// (the XTEST extension, opened at run time), checked with xwininfo; and a minimised window
+// (the XTEST extension, opened at run time), checked with xwininfo; a drag inside a window
+// that follows every place of the pointer, moved as a device moves it and by warps; keys that
+// reach the window typed in while a hint shows and after it went, and the field clicked just
+// before; the wheel turning the window
+// under the pointer; and a minimised window
 // iconified on the desktop and restored, and a maximised topmost pop-up made full screen and
 // back, as the requests to the desktop's window manager on
 // the root window show. Skipped with a message where Xvfb or xprop is missing.
@@ -24,6 +28,7 @@
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/Taskbar.h"
 #include "platform/user/WinUser.h"
@@ -115,47 +120,6 @@ TEST(SdlUnderXChild, Checks) {
   platform::display::StopDisplay();
 }
 
-// The X pointer driven through the XTEST extension on a connection of its own (libX11 and
-// libXtst opened at run time, so the tests need neither at build time).
-class XPointer {
- public:
-  XPointer() {
-    m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    m_xtst = m_x11 ? dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!m_xtst) return;
-    m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
-    m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
-    m_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(m_x11, "XSync"));
-    m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
-    m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
-    if (m_open && m_close && m_sync && m_motion && m_button) m_display = m_open(nullptr);
-  }
-  ~XPointer() {
-    if (m_display) m_close(m_display);
-    if (m_xtst) dlclose(m_xtst);
-    if (m_x11) dlclose(m_x11);
-  }
-  bool Usable() const { return m_display != nullptr; }
-  void MoveTo(int x, int y) {
-    m_motion(m_display, -1, x, y, 0);
-    m_sync(m_display, 0);
-  }
-  void Button(bool down) {
-    m_button(m_display, 1, down ? 1 : 0, 0);
-    m_sync(m_display, 0);
-  }
-
- private:
-  void* m_x11 = nullptr;
-  void* m_xtst = nullptr;
-  void* m_display = nullptr;
-  void* (*m_open)(const char*) = nullptr;
-  int (*m_close)(void*) = nullptr;
-  int (*m_sync)(void*, int) = nullptr;
-  int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
-  int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
-};
-
 // Where the X server has the window whose name is `title` ("Absolute upper-left" of xwininfo).
 POINT XWindowPlace(const std::string& title) {
   std::string out;
@@ -187,7 +151,7 @@ LRESULT DragByBodyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST(SdlUnderXChild, APressOnTheBodyDragsTheWindow) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
-  XPointer pointer;
+  pt::XServerInput pointer;
   if (!pointer.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
@@ -204,13 +168,13 @@ TEST(SdlUnderXChild, APressOnTheBodyDragsTheWindow) {
     const auto pause = std::chrono::milliseconds(12);
     pointer.MoveTo(250, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pointer.Button(true);
+    pointer.Button(1, true);
     for (int step = 1; step <= 30; ++step) {
       std::this_thread::sleep_for(pause);
       pointer.MoveTo(250 + step * 5, 200 + step * 3);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pointer.Button(false);
+    pointer.Button(1, false);
     released = true;
   });
   pt::RunUntil([&] { return released.load() && GetCapture() == nullptr; }, 10000);
@@ -233,6 +197,216 @@ TEST(SdlUnderXChild, APressOnTheBodyDragsTheWindow) {
     EXPECT_LE(g_places[i].y, 190) << "move " << i;
   }
   DestroyWindow(hwnd);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A drag inside a window (a track bar's thumb, an item dragged to the storyboard): the window
+// takes the capture on the press and must hear every place of the pointer until the release,
+// outside the window too.
+std::vector<POINT> g_dragged;
+
+LRESULT CaptureDragProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_LBUTTONDOWN: SetCapture(h); return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == h) g_dragged.push_back(POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
+      return 0;
+    case WM_LBUTTONUP:
+      g_dragged.push_back(POINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
+      ReleaseCapture();
+      return 0;
+    default: return DefWindowProcW(h, m, w, l);
+  }
+}
+
+TEST(SdlUnderXChild, ADragInsideAWindowFollowsEveryMoveOfThePointer) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND hwnd = PlainPopup(CaptureDragProc, u"SdlCaptureDrag", RGB(0, 160, 0), u"Brantwell captured drag");
+  ASSERT_TRUE(pt::RunUntilIdle());
+  pt::RunUntil([] { return false; }, 300);
+
+  // The pointer moved as a device moves it, and as a remote desktop or an accessibility tool
+  // may move it (a warp: no device motion, which leaves SDL's idea of the pointer's place on
+  // the desktop behind).
+  for (const bool warped : {false, true}) {
+    SCOPED_TRACE(warped ? "warped" : "device motion");
+    g_dragged.clear();
+    std::atomic<bool> released{false};
+    std::thread gesture([&] {
+      hand.MoveTo(150, 150);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      hand.Button(1, true);
+      for (int step = 1; step <= 20; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        // Ends at (450, 250): beyond the window's right edge.
+        if (warped) hand.WarpTo(150 + step * 15, 150 + step * 5);
+        else hand.MoveTo(150 + step * 15, 150 + step * 5);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      hand.Button(1, false);
+      released = true;
+    });
+    pt::RunUntil([&] { return released.load() && GetCapture() == nullptr; }, 10000);
+    gesture.join();
+
+    ASSERT_GE(g_dragged.size(), 2u) << "the window heard no drag";
+    // Client points: the window's client area starts at the screen's (100, 100).
+    const POINT last = g_dragged.back();
+    EXPECT_EQ(last.x, 350) << "the release's place";
+    EXPECT_EQ(last.y, 150);
+    std::vector<POINT> moves(g_dragged.begin(), g_dragged.end() - 1);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().x, 350) << "the last move's place";
+    EXPECT_EQ(moves.back().y, 150);
+    // Moves come in order, and many of the twenty (the loop may merge some).
+    size_t distinct = 1;
+    for (size_t i = 1; i < moves.size(); ++i) {
+      EXPECT_GE(moves[i].x, moves[i - 1].x) << "move " << i;
+      distinct += moves[i].x != moves[i - 1].x;
+    }
+    EXPECT_GE(distinct, 5u) << "the drag followed only " << distinct << " places of the pointer";
+  }
+  DestroyWindow(hwnd);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// Keys typed while a hint shows and after it went: the window being typed in hears them. (With
+// no window manager, SDL gives each window it shows the X focus, a hint's too, and a window
+// that goes away leaves the focus with none.)
+std::vector<WPARAM> g_keys;
+
+LRESULT KeyRecorderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN) g_keys.push_back(w);
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, KeysReachTheActiveWindowWhileAHintShowsAndAfterItGoes) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  auto settle = [] {
+    pt::RunUntilIdle();
+    pt::RunUntil([] { return false; }, 300);
+  };
+  HWND typed = PlainPopup(KeyRecorderProc, u"SdlKeyRecorder", RGB(200, 200, 200), u"Brantwell typed in");
+  SetActiveWindow(typed);
+  SetFocus(typed);
+  settle();
+  auto typeAndHear = [&](const char* key, WPARAM vk) {
+    g_keys.clear();
+    hand.Tap(key);
+    pt::RunUntil([&] { return !g_keys.empty(); }, 3000);
+    return std::find(g_keys.begin(), g_keys.end(), vk) != g_keys.end();
+  };
+  EXPECT_TRUE(typeAndHear("a", 'A')) << "before any hint";
+
+  HWND hint = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"SdlKeyRecorder", u"Brantwell hint",
+                              WS_POPUP, 150, 320, 120, 20, typed, nullptr, nullptr, nullptr);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), typed) << "a hint never takes the activation";
+  EXPECT_TRUE(typeAndHear("b", 'B')) << "while the hint shows";
+  DestroyWindow(hint);
+  settle();
+  EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
+  EXPECT_TRUE(typeAndHear("c", 'C')) << "after the hint went";
+
+  DestroyWindow(typed);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A key typed right after a click on another field of the window goes to that field, as the
+// click has put the focus there by then (both come in one read of the display's events).
+std::vector<std::pair<HWND, WPARAM>> g_fieldKeys;
+
+LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) SetFocus(h);
+  if (m == WM_KEYDOWN) g_fieldKeys.emplace_back(h, w);
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, AKeyRightAfterAClickGoesToTheClickedField) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND top = PlainPopup(Proc, u"SdlFieldsWindow", RGB(220, 220, 220), u"Brantwell fields");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FieldProc;
+  wc.lpszClassName = u"SdlField";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  RegisterClassW(&wc);
+  HWND first = CreateWindowExW(0, u"SdlField", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 20, top, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"SdlField", u"", WS_CHILD | WS_VISIBLE, 150, 10, 120, 20, top, nullptr, nullptr, nullptr);
+  SetActiveWindow(top);
+  SetFocus(first);
+  pt::RunUntilIdle();
+  pt::RunUntil([] { return false; }, 300);
+  g_fieldKeys.clear();
+  // Everything reaches the server before the program reads any of it.
+  hand.Click(100 + 200, 100 + 20);
+  hand.Tap("k");
+  pt::RunUntil([] { return !g_fieldKeys.empty(); }, 3000);
+  ASSERT_FALSE(g_fieldKeys.empty()) << "the key reached no field";
+  EXPECT_EQ(g_fieldKeys[0].first, second) << "the key went to the field the focus left";
+  EXPECT_EQ(g_fieldKeys[0].second, static_cast<WPARAM>('K'));
+  DestroyWindow(top);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// The wheel turned over a list while another control of the window has the keyboard's focus:
+// the list under the pointer hears it.
+std::vector<std::pair<HWND, int>> g_turns;
+
+LRESULT WheelRecorderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MOUSEWHEEL) {
+    g_turns.emplace_back(h, GET_WHEEL_DELTA_WPARAM(w));
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderXChild, TheWheelTurnsWhatIsUnderThePointer) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  pt::XServerInput hand;
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the wheel under X is skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND top = PlainPopup(Proc, u"SdlWheelWindow", RGB(220, 220, 220), u"Brantwell wheel");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WheelRecorderProc;
+  wc.lpszClassName = u"SdlWheelChild";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  RegisterClassW(&wc);
+  HWND list = CreateWindowExW(0, u"SdlWheelChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 130, 180, top, nullptr, nullptr, nullptr);
+  HWND field = CreateWindowExW(0, u"SdlWheelChild", u"", WS_CHILD | WS_VISIBLE, 160, 10, 130, 20, top, nullptr, nullptr, nullptr);
+  SetActiveWindow(top);
+  SetFocus(field);
+  pt::RunUntilIdle();
+  pt::RunUntil([] { return false; }, 300);
+  g_turns.clear();
+  hand.MoveTo(100 + 60, 100 + 100);  // over the list (the window's client area is at the screen's (100, 100))
+  hand.Wheel(-1);
+  pt::RunUntil([] { return !g_turns.empty(); }, 3000);
+  ASSERT_EQ(g_turns.size(), 1u) << "one notch, one turn";
+  EXPECT_EQ(g_turns[0].first, list) << "the window under the pointer, not the one with the focus";
+  EXPECT_EQ(g_turns[0].second, -WHEEL_DELTA) << "towards the user";
+  DestroyWindow(top);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }

@@ -1,7 +1,10 @@
 // The window subclass chain: order, reference data, removal from inside a call, the window
-// procedure restored, and the chain gone after WM_NCDESTROY.
+// procedure restored, the chain gone after WM_NCDESTROY, and the windows of a thread that
+// ends taken down without their procedures.
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UserTestSupport.h"
@@ -131,6 +134,32 @@ TEST_F(SubclassTest, AProcedureSetOverTheChainStillReachesTheWindowAfterTheLastR
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(HandSetProc));
   EXPECT_EQ(SendMessageW(hwnd, kProbe, 0, 0), 7);
   EXPECT_EQ(g_trace, (std::vector<std::string>{"hand", "window"}));
+}
+
+// A thread that ends with windows of its own: they go, and no procedure of theirs is called (the
+// thread's own objects, the chain's bookkeeping among them, are being destroyed by then).
+std::atomic<int> g_endingCalls{0};
+
+LRESULT CountingSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_DESTROY || msg == WM_NCDESTROY) ++g_endingCalls;
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(SubclassTest, AThreadEndingWithItsWindowsCallsNoneOfTheirProcedures) {
+  g_endingCalls = 0;
+  HWND left = nullptr;
+  LRESULT answer = 0;
+  std::thread worker([&] {
+    left = CreateWindowExW(0, ClassName(0), u"left behind", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+    SetWindowSubclass(left, CountingSubclass, 1, 0);
+    answer = SendMessageW(left, WM_NULL, 0, 0);  // the chain is in use on this thread
+  });
+  worker.join();
+  ASSERT_NE(left, nullptr);
+  EXPECT_FALSE(IsWindow(left)) << "the thread's windows go with it";
+  EXPECT_EQ(g_endingCalls.load(), 0) << "no procedure runs while the thread ends";
+  EXPECT_EQ(answer, 0);
 }
 
 TEST_F(SubclassTest, RefusesStaleWindowsAndNullProcedures) {

@@ -143,6 +143,141 @@ TEST_F(BaseForm, ShowModalDisablesOnlyItsOwner) {
   EXPECT_THROW(other->ShowModal(), EInvalidOperation) << "a visible form cannot be made modal";
 }
 
+// A form like the job window: while it is the program's modal window it keeps the main window
+// disabled whenever the program becomes active again.
+class TOwnerHolderForm : public TSkinForm {
+  BRANTWELL_CLASS(TOwnerHolderForm, TSkinForm)
+ public:
+  using TSkinForm::TSkinForm;
+  HWND held = nullptr;
+  std::function<void()> onApp;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_APP && onApp) {
+      onApp();
+      return;
+    }
+    inherited::Dispatch(m);
+    if (m.Msg == WM_ACTIVATEAPP && m.WParam && held) EnableWindow(held, FALSE);
+  }
+};
+
+TEST_F(BaseForm, AModalFormsEndLeavesItsOwnerEnabledHoweverItEnds) {
+  struct Case {
+    const char* how;
+    std::function<void(TCustomForm*)> end;
+    bool failsToShow;
+  };
+  // The application's end comes last: it stays terminated.
+  const Case cases[] = {
+      {"its modal result set", [](TCustomForm* f) { f->SetModalResult(mrOk); }, false},
+      {"closed", [](TCustomForm* f) { f->Close(); }, false},
+      {"its OnShow failing", nullptr, true},
+      {"the application ending", [](TCustomForm*) { Application->Terminate(); }, false},
+  };
+  TSkinForm* owner = ShowForm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto* dialog = MakeForm<TOwnerHolderForm>(bsSingle, 200, 120);
+    SetActiveWindow(owner->Handle());
+    dialog->held = owner->Handle();
+    dialog->onApp = [&] { c.end(dialog); };
+    dialog->OnShow = TNotifyEvent([&](TObject*) {
+      if (c.failsToShow) throw EAbort("stopped");
+      PostMessageW(dialog->Handle(), WM_APP, 0, 0);
+    });
+    if (c.failsToShow) EXPECT_THROW(dialog->ShowModal(), EAbort);
+    else dialog->ShowModal();
+    EXPECT_TRUE(IsWindowEnabled(owner->Handle())) << "the owner is usable again";
+    EXPECT_EQ(GetActiveWindow(), owner->Handle());
+    EXPECT_EQ(Application->ModalLevel(), 0);
+  }
+}
+
+TEST_F(BaseForm, ShowModalPushesTheFocusedFormAndCancelsADrag) {
+  TSkinForm* owner = ShowForm();
+  auto* source = new TCaptionLabel(owner);
+  source->SetParent(owner);
+  source->SetBounds(10, 10, 40, 20);
+  source->SetDragMode(dmManual);
+  Screen->SetFocusedForm(owner);
+  source->BeginDrag(true);
+  ASSERT_TRUE(source->Dragging());
+  auto* dialog = MakeForm<TProbeForm>(bsSingle, 200, 120);
+  TCustomForm* focusedWhileUp = nullptr;
+  int keptWhileUp = 0;
+  bool draggingWhileUp = true;
+  dialog->onApp = [&] {
+    focusedWhileUp = Screen->FocusedForm();
+    keptWhileUp = Screen->SavedFocusedFormCount();
+    draggingWhileUp = source->Dragging();
+    dialog->SetModalResult(mrOk);
+  };
+  dialog->OnShow = TNotifyEvent([&](TObject*) { PostMessageW(dialog->Handle(), WM_APP, 0, 0); });
+  dialog->ShowModal();
+  EXPECT_EQ(focusedWhileUp, dialog) << "the modal form takes the keyboard";
+  EXPECT_EQ(keptWhileUp, 1) << "the form below is kept to come back to";
+  EXPECT_EQ(Screen->SavedFocusedFormCount(), 0);
+  EXPECT_FALSE(draggingWhileUp) << "a drag under way is cancelled";
+  EXPECT_EQ(Screen->FocusedForm(), owner) << "the form below has the keyboard back";
+}
+
+TEST_F(BaseForm, ShowModalKeepsTheWindowsOwnerWhenTheApplicationAndTheFormAskForTheActiveForm) {
+  TSkinForm* first = ShowForm();
+  TSkinForm* second = ShowForm();
+  struct Case {
+    TPopupMode application, form;
+    HWND expectedOwner;
+    const char* what;
+  };
+  for (const Case& c : {Case{pmAuto, pmAuto, first->Handle(), "both pmAuto: the owner it was made with"},
+                        Case{pmNone, pmAuto, second->Handle(), "the application's pmNone: the active window"},
+                        Case{pmAuto, pmNone, second->Handle(), "the form's pmNone: the active window"}}) {
+    SCOPED_TRACE(c.what);
+    auto* dialog = MakeForm<TProbeForm>(bsSingle, 200, 120);
+    dialog->SetPopupMode(c.form);
+    Application->SetModalPopupMode(c.application);
+    SetWindowLongPtrW(dialog->Handle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(first->Handle()));
+    SetActiveWindow(second->Handle());
+    HWND ownerWhileUp = nullptr;
+    dialog->onApp = [&] {
+      ownerWhileUp = GetWindow(dialog->Handle(), GW_OWNER);
+      dialog->SetModalResult(mrOk);
+    };
+    dialog->OnShow = TNotifyEvent([&](TObject*) { PostMessageW(dialog->Handle(), WM_APP, 0, 0); });
+    dialog->ShowModal();
+    Application->SetModalPopupMode(pmNone);
+    EXPECT_EQ(ownerWhileUp, c.expectedOwner);
+  }
+}
+
+// The screen cursor a caller set before the modal form comes back after it, unless something
+// set the screen cursor while the form was up: then the default does.
+TEST_F(BaseForm, ShowModalRestoresTheScreenCursorUnlessItWasSetMeanwhile) {
+  TSkinForm* owner = ShowForm();
+  for (const bool setMeanwhile : {false, true}) {
+    SCOPED_TRACE(setMeanwhile ? "set while up" : "untouched");
+    auto* dialog = MakeForm<TProbeForm>(bsSingle, 200, 120);
+    SetActiveWindow(owner->Handle());
+    Screen->SetCursor(crHourGlass);
+    TCursor whileUp = crHourGlass;
+    dialog->onApp = [&] {
+      whileUp = Screen->Cursor();
+      if (setMeanwhile) {
+        Screen->SetCursor(crHourGlass);
+        Screen->SetCursor(crDefault);
+      }
+      dialog->SetModalResult(mrOk);
+    };
+    dialog->OnShow = TNotifyEvent([&](TObject*) { PostMessageW(dialog->Handle(), WM_APP, 0, 0); });
+    dialog->ShowModal();
+    EXPECT_EQ(whileUp, crDefault) << "the modal form shows the default cursor";
+    EXPECT_EQ(Screen->Cursor(), setMeanwhile ? crDefault : crHourGlass);
+    Screen->SetCursor(crDefault);
+  }
+}
+
 TEST_F(BaseForm, AMessageBoxOfTheFormIsCentredOnItOnce) {
   TSkinForm* form = ShowForm(bsSizeable, 400, 300);
   WNDCLASSA dialogClass{};

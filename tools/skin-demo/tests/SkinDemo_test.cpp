@@ -1,9 +1,12 @@
 // skin-demo run as a child process: the pictures it saves from synthetic input on the
 // headless display, with none of the classic frame's colours; and, under Xvfb with the sdl
-// display, one window with its title and a task-bar button, its hint without one.
+// display, one window with its title and a task-bar button, its hint without one, and a
+// SIGTERM that closes it as the desktop's close request would.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 #include "platform/user/WinUser.h"
 
 namespace {
@@ -103,6 +107,48 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
   EXPECT_NE(form.find("\"Brantwell skin demo\""), std::string::npos) << form;
   EXPECT_EQ(form.find("SKIP_TASKBAR"), std::string::npos) << "the form has a task-bar button: " << form;
   EXPECT_NE(hint.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << "the hint has none: " << hint;
+}
+
+// The terminate signal a session manager or `kill` sends: SDL turns it into its quit event,
+// which is the desktop's close request for the demo's form, and the demo ends as when its
+// user closes it.
+TEST(SkinDemo, UnderXvfbTheTerminateSignalClosesIt) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(150));
+  platform::testing::ScopedXvfb server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput x(server.Display());
+  if (!x.Usable()) GTEST_SKIP() << "libX11 or libXtst is missing: the check under X is skipped";
+  const std::vector<std::string> environment{"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl"};
+  pid_t demo = -1;
+  // A demo that could not reach a server that came up a moment ago is started again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    demo = platform::testing::StartChild({kDemo}, environment);
+    ASSERT_GT(demo, 0);
+    bool ended = false;
+    for (int i = 0; i < 600 && !x.FindWindow("Brantwell skin demo"); ++i) {
+      if (waitpid(demo, nullptr, WNOHANG) == demo) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    if (!ended) break;
+    demo = -1;
+  }
+  ASSERT_GT(demo, 0) << "the demo ended on its own three times";
+  ASSERT_NE(x.FindWindow("Brantwell skin demo"), 0ul) << "the form did not show";
+  kill(demo, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(100ms))
+    if (waitpid(demo, &status, WNOHANG) == demo) break;
+  if (status == -1) {
+    kill(demo, SIGKILL);
+    waitpid(demo, nullptr, 0);
+    FAIL() << "still running 20 s after SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal: " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 }  // namespace

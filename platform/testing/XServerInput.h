@@ -1,0 +1,62 @@
+#pragma once
+
+// Real input through an X server, as a user's hand gives it: the pointer moved, its buttons and
+// wheel pressed, keys typed, through the XTEST extension on a connection of the test's own.
+// libX11 and libXtst are opened at run time (Xlib's macros would clash with the platform's
+// names, and a machine without them skips the tests that need them). Also reads what the
+// server tells a window manager or a user sees: where the input focus is, where a window named
+// so-and-so is. Any thread; one object per thread.
+
+#include <cstdint>
+#include <string>
+
+namespace platform::testing {
+
+class XServerInput {
+ public:
+  // `display` is ":N"; empty: the DISPLAY of the environment.
+  explicit XServerInput(const std::string& display = {});
+  ~XServerInput();
+  XServerInput(const XServerInput&) = delete;
+  XServerInput& operator=(const XServerInput&) = delete;
+
+  // False when libX11 or libXtst is missing, the server cannot be reached, or it has no XTEST.
+  bool Usable() const { return m_display != nullptr; }
+
+  // Each call reaches the server before it returns (a round trip).
+  void MoveTo(int x, int y);
+  // Moves the pointer as remote-desktop servers and accessibility tools may: a warp, which the
+  // server reports as pointer motion but not as motion of an input device.
+  void WarpTo(int x, int y);
+  // Button 1 left, 2 middle, 3 right; 4 and 5 the wheel away from and towards the user.
+  void Button(int button, bool down);
+  void Click(int x, int y, int button = 1);
+  // One notch of the wheel (`notches` > 0 away from the user) at the pointer's place.
+  void Wheel(int notches);
+  // A key by its keysym name ("a", "Return", "Tab", "F2", "Shift_L"): down, up, or both.
+  // False when the server's keyboard has no key for it.
+  bool Key(const std::string& keysym, bool down);
+  bool Tap(const std::string& keysym);
+
+  // The window that has the input focus: 0 for None, 1 for PointerRoot, else its id.
+  unsigned long FocusWindow();
+  // The top-level window named `title` (WM_NAME or _NET_WM_NAME, a viewable child of the
+  // root); 0 when there is none.
+  unsigned long FindWindow(const std::string& title);
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // Where a window is on the screen; false for a window that is gone.
+  bool WindowPlace(unsigned long window, Place* place);
+
+ private:
+  void Sync();
+
+  void* m_x11 = nullptr;
+  void* m_xtst = nullptr;
+  void* m_display = nullptr;
+  struct Calls;
+  Calls* m_calls = nullptr;
+};
+
+}  // namespace platform::testing
