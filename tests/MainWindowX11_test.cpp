@@ -495,7 +495,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   {
     // job-demo runs the main window on its headless display, in a scratch install of its own.
-    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()),
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()), nullptr,
                              {"--title", clip.string(), "--save-project", project.string()});
     ASSERT_GT(demo, 0);
     ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
@@ -516,7 +516,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
   auto session = [&](const std::string& name, const std::function<void(const TopWindow&)>& act) {
     SCOPED_TRACE(name);
     const pid_t program = Start((install.program / "brantwell").string(),
-                                ProgramEnvironment(install, server.Display()), {project.string()});
+                                ProgramEnvironment(install, server.Display()), nullptr, {project.string()});
     ASSERT_GT(program, 0);
     std::vector<TopWindow> windows;
     bool opened = false;
