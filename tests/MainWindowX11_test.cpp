@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include <vector>
 
 #include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
@@ -35,7 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
+#include "platform/testing/XConnection.h"
 
 namespace {
 
@@ -66,42 +63,9 @@ struct ScratchInstall {
   }
 };
 
-// The test's environment without the entries named, plus `extra`.
-std::vector<std::string> Environment(const std::vector<std::string>& drop, const std::vector<std::string>& extra) {
-  std::vector<std::string> result;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool dropped = false;
-    for (const std::string& d : drop) dropped = dropped || d == name;
-    for (const std::string& x : extra) dropped = dropped || x.substr(0, x.find('=')) == name;
-    if (!dropped) result.push_back(entry);
-  }
-  result.insert(result.end(), extra.begin(), extra.end());
-  return result;
-}
-
-pid_t Start(const std::string& program, std::vector<std::string> environment) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
-
-// The exit status once the child ended within `limit`; nothing when it is still running.
+// The exit status once the program ended within `limit`; nothing when it is still running.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  do {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0) return -1;
-    std::this_thread::sleep_for(50ms);
-  } while (Clock::now() < deadline);
-  return std::nullopt;
+  return platform::testing::WaitForChild(pid, limit);
 }
 
 struct TopWindow {
@@ -135,7 +99,9 @@ std::string TitleOf(::Display* display, ::Window window) {
 }
 
 // The viewable children of the root window: with no window manager on the server, the
-// program's top-level windows are those.
+// program's top-level windows are those. A window that goes between the listing and the
+// reading of its attributes (the splash closing) is gone: the connection's error handler
+// takes the server's BadWindow, and the failed read leaves the window out.
 std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   std::vector<TopWindow> result;
   ::Window root = 0, parent = 0, *children = nullptr;
@@ -195,7 +161,7 @@ pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& e
   shown = false;
   pid_t program = -1;
   for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    program = Start(path, environment);
+    program = platform::testing::StartChild({path}, environment);
     if (program <= 0) return program;
     shown = WaitForMainWindow(display, program, width, height, windows);
     if (!shown && !WaitFor(program, 0ms)) break;  // still running: what it shows is the answer
@@ -205,10 +171,17 @@ pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& e
 
 // The program's environment: the scratch install's folders on the given X display.
 std::vector<std::string> ProgramEnvironment(const ScratchInstall& install, const std::string& display) {
-  return Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                     {"DISPLAY=" + display, "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
-                      "HOME=" + install.home.string(), "XDG_RUNTIME_DIR=" + install.run.string(),
-                      "XDG_CONFIG_HOME=" + (install.home / ".config").string(), "BRANTWELL_AUDIO=null"});
+  return {"BRANTWELL_DISPLAY",
+          "XDG_CACHE_HOME",
+          "XDG_DOCUMENTS_DIR",
+          "WAYLAND_DISPLAY",
+          "SDL_VIDEODRIVER",
+          "DISPLAY=" + display,
+          "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
+          "HOME=" + install.home.string(),
+          "XDG_RUNTIME_DIR=" + install.run.string(),
+          "XDG_CONFIG_HOME=" + (install.home / ".config").string(),
+          "BRANTWELL_AUDIO=null"};
 }
 
 // The whole screen as a PNG, to look at.
@@ -257,14 +230,13 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
     platform::testing::ScopedXvfb server(c.screen);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
     ScratchInstall install("main-window-x11");
-    ::Display* display = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+    platform::testing::XConnection display(server.Display());
+    ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
     std::vector<TopWindow> windows;
     bool settled = false;
     const pid_t program = StartUntilShown((install.program / "brantwell").string(),
                                           ProgramEnvironment(install, server.Display()), display, c.width, c.height,
                                           windows, settled);
-    if (program <= 0) XCloseDisplay(display);
     ASSERT_GT(program, 0);
     EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
     if (settled) {
@@ -279,11 +251,7 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
         EXPECT_EQ(*exitCode, 0);
       }
     }
-    XCloseDisplay(display);
-    if (!WaitFor(program, 0ms)) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
-    }
+    platform::testing::EndChild(program);
   }
 }
 
@@ -306,8 +274,8 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
 
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  ::Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  platform::testing::XConnection display(server.Display());
+  ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
   const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
   const fs::path pictureFolder(BRANTWELL_TEST_BIN_DIR);
 
@@ -330,10 +298,7 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
       const std::optional<int> exitCode = WaitFor(program, 20s);
       EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
     }
-    if (!WaitFor(program, 0ms)) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
-    }
+    platform::testing::EndChild(program);
   };
 
   session("main-window-x11-drop", [&] {
@@ -373,7 +338,6 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   // empty would leave an empty list.
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
-  XCloseDisplay(display);
 }
 
 }  // namespace
