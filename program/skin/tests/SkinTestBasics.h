@@ -25,8 +25,8 @@ class ImagingEnvironment : public ::testing::Environment {
   void TearDown() override { DoneImaging(); }
 };
 
-// The fresh folders made by the test program, removed when it ends (with their area folder
-// once that is empty), so that runs do not pile them up.
+// The fresh folders made by the test program, removed when it ends, so that runs do not pile
+// them up. (The area folder stays: test programs running side by side make folders in it.)
 class FreshFolders {
  public:
   static void Add(const std::filesystem::path& folder) {
@@ -36,10 +36,7 @@ class FreshFolders {
   }
   ~FreshFolders() {
     std::error_code ignored;
-    for (const std::filesystem::path& folder : m_folders) {
-      std::filesystem::remove_all(folder, ignored);
-      std::filesystem::remove(folder.parent_path(), ignored);  // only when empty
-    }
+    for (const std::filesystem::path& folder : m_folders) std::filesystem::remove_all(folder, ignored);
   }
 
  private:
