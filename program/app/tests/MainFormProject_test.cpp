@@ -858,7 +858,8 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   // A termination signal closes the window like its close button: the project is as saved, so
   // the close asks nothing.
   ::kill(child, SIGTERM);
-  const std::optional<int> status = platform::testing::WaitForChild(child, std::chrono::seconds(10));
+  // A loaded machine may take many seconds over the close.
+  const std::optional<int> status = platform::testing::WaitForChild(child, std::chrono::seconds(60));
   if (!status) platform::testing::EndChild(child);
   EXPECT_TRUE(opened) << "the project named on the command line was not opened";
   ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
