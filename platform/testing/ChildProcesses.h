@@ -78,7 +78,6 @@ class KeptChild {
   // (or could not start).
   bool Keep();
   bool Started() const { return m_pid > 0; }
-  pid_t Pid() const { return m_pid; }
 
  private:
   std::vector<std::string> m_arguments, m_environment;
