@@ -25,7 +25,8 @@ namespace platform::testing {
 namespace {
 
 // The children started and not yet waited for. A table of atomics, not a container, so that a
-// signal handler can read it: a slot is free while its pid is 0.
+// signal handler can read it: a slot is free while its pid is 0, and taken but not yet filled
+// while it is -1.
 struct Slot {
   std::atomic<pid_t> pid{0};
   std::atomic<pid_t> starter{0};                  // the process that started it (not a forked copy)
@@ -38,10 +39,11 @@ void Register(pid_t pid) {
   const void* test = ::testing::UnitTest::GetInstance()->current_test_info();
   for (Slot& slot : g_slots) {
     pid_t free = 0;
-    if (slot.pid.load() != 0) continue;
+    if (!slot.pid.compare_exchange_strong(free, -1)) continue;
     slot.test.store(test);
     slot.starter.store(getpid());
-    if (slot.pid.compare_exchange_strong(free, pid)) return;
+    slot.pid.store(pid);
+    return;
   }
   std::fprintf(stderr, "child processes: more than %d children at once; child %d is not tracked\n", kSlots,
                static_cast<int>(pid));
