@@ -64,7 +64,7 @@ function(_brantwell_link_packages target visibility)
 endfunction()
 
 # Build time. The tests' own code is built to run once, not to be fast or stepped through:
-# without optimisation and without debug information (BRANTWELL_TEST_CODE_FLAGS), which halves
+# without optimisation and without debug information (BRANTWELL_TEST_CODE_FLAGS), which cuts
 # what its compiles cost; the code under test keeps the build type's flags. (An assertion's
 # message names its file and line without debug information.)
 # Standard and GoogleTest headers are precompiled with GCC: once for every test executable,
