@@ -63,16 +63,29 @@ function(_brantwell_link_packages target visibility)
   endforeach()
 endfunction()
 
-# Build time. Most of a test file's compile time goes into optimising GoogleTest's macros, so
-# the tests' own code is built with -Og (the code under test keeps the build type's level;
-# GCC 12 also warns falsely about string concatenation at -O1).
+# Build time. The tests' own code is built to run once, not to be fast or stepped through:
+# without optimisation and without debug information (BRANTWELL_TEST_CODE_FLAGS), which cuts
+# what its compiles cost; the code under test keeps the build type's flags. (An assertion's
+# message names its file and line without debug information.)
 # Standard and GoogleTest headers are precompiled with GCC: once for every test executable,
 # and the standard headers once per module of six files or more. The tests' header is made by
 # a target of its own that defines none of the macros that differ between test executables:
 # GCC takes a precompiled header into a compile only if every macro defined when it was made
 # still has the same value.
+# A test program's files are compiled in unity batches (BRANTWELL_UNITY_TESTS), each batch one
+# compile, so that the headers they share are read once a batch: cmake/UnityCollisions.py puts
+# files that declare the same file-scope name into different batches, and the build checks the
+# batches again whenever a test file changes.
 option(BRANTWELL_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers (GCC)" ON)
-set(BRANTWELL_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of the tests' own code")
+set(BRANTWELL_TEST_CODE_FLAGS "-O0;-g0" CACHE STRING "Compile options of the tests' own code (a list)")
+option(BRANTWELL_UNITY_TESTS "Compile each test program's files in unity batches" ON)
+set(BRANTWELL_UNITY_BATCH_SIZE 8 CACHE STRING "Most test files in one unity batch")
+if(BRANTWELL_UNITY_TESTS)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "No Python 3: the tests' files are compiled one by one")
+  endif()
+endif()
 set(_brantwell_std_headers
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
   <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
@@ -94,7 +107,7 @@ function(_brantwell_test_settings exe programDir)
     BRANTWELL_TEST_BIN_DIR="${BRANTWELL_TEST_BIN_DIR}")
   # -pthread everywhere: some modules' packages bring it and some do not, and it must not
   # differ between a test executable and the precompiled header.
-  target_compile_options(${exe} PRIVATE -pthread $<$<NOT:$<CONFIG:Debug>>:${BRANTWELL_TEST_OPTIMIZATION}>)
+  target_compile_options(${exe} PRIVATE -pthread "$<$<NOT:$<CONFIG:Debug>>:${BRANTWELL_TEST_CODE_FLAGS}>")
 endfunction()
 
 if(_brantwell_pch)
@@ -121,6 +134,47 @@ function(_brantwell_use_pch target)
   endif()
 endfunction()
 
+# Groups the test files of test program `exe` into unity batches that cannot clash, and checks
+# the batches at build time, when a file has changed since they were made.
+function(_brantwell_unity_batches exe)
+  if(NOT BRANTWELL_UNITY_TESTS OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  set(script "${CMAKE_SOURCE_DIR}/cmake/UnityCollisions.py")
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${script}" --root "${CMAKE_SOURCE_DIR}" --plan ${BRANTWELL_UNITY_BATCH_SIZE} ${ARGN}
+    OUTPUT_VARIABLE plan ERROR_VARIABLE error RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot group the tests of ${exe} into unity batches: ${error}")
+  endif()
+  string(REPLACE "\n" ";" plan "${plan}")
+  set(numbers)
+  foreach(line IN LISTS plan)
+    if(line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties("${CMAKE_MATCH_2}" PROPERTIES UNITY_GROUP "batch${CMAKE_MATCH_1}")
+      list(APPEND numbers ${CMAKE_MATCH_1})
+      list(APPEND batch${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES numbers)
+  set(arguments)
+  foreach(number IN LISTS numbers)
+    list(APPEND arguments --batch ${batch${number}})
+  endforeach()
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes the files a batch includes for headers, and a test class of one of them that
+  # derives from a fixture of its anonymous namespace for a header's class that leaks it.
+  target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${exe}_unity_batches.txt")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${Python3_EXECUTABLE}" "${script}" --root "${CMAKE_SOURCE_DIR}" --check "${stamp}" ${arguments}
+    DEPENDS "${script}" ${ARGN}
+    COMMENT "Checking the unity batches of ${exe}"
+    VERBATIM)
+  target_sources(${exe} PRIVATE "${stamp}")
+endfunction()
+
 # Builds <folder>/*_test.cpp (and *_helper.cpp) into "<target>_tests", linked with target;
 # the folder is the module's tests/ unless FOLDER names another. The tests run with the built
 # program folder as their program folder, unless PROGRAM_DIR names a test-only one; either way
@@ -140,6 +194,7 @@ function(_brantwell_add_tests target)
   file(GLOB helpers CONFIGURE_DEPENDS "${T_FOLDER}/*_helper.cpp")
   set(exe ${target}_tests)
   add_executable(${exe} ${tests} ${helpers})
+  _brantwell_unity_batches(${exe} ${tests} ${helpers})
   target_link_libraries(${exe} PRIVATE ${target} ${T_TEST_LINK})
   _brantwell_test_settings(${exe} "${T_PROGRAM_DIR}")
   target_compile_definitions(${exe} PRIVATE BRANTWELL_TEST_SOURCE_DIR="${T_FOLDER}")
@@ -147,12 +202,14 @@ function(_brantwell_add_tests target)
   if(T_PROGRAM_DIR STREQUAL BRANTWELL_BIN_DIR)
     _brantwell_use_pch(${exe})
   endif()
+  # The tests' watchdogs read their time limit, to end a hung test (and its children) first.
+  set(timeout 300)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "BRANTWELL_PROGRAM_DIR=${T_PROGRAM_DIR};BRANTWELL_DISPLAY=headless")
+      TIMEOUT ${timeout}
+      ENVIRONMENT "BRANTWELL_PROGRAM_DIR=${T_PROGRAM_DIR};BRANTWELL_DISPLAY=headless;BRANTWELL_TEST_TIMEOUT=${timeout}")
 endfunction()
 
 function(brantwell_module target)

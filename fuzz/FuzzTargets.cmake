@@ -19,7 +19,7 @@ function(brantwell_fuzz_target name)
                    ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LINK})
     # Like the tests' own code: built to run a handful of inputs, not to be fast.
-    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${BRANTWELL_TEST_OPTIMIZATION}>)
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:${BRANTWELL_TEST_CODE_FLAGS}>")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRANTWELL_TEST_BIN_DIR}")
     set(seeds "${CMAKE_SOURCE_DIR}/fuzz/seeds/${name}")
     if(IS_DIRECTORY "${seeds}")

@@ -13,11 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +28,7 @@
 
 #include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
@@ -45,7 +41,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-extern char** environ;
+#include "platform/testing/XConnection.h"
 
 namespace {
 
@@ -79,50 +75,22 @@ struct ScratchInstall {
   }
 };
 
-// The test's environment without the entries named, plus `extra`.
-std::vector<std::string> Environment(const std::vector<std::string>& drop, const std::vector<std::string>& extra) {
-  std::vector<std::string> result;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool dropped = false;
-    for (const std::string& d : drop) dropped = dropped || d == name;
-    for (const std::string& x : extra) dropped = dropped || x.substr(0, x.find('=')) == name;
-    if (!dropped) result.push_back(entry);
-  }
-  result.insert(result.end(), extra.begin(), extra.end());
-  return result;
+// The exit status once the program ended within `limit`; nothing when it is still running.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  return platform::testing::WaitForChild(pid, limit);
 }
 
 // Starts the program with `arguments`; with `errors`, its standard error goes to that file.
-pid_t Start(const std::string& program, std::vector<std::string> environment, const fs::path* errors = nullptr,
-            std::vector<std::string> arguments = {}) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (errors) posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? pid : -1;
-}
-
-// The exit status once the child ended within `limit`; nothing when it is still running.
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  do {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0) return -1;
-    std::this_thread::sleep_for(50ms);
-  } while (Clock::now() < deadline);
-  return std::nullopt;
+pid_t Start(const std::string& program, const std::vector<std::string>& environment, const fs::path* errors = nullptr,
+            const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  if (!errors) return platform::testing::StartChild(command, environment);
+  const int file = open(errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0) return -1;
+  const pid_t pid = platform::testing::StartChild(command, environment, {{file, 2}});
+  close(file);
+  return pid;
 }
 
 struct TopWindow {
@@ -156,7 +124,9 @@ std::string TitleOf(::Display* display, ::Window window) {
 }
 
 // The viewable children of the root window: with no window manager on the server, the
-// program's top-level windows are those.
+// program's top-level windows are those. A window that goes between the listing and the
+// reading of its attributes (the splash closing) is gone: the connection's error handler
+// takes the server's BadWindow, and the failed read leaves the window out.
 std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   std::vector<TopWindow> result;
   ::Window root = 0, parent = 0, *children = nullptr;
@@ -227,10 +197,17 @@ pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& e
 
 // The program's environment: the scratch install's folders on the given X display.
 std::vector<std::string> ProgramEnvironment(const ScratchInstall& install, const std::string& display) {
-  return Environment({"BRANTWELL_DISPLAY", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                     {"DISPLAY=" + display, "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
-                      "HOME=" + install.home.string(), "XDG_RUNTIME_DIR=" + install.run.string(),
-                      "XDG_CONFIG_HOME=" + (install.home / ".config").string(), "BRANTWELL_AUDIO=null"});
+  return {"BRANTWELL_DISPLAY",
+          "XDG_CACHE_HOME",
+          "XDG_DOCUMENTS_DIR",
+          "WAYLAND_DISPLAY",
+          "SDL_VIDEODRIVER",
+          "DISPLAY=" + display,
+          "BRANTWELL_PROGRAM_DIR=" + install.program.string(),
+          "HOME=" + install.home.string(),
+          "XDG_RUNTIME_DIR=" + install.run.string(),
+          "XDG_CONFIG_HOME=" + (install.home / ".config").string(),
+          "BRANTWELL_AUDIO=null"};
 }
 
 // The whole screen as a PNG, to look at.
@@ -279,14 +256,13 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
     platform::testing::ScopedXvfb server(c.screen);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
     ScratchInstall install("main-window-x11");
-    ::Display* display = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+    platform::testing::XConnection display(server.Display());
+    ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
     std::vector<TopWindow> windows;
     bool settled = false;
     const pid_t program = StartUntilShown((install.program / "brantwell").string(),
                                           ProgramEnvironment(install, server.Display()), display, c.width, c.height,
                                           windows, settled);
-    if (program <= 0) XCloseDisplay(display);
     ASSERT_GT(program, 0);
     EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
     if (settled) {
@@ -301,11 +277,7 @@ TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
         EXPECT_EQ(*exitCode, 0);
       }
     }
-    XCloseDisplay(display);
-    if (!WaitFor(program, 0ms)) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
-    }
+    platform::testing::EndChild(program);
   }
 }
 
@@ -328,8 +300,8 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
 
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  ::Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  platform::testing::XConnection display(server.Display());
+  ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
   const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
   const fs::path pictureFolder(BRANTWELL_TEST_BIN_DIR);
 
@@ -352,10 +324,7 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
       const std::optional<int> exitCode = WaitFor(program, 20s);
       EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
     }
-    if (!WaitFor(program, 0ms)) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
-    }
+    platform::testing::EndChild(program);
   };
 
   session("main-window-x11-drop", [&] {
@@ -395,7 +364,6 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   // empty would leave an empty list.
   session("main-window-x11-restart", [] { std::this_thread::sleep_for(1500ms); });
   expectBoth(ReadText(list));
-  XCloseDisplay(display);
 }
 
 // A drop lands where the file manager lets the files go, wherever the pointer was before: the
@@ -421,11 +389,12 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
 
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  ::Display* display = XOpenDisplay(server.Display().c_str());
+  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
+  ::Display* display = connection->Get();
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
   platform::testing::XServerInput input(server.Display());
   if (!input.Usable()) {
-    XCloseDisplay(display);
+    connection.reset();
     GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
   }
   std::vector<TopWindow> windows;
@@ -471,10 +440,9 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   }
   if (!WaitFor(program, 0ms)) {
     SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop-left.png");
-    kill(program, SIGKILL);
-    WaitFor(program, 5s);
+    platform::testing::EndChild(program);
   }
-  XCloseDisplay(display);
+  connection.reset();
 }
 
 // A project saved by another installation of the program (job-demo makes its own), named on
@@ -501,11 +469,12 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
   }
   fs::copy_file(project, foreign);
-  ::Display* display = XOpenDisplay(server.Display().c_str());
+  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
+  ::Display* display = connection->Get();
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
   platform::testing::XServerInput input(server.Display());
   if (!input.Usable()) {
-    XCloseDisplay(display);
+    connection.reset();
     GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
   }
   const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
@@ -534,8 +503,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
                                                  << Describe(ViewableTopWindows(display));
     }
     if (!WaitFor(program, 0ms)) {
-      kill(program, SIGKILL);
-      WaitFor(program, 5s);
+      platform::testing::EndChild(program);
     }
   };
 
@@ -565,7 +533,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     EXPECT_EQ(PDCompareXmlDocs(fs::path(foreign).u16string().c_str(), fs::path(project).u16string().c_str()), 0);
   }
   EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
-  XCloseDisplay(display);
+  connection.reset();
 }
 
 // The pixels of a part of the screen.
@@ -598,7 +566,8 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   platform::testing::XServerInput hand(server.Display());
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
-  ::Display* display = XOpenDisplay(server.Display().c_str());
+  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
+  ::Display* display = connection->Get();
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
   std::vector<TopWindow> windows;
   bool shown = false;
@@ -641,10 +610,9 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
     }
     EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
   }
-  XCloseDisplay(display);
+  connection.reset();
   if (!WaitFor(program, 0ms)) {
-    kill(program, SIGKILL);
-    WaitFor(program, 5s);
+    platform::testing::EndChild(program);
   }
 }
 
@@ -665,7 +633,8 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   platform::testing::XServerInput hand(server.Display());
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
-  ::Display* display = XOpenDisplay(server.Display().c_str());
+  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
+  ::Display* display = connection->Get();
   ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
   std::vector<TopWindow> windows;
   bool shown = false;
@@ -722,10 +691,9 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     std::this_thread::sleep_for(800ms);
     EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
   }
-  XCloseDisplay(display);
+  connection.reset();
   if (!WaitFor(program, 0ms)) {
-    kill(program, SIGKILL);
-    WaitFor(program, 5s);
+    platform::testing::EndChild(program);
   }
 }
 
@@ -745,7 +713,8 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
   std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
   ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
   const std::string displayName = server->Display();
-  ::Display* display = XOpenDisplay(displayName.c_str());
+  std::optional<platform::testing::XConnection> connection(std::in_place, displayName);
+  ::Display* display = connection->Get();
   ASSERT_NE(display, nullptr) << "cannot open " << displayName;
   const fs::path errors = install.root.path / "stderr.txt";
   std::vector<TopWindow> windows;
@@ -754,7 +723,7 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
                                         ProgramEnvironment(install, displayName), display, 1280, 800, windows, shown,
                                         &errors);
   // The test's own connection goes before the server does.
-  XCloseDisplay(display);
+  connection.reset();
   ASSERT_GT(program, 0);
   EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
   if (shown) {
@@ -772,8 +741,7 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
   const std::optional<int> exitCode = WaitFor(program, 30s);
   EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 within 30 s of losing the server";
   if (!exitCode) {
-    kill(program, SIGKILL);
-    WaitFor(program, 5s);
+    platform::testing::EndChild(program);
   }
   const std::string said = ReadText(errors);
   EXPECT_NE(said.find("brantwell: lost the connection to the X display " + displayName), std::string::npos) << said;

@@ -12,6 +12,7 @@
 #include "platform/display/Display.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/ScrollBars.h"
 #include "platform/user/WinUser.h"
@@ -313,7 +314,7 @@ bool ReadXwd(const std::string& path, pt::Image* image) {
 // match the headless picture.
 TEST(WindowDemoUnderX, SdlScreenshotMatchesHeadless) {
   if (getenv("BRANTWELL_DEMO_CHILD")) GTEST_SKIP() << "runs the child half only";
-  if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl demo run under X is skipped";
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl demo run under X is skipped";
   if (!OnPath("xwd")) GTEST_SKIP() << "xwd (x11-apps) is missing: the sdl demo run under X is skipped";
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -321,11 +322,14 @@ TEST(WindowDemoUnderX, SdlScreenshotMatchesHeadless) {
   self[n] = 0;
   const std::string shot = OutputDir() + "/demo-sdl.png";
   std::remove(shot.c_str());
-  ASSERT_EQ(pt::RunChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
-                          "--gtest_filter=WindowDemoChild.UnderSdl", "--gtest_also_run_disabled_tests"},
-                         {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}),
-            0)
-      << "the demo failed under Xvfb";
+  {
+    pt::ScopedXvfb server("1280x800x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+    ASSERT_EQ(pt::RunChild({self, "--gtest_filter=WindowDemoChild.UnderSdl", "--gtest_also_run_disabled_tests"},
+                           {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}),
+              0)
+        << "the demo failed under Xvfb";
+  }
   // The same demo on the headless display, in this process.
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(platform::display::Backend::Headless, &error)) << error;

@@ -5,9 +5,6 @@
 // message where Xvfb is missing.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,13 +16,12 @@
 
 #include "platform/display/Display.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -74,15 +70,6 @@ class ScopedEnvironment {
   std::optional<std::string> m_old;
 };
 
-pid_t Start(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
 TEST(XdndDrop, AFileManagerDropReachesAnSdlWindowAcceptingFiles) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the drop under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(120));
@@ -113,23 +100,20 @@ TEST(XdndDrop, AFileManagerDropReachesAnSdlWindowAcceptingFiles) {
   ASSERT_TRUE(pt::RunUntilIdle());
   pt::RunUntil([] { return false; }, 300);  // mapped on the X server
 
-  const pid_t dropper =
-      Start({tool, "--display", server.Display(), "--x", "250", "--y", "200", plain.string(), accented.string()});
+  const pid_t dropper = pt::StartChild(
+      {tool, "--display", server.Display(), "--x", "250", "--y", "200", plain.string(), accented.string()});
   ASSERT_GT(dropper, 0);
   // The tool's exchange with the SDL window runs while the loop reads SDL's events.
-  int status = -1;
+  std::optional<int> status;
   const bool ended = pt::RunUntil(
       [&] {
-        if (status == -1 && waitpid(dropper, &status, WNOHANG) != dropper) status = -1;
-        return status != -1 && !g_received.empty();
+        if (!status) status = pt::WaitForChild(dropper, std::chrono::milliseconds(0));
+        return status && !g_received.empty();
       },
       30000);
-  if (status == -1) {
-    kill(dropper, SIGKILL);
-    waitpid(dropper, &status, 0);
-  }
+  if (!status) pt::EndChild(dropper);
   EXPECT_TRUE(ended) << "no drop within 30 s";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdnd-drop did not see the drop finished";
+  EXPECT_EQ(status, std::optional<int>(0)) << "xdnd-drop did not see the drop finished";
   ASSERT_EQ(g_received.size(), 1u);
   ASSERT_EQ(g_received[0].files.size(), 2u);
   EXPECT_EQ(g_received[0].files[0], platform::Utf8ToUtf16(plain.string()));

@@ -1,14 +1,21 @@
 #include "platform/testing/ChildProcesses.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 extern char** environ;
@@ -17,17 +24,131 @@ namespace platform::testing {
 
 namespace {
 
-// The "NAME=" that starts an environment entry.
-std::string EntryName(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
+// The children started and not yet waited for. A table of atomics, not a container, so that a
+// signal handler can read it: a slot is free while its pid is 0, and taken but not yet filled
+// while it is -1.
+struct Slot {
+  std::atomic<pid_t> pid{0};
+  std::atomic<pid_t> starter{0};                  // the process that started it (not a forked copy)
+  std::atomic<const void*> test{nullptr};         // the test it belongs to; null: the program
+};
+constexpr int kSlots = 1024;
+Slot g_slots[kSlots];
+
+void Register(pid_t pid) {
+  const void* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  for (Slot& slot : g_slots) {
+    pid_t free = 0;
+    if (!slot.pid.compare_exchange_strong(free, -1)) continue;
+    slot.test.store(test);
+    slot.starter.store(getpid());
+    slot.pid.store(pid);
+    return;
+  }
+  std::fprintf(stderr, "child processes: more than %d children at once; child %d is not tracked\n", kSlots,
+               static_cast<int>(pid));
+}
+
+// True when `pid` was registered (and is no longer).
+bool Unregister(pid_t pid) {
+  for (Slot& slot : g_slots) {
+    pid_t expected = pid;
+    if (slot.pid.compare_exchange_strong(expected, 0)) return true;
+  }
+  return false;
+}
+
+// The group leader and whatever it left in its group. Signal-safe.
+void KillGroup(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+int StatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Ends the children a test left running when the test ends: by then its body, its fixture and
+// their destructors have run, so anything still registered for it was left behind.
+class EndChildrenOfTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    const pid_t self = getpid();
+    for (Slot& slot : g_slots) {
+      const pid_t pid = slot.pid.load();
+      if (pid > 0 && slot.test.load() == &test && slot.starter.load() == self) {
+        std::fprintf(stderr, "child processes: %s.%s left child %d running; ended it\n", test.test_suite_name(),
+                     test.name(), static_cast<int>(pid));
+        EndChild(pid);
+      }
+    }
+  }
+};
+
+struct sigaction g_previous[NSIG];
+
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+  EndChildren();
+  ::sigaction(signal, &g_previous[signal], nullptr);
+  // A fault happens again when the handler returns, and then reaches the previous handler (a
+  // sanitizer's report); a sent signal is sent again.
+  const bool fault = (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL) && info &&
+                     info->si_code > 0;
+  if (!fault) ::raise(signal);
+}
+
+// Once per test program, before its first child: the listener, the signal handlers and the
+// exit handler that end the children.
+void InstallEnders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndChildrenOfTest);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE}) {
+      struct sigaction previous {};
+      if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+      g_previous[signal] = previous;
+      struct sigaction action {};
+      action.sa_sigaction = &OnFatalSignal;
+      action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
+    }
+    std::atexit([] { EndChildren(); });
+  });
+}
+
+// The file to run for `program`: itself when it names a folder, else the first match on PATH.
+std::optional<std::string> Resolve(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = getenv("PATH");
+  const std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    const size_t end = all.find(':', start);
+    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The NAME of an environment entry "NAME=value", or of a plain "NAME".
+std::string EntryName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const posix_spawn_file_actions_t* actions) {
+            const std::vector<std::pair<int, int>>& descriptors) {
   if (arguments.empty()) return -1;
+  InstallEnders();
+  const std::optional<std::string> file = Resolve(arguments[0]);
+  if (!file) return -1;
+  // Everything the child needs is made before the fork: after it, the child of a test program
+  // with threads may call only what is safe in a signal handler.
   std::vector<std::string> all = arguments;
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  std::vector<std::string> entries = environment;
+  std::vector<std::string> entries;
+  for (const std::string& own : environment)
+    if (own.find('=') != std::string::npos) entries.push_back(own);
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
     bool replaced = false;
@@ -38,39 +159,116 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   std::vector<char*> envp;
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  // The child reports a failed exec through this pipe; a successful one closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  sigset_t none;
+  sigemptyset(&none);
+
+  const pid_t parent = getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the test program ended before the line above
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Moved out of the way first, so that one pair's target is not another pair's source.
+    int moved[16];
+    const size_t count = descriptors.size() < 16 ? descriptors.size() : 16;
+    for (size_t i = 0; i < count; ++i) moved[i] = ::fcntl(descriptors[i].first, F_DUPFD_CLOEXEC, 64);
+    for (size_t i = 0; i < count; ++i)
+      if (moved[i] < 0 || ::dup2(moved[i], descriptors[i].second) < 0) {
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        _exit(127);
+      }
+    ::execve(file->c_str(), argv.data(), envp.data());
+    const int error = errno;
+    (void)!::write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return -1;
+  }
+  // Both sides set the group, so it is set whichever runs first.
+  ::setpgid(pid, pid);
+  Register(pid);
+  int error = 0;
+  ssize_t got;
+  do got = ::read(report[0], &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got > 0) {
+    WaitForChild(pid);
+    return -1;
+  }
   return pid;
+}
+
+// The status of a child that has ended, reaped, its group's remains ended and its slot freed;
+// nothing while it runs (or, with `block`, after waiting for it). -1 when there is no such child.
+std::optional<int> Reap(pid_t pid, bool block) {
+  int status = 0;
+  pid_t done;
+  do done = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+  while (done < 0 && errno == EINTR);
+  if (done == 0) return std::nullopt;
+  if (Unregister(pid)) ::kill(-pid, SIGKILL);
+  return done == pid ? StatusOf(status) : -1;
 }
 
 }  // namespace
 
 bool OnPath(const std::string& program) {
-  const char* path = getenv("PATH");
-  const std::string all = path ? path : "";
-  size_t start = 0;
-  while (start <= all.size()) {
-    const size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
+  return program.find('/') == std::string::npos && Resolve(program).has_value();
+}
+
+pid_t StartChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::vector<std::pair<int, int>>& descriptors) {
+  return Spawn(arguments, environment, descriptors);
+}
+
+int WaitForChild(pid_t pid) { return *Reap(pid, true); }
+
+std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (const std::optional<int> status = Reap(pid, false)) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    ::usleep(20000);
   }
-  return false;
 }
 
-pid_t StartChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-  return Spawn(arguments, environment, nullptr);
+void EndChild(pid_t pid, std::chrono::milliseconds grace) {
+  if (pid <= 0) return;
+  bool registered = false;
+  for (Slot& slot : g_slots) registered = registered || slot.pid.load() == pid;
+  if (!registered) {
+    // Already waited for (its id may be another process's by now), or not ours: only reap.
+    int status = 0;
+    ::waitpid(pid, &status, WNOHANG);
+    return;
+  }
+  if (grace.count() > 0) {
+    ::kill(-pid, SIGTERM);
+    if (WaitForChild(pid, grace)) return;
+  }
+  KillGroup(pid);
+  Reap(pid, true);
 }
 
-int WaitForChild(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+void EndChildren() {
+  const pid_t self = getpid();
+  for (Slot& slot : g_slots) {
+    const pid_t pid = slot.pid.load();
+    if (pid > 0 && slot.starter.load() == self) KillGroup(pid);
+  }
 }
 
 int RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-             std::string* output) {
+             std::string* output, Captured captured) {
   if (!output) {
     const pid_t pid = StartChild(arguments, environment);
     return pid < 0 ? -1 : WaitForChild(pid);
@@ -81,11 +279,9 @@ int RunChild(const std::vector<std::string>& arguments, const std::vector<std::s
   if (!file) return -1;
   // Only the child's standard output is the file; other children do not inherit it.
   fcntl(fileno(file.get()), F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fileno(file.get()), STDOUT_FILENO);
-  const pid_t pid = Spawn(arguments, environment, &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  std::vector<std::pair<int, int>> descriptors = {{fileno(file.get()), STDOUT_FILENO}};
+  if (captured == Captured::OutputAndErrors) descriptors.push_back({fileno(file.get()), STDERR_FILENO});
+  const pid_t pid = StartChild(arguments, environment, descriptors);
   if (pid < 0) return -1;
   const int status = WaitForChild(pid);
   std::rewind(file.get());
@@ -100,16 +296,11 @@ KeptChild::KeptChild(std::vector<std::string> arguments, std::vector<std::string
   m_pid = StartChild(m_arguments, m_environment);
 }
 
-KeptChild::~KeptChild() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGKILL);
-  WaitForChild(m_pid);
-}
+KeptChild::~KeptChild() { EndChild(m_pid); }
 
 bool KeptChild::Keep() {
   if (m_pid <= 0) return false;
-  int status = 0;
-  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;  // still running
+  if (!Reap(m_pid, false)) return true;  // still running
   m_pid = -1;
   if (m_restartsLeft-- <= 0) return false;
   m_pid = StartChild(m_arguments, m_environment);

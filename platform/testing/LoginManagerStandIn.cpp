@@ -1,9 +1,6 @@
 #include "platform/testing/LoginManagerStandIn.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -13,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 
-extern char** environ;
+#include "platform/testing/ChildProcesses.h"
 
 namespace platform::testing {
 
@@ -43,16 +40,15 @@ std::string BusConfig(const std::filesystem::path& socket) {
 
 LoginManagerStandIn::LoginManagerStandIn(const std::filesystem::path& folder, bool serve) {
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  if (std::filesystem::create_directories(folder, ignored)) m_folder = folder;
   const std::filesystem::path socket = folder / "system_bus_socket";
   const std::filesystem::path config = folder / "bus.conf";
+  m_files = {socket, config};
   std::filesystem::remove(socket, ignored);
   std::ofstream(config) << BusConfig(socket);
 
-  const std::string configArgument = "--config-file=" + config.string();
-  std::vector<char*> argv{const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
-                          const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
-  if (posix_spawnp(&m_daemon, "dbus-daemon", nullptr, nullptr, argv.data(), environ) != 0) {
+  m_daemon = StartChild({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"});
+  if (m_daemon <= 0) {
     m_daemon = -1;
     m_error = "cannot start dbus-daemon";
     return;
@@ -97,10 +93,10 @@ LoginManagerStandIn::LoginManagerStandIn(const std::filesystem::path& folder, bo
 LoginManagerStandIn::~LoginManagerStandIn() {
   m_stop = true;
   if (m_thread.joinable()) m_thread.join();
-  if (m_daemon > 0) {
-    kill(m_daemon, SIGTERM);
-    waitpid(m_daemon, nullptr, 0);
-  }
+  EndChild(m_daemon, std::chrono::seconds(5));
+  std::error_code ignored;
+  for (const std::filesystem::path& file : m_files) std::filesystem::remove(file, ignored);
+  if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
   if (m_previousAddress)
     setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previousAddress->c_str(), 1);
   else

@@ -26,8 +26,9 @@ struct LoginManagerCall {
 
 class LoginManagerStandIn {
  public:
-  // Starts the bus under `folder` (made if missing). With `serve` false no login manager is on
-  // the bus. Ok() is false (and Error() says why) when the bus or the service did not start.
+  // Starts the bus under `folder` (made if missing, and then removed with the stand-in; the
+  // bus's files in it are removed either way). With `serve` false no login manager is on the
+  // bus. Ok() is false (and Error() says why) when the bus or the service did not start.
   explicit LoginManagerStandIn(const std::filesystem::path& folder, bool serve = true);
   ~LoginManagerStandIn();
   LoginManagerStandIn(const LoginManagerStandIn&) = delete;
@@ -44,6 +45,8 @@ class LoginManagerStandIn {
   void Serve(void* bus);
 
   pid_t m_daemon = -1;
+  std::filesystem::path m_folder;  // the folder made for the bus, or empty
+  std::vector<std::filesystem::path> m_files;  // the bus's files
   std::string m_address;
   std::optional<std::string> m_previousAddress;
   std::string m_error;

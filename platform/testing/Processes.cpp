@@ -2,16 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "platform/testing/ChildProcesses.h"
-
-extern char** environ;
 
 namespace platform::testing {
 
@@ -28,21 +23,12 @@ ScopedXvfb::ScopedXvfb(const std::string& screen, std::chrono::milliseconds wait
   if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return;
-  // Xvfb writes its display number to this descriptor once it listens; the child gets it
-  // without close-on-exec.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const int childFd = 3;
-  posix_spawn_file_actions_adddup2(&actions, ready[1], childFd);
-  std::vector<std::string> all = {"/usr/bin/Xvfb", "-displayfd", std::to_string(childFd), "-screen", "0", screen,
-                                  "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const bool started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  // Xvfb writes its display number to this descriptor once it listens; the child gets it as
+  // descriptor 3.
+  m_pid = StartChild({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
+                     {{ready[1], 3}});
   ::close(ready[1]);
-  if (!started) {
+  if (m_pid <= 0) {
     m_pid = -1;
     ::close(ready[0]);
     return;
@@ -63,10 +49,7 @@ ScopedXvfb::ScopedXvfb(const std::string& screen, std::chrono::milliseconds wait
   if (number.find('\n') != std::string::npos) m_display = ":" + number.substr(0, number.find('\n'));
 }
 
-ScopedXvfb::~ScopedXvfb() {
-  if (m_pid <= 0) return;
-  ::kill(m_pid, SIGKILL);
-  ::waitpid(m_pid, nullptr, 0);
-}
+// Asked to end first: a server that is killed leaves its socket and lock file behind.
+ScopedXvfb::~ScopedXvfb() { EndChild(m_pid, std::chrono::seconds(5)); }
 
 }  // namespace platform::testing

@@ -132,7 +132,7 @@ TEST_F(MenuBarTest, OneButtonPerTopLevelItem) {
   Application->ProcessMessages();
   m_form->Update();
   std::string error;
-  EXPECT_TRUE(test::SaveWindowPng(m_form->Handle(), ::testing::TempDir() + "menu_bar.png", &error)) << error;
+  EXPECT_TRUE(test::SaveWindowPng(m_form->Handle(), std::string(BRANTWELL_TEST_BIN_DIR) + "/menu_bar.png", &error)) << error;
 }
 
 // A click drops the menu under its button; moving onto another button switches menus.

@@ -21,10 +21,21 @@
 
 namespace converted {
 
+// A folder of this test process's outputs named after `prefix`, removed with what it holds when
+// the process ends.
 inline std::filesystem::path OutputFolder(const std::string& prefix) {
+  static struct Folders {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> made;  // guarded by mutex
+    ~Folders() {
+      std::error_code ignored;
+      for (const std::filesystem::path& folder : made) std::filesystem::remove_all(folder, ignored);
+    }
+  } folders;
   std::filesystem::path folder =
       std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / (prefix + "-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  std::lock_guard lock(folders.mutex);
+  if (std::filesystem::create_directories(folder)) folders.made.push_back(folder);
   return folder;
 }
 

@@ -191,7 +191,10 @@ TEST(DibImageCopy, IsIndependentOfItsSource) {
     std::memset(DIGetBits(source.handle), 0, 64 * 48 * 4);
     EXPECT_TRUE(Reddish(PixelAt(copy.handle, 2, 2)));
     // Loading another picture into the source leaves the copy alone too.
-    ASSERT_NE(DILoadImage32B(source.handle, Wide(ExifPhoto(6).string()).c_str()), 0);
+    const fs::path turned = ExifPhoto(6);
+    const bool loaded = DILoadImage32B(source.handle, Wide(turned.string()).c_str()) != 0;
+    fs::remove(turned);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(DIGetWidth(source.handle), 48);
   }
   EXPECT_EQ(DIGetWidth(copy.handle), 64);

@@ -345,8 +345,8 @@ TEST_F(ToolBarTest, AutosizeFitsTheButtonsAcrossTheParent) {
   EXPECT_GE(mine.bottom - mine.top, size.cy);
 }
 
-// A list-style bar with captions and a drop-down, saved as tool_bar.png in the test's
-// temporary folder for looking at.
+// A list-style bar with captions and a drop-down, saved as tool_bar.png in the test
+// binaries' folder for looking at.
 TEST_F(ToolBarTest, PictureOfAListStyleBar) {
   MakeBar(TBSTYLE_FLAT | TBSTYLE_LIST, TBSTYLE_EX_DRAWDDARROWS);
   AddButton(1, BTNS_AUTOSIZE, u"&File");
@@ -358,7 +358,7 @@ TEST_F(ToolBarTest, PictureOfAListStyleBar) {
   UpdateWindow(parent->hwnd);
   UpdateWindow(bar);
   std::string error;
-  EXPECT_TRUE(pt::SaveWindowPng(parent->hwnd, ::testing::TempDir() + "tool_bar.png", &error)) << error;
+  EXPECT_TRUE(pt::SaveWindowPng(parent->hwnd, std::string(BRANTWELL_TEST_BIN_DIR) + "/tool_bar.png", &error)) << error;
   EXPECT_LT(Rect(1).right, Rect(4).left);
 }
 

@@ -605,7 +605,7 @@ TEST_F(TreeViewTest, PaintsIntoTheDcOfWmPaintAndPrintClient) {
 namespace {
 
 // A tree with lines, buttons, check boxes and a selection, saved for looking at
-// (tree_view.png in the test's temporary folder); checked here only for its layout.
+// (tree_view.png in the test binaries' folder); checked here only for its layout.
 TEST_F(TreeViewTest, PictureOfATreeWithCheckBoxes) {
   MakeTree(TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES | TVS_SHOWSELALWAYS, 220, 180);
   HTREEITEM titles = Add(u"Titles");
@@ -628,7 +628,7 @@ TEST_F(TreeViewTest, PictureOfATreeWithCheckBoxes) {
   UpdateWindow(parent->hwnd);
   UpdateWindow(tree);
   std::string error;
-  EXPECT_TRUE(pt::SaveWindowPng(parent->hwnd, ::testing::TempDir() + "tree_view.png", &error)) << error;
+  EXPECT_TRUE(pt::SaveWindowPng(parent->hwnd, std::string(BRANTWELL_TEST_BIN_DIR) + "/tree_view.png", &error)) << error;
   EXPECT_EQ(Next(TVGN_LASTVISIBLE), Next(TVGN_CHILD, menus));
 }
 

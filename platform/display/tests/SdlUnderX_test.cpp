@@ -26,6 +26,7 @@
 #include "platform/display/Display.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/testing/XServerInput.h"
@@ -51,15 +52,17 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 TEST(SdlUnderX, TitleIconTaskbarAndWorkArea) {
   if (getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "runs the child half only";
-  if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl checks under X are skipped";
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl checks under X are skipped";
   if (!OnPath("xprop")) GTEST_SKIP() << "xprop (x11-utils) is missing: the sdl checks under X are skipped";
   pt::Watchdog watchdog(std::chrono::seconds(120));
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  EXPECT_EQ(RunChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self, "--gtest_filter=SdlUnderXChild.*"},
-                     {"BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}),
+  pt::ScopedXvfb server("1280x800x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  EXPECT_EQ(RunChild({self, "--gtest_filter=SdlUnderXChild.*"},
+                     {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}),
             0)
       << "the checks under Xvfb failed (their output is above)";
 }
@@ -119,6 +122,28 @@ TEST(SdlUnderXChild, Checks) {
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }
+
+// An error handler for the length of a connection opened through libX11 at run time: a window
+// that goes before a request about it reaches the server (one named in a message, closing)
+// answers with an error that the request's caller sees fail, instead of ending the test program
+// as Xlib's default handler does.
+class XErrorsAnswered {
+ public:
+  using Handler = int (*)(void*, void*);
+  void Install(void* x11) {
+    m_set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"));
+    if (m_set) m_previous = m_set(&Ignore);
+  }
+  void Restore() {
+    if (m_set) m_set(m_previous);
+    m_set = nullptr;
+  }
+
+ private:
+  static int Ignore(void*, void*) { return 0; }
+  Handler (*m_set)(Handler) = nullptr;
+  Handler m_previous = nullptr;
+};
 
 // Where the X server has the window whose name is `title` ("Absolute upper-left" of xwininfo).
 POINT XWindowPlace(const std::string& title) {
@@ -458,6 +483,7 @@ class RootRequests {
     if (!open || !m_close || !select || !root || !m_sync || !m_pending || !m_next || !m_fetchName || !m_atomName ||
         !m_free || !m_map || !m_unmap || !m_internAtom || !m_changeProperty)
       return;
+    m_errors.Install(m_x11);
     m_display = open(nullptr);
     if (m_display) {
       select(m_display, root(m_display), kSubstructureNotifyMask);
@@ -466,6 +492,7 @@ class RootRequests {
   }
   ~RootRequests() {
     if (m_display) m_close(m_display);
+    m_errors.Restore();
     if (m_x11) dlclose(m_x11);
   }
   bool Usable() const { return m_display != nullptr; }
@@ -508,6 +535,7 @@ class RootRequests {
 
  private:
   void* m_x11 = nullptr;
+  XErrorsAnswered m_errors;
   void* m_display = nullptr;
   int (*m_close)(void*) = nullptr;
   int (*m_sync)(void*, int) = nullptr;

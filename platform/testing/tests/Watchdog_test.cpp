@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -27,6 +28,18 @@ TEST(WatchdogDeathTest, EndsAHungTestAndNamesIt) {
         std::this_thread::sleep_for(60s);
       },
       "watchdog: WatchdogDeathTest.EndsAHungTestAndNamesIt hung");
+}
+
+// Under CTest the deadline comes before CTest's own limit, however long the test asked for.
+TEST(WatchdogDeathTest, ComesBeforeTheTestsTimeLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        setenv("BRANTWELL_TEST_TIMEOUT", "21", 1);
+        platform::testing::Watchdog watchdog(3600s);
+        std::this_thread::sleep_for(60s);
+      },
+      "watchdog: WatchdogDeathTest.ComesBeforeTheTestsTimeLimit hung \\(still running after 1 s\\)");
 }
 
 }  // namespace

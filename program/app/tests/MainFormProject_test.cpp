@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
@@ -1048,10 +1047,8 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   fs::remove_all(documents / "Thumbnail");
   const fs::path thumbnail = documents / "Thumbnail" / "three.jpg";
 
-  std::string argument = project.string();
-  std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), argument.data(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+  const pid_t child = platform::testing::StartChild({BRANTWELL_EXECUTABLE, project.string()});
+  ASSERT_GT(child, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!fs::exists(thumbnail) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1059,19 +1056,12 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   // A termination signal closes the window like its close button: the project is as saved, so
   // the close asks nothing.
   ::kill(child, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-  }
+  // A loaded machine may take many seconds over the close.
+  const std::optional<int> status = platform::testing::WaitForChild(child, std::chrono::seconds(60));
+  if (!status) platform::testing::EndChild(child);
   EXPECT_TRUE(opened) << "the project named on the command line was not opened";
-  ASSERT_TRUE(ended) << "the program did not end after the signal";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
+  EXPECT_EQ(*status, 0);
   EXPECT_NE(app_test::ReadFile(documents / "QuorrinSource.ini").find("three.mp4"), std::string::npos);
 }
 

@@ -9,8 +9,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 
 #include "platform/kernel/Debugger.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Splash.h"
@@ -34,8 +33,6 @@
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Form.h"
-
-extern char** environ;
 
 namespace {
 
@@ -238,23 +235,19 @@ TEST_F(MainBlock, ASecondProcessRaisesTheFirstWindowAndEndsWritingNothing) {
               settingsBefore = ReadFile(Settings());
               logBefore = LogText();
 
-              std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), nullptr};
-              pid_t child = 0;
-              ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+              const pid_t child = platform::testing::StartChild({BRANTWELL_EXECUTABLE});
+              ASSERT_GT(child, 0);
               // The first process keeps handling messages while the second asks for its window.
               platform::testing::RunUntil(
                   [&] {
-                    int status = 0;
-                    if (::waitpid(child, &status, WNOHANG) != child) return false;
+                    const std::optional<int> status = platform::testing::WaitForChild(child, std::chrono::milliseconds(0));
+                    if (!status) return false;
                     childEnded = true;
-                    childStatus = status;
+                    childStatus = *status;
                     return true;
                   },
                   10000);
-              if (!childEnded) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, nullptr, 0);
-              }
+              if (!childEnded) platform::testing::EndChild(child);
               platform::testing::RunUntilIdle();
               EXPECT_FALSE(IsIconic(window));
               EXPECT_EQ(GetForegroundWindow(), window);
@@ -263,8 +256,7 @@ TEST_F(MainBlock, ASecondProcessRaisesTheFirstWindowAndEndsWritingNothing) {
             }),
             0);
   ASSERT_TRUE(childEnded) << "the second process did not end within 10 s";
-  ASSERT_TRUE(WIFEXITED(childStatus));
-  EXPECT_EQ(WEXITSTATUS(childStatus), 0);
+  EXPECT_EQ(childStatus, 0);
 }
 
 TEST_F(MainBlock, TheSearchForARunningCopyPassesOverThisProcesssOwnWindows) {

@@ -331,7 +331,7 @@ TEST_F(FcColorPickerTest, PaintsCellsSelectionAndNewSystemColours) {
   EXPECT_EQ(at(face, 0, 0), Shown(clHighlight)) << "the selected cell is outlined";
   EXPECT_EQ(at(p->CellRect(FcCellCustom), 11, 11), Shown(clWhite));
   EXPECT_EQ(at(p->CellRect(FcCellDefault), p->CellRect(FcCellDefault).Width() - 11, 11), Shown(clHighlight));
-  pt::SaveWindowPng(form->Handle(), ::testing::TempDir() + "fc_picker.png");
+  pt::SaveWindowPng(form->Handle(), std::string(BRANTWELL_TEST_BIN_DIR) + "/fc_picker.png");
 
   // New system colours show at the next paint.
   SetSysColorFunc([](int index) -> COLORREF { return index == 15 ? Rgb(200, 30, 30) : GetSysColor(index); });

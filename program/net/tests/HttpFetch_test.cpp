@@ -2,9 +2,6 @@
 // tinyproxy and microsocks processes started here (skipped when they are not installed).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -16,10 +13,9 @@
 #include <thread>
 
 #include "NetTestEnvironment.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,25 +45,19 @@ class HttpFetchTest : public ::testing::Test {
     out = (folder / "out.bin").string();
   }
   void TearDown() override {
-    for (pid_t pid : children) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
+    for (pid_t pid : children) platform::testing::EndChild(pid, 5s);
     fs::remove_all(folder);
   }
 
   pid_t Start(const std::vector<std::string>& args, const std::string& errorFile) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    if (errors >= 0 && nothing >= 0)
+      pid = platform::testing::StartChild(args, {}, {{errors, STDERR_FILENO}, {nothing, STDOUT_FILENO}});
+    if (errors >= 0) ::close(errors);
+    if (nothing >= 0) ::close(nothing);
+    return pid;
   }
 
   Result Fetch(std::vector<std::string> options, const std::string& url) {
@@ -78,8 +68,8 @@ class HttpFetchTest : public ::testing::Test {
     const std::string errors = (folder / "stderr.txt").string();
     const pid_t pid = Start(args, errors);
     Result result;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    const int status = pid > 0 ? platform::testing::WaitForChild(pid) : -1;
+    if (status >= 0 && status < 128) result.exitCode = status;
     result.errors = ReadAll(errors);
     return result;
   }

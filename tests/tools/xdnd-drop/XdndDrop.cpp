@@ -30,6 +30,11 @@ namespace {
 constexpr long kXdndVersion = 5;
 using Clock = std::chrono::steady_clock;
 
+// A window can go between two requests (one under the point closing while it is looked at, the
+// target closing during the drop): the server's error answers that request, whose failure the
+// caller sees, and does not end the drop as Xlib's default handler would.
+int OnXError(Display*, XErrorEvent*) { return 0; }
+
 struct Options {
   std::string display;
   int x = INT_MIN, y = INT_MIN;
@@ -303,6 +308,7 @@ int main(int argc, char** argv) {
                  options.display.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") : options.display.c_str());
     return 2;
   }
+  XSetErrorHandler(&OnXError);
   int status;
   {
     Dropper dropper(display, options);

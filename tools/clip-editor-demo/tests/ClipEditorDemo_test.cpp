@@ -1,9 +1,6 @@
 // clip-editor-demo run as a child process, as a developer runs it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,10 +11,9 @@
 #include <vector>
 
 #include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,25 +26,7 @@ fs::path Scratch(const std::string& name) {
 // Runs the tool; its exit status, with what it printed in `out`.
 int RunDemo(std::vector<std::string> arguments, std::string& out) {
   arguments.insert(arguments.begin(), std::string(BRANTWELL_BIN_DIR) + "/clip-editor-demo");
-  const fs::path printed = Scratch("stdout.txt");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::stringstream text;
-  text << std::ifstream(printed).rdbuf();
-  out = text.str();
-  fs::remove(printed);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return platform::testing::RunChild(arguments, {}, &out);
 }
 
 // 3 s of 640 x 480, the left half red and the right half blue.

@@ -157,7 +157,7 @@ bool ReadXwd(const fs::path& path, platform::testing::Image* image) {
 TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xwd is not installed: the check under X is skipped";
-  platform::testing::Watchdog watchdog(std::chrono::seconds(360));
+  platform::testing::Watchdog watchdog(std::chrono::seconds(280));
   Scratch folder("control-gallery-x");
   const fs::path sheet = folder.path / "sheet.png", headless = folder.path / "window.png", shown = folder.path / "x.xwd";
   ASSERT_EQ(RunChild({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", headless.string()}), 0);
@@ -173,7 +173,10 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   ASSERT_TRUE(platform::testing::LoadPng(headless.string(), &expected));
   bool same = false;
   std::string difference = "no window";
-  for (int i = 0; i < 600 && !same && gallery.Keep(); ++i) {
+  // Bounded by time, not by tries: on a loaded machine each try takes longer, and the test must
+  // end with the difference it saw before CTest ends it.
+  for (const auto deadline = std::chrono::steady_clock::now() + 200s;
+       !same && std::chrono::steady_clock::now() < deadline && gallery.Keep();) {
     std::this_thread::sleep_for(300ms);
     fs::remove(shown);
     if (RunChild({"/usr/bin/xwd", "-display", display, "-silent", "-name", "Brantwell control gallery - buttons",
@@ -199,7 +202,7 @@ std::string Output(const std::vector<std::string>& arguments) {
 TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
     GTEST_SKIP() << "Xvfb or xwininfo is not installed: the check under X is skipped";
-  platform::testing::Watchdog watchdog(std::chrono::seconds(360));
+  platform::testing::Watchdog watchdog(std::chrono::seconds(280));
   Scratch folder("control-gallery-dropdown");
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
@@ -210,7 +213,8 @@ TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
   // A mapped override-redirect window that is not the gallery's own appears once the sheet
   // shows and the drop-down opens.
   bool found = false;
-  for (int i = 0; i < 600 && !found && gallery.Keep(); ++i) {
+  for (const auto deadline = std::chrono::steady_clock::now() + 200s;
+       !found && std::chrono::steady_clock::now() < deadline && gallery.Keep();) {
     std::this_thread::sleep_for(300ms);
     const std::string tree = Output({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
     size_t at = 0;

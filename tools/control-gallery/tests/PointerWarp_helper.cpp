@@ -3,15 +3,13 @@
 // does not send it a real pointer move that would undo the gallery's synthetic hover. Kept in a
 // file of its own: Xlib's names clash with the platform's.
 
-#include <X11/Xlib.h>
-
 #include <string>
 
+#include "platform/testing/XConnection.h"
+
 bool MovePointerToCorner(const std::string& display) {
-  ::Display* connection = XOpenDisplay(display.c_str());
-  if (!connection) return false;
-  XWarpPointer(connection, 0, DefaultRootWindow(connection), 0, 0, 0, 0, 0, 0);
-  XSync(connection, False);
-  XCloseDisplay(connection);
-  return true;
+  platform::testing::XConnection connection(display);
+  if (!connection.Get()) return false;
+  XWarpPointer(connection, 0, DefaultRootWindow(connection.Get()), 0, 0, 0, 0, 0, 0);
+  return connection.TakeError() == 0;
 }

@@ -21,6 +21,7 @@
 
 #include "engines/media/testing/DiscContent.h"
 #include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Watchdog.h"
 
 namespace {
@@ -38,16 +39,10 @@ struct Result {
 // Runs the tool with its standard output and errors captured (the arguments are the tests'
 // own paths).
 Result RunDemo(const std::vector<std::string>& arguments) {
-  std::string command = "'" + std::string(BRANTWELL_BIN_DIR) + "/job-demo'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " 2>&1";
+  std::vector<std::string> command = {std::string(BRANTWELL_BIN_DIR) + "/job-demo"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
   Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = platform::testing::RunChild(command, {}, &result.output, platform::testing::Captured::OutputAndErrors);
   return result;
 }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,14 +32,10 @@ using platform::testing::RunChild;
 
 const std::string kDemo = std::string(BRANTWELL_BIN_DIR) + "/skin-demo";
 
-// The standard output of a command line run through popen (only our own fixed commands).
-std::string Output(const std::string& command) {
+// What a program prints on its standard output.
+std::string Output(const std::vector<std::string>& arguments) {
   std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof(buffer), pipe)) text.append(buffer, n);
-    pclose(pipe);
-  }
+  RunChild(arguments, {}, &text);
   return text;
 }
 
@@ -48,8 +43,9 @@ uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 
 TEST(SkinDemo, SavesEveryLookWithoutTheClassicFrameColours) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(120));
-  const fs::path folder = fs::path(BRANTWELL_TEST_BIN_DIR) / ("skin-demo-" + std::to_string(getpid()));
-  fs::remove_all(folder);
+  const platform::testing::ScratchFolder scratch(fs::path(BRANTWELL_TEST_BIN_DIR) /
+                                                ("skin-demo-" + std::to_string(getpid())));
+  const fs::path& folder = scratch.path;
   ASSERT_EQ(RunChild({kDemo, "--screenshot", folder.string()}, {"BRANTWELL_DISPLAY=headless"}), 0);
   const uint32_t classic[] = {Rgb(GetSysColor(COLOR_ACTIVECAPTION)), Rgb(GetSysColor(COLOR_INACTIVECAPTION)),
                               Rgb(GetSysColor(COLOR_BTNFACE))};
@@ -75,7 +71,6 @@ TEST(SkinDemo, SavesEveryLookWithoutTheClassicFrameColours) {
   EXPECT_NE(active.At(active.width - 16, 12), hot.At(hot.width - 16, 12)) << "the close button lights up";
   EXPECT_NE(platform::testing::CompareImages(active, pictures["inactive.png"]).same, true) << "the caption dims";
   EXPECT_NE(platform::testing::CompareImages(active, pictures["scrolled.png"]).same, true) << "the view scrolled";
-  fs::remove_all(folder);
   EXPECT_EQ(RunChild({kDemo, "--screenshot"}), 2);
   EXPECT_EQ(RunChild({kDemo, "--size"}), 2);
 }
@@ -92,15 +87,15 @@ TEST(SkinDemo, UnderXvfbItIsOneTaskBarWindowAndItsHintIsNot) {
   platform::testing::KeptChild demo({kDemo, "--show-hint"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_TRUE(demo.Started());
   auto properties = [&](const std::string& name) {
-    return Output("/usr/bin/xprop -display " + display + " -name '" + name + "' WM_NAME _NET_WM_STATE 2>&1");
+    // A window that is not there yet answers on standard error: nothing read is not found.
+    return Output({"/usr/bin/xprop", "-display", display, "-name", name, "WM_NAME", "_NET_WM_STATE"});
   };
   std::string form, hint;
   // A loaded machine (or a sanitized build) may take many seconds to show the two windows.
   for (int i = 0; i < 500 && demo.Keep(); ++i) {
     form = properties("Brantwell skin demo");
     hint = properties("Close");
-    if (form.find("WM_NAME") != std::string::npos && form.find("No window") == std::string::npos &&
-        hint.find("SKIP_TASKBAR") != std::string::npos)
+    if (form.find("WM_NAME") != std::string::npos && hint.find("SKIP_TASKBAR") != std::string::npos)
       break;
     std::this_thread::sleep_for(100ms);
   }

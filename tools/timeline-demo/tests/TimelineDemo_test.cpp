@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
 
@@ -25,16 +26,10 @@ struct Result {
 
 // Runs the tool with its standard output captured (its arguments are the tests' own paths).
 Result RunDemo(const std::vector<std::string>& arguments) {
-  std::string command = "'" + std::string(BRANTWELL_BIN_DIR) + "/timeline-demo'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " 2>/dev/null";
+  std::vector<std::string> command = {std::string(BRANTWELL_BIN_DIR) + "/timeline-demo"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
   Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = platform::testing::RunChild(command, {}, &result.output);
   return result;
 }
 
