@@ -9,8 +9,9 @@ and a call in one file may bind to the other file's function; a macro defined in
 replaces a name of the next. So two files go into one batch only when neither declares at file
 scope a name (function, type, variable, alias, macro) that the other declares too, neither
 defines a macro that the other uses, and the program's headers they include (followed from the
-source root) do not declare one enumerator each: two headers that are never included together
-may both declare sdLeft. Built on its own is a helper file (*_helper.cpp: kept apart
+source root) do not each put one global name there: two headers that are never included
+together may both declare the enumerator sdLeft, or one define a global TVideoInfo that the
+other brings in from a namespace by a using-declaration. Built on its own is a helper file (*_helper.cpp: kept apart
 from the tests because its headers clash with theirs, as the system's sockets with the
 platform's), a file that includes Xlib (whose macros None, Status, Bool ... break other headers)
 and one that defines a macro before its last include.
@@ -244,7 +245,7 @@ class TestFile:
         mine, theirs = self.enumerators(), other.enumerators()
         for name in sorted(mine.keys() & theirs.keys()):
             if mine[name] != theirs[name]:
-                found.append(f"{self.path}: the enumerator '{name}' of {mine[name]}, which it includes, is one of "
+                found.append(f"{self.path}: the global name '{name}' of {mine[name]}, which it includes, is one of "
                              f"{theirs[name]} too, which {other.path} includes")
         for name in sorted(self.macros & (other.used | other.macros)):
             found.append(f"{self.path}: the macro '{name}' defined here is a name of {other.path} too")
@@ -257,6 +258,12 @@ SOURCE_ROOT = "."
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ENUM_MACRO = re.compile(r"\bBRANTWELL_ENUM\(\s*\w+\s*,([^)]*)\)")
 PLAIN_ENUM = re.compile(r"\benum\s+(?!class\b|struct\b)\w*\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
+# What a header puts into the global namespace under a name that another header may give to
+# something else: a using-declaration at the start of a line, and in a header that opens no
+# namespace, a class defined at the start of a line.
+GLOBAL_USING = re.compile(r"^using\s+(?:::)?[A-Za-z_][\w:]*::([A-Za-z_]\w*)\s*;", re.M)
+GLOBAL_CLASS = re.compile(r"^(?:struct|class)\s+([A-Za-z_]\w*)\s*(?:final\s*)?[{:]", re.M)
+OPENS_NAMESPACE = re.compile(r"^\s*namespace\b[^;=]*\{", re.M)
 _headers = {}
 
 
@@ -289,6 +296,9 @@ def included_headers(path):
             for match in PLAIN_ENUM.finditer(body):
                 enumerators.update(re.findall(r"^\s*([A-Za-z_]\w*)", part)[0] for part in match.group(1).split(",")
                                    if re.match(r"^\s*[A-Za-z_]", part))
+            enumerators.update(GLOBAL_USING.findall(body))
+            if not OPENS_NAMESPACE.search(body):
+                enumerators.update(GLOBAL_CLASS.findall(body))
             _headers[current] = (names, enumerators)
         pending.extend(_headers[current][0])
     return found

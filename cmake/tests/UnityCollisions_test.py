@@ -136,6 +136,34 @@ class UnityBatches(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("sdLeft", result.stderr)
 
+    def test_a_global_class_and_a_global_using_of_one_name_go_to_different_batches(self):
+        # One header defines TVideoInfo in the global namespace; another brings the engine's
+        # own TVideoInfo there with a using-declaration. A header inside a namespace does not.
+        for folder in ("engines/media", "program/engine"):
+            os.makedirs(os.path.join(self.folder.name, *folder.split("/")), exist_ok=True)
+        headers = {
+            "program/engine/MediaInfo.h": "struct TVideoInfo {\n  int Width;\n};\nclass TDecoderLibrary;\n",
+            "engines/media/DecoderApi.h": "namespace engines::media {\nstruct TVideoInfo {\n  int width;\n};\n}\n"
+                                          "using engines::media::TVideoInfo;\n",
+            "engines/media/Records.h": "namespace engines::media {\nstruct TVideoInfo {\n  int width;\n};\n}\n",
+        }
+        for name, text in headers.items():
+            with open(os.path.join(self.folder.name, name), "w") as f:
+                f.write(text)
+        program = self.write("Program_test.cpp", '#include "program/engine/MediaInfo.h"\nTEST(P, Q) {}\n')
+        engine = self.write("Engine_test.cpp", '#include "engines/media/DecoderApi.h"\nTEST(E, F) {}\n')
+        records = self.write("Records_test.cpp", '#include "engines/media/Records.h"\nTEST(R, S) {}\n')
+        result = run("--root", self.folder.name, "--plan", "8", program, engine, records)
+        groups = dict(reversed(line.split(" ", 1)) for line in result.stdout.splitlines())
+        self.assertNotEqual(groups[program], groups[engine])
+        result = run("--root", self.folder.name, "--plan", "8", program, records)
+        groups = dict(reversed(line.split(" ", 1)) for line in result.stdout.splitlines())
+        self.assertEqual(groups[program], groups[records])
+        result = run("--root", self.folder.name, "--check", os.path.join(self.folder.name, "stamp"), "--batch", program,
+                     engine)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("TVideoInfo", result.stderr)
+
     def test_batches_hold_at_most_their_size(self):
         paths = [self.write(f"T{i}_test.cpp", f"TEST(T{i}, Runs) {{}}\n") for i in range(5)]
         groups = self.plan(*paths, size=2)
