@@ -195,26 +195,37 @@ TEST_F(IniUtilsTest, ConfigForwardsToItsFile) {
 
 // Settings that cannot be saved still hold for the run: a refused write raises and is kept,
 // and once the program keeps its settings in memory, writes raise nothing and read back,
-// over what the file holds.
+// over what the file holds, which stays as it was.
 TEST_F(IniUtilsTest, ConfigKeepsWhatItsFileRefusesInMemory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  const std::string folder = m_folder.Path("folder.ini");
+  std::filesystem::create_directories(folder);
+  TConfig refused;
+  refused.Create(m_folder.WPath("folder.ini"), u"");
+  EXPECT_THROW(refused.WriteString(u"System", u"TempPath", u"/new/"), EIniWriteError);
+  EXPECT_EQ(refused.RefusalReason(), "it is a folder");
+  EXPECT_FALSE(refused.KeepsInMemory());
+  EXPECT_EQ(refused.ReadString(u"System", u"tempPATH", u""), u"/new/");
+  // Once the file takes writes again, a write replaces what memory held for its key.
+  std::filesystem::remove(folder);
+  refused.WriteString(u"System", u"Other", u"x");
+  EXPECT_EQ(refused.ReadString(u"System", u"TempPath", u""), u"/new/");
+  refused.WriteString(u"System", u"TempPath", u"/disk/");
+  std::ofstream(folder, std::ios::binary) << "[System]\nTempPath=/edited/\n";
+  EXPECT_EQ(refused.ReadString(u"System", u"TempPath", u""), u"/edited/");
+
   m_folder.Write("settings.ini", "[System]\nName=Brantwell\nTempPath=/old/\n[HTTP]\nHome=x\n");
-  chmod(m_folder.Path("settings.ini").c_str(), 0444);
   TConfig config;
   config.Create(m_file, u"");
-  EXPECT_THROW(config.WriteString(u"System", u"TempPath", u"/new/"), EIniWriteError);
-  EXPECT_EQ(config.RefusalReason(), "Access is denied");
-  EXPECT_FALSE(config.KeepsInMemory());
-  EXPECT_EQ(config.ReadString(u"System", u"tempPATH", u""), u"/new/");
-
   config.KeepInMemory();
   TConfig copy = config;  // copies share what memory holds
   copy.WriteStringA("System", "Count", "0x10");
+  copy.WriteString(u"System", u"TempPath", u"/memory/");
   copy.WriteBool(u"New", u"On", true);
   copy.EraseSection(u"HTTP");
   for (TConfig* each : {&config, &copy}) {
     EXPECT_EQ(each->ReadInteger(u"System", u"count", 0), 16);
-    EXPECT_EQ(each->ReadStringA("System", "Name", ""), "Brantwell");  // the file's, untouched
+    EXPECT_EQ(each->ReadStringA("System", "Name", ""), "Brantwell");  // the file's
+    EXPECT_EQ(each->ReadString(u"System", u"TempPath", u""), u"/memory/");
     EXPECT_EQ(each->ReadAnsiString("New", "On", ""), "1");
     EXPECT_TRUE(each->ValueExists(u"new", u"ON"));
     EXPECT_FALSE(each->ValueExists(u"HTTP", u"Home"));
@@ -222,18 +233,9 @@ TEST_F(IniUtilsTest, ConfigKeepsWhatItsFileRefusesInMemory) {
   }
   config.Close();
   EXPECT_EQ(m_folder.Read("settings.ini"), "[System]\nName=Brantwell\nTempPath=/old/\n[HTTP]\nHome=x\n");
-
-  // A write the file takes again replaces what memory held for that key.
-  TConfig later;
-  later.Create(m_file, u"");
-  EXPECT_THROW(later.WriteString(u"System", u"Name", u"Memory"), EIniWriteError);
-  chmod(m_folder.Path("settings.ini").c_str(), 0644);
-  later.WriteString(u"System", u"TempPath", u"/disk/");
-  EXPECT_EQ(later.ReadString(u"System", u"Name", u""), u"Memory");
-  later.WriteString(u"System", u"Name", u"Disk");
-  chmod(m_folder.Path("settings.ini").c_str(), 0444);
-  EXPECT_EQ(later.ReadString(u"System", u"Name", u""), u"Disk");
-  EXPECT_EQ(m_folder.Read("settings.ini"), "[System]\nName=Disk\nTempPath=/disk/\n[HTTP]\nHome=x\n");
+  // A record made again for the file starts from the file.
+  config.Create(m_file, u"");
+  EXPECT_EQ(config.ReadString(u"System", u"TempPath", u""), u"/old/");
 }
 
 }  // namespace
