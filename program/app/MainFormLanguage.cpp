@@ -1,10 +1,11 @@
 // The main window's texts by key from the language engine, and the Language menu.
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/RegularFile.h"
 #include "program/app/MainForm.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Startup.h"
@@ -28,7 +29,11 @@ void SetCaptions(std::initializer_list<std::pair<Control*, const char16_t*>> cap
 // A language file's display name: "Name" of its [Language] section; its file name without
 // extension when it gives none.
 AnsiString LanguageDisplayName(const AnsiString& path) {
-  std::ifstream in(path);
+  // As the language engine reads it: a regular file of a language file's size.
+  std::string content;
+  platform::FileRefusal refusal;
+  platform::ReadRegularFile(path, size_t{16} << 20, content, refusal);
+  std::istringstream in(content);
   std::string line;
   bool inLanguage = false;
   while (std::getline(in, line)) {
@@ -206,6 +211,9 @@ void TMainForm::BuildLanguageMenu() {
   std::sort(files.begin(), files.end());
   const AnsiString current = AppConfig.ReadStringA("System", "DefLanguage", "");
   for (const AnsiString& path : files) {
+    // A FIFO or a device among the files is no language.
+    platform::FileRefusal refusal;
+    if (!platform::IsRegularFile(path, refusal)) continue;
     const AnsiString name = LanguageDisplayName(path);
     const AnsiString fileName = WideToUTF8(WideExtractFileName(UTF8ToWide(path)));
     const AnsiString fileBase = fileName.substr(0, fileName.rfind('.'));
