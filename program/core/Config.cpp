@@ -15,6 +15,7 @@ struct TConfigMemory {
     std::map<WideString, WideString> values;  // by lower-case key
   };
 
+  WideString fileName;  // what the memory belongs to
   bool keepInMemory = false;
   AnsiString refusal;
   std::map<WideString, Section> sections;  // by lower-case name
@@ -69,8 +70,15 @@ struct AppConfigFinaliser {
 }  // namespace
 
 TConfigMemory& TConfig::Memory() {
-  if (!FMemory) FMemory = std::make_shared<TConfigMemory>();
+  if (!FMemory || FMemory->fileName != FileName) {
+    FMemory = std::make_shared<TConfigMemory>();
+    FMemory->fileName = FileName;
+  }
   return *FMemory;
+}
+
+const TConfigMemory* TConfig::Held() const {
+  return FMemory && FMemory->fileName == FileName ? FMemory.get() : nullptr;
 }
 
 void TConfig::Create(const WideString& fileName, const WideString& section) {
@@ -87,9 +95,9 @@ void TConfig::Flush() {
 
 void TConfig::KeepInMemory() { Memory().keepInMemory = true; }
 
-bool TConfig::KeepsInMemory() const { return FMemory && FMemory->keepInMemory; }
+bool TConfig::KeepsInMemory() const { return Held() && Held()->keepInMemory; }
 
-AnsiString TConfig::RefusalReason() const { return FMemory ? FMemory->refusal : AnsiString(); }
+AnsiString TConfig::RefusalReason() const { return Held() ? Held()->refusal : AnsiString(); }
 
 template <typename Write>
 void TConfig::WriteThrough(const WideString& section, const WideString& key, const WideString& value, Write write) {
@@ -105,7 +113,7 @@ void TConfig::WriteThrough(const WideString& section, const WideString& key, con
     if (memory.refusal.empty()) memory.refusal = error.Reason();
     throw;
   }
-  if (FMemory) FMemory->Written(section, key);
+  if (Held()) FMemory->Written(section, key);
 }
 
 void TConfig::EraseSection(const WideString& section) {
@@ -121,19 +129,19 @@ void TConfig::EraseSection(const WideString& section) {
     if (memory.refusal.empty()) memory.refusal = error.Reason();
     throw;
   }
-  if (FMemory) FMemory->Written(section, u"");
+  if (Held()) FMemory->Written(section, u"");
 }
 
 bool TConfig::ValueExists(const WideString& section, const WideString& key) {
   bool hidden = false;
-  if (FMemory && FMemory->Find(section, key, hidden)) return true;
+  if (Held() && Held()->Find(section, key, hidden)) return true;
   return !hidden && IniValueExists(FileName, section, key);
 }
 
 WideString TConfig::ReadString(const WideString& section, const WideString& key, const WideString& defaultValue) {
   bool hidden = false;
-  if (FMemory) {
-    if (const WideString* value = FMemory->Find(section, key, hidden)) return *value;
+  if (const TConfigMemory* memory = Held()) {
+    if (const WideString* value = memory->Find(section, key, hidden)) return *value;
     if (hidden) return defaultValue;
   }
   return IniReadString(FileName, section, key, defaultValue);
@@ -141,8 +149,8 @@ WideString TConfig::ReadString(const WideString& section, const WideString& key,
 
 AnsiString TConfig::ReadStringA(const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) {
   bool hidden = false;
-  if (FMemory) {
-    if (const WideString* value = FMemory->Find(UTF8ToWide(section), UTF8ToWide(key), hidden)) return WideToUTF8(*value);
+  if (const TConfigMemory* memory = Held()) {
+    if (const WideString* value = memory->Find(UTF8ToWide(section), UTF8ToWide(key), hidden)) return WideToUTF8(*value);
     if (hidden) return defaultValue;
   }
   return IniReadStringA(WideToUTF8(FileName), section, key, defaultValue);
@@ -151,20 +159,20 @@ AnsiString TConfig::ReadStringA(const AnsiString& section, const AnsiString& key
 AnsiString TConfig::ReadAnsiString(const AnsiString& section, const AnsiString& key,
                                    const AnsiString& defaultValue) {
   bool hidden = false;
-  if (FMemory) {
-    if (const WideString* value = FMemory->Find(UTF8ToWide(section), UTF8ToWide(key), hidden)) return WideToUTF8(*value);
+  if (const TConfigMemory* memory = Held()) {
+    if (const WideString* value = memory->Find(UTF8ToWide(section), UTF8ToWide(key), hidden)) return WideToUTF8(*value);
     if (hidden) return defaultValue;
   }
   return IniReadAnsiString(WideToUTF8(FileName), section, key, defaultValue);
 }
 
 int TConfig::ReadInteger(const WideString& section, const WideString& key, int defaultValue) {
-  if (!FMemory) return IniReadInteger(FileName, section, key, defaultValue);
+  if (!Held()) return IniReadInteger(FileName, section, key, defaultValue);
   return IniIntegerOf(WideToUTF8(ReadString(section, key, u"")), defaultValue);
 }
 
 double TConfig::ReadFloat(const WideString& section, const WideString& key, double defaultValue) {
-  if (!FMemory) return IniReadFloat(FileName, section, key, defaultValue);
+  if (!Held()) return IniReadFloat(FileName, section, key, defaultValue);
   return IniFloatOf(WideToUTF8(ReadString(section, key, u"")), defaultValue);
 }
 

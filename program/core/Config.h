@@ -8,7 +8,8 @@
 // The file is parsed once and kept by the kernel's profile functions, which read it again only
 // when it changed on disk; every write goes through to the file.
 //
-// Values the file refuses stay in memory: a write that the file refuses is kept (reads of this
+// Values the file refuses stay in memory (for the file they were meant for: a record given
+// another FileName starts afresh): a write that the file refuses is kept (reads of this
 // run see it) and raises EIniWriteError as ever; after KeepInMemory, writes go to memory only
 // and raise nothing, so a program whose settings cannot be saved runs on with them for the
 // session. A write that reaches the file drops what memory held for that key or section.
@@ -50,7 +51,10 @@ struct TConfig {
   AnsiString RefusalReason() const;
 
  private:
+  // The memory, made afresh when FileName names another file than the one it belongs to.
   TConfigMemory& Memory();
+  // The memory when it belongs to FileName, else null.
+  const TConfigMemory* Held() const;
   template <typename Write>
   void WriteThrough(const WideString& section, const WideString& key, const WideString& value, Write write);
 

@@ -233,6 +233,11 @@ TEST_F(IniUtilsTest, ConfigKeepsWhatItsFileRefusesInMemory) {
   }
   config.Close();
   EXPECT_EQ(m_folder.Read("settings.ini"), "[System]\nName=Brantwell\nTempPath=/old/\n[HTTP]\nHome=x\n");
+  // Pointed at another file, a record reads that file only.
+  TConfig moved = copy;
+  moved.FileName = m_folder.WPath("other.ini");
+  EXPECT_FALSE(moved.KeepsInMemory());
+  EXPECT_EQ(moved.ReadString(u"System", u"TempPath", u"none"), u"none");
   // A record made again for the file starts from the file.
   config.Create(m_file, u"");
   EXPECT_EQ(config.ReadString(u"System", u"TempPath", u""), u"/old/");
