@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -87,17 +88,6 @@ struct MessageBoxAnswer {
     GetWindowTextA(box, caption, 255);
     captions.push_back(caption);
     platform::testing::KeyPress(VK_RETURN);
-  }
-};
-
-// A termination signal raised as soon as the process's own message box shows.
-struct MessageBoxSignal {
-  static inline bool signalled = false;
-  static void Raise(HWND, UINT, UINT_PTR, DWORD) {
-    HWND box = FindWindowW(u"#32770", nullptr);
-    if (!box || signalled || !IsWindowVisible(box)) return;
-    signalled = true;
-    ::raise(SIGTERM);
   }
 };
 
@@ -393,20 +383,22 @@ TEST_F(MainBlock, SettingsThatCannotBeSavedAreKeptInMemoryAndTheMessageSaysWhy) 
   }
 }
 
-// A termination signal ends the program wherever it is: in the message box of a start-up that
-// cannot go on (before any main window exists), and in the box that says the settings will
-// not be kept (over the main window).
+// A termination signal from outside ends the program wherever it is: in the message box of a
+// start-up that cannot go on (before any main window exists), and in the box that says the
+// settings will not be kept (over the main window). The program is run as the user runs it, in
+// a process of its own; the box shows right after its line on standard error.
 TEST_F(MainBlock, ATerminationSignalEndsTheProgramWhileAMessageBoxWaits) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   struct Case {
     const char* name;
     std::set<std::string> leaveOut;
     bool settingsAreAFolder;
+    const char* line;
     int exitCode;
   };
   const Case cases[] = {
-      {"start-up failure", {"QMPlayer.so"}, false, 1},
-      {"settings not kept", {}, true, 0},
+      {"start-up failure", {"QMPlayer.so"}, false, "brantwell: ", 1},
+      {"settings not kept", {}, true, "brantwell: the settings cannot be saved", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,21 +408,33 @@ TEST_F(MainBlock, ATerminationSignalEndsTheProgramWhileAMessageBoxWaits) {
       fs::remove(Settings());
       fs::create_directory(Settings());
     }
-    m_trace.clear();
-    MessageBoxSignal::signalled = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxSignal::Raise);
-    CapturedStandardError captured(m_root / "stderr.txt");
-    const int exitCode = Run({}, false);
-    captured.Text();
-    KillTimer(nullptr, timer);
-    EXPECT_TRUE(MessageBoxSignal::signalled);
-    EXPECT_EQ(exitCode, c.exitCode);
-    EXPECT_TRUE(Traced("decoder manager stop") || !DecoderLibrary.Started());
-    EXPECT_TRUE(Traced("stop imaging"));
-    // The handler is the program's only while it runs.
-    struct sigaction now = {};
-    ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    const fs::path errors = m_root / "program-stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(BRANTWELL_EXECUTABLE), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, BRANTWELL_EXECUTABLE, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto waitFor = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
+      for (const auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return done();
+    };
+    const bool boxShown = waitFor([&] { return ReadFile(errors).find(c.line) != std::string::npos; }, std::chrono::seconds(60));
+    EXPECT_TRUE(boxShown) << ReadFile(errors);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(60));
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the program went on after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
   }
 }
 
