@@ -6,26 +6,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "platform/kernel/PathResolve.h"
 #include "platform/kernel/ProgramFolder.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
 
 namespace qmlanguage {
-namespace detail {
-
-bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
-}
-
-}  // namespace detail
 
 namespace {
+
+// A language file holds some tens of kilobytes of texts.
+constexpr size_t kMaxLanguageFileBytes = size_t{16} << 20;
+
+// Only a regular file of a language file's size: a FIFO or a device among the language files
+// must not hold the start-up, nor a huge file fill memory.
+bool ReadLanguageFile(const std::string& path, std::string& content, std::string& reason) {
+  platform::FileRefusal refusal;
+  if (platform::ReadRegularFile(path, kMaxLanguageFileBytes, content, refusal)) return true;
+  reason = refusal.text;
+  return false;
+}
 
 std::u16string TrimBlanks(std::u16string_view text) {
   while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
@@ -76,7 +77,7 @@ void LanguageEngine::ScanLocked() {
     std::string content;
     std::string error;
     LanguageData data;
-    if (detail::ReadFile(entry.path, content) && ParseLanguage(content, data, error)) {
+    if (ReadLanguageFile(entry.path, content, error) && ParseLanguage(content, data, error)) {
       entry.foldedDisplayName = FoldKey(TrimBlanks(data.displayName));
     }
     m_catalogue.push_back(std::move(entry));
@@ -110,8 +111,9 @@ bool LanguageEngine::Load(std::u16string_view name) {
   }
 
   std::string content;
-  if (!detail::ReadFile(entry->path, content)) {
-    std::fprintf(stderr, "QM_Language: cannot read '%s'\n", entry->path.c_str());
+  std::string reason;
+  if (!ReadLanguageFile(entry->path, content, reason)) {
+    std::fprintf(stderr, "QM_Language: cannot read '%s': %s\n", entry->path.c_str(), reason.c_str());
     return false;
   }
   auto loaded = std::make_unique<LoadedLanguage>();

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "engines/media/MediaLog.h"
+#include "platform/kernel/RegularFile.h"
 
 #include <libexif/exif-data.h>
 
@@ -104,6 +105,14 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
 }  // namespace
 
 InputContextPtr OpenInput(const std::string& path, std::string& error) {
+  // A clip is a file: a FIFO or a device named as one would hold the decoder or feed it
+  // without end.
+  platform::FileRefusal refusal;
+  if (!platform::IsRegularFile(path, refusal)) {
+    error = "cannot open '" + path + "': " + refusal.text;
+    LogLine(error);
+    return nullptr;
+  }
   AVFormatContext* raw = nullptr;
   int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (result < 0) {

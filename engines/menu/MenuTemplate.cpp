@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/kernel/PathResolve.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
 
 namespace engines::menu {
 
 namespace {
+
+// A template's INI holds a few kilobytes.
+constexpr size_t kMaxTemplateIniBytes = size_t{1} << 20;
 
 using Section = std::map<std::string, std::string>;
 using IniFile = std::map<std::string, Section>;
@@ -131,11 +134,15 @@ bool LoadMenuTemplate(const std::u16string& folder, MenuTemplate& result, std::s
   }
   std::sort(inis.begin(), inis.end());
   const std::string iniPath = fsFolder + "/" + inis.front();
-  std::ifstream in(iniPath, std::ios::binary);
-  if (!in) {
-    error = "cannot read '" + iniPath + "'";
+  // Only a regular file of a template's size: a FIFO or a device in a template folder must not
+  // hold the menu page.
+  std::string iniText;
+  platform::FileRefusal refusal;
+  if (!platform::ReadRegularFile(iniPath, kMaxTemplateIniBytes, iniText, refusal)) {
+    error = "cannot read '" + iniPath + "': " + refusal.text;
     return false;
   }
+  std::istringstream in(std::move(iniText));
   const IniFile ini = ParseIni(in);
 
   MenuTemplate t;

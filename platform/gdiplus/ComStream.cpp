@@ -13,6 +13,7 @@
 
 #include "platform/gdiplus/ComStream.h"
 #include "platform/kernel/PathResolve.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/WinError.h"
 
 namespace platform {
@@ -205,14 +206,33 @@ IStream* CreateMemoryStream(const void* data, size_t size) {
 }
 
 IStream* CreateFileStream(std::string_view path, FileStreamMode mode) {
-  std::string resolved = detail::ResolvePath(path);
-  int flags = mode == FileStreamMode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-  int fd = ::open(resolved.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    detail::SetLastErrorFromErrno(errno, resolved);
-    return nullptr;
+  FileDescriptor fd;
+  if (mode == FileStreamMode::Read) {
+    FileRefusal refusal;
+    fd = OpenRegularFile(path, refusal);  // leaves the reason as the last error
+    if (!fd) return nullptr;
+  } else {
+    // A FIFO or a device is not written to either; the open does not wait on one.
+    std::string resolved = detail::ResolvePath(path);
+    fd.reset(::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    if (!fd) {
+      detail::SetLastErrorFromErrno(errno, resolved);
+      return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      SetLastError(ERROR_OPEN_FAILED);
+      return nullptr;
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd.get(), 0) != 0) {
+      detail::SetLastErrorFromErrno(errno, resolved);
+      return nullptr;
+    }
   }
-  return new (std::nothrow) FileStream(fd);
+  IStream* stream = new (std::nothrow) FileStream(fd.get());
+  if (stream) (void)fd.release();
+  return stream;
 }
 
 }  // namespace platform

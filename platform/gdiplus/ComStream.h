@@ -79,7 +79,8 @@ namespace platform {
 IStream* CreateMemoryStream(const void* data = nullptr, size_t size = 0);
 
 // A stream over a file (UTF-8 path). Reading opens an existing file; writing creates or
-// truncates it. Null when the file cannot be opened (the last error tells why).
+// truncates it. Only regular files: a FIFO, a device or a folder is refused without waiting on
+// it. Null when the file cannot be opened (the last error tells why).
 enum class FileStreamMode { Read, Write };
 IStream* CreateFileStream(std::string_view path, FileStreamMode mode);
 

@@ -18,6 +18,14 @@ void GdiplusShutdown(ULONG_PTR token);
 void* GdipAlloc(size_t size);
 void GdipFree(void* pointer);
 
+namespace platform {
+// The largest picture file or stream decoded. A file is read only when it is a regular file
+// (a FIFO or a device gives Win32Error with ERROR_OPEN_FAILED as the last error, a folder
+// AccessDenied); a larger one gives OutOfMemory with ERROR_FILE_TOO_LARGE, before its bytes
+// are read.
+constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
+}  // namespace platform
+
 // Images.
 GpStatus GdipLoadImageFromFile(const WCHAR* fileName, GpImage** image);
 GpStatus GdipLoadImageFromFileICM(const WCHAR* fileName, GpImage** image);

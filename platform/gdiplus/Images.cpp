@@ -2,6 +2,7 @@
 // and palettes.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/gdiplus/GdiplusInternal.h"
 #include "platform/kernel/PathResolve.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
 
@@ -42,40 +44,62 @@ GpStatus StatusFromErrno(int error) {
   }
 }
 
+// Only a regular file is read, and only up to kMaxPictureFileBytes: a FIFO or a device named as
+// a picture would otherwise hold the caller or fill its memory.
 GpStatus ReadWholeFile(const WCHAR* fileName, Bytes* bytes) {
   if (!fileName) return InvalidParameter;
-  std::string path = ResolvePath(Utf16ToUtf8(fileName));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    SetLastErrorFromErrno(error, path);
-    return StatusFromErrno(error);
+  FileRefusal refusal;
+  FileDescriptor fd = OpenRegularFile(Utf16ToUtf8(fileName), refusal);
+  if (!fd) {
+    if (refusal.error == ERROR_FILE_NOT_FOUND || refusal.error == ERROR_PATH_NOT_FOUND) return FileNotFound;
+    if (refusal.error == ERROR_ACCESS_DENIED) return AccessDenied;
+    return Win32Error;
   }
-  uint8_t buffer[65536];
-  GpStatus status = Ok;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = StatusFromErrno(errno == EISDIR ? EACCES : errno);
-      break;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return StatusFromErrno(errno);
+  if (static_cast<unsigned long long>(info.st_size) > kMaxPictureFileBytes) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return OutOfMemory;
+  }
+  try {
+    bytes->reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return StatusFromErrno(errno);
+      if (n == 0) return Ok;
+      if (bytes->size() + static_cast<size_t>(n) > kMaxPictureFileBytes) {
+        // It grew while it was read.
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return OutOfMemory;
+      }
+      bytes->insert(bytes->end(), buffer, buffer + n);
     }
-    if (n == 0) break;
-    bytes->insert(bytes->end(), buffer, buffer + n);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
   }
-  ::close(fd);
-  return status;
 }
 
+// The same limit holds for a picture read from a stream, whatever the stream reads from.
 GpStatus ReadWholeStream(IStream* stream, Bytes* bytes) {
   if (!stream) return InvalidParameter;
   uint8_t buffer[65536];
-  for (;;) {
-    ULONG read = 0;
-    HRESULT result = stream->Read(buffer, sizeof buffer, &read);
-    if (FAILED(result)) return Win32Error;
-    bytes->insert(bytes->end(), buffer, buffer + std::min<ULONG>(read, sizeof buffer));
-    if (read == 0 || result == S_FALSE) break;
+  try {
+    for (;;) {
+      ULONG read = 0;
+      HRESULT result = stream->Read(buffer, sizeof buffer, &read);
+      if (FAILED(result)) return Win32Error;
+      const size_t got = std::min<ULONG>(read, sizeof buffer);
+      if (bytes->size() + got > kMaxPictureFileBytes) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return OutOfMemory;
+      }
+      bytes->insert(bytes->end(), buffer, buffer + got);
+      if (read == 0 || result == S_FALSE) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
   }
   return Ok;
 }

@@ -620,8 +620,9 @@ HANDLE CreateFileUtf8(const std::string& fileName, DWORD access, DWORD share, DW
   }
 
   // Descriptors of writers are opened for reading too when the permissions allow it, since
-  // the share markers are read locks.
-  int baseFlags = O_CLOEXEC | O_NOCTTY;
+  // the share markers are read locks. The open itself never waits (a FIFO would wait for a
+  // peer); what it opened is checked below.
+  int baseFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int mode = wantWrite ? O_RDWR : O_RDONLY;
   const mode_t permissions = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   bool created = false;
@@ -662,6 +663,15 @@ HANDLE CreateFileUtf8(const std::string& fileName, DWORD access, DWORD share, DW
     SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
+  // A path names a file or a folder here, as on Windows: a FIFO, a device or a socket is
+  // refused, so that no caller waits on one or reads one without end.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !(S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) {
+    ::close(fd);
+    SetLastError(ERROR_OPEN_FAILED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (const int status = fcntl(fd, F_GETFL); status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   if (mode != O_WRONLY && !AcquireShare(fd, wantRead, wantWrite, wantDelete, share)) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);

@@ -9,7 +9,9 @@
 // hold across descriptors and processes: each open takes open-file-description locks on
 // marker bytes far beyond any real data, one per "opened for read/write/delete" and one per
 // "denies read/write/delete", so a second open that Windows would refuse fails with
-// ERROR_SHARING_VIOLATION. Every call may come from any thread.
+// ERROR_SHARING_VIOLATION. CreateFile opens only files and folders: a FIFO, a device or a
+// socket is refused with ERROR_OPEN_FAILED, and the open never waits on one. Every call may
+// come from any thread.
 
 #include <string>
 

@@ -101,6 +101,12 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::u32string FoldedCodePoints(std::string_view name) {
+  std::u32string folded = CodePoints(name);
+  for (char32_t& c : folded) c = Fold(c);
+  return folded;
+}
+
 std::string ResolvePath(std::string_view input) {
   std::string path = NormalizeDelimiters(input);
   struct stat info {};

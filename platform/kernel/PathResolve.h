@@ -35,6 +35,10 @@ std::string ResolvePath(std::string_view path);
 // True when the two names are equal ignoring case (Unicode simple case folding).
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The code points of a UTF-8 name, each folded as NamesEqualIgnoringCase folds it: two names
+// are equal ignoring case exactly when their folded code points are equal.
+std::u32string FoldedCodePoints(std::string_view name);
+
 // The Windows error for an errno from an operation on path: ENOENT becomes FILE_NOT_FOUND
 // when the path's folder exists and PATH_NOT_FOUND otherwise.
 DWORD ErrorFromErrno(int error, std::string_view path = {});

@@ -14,11 +14,28 @@
 // temporary file in the same folder, then a rename). Files are read as UTF-8 (with or without
 // a byte-order mark) or UTF-16LE with a mark, and written back in the encoding they had;
 // new files are UTF-8 with CRLF line ends. Keys, sections and values may not hold line
-// breaks (ERROR_INVALID_PARAMETER), so a value can never add lines to the file. There is no
-// cache: every call sees the file as it is on disk. One process-wide lock serialises the
+// breaks (ERROR_INVALID_PARAMETER), so a value can never add lines to the file.
+//
+// A file is parsed once and kept (a few files at a time) with the identity of what was read:
+// device, inode, size and change times. Every call checks that identity (one stat), so it
+// still sees the file as it is on disk, and reads again only a file that changed; a write
+// replaces the file and the kept copy together. Only a regular file of at most
+// platform::kMaxProfileFileBytes is read: a folder, FIFO, device or larger file reads as an
+// empty file (the reason is the last error: ERROR_ACCESS_DENIED, ERROR_OPEN_FAILED,
+// ERROR_FILE_TOO_LARGE) and is never written over. One process-wide lock serialises the
 // calls, so they are safe from any thread.
 
+#include <cstddef>
+
 #include "platform/kernel/WinError.h"
+
+namespace platform {
+
+// The largest INI file read. Settings and templates hold a few kilobytes; anything near this
+// is damaged or not an INI file at all.
+constexpr size_t kMaxProfileFileBytes = size_t{64} << 20;
+
+}  // namespace platform
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR returned, DWORD size,
                                LPCWSTR fileName);

@@ -1,10 +1,11 @@
 #include "program/app/Language.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/RegularFile.h"
 
 #include "platform/kernel/Unicode.h"
 #include "program/core/Config.h"
@@ -29,7 +30,11 @@ namespace {
 
 // "Name" of a language file's [Language] section; empty when it gives none.
 AnsiString DisplayNameInFile(const AnsiString& path) {
-  std::ifstream in(path);
+  // As the language engine reads it: a regular file of a language file's size.
+  std::string content;
+  platform::FileRefusal refusal;
+  if (!platform::ReadRegularFile(path, size_t{16} << 20, content, refusal)) return {};
+  std::istringstream in(content);
   std::string line;
   bool inLanguage = false;
   while (std::getline(in, line)) {
@@ -71,6 +76,9 @@ std::vector<TLanguageFile> LanguageFiles() {
   std::sort(paths.begin(), paths.end());
   std::vector<TLanguageFile> files;
   for (const AnsiString& path : paths) {
+    // A FIFO or a device among the files is no language.
+    platform::FileRefusal refusal;
+    if (!platform::IsRegularFile(path, refusal)) continue;
     const AnsiString fileName = WideToUTF8(WideExtractFileName(UTF8ToWide(path)));
     TLanguageFile file;
     file.FileName = fileName.substr(0, fileName.rfind('.'));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "platform/kernel/ProgramFolder.h"
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/SysInfo.h"
+#include "platform/kernel/Threads.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
 #include "platform/ole/ComInit.h"
@@ -60,7 +62,9 @@ WideString g_productFullName;
 //
 // The handler only writes a byte into a pipe; a watcher thread reads it and posts the close
 // command to the main window (PostMessage is safe from any thread, not from a handler). A
-// signal before the main window exists is kept and delivered once it does.
+// signal before the main window exists ends the start-up: the GUI thread gets WM_QUIT, which
+// also ends a message box it shows, and the start-up goes to its shut-down; the signal is
+// kept too and closes the main window should one be made all the same.
 
 int g_signalPipe[2] = {-1, -1};
 std::atomic<int> g_signalsSeen{0};
@@ -82,7 +86,7 @@ extern "C" void OnTerminationSignal(int signalNumber) {
 
 class TSignalWatcher {
  public:
-  TSignalWatcher() {
+  TSignalWatcher() : m_guiThread(GetCurrentThreadId()) {
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
     g_signalsSeen = 0;
     m_thread = std::thread([this] { Watch(); });
@@ -124,12 +128,17 @@ class TSignalWatcher {
     char byte = 0;
     while (::read(g_signalPipe[0], &byte, 1) == 1 && byte != kQuitByte) {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_window) PostClose(m_window);
-      else m_pending = true;
+      if (m_window) {
+        PostClose(m_window);
+      } else {
+        m_pending = true;
+        PostThreadMessageW(m_guiThread, WM_QUIT, 0, 0);
+      }
     }
   }
 
   bool m_installed = false;
+  const DWORD m_guiThread;
   std::thread m_thread;
   std::mutex m_mutex;  // guards m_window and m_pending
   HWND m_window = nullptr;
@@ -154,6 +163,8 @@ class TStartup {
   void CreateMainWindow();
   void ShutDown();
   void ReportFailure(const AnsiString& text);
+  void KeepSettingsIfRefused(const std::function<void()>& step);
+  static void TellSettingsAreNotKept(HWND owner);
   AnsiString ProgramFileName() const;
   static void MainWindowShown(HWND window, UINT message, UINT_PTR id, DWORD time);
   static constexpr UINT_PTR kShownTimer = 0x5EED;
@@ -248,11 +259,40 @@ void TStartup::CreateMainWindow() {
   };
 }
 
+// A step that writes settings runs to its end: when the settings file refuses a write, the
+// settings are kept in memory from then on (the refused value among them) and the step runs
+// again, finding what it already set.
+void TStartup::KeepSettingsIfRefused(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const EIniWriteError&) {
+    AppConfig.KeepInMemory();
+    Trace("settings kept in memory");
+    step();
+  }
+}
+
+void TStartup::TellSettingsAreNotKept(HWND owner) {
+  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
+  const AnsiString text =
+      Format("The settings cannot be saved in \"%s\": %s.\n\n%s keeps its settings in memory for this session; "
+             "changes made now will be lost when it closes.",
+             {WideToUTF8(AppConfig.FileName), AppConfig.RefusalReason(), WideToUTF8(product)});
+  std::fprintf(stderr, "brantwell: the settings cannot be saved in \"%s\": %s\n", WideToUTF8(AppConfig.FileName).c_str(),
+               AppConfig.RefusalReason().c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
   KillTimer(window, id);
   CloseSplash();
   if (!g_running) return;
   g_running->Trace("main window shown");
+  if (AppConfig.KeepsInMemory()) {
+    g_running->Trace("settings not kept");
+    TellSettingsAreNotKept(window);
+  }
   if (g_running->m_seams.MainFormShown) g_running->m_seams.MainFormShown(Application->MainForm());
 }
 
@@ -275,6 +315,8 @@ void TStartup::ReportFailure(const AnsiString& text) {
   }
   std::fprintf(stderr, "brantwell: %s\n", line.c_str());
   std::fflush(stderr);
+  // Ended by a signal already: nobody is left to answer a box.
+  if (Application->Terminated()) return;
   const AnsiString caption = g_productFullName.empty() ? AnsiString(kDefaultFullName) : WideToUTF8(g_productFullName);
   MessageBoxW(nullptr, UTF8ToWide(text).c_str(), UTF8ToWide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
@@ -349,7 +391,7 @@ int TStartup::Run() {
   bool started = false;
   try {
     InitLog(u"", -1, 0, 0);
-    InitWorkFolders();
+    KeepSettingsIfRefused(&InitWorkFolders);
     Trace("work folders");
     QMLog(UTF8ToWide(Format("==%s(Version: %s)===", {WideToUTF8(g_productFullName), GetProgramVersion()})).c_str());
     m_skinLoaded = true;
@@ -365,9 +407,14 @@ int TStartup::Run() {
     }
     BindEngines();
     Trace("engines started");
-    AppConfig.WriteStringA("System", "AppExeName", AppExeNameOf(programFile));
-    CreateMainWindow();
-    started = true;
+    KeepSettingsIfRefused([&] { AppConfig.WriteStringA("System", "AppExeName", AppExeNameOf(programFile)); });
+    // A termination signal during the start-up ends it here.
+    if (!Application->Terminated()) {
+      CreateMainWindow();
+      started = true;
+    } else {
+      Trace("start-up ended by a signal");
+    }
   } catch (const std::exception& error) {
     ReportFailure(error.what());
     exitCode = 1;

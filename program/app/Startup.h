@@ -14,10 +14,13 @@
 // stopped, transition manager released, decoder manager stopped, COM ended; then the engine
 // libraries unload and the modules stop in reverse order.
 //
-// A settings file that cannot be written and an engine library that cannot be loaded end the
-// start-up: a message box and a line on standard error name the failure, the shut-down steps
-// that apply run, and the exit code is 1. SIGINT and SIGTERM close the main window as its
-// close button does; a second signal ends the process at once.
+// An engine library that cannot be loaded ends the start-up: a message box and a line on
+// standard error name the failure, the shut-down steps that apply run, and the exit code is 1.
+// A settings file that cannot be written does not: the settings are kept in memory for the
+// run, and once the main window shows, a message box and a line on standard error say why
+// they will not be kept. SIGINT and SIGTERM close the main window as its close button does;
+// before the main window exists they end the start-up (and any message box it shows) and the
+// shut-down steps that apply run; a second signal ends the process at once.
 //
 // GUI thread. The settings record AppConfig and the product full name are process-wide.
 

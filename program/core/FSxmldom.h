@@ -254,6 +254,11 @@ struct IXMLTextStream {
   virtual void WriteString(const WideString& text) = 0;
 };
 
+// The largest XML file Load reads (skins and forms hold kilobytes). Load reads only a regular
+// file and raises EFOpenError "Cannot open file "<name>": <reason>" for anything else ("it is
+// not a file", "it is a folder", "it is larger than 64 MiB", or the system's text).
+constexpr size_t kMaxXMLFileBytes = size_t{64} << 20;
+
 // A new empty document.
 IXMLDocumentPtr NewXMLDocument();
 // Nil when no file exists under the name; otherwise a document on which Load has run,

@@ -2,7 +2,9 @@
 
 #include "program/core/FSxmldomTextStream.h"
 #include "program/core/WideFileUtils.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
+#include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
 
 namespace {
@@ -235,15 +237,16 @@ bool TXMLDocument::LoadFromStream(TStream& stream, int codePage) {
 }
 
 bool TXMLDocument::Load(const WideString& fileName) {
-  FURL = platform::Utf16ToUtf8(fileName);
-  TMemoryStream memory;
-  try {
-    memory.LoadFromFile(FURL);
-  } catch (...) {
-    FURL.clear();
-    throw;
-  }
-  return LoadFromStream(memory, 65001);
+  const std::string name = platform::Utf16ToUtf8(fileName);
+  // Only a regular file of a sensible size: a FIFO or a device named as a skin or a form
+  // must not hold the program, nor fill its memory.
+  RawByteString bytes;
+  platform::FileRefusal refusal;
+  if (!platform::ReadRegularFile(name, kMaxXMLFileBytes, bytes, refusal))
+    throw EFOpenError("Cannot open file \"" + name + "\": " + refusal.text);
+  FURL = name;
+  TStringStream stream(std::move(bytes));
+  return LoadFromStream(stream, 65001);
 }
 
 bool TXMLDocument::LoadXML(const WideString& xml) {

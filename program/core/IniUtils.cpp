@@ -1,11 +1,13 @@
 #include "program/core/IniUtils.h"
 
 #include "platform/kernel/Profile.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Numbers.h"
 #include "rtl/Strings.h"
+#include "rtl/SysErrors.h"
 #include "vcl/StringList.h"
 
 namespace {
@@ -16,8 +18,18 @@ constexpr DWORD kWideValueChars = 4096;
 constexpr DWORD kAnsiValueBytes = 2048;
 constexpr DWORD kKeyListBytes = 16384;
 
-[[noreturn]] void RaiseWriteError(const AnsiString& fileName) {
-  throw Exception::CreateFmt("Unable to write to %s", {fileName});
+[[noreturn]] void RaiseWriteError(const AnsiString& fileName) { throw EIniWriteError(fileName, GetLastError()); }
+
+// The reason a file was not written, in words: what the path names when that is the cause,
+// otherwise the system's text.
+AnsiString WriteFailureReason(const AnsiString& fileName, unsigned errorCode) {
+  platform::FileRefusal refusal;
+  if (errorCode == ERROR_FILE_TOO_LARGE) return "it is larger than " + platform::SizeLimitText(platform::kMaxProfileFileBytes);
+  if (!platform::IsRegularFile(fileName, refusal) && refusal.text.rfind("it is ", 0) == 0) return refusal.text;
+  AnsiString text = SysErrorMessage(errorCode);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
 }
 
 // Reads through `read(buffer, size)`, which follows GetPrivateProfileString's rules: a value
@@ -52,6 +64,12 @@ std::vector<std::basic_string<Char>> SplitList(const std::basic_string<Char>& li
 
 }  // namespace
 
+EIniWriteError::EIniWriteError(const AnsiString& fileName, unsigned errorCode)
+    : Exception(Format("Unable to write to %s", {fileName})),
+      FFileName(fileName),
+      FErrorCode(errorCode),
+      FReason(WriteFailureReason(fileName, errorCode)) {}
+
 WideString IniReadString(const WideString& fileName, const WideString& section, const WideString& key,
                          const WideString& defaultValue) {
   return ReadWhole<char16_t>(kWideValueChars, 1, [&](char16_t* buffer, DWORD size) {
@@ -73,20 +91,26 @@ AnsiString IniReadStringA(const AnsiString& fileName, const AnsiString& section,
   return IniReadAnsiString(fileName, section, key, defaultValue);
 }
 
-int IniReadInteger(const WideString& fileName, const WideString& section, const WideString& key, int defaultValue) {
-  AnsiString text = WideToUTF8(IniReadString(fileName, section, key, u""));
+int IniIntegerOf(AnsiString text, int defaultValue) {
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
   Integer value = 0;
   if (text.empty() || !TryStrToInt(text, value)) return defaultValue;
   return value;
 }
 
-double IniReadFloat(const WideString& fileName, const WideString& section, const WideString& key,
-                    double defaultValue) {
-  const AnsiString text = WideToUTF8(IniReadString(fileName, section, key, u""));
+double IniFloatOf(const AnsiString& text, double defaultValue) {
   double value = 0;
   if (text.empty() || !TryStrToFloat(text, value)) return defaultValue;
   return value;
+}
+
+int IniReadInteger(const WideString& fileName, const WideString& section, const WideString& key, int defaultValue) {
+  return IniIntegerOf(WideToUTF8(IniReadString(fileName, section, key, u"")), defaultValue);
+}
+
+double IniReadFloat(const WideString& fileName, const WideString& section, const WideString& key,
+                    double defaultValue) {
+  return IniFloatOf(WideToUTF8(IniReadString(fileName, section, key, u"")), defaultValue);
 }
 
 void IniWriteString(const WideString& fileName, const WideString& section, const WideString& key,

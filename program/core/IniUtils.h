@@ -8,14 +8,31 @@
 // "1", floats with the locale's decimal separator, date-times in the default date-time text.
 // Reading never fails: a missing file, section or key, or a value that does not convert,
 // gives the default. Values and key lists are read whole, however long. Writing raises
-// Exception "Unable to write to <file>" when the system refuses.
+// EIniWriteError "Unable to write to <file>" when the system refuses.
 
 #include <string>
 #include <vector>
 
+#include "rtl/Exceptions.h"
 #include "rtl/SysTypes.h"
 
 class TStrings;
+
+// What the INI writes raise when the system refuses: the message is "Unable to write to
+// <file>"; ErrorCode is the system's error and Reason() says why in words ("it is a folder",
+// "it is larger than 64 MiB", or the system's text for the error).
+class EIniWriteError : public Exception {
+ public:
+  EIniWriteError(const AnsiString& fileName, unsigned errorCode);
+  const AnsiString& FileName() const { return FFileName; }
+  unsigned ErrorCode() const { return FErrorCode; }
+  const AnsiString& Reason() const { return FReason; }
+
+ private:
+  AnsiString FFileName;
+  unsigned FErrorCode;
+  AnsiString FReason;
+};
 
 WideString IniReadString(const WideString& fileName, const WideString& section, const WideString& key,
                          const WideString& defaultValue);
@@ -26,6 +43,10 @@ AnsiString IniReadStringA(const AnsiString& fileName, const AnsiString& section,
 int IniReadInteger(const WideString& fileName, const WideString& section, const WideString& key, int defaultValue);
 double IniReadFloat(const WideString& fileName, const WideString& section, const WideString& key,
                     double defaultValue);
+
+// The conversions of IniReadInteger and IniReadFloat, for a text already read.
+int IniIntegerOf(AnsiString text, int defaultValue);
+double IniFloatOf(const AnsiString& text, double defaultValue);
 
 void IniWriteString(const WideString& fileName, const WideString& section, const WideString& key,
                     const WideString& value);

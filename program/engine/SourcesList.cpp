@@ -6,6 +6,7 @@
 
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/WinError.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
@@ -46,14 +47,18 @@ TFileSourcesList::TFileSourcesList(const WideString& documentsFolder) {
   FFileName = folder + kFileName;
 }
 
+bool TFileSourcesList::ReadText(std::string& text, std::string& reason) const {
+  platform::FileRefusal refusal;
+  if (platform::ReadRegularFile(WideToUTF8(FFileName), kMaxFileBytes, text, refusal)) return true;
+  // A list not made yet is an empty one.
+  if (refusal.error == ERROR_FILE_NOT_FOUND || refusal.error == ERROR_PATH_NOT_FOUND) return true;
+  reason = refusal.text;
+  return false;
+}
+
 std::string TFileSourcesList::ReadText() const {
-  TFileHandle file(CreateFileW(FFileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return {};
-  std::string text;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  std::string text, reason;
+  ReadText(text, reason);
   return text;
 }
 
@@ -67,7 +72,13 @@ TSourceDataArray TFileSourcesList::ReadSources() const { return SourcesListRecor
 
 void TFileSourcesList::WriteSources(const TSourceDataArray& Sources) { ReplaceText(FormatSourcesList(Sources)); }
 
-void TFileSourcesList::EraseSources() { ReplaceText(RemoveSourcesSection(ReadText())); }
+void TFileSourcesList::EraseSources() {
+  // What else the file holds is kept, so a file that cannot be read is not replaced.
+  std::string text, reason;
+  if (!ReadText(text, reason))
+    throw EFCreateError(Format("Cannot write the source list \"%s\": %s", {WideToUTF8(FFileName), reason}));
+  ReplaceText(RemoveSourcesSection(text));
+}
 
 void TFileSourcesList::ReplaceText(const std::string& text) {
   const WideString temporary = FFileName + u".new";

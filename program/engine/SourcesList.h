@@ -71,10 +71,17 @@ class TFileSourcesList {
   // holds a line break cannot be told apart from the lines around it and is left out.
   // Raises EFCreateError naming the file when it cannot be written; the previous list stays.
   void WriteSources(const TSourceDataArray& Sources);
-  // Removes the section "SourcesFile" (the same replacement as a write).
+  // Removes the section "SourcesFile" (the same replacement as a write). Raises
+  // EFCreateError when the file is there but cannot be read (see kMaxFileBytes).
   void EraseSources();
 
+  // Only a regular file of at most this size is read as the list; anything else (a FIFO, a
+  // device, a folder, a larger file) reads as an empty list.
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
  private:
+  // The file's text; a missing file is an empty list. False with the reason otherwise.
+  bool ReadText(std::string& text, std::string& reason) const;
   std::string ReadText() const;
   void ReplaceText(const std::string& text);
 

@@ -6,6 +6,8 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Objects.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/kernel/RegularFile.h"
 #include "program/imaging/ColorBlend.h"
 
 namespace {
@@ -75,10 +77,22 @@ TGraphic* LoadImageAsBitmap(const AnsiString& fileName) {
   }
 }
 
-TBitmap* LoadBitmapFile(const AnsiString& fileName) {
+void LoadBitmapFromBmpFile(TBitmap& bitmap, const AnsiString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  // The whole file is read into memory before it is decoded.
+  if (stream.Size() > static_cast<int64_t>(platform::kMaxPictureFileBytes))
+    throw EInvalidGraphic("Cannot load '" + fileName + "': it is larger than " +
+                          platform::SizeLimitText(platform::kMaxPictureFileBytes));
+  try {
+    bitmap.LoadFromStream(stream);
+  } catch (EInvalidGraphic& e) {
+    throw EInvalidGraphic("Cannot load '" + fileName + "': " + e.Message());
+  }
+}
+
+TBitmap* LoadBitmapFile(const AnsiString& fileName) {
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->LoadFromStream(stream);
+  LoadBitmapFromBmpFile(*bitmap, fileName);
   bitmap->SetPixelFormat(pf24bit);
   return bitmap.release();
 }

@@ -17,6 +17,11 @@ TGPGraphic* LoadGPGraphicFile(const AnsiString& fileName);
 TGraphic* LoadImageAsBitmap(const AnsiString& fileName);
 // A pf24bit bitmap from a BMP file; failures raise.
 TBitmap* LoadBitmapFile(const AnsiString& fileName);
+// Loads a BMP file into the bitmap, as TBitmap::LoadFromFile does, but only a regular file
+// (the file stream refuses anything else) of at most platform::kMaxPictureFileBytes: a larger
+// one raises EInvalidGraphic "Cannot load '<file>': it is larger than 256 MiB" before it is
+// read.
+void LoadBitmapFromBmpFile(TBitmap& bitmap, const AnsiString& fileName);
 
 // Draws a TGPGraphic grayed into rect; any other picture is drawn ungrayed through a 24-bit
 // copy.

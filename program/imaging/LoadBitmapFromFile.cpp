@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "program/imaging/BitmapUtils.h"
 #include "program/imaging/GPPictures.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool HasBitmapExtension(const AnsiString& fileName) {
 TBitmap* LoadBitmapFromFile(const AnsiString& fileName) {
   auto bitmap = std::make_unique<TBitmap>();
   if (HasBitmapExtension(fileName)) {
-    bitmap->LoadFromFile(fileName);
+    LoadBitmapFromBmpFile(*bitmap, fileName);
   } else {
     auto picture = std::make_unique<TJPEGImage>();
     picture->LoadFromFile(fileName);

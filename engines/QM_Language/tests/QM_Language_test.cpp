@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -262,6 +263,26 @@ TEST_F(LanguageEngine, ReadsTheFileFormatAndRejectsMalformedFiles) {
       EXPECT_EQ(std::u16string(MLGetText(u"BTN_Edit_Caption")), u"Edit") << c.name;
     }
   }
+}
+
+// What lies among the language files may be anything: a FIFO or a device is passed over, and
+// a file far larger than a language is neither read at start nor loaded.
+TEST_F(LanguageEngine, OnlyRegularFilesOfALanguagesSizeAreRead) {
+  ASSERT_EQ(::mkfifo((Languages() / "Fifo.dat").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Languages() / "Zero.dat");
+  WriteLanguage("Huge.dat", "[Language]\nName = Huge\nBTN_Edit_Caption = Huge\n");
+  fs::resize_file(Languages() / "Huge.dat", std::uintmax_t{1} << 30);
+  EXPECT_EQ(MLInit(u"Languages\\*.dat"), 3);
+  ASSERT_EQ(MLLoadLanguageResByName(u"Deutsch"), 1);
+  for (const char16_t* name : {u"Fifo", u"Zero", u"Huge"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MLLoadLanguageResByName(name), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (std::u16string(name) == u"Huge") {
+      EXPECT_NE(errors.find("Huge.dat': it is larger than 16 MiB"), std::string::npos) << errors;
+    }
+  }
+  EXPECT_EQ(std::u16string(MLGetText(u"BTN_Edit_Caption")), u"Bearbeiten");
 }
 
 }  // namespace

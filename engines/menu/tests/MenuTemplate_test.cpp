@@ -1,8 +1,15 @@
 #include "engines/menu/MenuTemplate.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <utility>
 
 #include "engines/menu/PageRenderer.h"
 #include "engines/menu/testing/TestTemplate.h"
@@ -117,6 +124,45 @@ TEST(MenuTemplate, BadFoldersAndValuesAreRefusedWithAReason) {
   EXPECT_FALSE(LoadMenuTemplate(U16(folder.Path() / "empty"), t, error));
   EXPECT_FALSE(LoadMenuTemplate(U16(folder.Path() / "missing"), t, error));
   EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+// A template folder may hold anything under the INI's name: only a regular file of a
+// template's size is read, and a FIFO is not waited on.
+TEST(MenuTemplate, OnlyARegularIniOfATemplatesSizeIsRead) {
+  TempFolder folder;
+  const auto good = fixtures::WriteTemplate(folder.Path() / "good");
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo", "it is not a file"},
+      {"zero", "it is not a file"},
+      {"folder", "it is a folder"},
+      {"huge", "it is larger than 1 MiB"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    const auto bad = folder.Path() / name;
+    std::filesystem::copy(good, bad);
+    const auto ini = bad / "good.ini";
+    const std::string kind = name;
+    if (kind != "huge") std::filesystem::remove(ini);
+    if (kind == "fifo") ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    if (kind == "zero") std::filesystem::create_symlink("/dev/zero", ini);
+    if (kind == "folder") std::filesystem::create_directory(ini);
+    if (kind == "huge") std::filesystem::resize_file(ini, std::uintmax_t{1} << 30);
+    // On a thread of its own: a read that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    MenuTemplate t;
+    std::string error;
+    auto loaded = std::async(std::launch::async, [&] { return LoadMenuTemplate(U16(bad), t, error); });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read waited on the FIFO";
+      const int writer = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+      loaded.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_FALSE(loaded.get());
+    EXPECT_NE(error.find("good.ini': " + std::string(reason)), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,20 @@
 #include <libexif/exif-data.h>
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <tuple>
 
 #include "GdiplusTestSupport.h"
+#include "platform/kernel/Unicode.h"
+#include "platform/kernel/WinError.h"
 
 using namespace gdiplus_test;
 
@@ -574,6 +583,52 @@ TEST(Codecs, DamagedFilesGiveAStatus) {
   EXPECT_EQ(Load(Bytes{}, &image), UnknownImageFormat);
   EXPECT_EQ(GdipLoadImageFromFile(u"/nonexistent/folder/picture.png", &image), FileNotFound);
   EXPECT_EQ(image, nullptr);
+}
+
+// A picture named by a project or a skin may be anything: only a regular file of a picture's
+// size is read, and nothing waits on a FIFO or reads a device without end.
+TEST(Codecs, OnlyARegularFileOfAPicturesSizeIsDecoded) {
+  const std::filesystem::path folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "gdiplus-not-pictures";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "folder.png");
+  const std::string fifo = (folder / "fifo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.png");
+  std::ofstream(folder / "huge.png", std::ios::binary) << "\x89PNG";
+  std::filesystem::resize_file(folder / "huge.png", platform::kMaxPictureFileBytes + 1);
+  const struct {
+    const char* name;
+    GpStatus status;
+    DWORD error;
+  } cases[] = {
+      {"fifo.png", Win32Error, ERROR_OPEN_FAILED},
+      {"zero.png", Win32Error, ERROR_OPEN_FAILED},
+      {"folder.png", AccessDenied, ERROR_ACCESS_DENIED},
+      {"huge.png", OutOfMemory, ERROR_FILE_TOO_LARGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string name = platform::Utf8ToUtf16((folder / c.name).string());
+    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    auto loaded = std::async(std::launch::async, [&] {
+      GpImage* image = nullptr;
+      const GpStatus status = GdipLoadImageFromFile(name.c_str(), &image);
+      return std::make_tuple(status, GetLastError(), image);
+    });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waited on the FIFO";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      loaded.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    const auto [status, error, image] = loaded.get();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(image, nullptr);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // A GIF of one-pixel frames on a screen of the given size, written byte by byte.

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +272,91 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
       EXPECT_EQ(GetPrivateProfileIntA("S", key.c_str(), 0, m_file.c_str()), 1u) << key;
     }
   }
+}
+
+// The file is parsed once, yet every call sees the file as it is now: a file replaced,
+// rewritten, removed or made again by someone else reads as it is on disk, and a write
+// starts from the file on disk, not from what was read before.
+TEST_F(ProfileTest, EachCallSeesTheFileAsItIsOnDisk) {
+  Write("[S]\nk=1\n");
+  EXPECT_EQ(Get("S", "k"), "1");
+  EXPECT_EQ(Get("S", "k"), "1");
+
+  std::ofstream(m_file + ".new", std::ios::binary) << "[S]\nk=2\n";
+  fs::rename(m_file + ".new", m_file);
+  EXPECT_EQ(Get("S", "k"), "2");
+
+  Write("[S]\nk=three\nother=x\n");
+  EXPECT_EQ(Get("S", "k"), "three");
+
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "mine", "4", m_file.c_str()));
+  std::ofstream(m_file, std::ios::app | std::ios::binary) << "[T]\nadded=outside\n";
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "5", m_file.c_str()));
+  EXPECT_EQ(Read(), "[S]\nk=5\nother=x\nmine=4\n[T]\nadded=outside\n");
+
+  fs::remove(m_file);
+  EXPECT_EQ(Get("S", "k"), "dflt");
+  Write("[S]\nk=6\n");
+  EXPECT_EQ(Get("S", "k"), "6");
+}
+
+// What is not an INI file of a sensible size reads as an empty file, with the reason as the
+// last error, and is never written over: a FIFO is not waited on, a device not read without
+// end, a folder not replaced, a huge file neither read nor lost.
+TEST_F(ProfileTest, WhatIsNoIniFileReadsAsEmptyAndIsNeverWrittenOver) {
+  const std::string fifo = m_root + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", m_root + "/zero.ini");
+  fs::create_directory(m_root + "/folder.ini");
+  std::ofstream(m_root + "/huge.ini", std::ios::binary) << "[S]\nk=v\n";
+  fs::resize_file(m_root + "/huge.ini", platform::kMaxProfileFileBytes + 1);
+  const struct {
+    const char* name;
+    DWORD error;
+  } cases[] = {
+      {"fifo.ini", ERROR_OPEN_FAILED},
+      {"zero.ini", ERROR_OPEN_FAILED},
+      {"folder.ini", ERROR_ACCESS_DENIED},
+      {"huge.ini", ERROR_FILE_TOO_LARGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = m_root + "/" + c.name;
+    struct Outcome {
+      std::string value;
+      DWORD readError = 0;
+      BOOL written = TRUE;
+      DWORD writeError = 0;
+    };
+    // On a thread of its own: a call that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    auto done = std::async(std::launch::async, [&] {
+      Outcome outcome;
+      char buffer[64] = {};
+      GetPrivateProfileStringA("S", "k", "dflt", buffer, sizeof buffer, file.c_str());
+      outcome.value = buffer;
+      outcome.readError = GetLastError();
+      outcome.written = WritePrivateProfileStringA("S", "k", "new", file.c_str());
+      outcome.writeError = GetLastError();
+      return outcome;
+    });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the call waited on the FIFO";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      done.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    const Outcome outcome = done.get();
+    EXPECT_EQ(outcome.value, "dflt");
+    EXPECT_EQ(outcome.readError, c.error);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.writeError, c.error);
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(m_root + "/zero.ini"));
+  EXPECT_TRUE(fs::is_directory(m_root + "/folder.ini"));
+  EXPECT_EQ(fs::file_size(m_root + "/huge.ini"), platform::kMaxProfileFileBytes + 1);
 }
 
 }  // namespace

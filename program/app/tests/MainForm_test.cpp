@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/gdi/Text.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/testing/Watchdog.h"
 #include "platform/user/Monitors.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
@@ -257,6 +259,23 @@ TEST_F(MainWindow, TheMenuTextsColourEditCarriesItsFormSettings) {
               EXPECT_EQ(GetOrdProp(edit, "FlatButtons"), 1);
               EXPECT_EQ(GetOrdProp(edit, "FrameVisible"), 1);
               EXPECT_EQ(GetEnumProp(edit, "FrameHotStyle"), "fsFlat");
+              }),
+              0);
+}
+
+// What lies among the language files may be anything: the Language menu lists the languages
+// only, and a FIFO or a device there does not hold the window's creation.
+TEST_F(MainWindow, TheLanguageMenuPassesOverWhatIsNoLanguageFile) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  const fs::path shipped = fs::read_symlink(m_program / "Languages");
+  fs::remove(m_program / "Languages");
+  fs::create_directory(m_program / "Languages");
+  fs::copy_file(shipped / "EngLish.dat", m_program / "Languages" / "EngLish.dat");
+  ASSERT_EQ(::mkfifo((m_program / "Languages" / "Fifo.dat").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", m_program / "Languages" / "Zero.dat");
+  ASSERT_EQ(Run([](TMainForm* form) {
+              ASSERT_EQ(form->miLanguage->Count(), 1);
+              EXPECT_EQ(form->miLanguage->Items(0)->Caption(), "English(&E)");
             }),
             0);
 }

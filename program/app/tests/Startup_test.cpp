@@ -1,18 +1,22 @@
 // The main block run in-process against the real engines, in a program folder, home and
 // runtime folder of the test's own: the first run's settings and folders, the order of the
 // module starts and stops and of the engine managers' start and stop, the splash, the single
-// instance with the real program started as a second process, and the two failures that end
-// the start-up with a message.
+// instance with the real program started as a second process, the failure that ends the
+// start-up with a message, settings that cannot be saved, and termination signals.
 
 #include "program/app/Startup.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,8 +29,10 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/testing/Watchdog.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Splash.h"
+#include "program/core/Config.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
@@ -274,15 +280,117 @@ TEST_F(MainBlock, TheSearchForARunningCopyPassesOverThisProcesssOwnWindows) {
 }
 
 TEST_F(MainBlock, AStartUpThatCannotGoOnShowsWhyAndEndsWithOne) {
+  MakeProgramFolder({"QMPlayer.so"});
+  MessageBoxAnswer::captions.clear();
+  MessageBoxAnswer::answered = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
+  CapturedStandardError captured(m_root / "stderr.txt");
+  const int exitCode = Run();
+  const std::string errors = captured.Text();
+  KillTimer(nullptr, timer);
+
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_FALSE(m_mainShown);
+  ASSERT_EQ(MessageBoxAnswer::captions.size(), 1u);
+  EXPECT_EQ(MessageBoxAnswer::captions[0], "Zelvantic Brantwell");
+  // The reason on one line of its own.
+  const size_t start = errors.find("brantwell: ");
+  ASSERT_NE(start, std::string::npos) << errors;
+  const std::string line = errors.substr(start, errors.find('\n', start) - start);
+  EXPECT_NE(line.find("QMPlayer"), std::string::npos) << errors;
+  // What started is stopped: the managers, the engines and the modules.
+  EXPECT_FALSE(DecoderLibrary.Started());
+  EXPECT_FALSE(TransitionManagerStarted());
+  EXPECT_FALSE(DataProcessLibrary.Loaded());
+  EXPECT_TRUE(Traced("stop imaging"));
+}
+
+// Settings that cannot be saved do not stop the program: it starts with what it could read
+// and its defaults in memory, makes its folders, tells why the settings will not be kept, and
+// leaves the settings file as it found it.
+TEST_F(MainBlock, SettingsThatCannotBeSavedAreKeptInMemoryAndTheMessageSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "it is a folder"},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a file"},
+      {"larger than settings are",
+       [](const fs::path& file) {
+         std::ofstream(file) << "[System]\nname=Huge\n";
+         fs::resize_file(file, (size_t{64} << 20) + 1);
+       },
+       "it is larger than 64 MiB"},
+      {"read-only",
+       [](const fs::path& file) {
+         std::ofstream(file) << "[System]\nFullName=Acme Disc Studio\nname=Acme\n";
+         fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+       },
+       "Access is denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "read-only" && ::geteuid() == 0) continue;
+    for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+    fs::remove_all(m_home);
+    fs::create_directories(m_home);
+    MakeProgramFolder();
+    fs::remove(Settings());
+    c.make(Settings());
+    const fs::file_status before = fs::status(Settings());
+    const std::string contentBefore = fs::is_regular_file(before) && fs::file_size(Settings()) < 4096 ? ReadFile(Settings()) : "";
+    m_trace.clear();
+    m_mainShown = false;
+    MessageBoxAnswer::captions.clear();
+    MessageBoxAnswer::answered = nullptr;
+    WideString tempPath;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
+    CapturedStandardError captured(m_root / "stderr.txt");
+    const int exitCode = Run([&](TCustomForm*) { tempPath = AppConfig.ReadString(u"System", u"TempPath", u""); });
+    const std::string errors = captured.Text();
+    KillTimer(nullptr, timer);
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(m_mainShown);
+    EXPECT_TRUE(Traced("settings kept in memory"));
+    ASSERT_EQ(MessageBoxAnswer::captions.size(), 1u);
+    // The session's settings hold what the start-up set, and its folders exist.
+    EXPECT_FALSE(tempPath.empty());
+    EXPECT_TRUE(fs::is_directory(platform::Utf16ToUtf8(tempPath)));
+    const std::string line = "brantwell: the settings cannot be saved in \"" + Settings().string() + "\": " + c.reason;
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    // Nothing was written over the settings, whatever they are.
+    EXPECT_EQ(fs::status(Settings()).type(), before.type());
+    if (!contentBefore.empty()) {
+      EXPECT_EQ(ReadFile(Settings()), contentBefore);
+    } else if (fs::is_regular_file(before)) {
+      EXPECT_EQ(fs::file_size(Settings()), (size_t{64} << 20) + 1);
+    }
+  }
+  // The read-only file's values were read: its full name named the window.
+  if (::geteuid() != 0) {
+    EXPECT_EQ(m_caption, "Acme Disc Studio");
+  }
+}
+
+// A termination signal from outside ends the program wherever it is: in the message box of a
+// start-up that cannot go on (before any main window exists), and in the box that says the
+// settings will not be kept (over the main window). The program is run as the user runs it, in
+// a process of its own; the box shows right after its line on standard error.
+TEST_F(MainBlock, ATerminationSignalEndsTheProgramWhileAMessageBoxWaits) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   struct Case {
     const char* name;
     std::set<std::string> leaveOut;
     bool settingsAreAFolder;
-    const char* reason;
+    const char* line;
+    int exitCode;
   };
   const Case cases[] = {
-      {"missing player engine", {"QMPlayer.so"}, false, "QMPlayer"},
-      {"settings cannot be written", {}, true, "Unable to write to"},
+      {"start-up failure", {"QMPlayer.so"}, false, "brantwell: ", 1},
+      {"settings not kept", {}, true, "brantwell: the settings cannot be saved", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,30 +400,26 @@ TEST_F(MainBlock, AStartUpThatCannotGoOnShowsWhyAndEndsWithOne) {
       fs::remove(Settings());
       fs::create_directory(Settings());
     }
-    m_trace.clear();
-    m_mainShown = false;
-    MessageBoxAnswer::captions.clear();
-    MessageBoxAnswer::answered = nullptr;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
-    CapturedStandardError captured(m_root / "stderr.txt");
-    const int exitCode = Run();
-    const std::string errors = captured.Text();
-    KillTimer(nullptr, timer);
-
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_FALSE(m_mainShown);
-    ASSERT_EQ(MessageBoxAnswer::captions.size(), 1u);
-    EXPECT_EQ(MessageBoxAnswer::captions[0], "Zelvantic Brantwell");
-    // The reason on one line of its own.
-    const size_t start = errors.find("brantwell: ");
-    ASSERT_NE(start, std::string::npos) << errors;
-    const std::string line = errors.substr(start, errors.find('\n', start) - start);
-    EXPECT_NE(line.find(c.reason), std::string::npos) << errors;
-    // What started is stopped: the managers, the engines and the modules.
-    EXPECT_FALSE(DecoderLibrary.Started());
-    EXPECT_FALSE(TransitionManagerStarted());
-    EXPECT_FALSE(DataProcessLibrary.Loaded());
-    EXPECT_TRUE(Traced("stop imaging"));
+    const fs::path errors = m_root / "program-stderr.txt";
+    const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const pid_t child = platform::testing::StartChild({BRANTWELL_EXECUTABLE}, {}, {{file, STDERR_FILENO}});
+    ::close(file);
+    ASSERT_GT(child, 0);
+    const auto waitFor = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
+      for (const auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return done();
+    };
+    const bool boxShown = waitFor([&] { return ReadFile(errors).find(c.line) != std::string::npos; }, std::chrono::seconds(60));
+    EXPECT_TRUE(boxShown) << ReadFile(errors);
+    ::kill(child, SIGTERM);
+    const std::optional<int> status = platform::testing::WaitForChild(child, std::chrono::seconds(60));
+    if (!status) platform::testing::EndChild(child);
+    ASSERT_TRUE(status.has_value()) << "the program went on after SIGTERM";
+    EXPECT_EQ(*status, c.exitCode) << "(128 and more: ended by a signal)";
   }
 }
 

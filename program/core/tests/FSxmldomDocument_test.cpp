@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <utility>
 
 #include "XMLTestHelpers.h"
 
@@ -54,6 +60,47 @@ TEST(XMLDocument, LoadXMLFileFindsTheFileAsTheKernelDoes) {
   EXPECT_EQ(LoadXMLFile(U16(folder + "/TMainForm2.xfm")), nullptr);
   std::remove(U8(path).c_str());
   ::rmdir(folder.c_str());
+}
+
+// A skin or form file named by a user may be anything: only a regular file of an XML
+// document's size is read, and anything else raises at once instead of hanging.
+TEST(XMLDocument, OnlyARegularFileOfADocumentsSizeIsLoaded) {
+  const std::string folder = std::string(::testing::TempDir()) + "brantwell_xml_not_files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/folder.xml");
+  ASSERT_EQ(::mkfifo((folder + "/fifo.xml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder + "/zero.xml");
+  std::ofstream(folder + "/huge.xml", std::ios::binary) << "<root/>";
+  std::filesystem::resize_file(folder + "/huge.xml", kMaxXMLFileBytes + 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo.xml", "it is not a file"},
+      {"zero.xml", "it is not a file"},
+      {"folder.xml", "it is a folder"},
+      {"huge.xml", "it is larger than 64 MiB"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    auto loaded = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        NewXMLDocument()->Load(U16(path));
+        return "loaded";
+      } catch (const EFOpenError& error) {
+        return error.Message();
+      }
+    });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waited on the FIFO";
+      const int writer = ::open((folder + "/fifo.xml").c_str(), O_WRONLY | O_NONBLOCK);
+      loaded.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_EQ(loaded.get(), "Cannot open file \"" + path + "\": " + reason);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(XMLDocument, EmptyDocumentGainsAnElementWhenAsked) {

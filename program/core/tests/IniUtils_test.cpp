@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "TestFolder.h"
 #include "program/core/Config.h"
 #include "rtl/DateTime.h"
@@ -141,6 +145,30 @@ TEST_F(IniUtilsTest, WriteFailuresRaiseWithTheFileName) {
   EXPECT_EQ(m_folder.Read("settings.ini"), "[S]\nk=v\n");
 }
 
+// The failure says why in words a user can act on.
+TEST_F(IniUtilsTest, WriteFailuresSayWhy) {
+  std::filesystem::create_directories(m_folder.Path("folder.ini"));
+  ASSERT_EQ(::mkfifo(m_folder.Path("fifo.ini").c_str(), 0600), 0);
+  m_folder.Write("readonly.ini", "[S]\nk=v\n");
+  chmod(m_folder.Path("readonly.ini").c_str(), 0444);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"folder.ini", "it is a folder"},
+      {"fifo.ini", "it is not a file"},
+      {"no/such/folder/x.ini", "The system cannot find the path specified"},
+  };
+  if (geteuid() != 0) cases.push_back({"readonly.ini", "Access is denied"});
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    try {
+      IniWriteString(m_folder.WPath(name), u"S", u"k", u"w");
+      ADD_FAILURE() << "no exception";
+    } catch (const EIniWriteError& e) {
+      EXPECT_EQ(e.Message(), "Unable to write to " + m_folder.Path(name));
+      EXPECT_EQ(e.Reason(), reason);
+    }
+  }
+}
+
 TEST_F(IniUtilsTest, ConfigForwardsToItsFile) {
   TConfig config;
   config.Create(m_file, u"Default");
@@ -163,6 +191,56 @@ TEST_F(IniUtilsTest, ConfigForwardsToItsFile) {
   TConfig unnamed;
   unnamed.Flush();  // no file name: nothing happens
   EXPECT_TRUE(unnamed.FileName.empty());
+}
+
+// Settings that cannot be saved still hold for the run: a refused write raises and is kept,
+// and once the program keeps its settings in memory, writes raise nothing and read back,
+// over what the file holds, which stays as it was.
+TEST_F(IniUtilsTest, ConfigKeepsWhatItsFileRefusesInMemory) {
+  const std::string folder = m_folder.Path("folder.ini");
+  std::filesystem::create_directories(folder);
+  TConfig refused;
+  refused.Create(m_folder.WPath("folder.ini"), u"");
+  EXPECT_THROW(refused.WriteString(u"System", u"TempPath", u"/new/"), EIniWriteError);
+  EXPECT_EQ(refused.RefusalReason(), "it is a folder");
+  EXPECT_FALSE(refused.KeepsInMemory());
+  EXPECT_EQ(refused.ReadString(u"System", u"tempPATH", u""), u"/new/");
+  // Once the file takes writes again, a write replaces what memory held for its key.
+  std::filesystem::remove(folder);
+  refused.WriteString(u"System", u"Other", u"x");
+  EXPECT_EQ(refused.ReadString(u"System", u"TempPath", u""), u"/new/");
+  refused.WriteString(u"System", u"TempPath", u"/disk/");
+  std::ofstream(folder, std::ios::binary) << "[System]\nTempPath=/edited/\n";
+  EXPECT_EQ(refused.ReadString(u"System", u"TempPath", u""), u"/edited/");
+
+  m_folder.Write("settings.ini", "[System]\nName=Brantwell\nTempPath=/old/\n[HTTP]\nHome=x\n");
+  TConfig config;
+  config.Create(m_file, u"");
+  config.KeepInMemory();
+  TConfig copy = config;  // copies share what memory holds
+  copy.WriteStringA("System", "Count", "0x10");
+  copy.WriteString(u"System", u"TempPath", u"/memory/");
+  copy.WriteBool(u"New", u"On", true);
+  copy.EraseSection(u"HTTP");
+  for (TConfig* each : {&config, &copy}) {
+    EXPECT_EQ(each->ReadInteger(u"System", u"count", 0), 16);
+    EXPECT_EQ(each->ReadStringA("System", "Name", ""), "Brantwell");  // the file's
+    EXPECT_EQ(each->ReadString(u"System", u"TempPath", u""), u"/memory/");
+    EXPECT_EQ(each->ReadAnsiString("New", "On", ""), "1");
+    EXPECT_TRUE(each->ValueExists(u"new", u"ON"));
+    EXPECT_FALSE(each->ValueExists(u"HTTP", u"Home"));
+    EXPECT_EQ(each->ReadString(u"HTTP", u"Home", u"gone"), u"gone");
+  }
+  config.Close();
+  EXPECT_EQ(m_folder.Read("settings.ini"), "[System]\nName=Brantwell\nTempPath=/old/\n[HTTP]\nHome=x\n");
+  // Pointed at another file, a record reads that file only.
+  TConfig moved = copy;
+  moved.FileName = m_folder.WPath("other.ini");
+  EXPECT_FALSE(moved.KeepsInMemory());
+  EXPECT_EQ(moved.ReadString(u"System", u"TempPath", u"none"), u"none");
+  // A record made again for the file starts from the file.
+  config.Create(m_file, u"");
+  EXPECT_EQ(config.ReadString(u"System", u"TempPath", u""), u"/old/");
 }
 
 }  // namespace

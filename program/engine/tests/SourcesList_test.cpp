@@ -3,11 +3,15 @@
 
 #include "program/engine/SourcesList.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,6 +206,39 @@ TEST_F(SourcesListTest, EraseKeepsWhatElseTheFileHolds) {
   list.EraseSources();
   EXPECT_EQ(ReadAll(ListFile()), "[Mine]\r\nkey=1\r\n");
   EXPECT_EQ(list.GetCount(), 0);
+}
+
+// What stands under the list's name may be anything: a FIFO is not waited on and a file far
+// larger than a list is not read; both read as an empty list, and an erase, which keeps the
+// rest of the file, leaves them as they are.
+TEST_F(SourcesListTest, WhatIsNoListReadsAsEmptyAndIsNotErasedOver) {
+  TFileSourcesList list(Documents());
+  for (const char* kind : {"fifo", "huge"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(ListFile());
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(ListFile().c_str(), 0600), 0);
+    } else {
+      list.WriteSources({Sample("/a.mp4")});
+      fs::resize_file(ListFile(), TFileSourcesList::kMaxFileBytes + 1);
+    }
+    // On a thread of its own: a read that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    auto counted = std::async(std::launch::async, [&] { return list.GetCount(); });
+    if (counted.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read waited on the FIFO";
+      const int writer = ::open(ListFile().c_str(), O_WRONLY | O_NONBLOCK);
+      counted.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    EXPECT_EQ(counted.get(), 0);
+    EXPECT_TRUE(list.ReadSources().empty());
+    const fs::file_type type = fs::status(ListFile()).type();
+    EXPECT_THROW(list.EraseSources(), EFCreateError);
+    EXPECT_EQ(fs::status(ListFile()).type(), type);
+  }
+  EXPECT_EQ(fs::file_size(ListFile()), TFileSourcesList::kMaxFileBytes + 1);
 }
 
 }  // namespace

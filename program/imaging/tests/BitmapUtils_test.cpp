@@ -1,8 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "ImagingTestSupport.h"
 #include "platform/gdi/Objects.h"
 #include "program/imaging/BitmapUtils.h"
+#include "program/imaging/LoadBitmapFromFile.h"
 
 using namespace imaging_test;
 
@@ -58,6 +67,57 @@ TEST(BitmapUtils, LoadersPickTheBitmapKind) {
   EXPECT_EQ(plain->PixelFormat(), pf24bit);
   EXPECT_EQ(plain->Canvas()->Pixels(0, 0), clRed);
   EXPECT_THROW(LoadBitmapFile(missing.string()), EFOpenError);
+}
+
+// A skin or a timeline picture may name anything: the loaders read only regular files of a
+// picture's size, and a FIFO is not waited on.
+TEST(BitmapUtils, LoadersReadOnlyRegularFilesOfAPicturesSize) {
+  const auto folder = TempPath("not-pictures");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string fifo = (folder / "fifo.bmp").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.bmp");
+  WriteFile(folder / "huge.bmp", BmpV5WithAlpha());
+  std::filesystem::resize_file(folder / "huge.bmp", platform::kMaxPictureFileBytes + 1);
+  for (const char* name : {"fifo.bmp", "zero.bmp", "huge.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder / name).string();
+    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
+    // end, so the test fails instead of hanging.
+    auto outcome = std::async(std::launch::async, [&] {
+      std::vector<std::string> results;
+      std::unique_ptr<TGraphic> asBitmap(LoadImageAsBitmap(path));
+      results.push_back(asBitmap ? "loaded" : "nil");
+      std::unique_ptr<TGPGraphic> graphic(LoadGPGraphicFile(path));
+      results.push_back(graphic ? "loaded" : "nil");
+      for (auto load : {&LoadBitmapFile, &LoadBitmapFromFile}) {
+        try {
+          std::unique_ptr<TBitmap> bitmap(load(path));
+          results.push_back("loaded");
+        } catch (const Exception& e) {
+          results.push_back(e.Message());
+        }
+      }
+      return results;
+    });
+    if (outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "a load waited on the FIFO";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      outcome.wait();
+      if (writer >= 0) ::close(writer);
+      continue;
+    }
+    const std::vector<std::string> results = outcome.get();
+    EXPECT_EQ(results[0], "nil");
+    EXPECT_EQ(results[1], "nil");
+    const std::string raised = std::string(name) == "huge.bmp"
+                                   ? "Cannot load '" + path + "': it is larger than 256 MiB"
+                                   : "Cannot open file \"" + path + "\". The system cannot open the device or file specified";
+    EXPECT_EQ(results[2], raised);
+    EXPECT_EQ(results[3], raised);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(BitmapUtils, GrayingKeepsTheKeyAndTheAlpha) {
