@@ -468,6 +468,9 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_OPEN_PROJECT:
       WMOpenProject(message);
       return;
+    case WM_TERMINATE_REQUEST:
+      WMTerminateRequest(message);
+      return;
     case WM_USER + 1785:
     case WM_USER + 3002:
     case WM_USER + 3003:
@@ -524,6 +527,9 @@ void TMainForm::WMTimer(TMessage& message) {
       return;
     case kTimerMenuPosition:
       MenuPositionTick();
+      return;
+    case kTimerTerminate:
+      TerminateStep();
       return;
     default:
       // Ids of the skinned form's own (animations) go on; other ids are ignored.

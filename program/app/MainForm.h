@@ -75,6 +75,9 @@ constexpr UINT WM_UPDATE_NAV_BUTTONS = WM_USER + 1783;
 // WM_PLAYER_NOTIFY (WM_USER + 2001) is the player engine's, declared with the player.
 // A project file dropped on the window or a timeline, opened once the drop has returned.
 constexpr UINT WM_OPEN_PROJECT = WM_USER + 1786;
+// A termination signal (the session ends, the program is killed politely): posted by the
+// start-up's signal watcher.
+constexpr UINT WM_TERMINATE_REQUEST = WM_USER + 1787;
 
 // The main window's timers (ids on its own handle).
 enum TMainFormTimer : UINT_PTR {
@@ -83,6 +86,7 @@ enum TMainFormTimer : UINT_PTR {
   kTimerMenuPosition = 4099,     // 500 ms
   kTimerPlayerPosition = 4100,   // 500 ms
   kTimerBurnSpace = 4101,        // 1000 ms
+  kTimerTerminate = 4103,        // 100 ms while a termination signal is carried out
   kTimerSizeLock = 4865,         // 200 ms
 };
 
@@ -532,6 +536,8 @@ class TMainForm : public TSkinForm {
   bool WriteProjectFile(const WideString& FileName);
   void EndProjectWork();
   void WMOpenProject(TMessage& message);
+  void WMTerminateRequest(TMessage& message);
+  void TerminateStep();
   bool LoadProjectContent(TProjectDoc& Doc);
   void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt);
   bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
@@ -917,6 +923,9 @@ class TMainForm : public TSkinForm {
   int FCloseHolds = 0;
   bool FCloseWaiting = false;
   bool FAskingToClose = false;
+  // A termination signal is being carried out; the windows it asked to close (each once).
+  bool FTerminating = false;
+  std::vector<HWND> FTerminateClosed;
   bool FEnginesClosed = false;
   bool FFirstFrameShown = false;
   bool FHasProjectFile = false;

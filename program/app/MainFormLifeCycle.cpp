@@ -1,6 +1,7 @@
 // The main window's life cycle: creation and its engines, the deferred start-up after the
 // window shows, page switching, the application-wide keys and the close with its question.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
+#include "program/app/Process.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/controls/FSSpinEdit.h"
 #include "program/app/SharedRoutines.h"
@@ -267,13 +269,56 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
     } asked{FAskingToClose};
     if (!AskToSaveBeforeClose()) Action = caNone;
   }
-  if (Action == caNone) return;
+  if (Action == caNone) {
+    // The user chose to go on working: a termination signal's close ends here too.
+    if (FTerminating) {
+      FTerminating = false;
+      KillTimer(Handle(), kTimerTerminate);
+    }
+    return;
+  }
   FClosing = true;
   // The player comes back from full screen and stops before the engines go.
   if (FFullScreen) SetFullScreen(false);
   if (btnStop->OnClick) btnStop->OnClick(btnStop);
   StopMenuPreview();
   CloseEngines();
+}
+
+// A termination signal asks for the close that the close button asks for, but it does not wait
+// for the user: a window that waits for an answer (a dialog, a message box, the clip editor) is
+// closed as its close button would close it, each one once, and the close is carried out when
+// the last has gone. Work that ends by itself (an import under its overlay, the start-up) is
+// waited for, and the close's own question to save is left to the user: answering Cancel
+// keeps the program running.
+void TMainForm::WMTerminateRequest(TMessage& message) {
+  message.Result = 0;
+  if (FClosing || FTerminating) return;
+  FTerminating = true;
+  FTerminateClosed.clear();
+  SetTimer(Handle(), kTimerTerminate, 100, nullptr);
+  TerminateStep();
+}
+
+void TMainForm::TerminateStep() {
+  if (FClosing || !FTerminating) {
+    KillTimer(Handle(), kTimerTerminate);
+    return;
+  }
+  if (FAskingToClose) return;
+  const HWND active = GetActiveWindow();
+  if (active && active != Handle() && IsWindowVisible(active) && IsWindowEnabled(active) &&
+      !dynamic_cast<TProcessForm*>(TWinControl::FindControl(active))) {
+    if (std::find(FTerminateClosed.begin(), FTerminateClosed.end(), active) == FTerminateClosed.end()) {
+      FTerminateClosed.push_back(active);
+      PostMessageW(active, WM_CLOSE, 0, 0);
+    }
+    return;
+  }
+  if (FCloseWaiting)
+    CarryOutWaitingClose();
+  else
+    PostMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 bool TMainForm::ProjectChangedSinceSave() {

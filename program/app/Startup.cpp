@@ -60,8 +60,9 @@ WideString g_productFullName;
 
 // ---- signals ------------------------------------------------------------------------------
 //
-// The handler only writes a byte into a pipe; a watcher thread reads it and posts the close
-// command to the main window (PostMessage is safe from any thread, not from a handler). A
+// The handler only writes a byte into a pipe; a watcher thread reads it and posts the main
+// window its termination request (PostMessage is safe from any thread, not from a handler),
+// which closes it as its close button does without waiting on windows that wait for the user. A
 // signal before the main window exists ends the start-up: the GUI thread gets WM_QUIT, which
 // also ends a message box it shows, and the start-up goes to its shut-down; the signal is
 // kept too and closes the main window should one be made all the same.
@@ -123,7 +124,7 @@ class TSignalWatcher {
   }
 
  private:
-  static void PostClose(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+  static void PostClose(HWND window) { PostMessageW(window, WM_TERMINATE_REQUEST, 0, 0); }
   void Watch() {
     char byte = 0;
     while (::read(g_signalPipe[0], &byte, 1) == 1 && byte != kQuitByte) {

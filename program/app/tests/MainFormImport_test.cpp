@@ -405,6 +405,20 @@ TEST_F(SourceImport, ACloseDuringAnImportOrADialogIsCarriedOutWhenItEnds) {
                  }});
          form->miAboutClick(form->miAbout);
        }},
+      // A termination signal does not wait for the user: the window waiting for an answer is
+      // closed for them, and then the program.
+      {"a termination signal during the open dialog",
+       [this](TMainForm* form) {
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+         Script({[form] { PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0); }});
+         form->acLoadFilesExecute(form->btnLoadFile);
+       }},
+      {"a termination signal during a message box",
+       [this](TMainForm* form) {
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+         Script({[form] { PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0); }});
+         MessageBoxW(form->Handle(), u"Waiting", u"Test", MB_OKCANCEL);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.during);
