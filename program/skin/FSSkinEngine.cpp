@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "rtl/Format.h"
 #include "rtl/Numbers.h"
@@ -141,7 +142,13 @@ void TFSSkinEngine::SetSkinPath(const AnsiString& path) {
 }
 
 void TFSSkinEngine::NotifyListeners(TObject* sender, bool flag) {
-  for (int i = 0; i < Listeners.Count(); ++i) Listeners.Items(i)(sender, flag);
+  // A listener may free forms while it is told (its own, or others): the list is walked as it
+  // stood when the change began, and a listener that left it meanwhile is not called.
+  std::vector<TSkinChangeListeners::TMethodItem> snapshot;
+  snapshot.reserve(static_cast<size_t>(Listeners.Count()));
+  for (int i = 0; i < Listeners.Count(); ++i) snapshot.push_back(Listeners.Items(i));
+  for (const TSkinChangeListeners::TMethodItem& listener : snapshot)
+    if (Listeners.IndexOf(listener) >= 0) listener(sender, flag);
 }
 
 TGraphic* TFSSkinEngine::AddSharedImage(const AnsiString& name, std::unique_ptr<TGraphic> graphic) {

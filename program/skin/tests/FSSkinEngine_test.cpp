@@ -108,6 +108,34 @@ TEST_F(SkinEngineTest, AReloadNotifiesTwiceWithTheOldSkinStillAlive) {
   EXPECT_EQ(SkinEngine->SharedImages.Count(), 0);
 }
 
+// Forms that free themselves, or another form, while a skin change is told: every listener
+// still in the list hears it once, and one freed meanwhile is not called.
+struct FreedListener : TObject {
+  void Changed(TObject*, bool flag) {
+    heard.push_back(flag);
+    if (flag && freesItself) SkinEngine->RemoveChangeListener(this, &FreedListener::Changed);
+    if (flag && frees) SkinEngine->RemoveChangeListener(frees, &FreedListener::Changed);
+  }
+  std::vector<bool> heard;
+  bool freesItself = false;
+  FreedListener* frees = nullptr;
+};
+
+TEST_F(SkinEngineTest, AListenerFreedDuringAChangeNeitherSkipsNorIsCalled) {
+  FreedListener first, second, third, fourth;
+  first.freesItself = true;
+  second.frees = &third;
+  for (FreedListener* listener : {&first, &second, &third, &fourth})
+    SkinEngine->AddChangeListener(listener, &FreedListener::Changed);
+  SkinEngine->Reload();
+  EXPECT_EQ(first.heard, (std::vector<bool>{false, true}));
+  EXPECT_EQ(second.heard, (std::vector<bool>{false, true})) << "the listener after one that left is not skipped";
+  EXPECT_EQ(third.heard, (std::vector<bool>{false})) << "a listener freed during the change is not called";
+  EXPECT_EQ(fourth.heard, (std::vector<bool>{false, true}));
+  SkinEngine->RemoveChangeListener(&second, &FreedListener::Changed);
+  SkinEngine->RemoveChangeListener(&fourth, &FreedListener::Changed);
+}
+
 TEST_F(SkinEngineTest, ReloadCallbackRunsBeforeTheListenersAndFilesInUseReload) {
   WriteSkin("Controls.xml", R"(<Skin><Item name="Button"><Part/></Item></Skin>)");
   WriteSkin("Pictures.xml", R"(<Skin><Item name="Info"><Part/></Item></Skin>)");
