@@ -138,6 +138,8 @@ void TSkinForm::DescribeClass(TClassBuilder<TSkinForm>& c) {
   c.Property("ExtendFrame", &TSkinForm::ExtendFrame, &TSkinForm::SetExtendFrame);
 }
 
+bool TSkinForm::IsFormSizeStored() const { return FKeepingSize == kstWindow || inherited::IsFormSizeStored(); }
+
 void TSkinForm::InitDesign() {
   if (ClassType() == TSkinForm::StaticClass() || IsDesigning()) return;
   GlobalNameSpace().BeginWrite();
