@@ -115,22 +115,24 @@ void TSkinAnimator::SetActive(bool value) {
 
 void TSkinAnimator::Register() {
   if (!Running || Registered) return;
+  InstallAppHook();
   TSkinAnimatorThread* ended = nullptr;
   {
+    // One locked section: the thread decides to end under this lock, so a thread seen
+    // running here takes the animator before it can decide, and one that has decided is
+    // replaced.
     std::lock_guard lock(g_threadLock);
     if (g_thread && g_thread->Ending()) {
       ended = g_thread;
       g_thread = nullptr;
     }
+    if (!g_thread) g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
+    ThreadList = &g_thread->List;
+    g_thread->AddAnimator(this);
+    Registered = true;
   }
   // The ended thread no longer takes the lock; waiting for it here is short.
   delete ended;
-  InstallAppHook();
-  std::lock_guard lock(g_threadLock);
-  if (!g_thread) g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
-  ThreadList = &g_thread->List;
-  g_thread->AddAnimator(this);
-  Registered = true;
 }
 
 void TSkinAnimator::Unregister() {

@@ -148,6 +148,59 @@ TEST_F(SkinAnimators, TheThreadEndsWhenIdleAndANewAnimationStartsAnother) {
   StartSkinModule();
 }
 
+// A Register while the thread decides to end (its idle wait is over and it finds no
+// animator) either joins the thread before the decision or starts another: an animation
+// never joins a thread that has ended. The thread's idle wait returns when the test says, and
+// the Register follows after a delay swept across the thread's way to its decision.
+TEST_F(SkinAnimators, ARegisterAsTheIdleThreadEndsNeverJoinsAnEndedThread) {
+  std::atomic<bool> idle{false}, release{false};
+  std::atomic<int> passes{0};
+  SetSkinAnimatorTiming({nullptr, [&](HANDLE event, DWORD milliseconds) {
+                           if (milliseconds < 8000) {
+                             ++passes;  // tick passes run back to back
+                             return;
+                           }
+                           idle = true;
+                           while (!release && WaitForSingleObject(event, 0) != WAIT_OBJECT_0) std::this_thread::yield();
+                           release = false;
+                         }});
+  struct Restore {
+    std::atomic<bool>& release;
+    ~Restore() {
+      release = true;
+      StopSkinModule();
+      SetSkinAnimatorTiming({});
+      StartSkinModule();
+    }
+  } restore{release};
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done())
+      if (std::chrono::steady_clock::now() > limit) return false;
+      else std::this_thread::yield();
+    return true;
+  };
+
+  TSkinFrameAnimator animator(nullptr, nullptr, true);
+  animator.SetSkinState(StripState(3, 100));
+  ASSERT_TRUE(animator.Registered);
+  int frozen = 0;
+  for (int delay = 0; delay < 3000 && frozen == 0; delay += 3) {
+    animator.SetActive(false);
+    ASSERT_TRUE(waitFor([&] { return idle.exchange(false); })) << "the thread reaches its idle wait";
+    release = true;
+    for (volatile int spin = 0; spin < delay; spin = spin + 1) {
+    }
+    const int before = passes;
+    animator.SetActive(true);
+    ASSERT_TRUE(animator.Registered);
+    // Either a thread ticks the animator, or the one it joined has ended.
+    ASSERT_TRUE(waitFor([&] { return passes > before || !SkinAnimatorThreadRunning(); }));
+    if (!SkinAnimatorThreadRunning()) ++frozen;
+  }
+  EXPECT_EQ(frozen, 0) << "an animator joined a thread that had ended";
+}
+
 struct FailingAnimator : TSkinFrameAnimator {
   FailingAnimator() : TSkinFrameAnimator(nullptr, nullptr, true) {}
   ~FailingAnimator() override { SetActive(false); }
