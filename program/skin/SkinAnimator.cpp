@@ -60,6 +60,36 @@ void InstallAppHook() {
   g_hookInstalled = true;
 }
 
+// Takes the module's thread away and waits for its end.
+void StopThread() {
+  TSkinAnimatorThread* thread;
+  {
+    std::lock_guard lock(g_threadLock);
+    thread = g_thread;
+    g_thread = nullptr;
+  }
+  try {
+    delete thread;
+  } catch (...) {
+    // Shutting down: nothing left to report to.
+  }
+}
+
+// A process may end (exit, or the end of main) without stopping the skin module. The thread
+// must not run on into what is being destroyed then: the timing hooks and the locks here, the
+// GUI thread's message queue it posts to. The GUI thread's objects of thread storage go
+// before every static object, and this one, made when the first thread is, goes before the
+// queue made earlier: its end stops and joins the thread. The application-window hook stays:
+// the application may be gone, and nothing dispatches its messages any more.
+struct ThreadStopAtExit {
+  ~ThreadStopAtExit() { StopThread(); }
+};
+
+void StopThreadAtExit() {
+  thread_local ThreadStopAtExit stop;
+  (void)stop;
+}
+
 }  // namespace
 
 void SetSkinAnimatorTiming(TSkinAnimatorTiming timing) {
@@ -82,17 +112,7 @@ bool SkinAnimatorThreadRunning() {
 }
 
 void FreeSkinAnimatorThread() {
-  TSkinAnimatorThread* thread;
-  {
-    std::lock_guard lock(g_threadLock);
-    thread = g_thread;
-    g_thread = nullptr;
-  }
-  try {
-    delete thread;
-  } catch (...) {
-    // Shutting down: nothing left to report to.
-  }
+  StopThread();
   if (g_hookInstalled) {
     Application->UnhookMainWindow(&g_appHook);
     g_hookInstalled = false;
@@ -126,7 +146,10 @@ void TSkinAnimator::Register() {
       ended = g_thread;
       g_thread = nullptr;
     }
-    if (!g_thread) g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
+    if (!g_thread) {
+      StopThreadAtExit();
+      g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
+    }
     ThreadList = &g_thread->List;
     g_thread->AddAnimator(this);
     Registered = true;

@@ -12,7 +12,9 @@
 // both touch are atomics; the thread's list is guarded by its multi-read exclusive-write
 // lock (an animator being removed waits for a running tick pass). The module's thread
 // variable is guarded by one mutex; only the GUI thread creates or frees threads, so a
-// thread that ended by itself is freed by the next Register or at module stop.
+// thread that ended by itself is freed by the next Register or at module stop. A process that
+// ends without stopping the module stops and joins the thread when the GUI thread's objects of
+// thread storage go, before any static object is destroyed.
 
 #include <atomic>
 #include <functional>

@@ -5,9 +5,14 @@
 #include <mutex>
 #include <thread>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include "SkinTestSupport.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/Synch.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Watchdog.h"
 #include "program/skin/SkinAnimator.h"
 #include "vcl/Control.h"
@@ -302,6 +307,43 @@ TEST_F(SkinAnimators, AControlBeingDesignedNeverFadesOrRegisters) {
   EXPECT_TRUE(fade.BeginPaintDC(surface.canvas()->Handle(), TRect(0, 0, 4, 4), capture));
   EXPECT_EQ(capture, nullptr) << "the control paints straight on the screen";
   fade.EndPaint(true);
+}
+
+// A process that ends (exit, or the end of main) while an animation runs, without stopping
+// the skin module: the animator thread has ended before the first static object is destroyed,
+// so it never runs into what is being destroyed. The child half says so from that object.
+TEST(SkinAnimatorAtExit, NoThreadRunsOnceStaticObjectsAreDestroyed) {
+  if (getenv("BRANTWELL_ANIMATOR_EXIT_CHILD")) GTEST_SKIP() << "runs the child half only";
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  std::string output;
+  const int status = platform::testing::RunChild({self, "--gtest_filter=SkinAnimatorAtExitChild.*"},
+                                                 {"BRANTWELL_ANIMATOR_EXIT_CHILD=1"}, &output);
+  EXPECT_NE(output.find("animating"), std::string::npos) << output;
+  EXPECT_EQ(output.find("still runs"), std::string::npos) << output;
+  EXPECT_EQ(status, 0) << output;
+}
+
+TEST(SkinAnimatorAtExitChild, EndsWhileAnimating) {
+  if (!getenv("BRANTWELL_ANIMATOR_EXIT_CHILD")) GTEST_SKIP() << "the child half of SkinAnimatorAtExit";
+  StartSkinModule();
+  TSkinItemState strip(nullptr, nullptr);
+  strip.Animation.FrameCount = 3;
+  auto* animator = new TSkinFrameAnimator(nullptr, nullptr, true);  // left for the exit
+  animator->SetSkinState(&strip);
+  ASSERT_TRUE(SkinAnimatorThreadRunning());
+  // Made last, so the first static object to go.
+  static struct Watch {
+    ~Watch() {
+      if (SkinAnimatorThreadRunning()) std::fputs("the animator thread still runs at exit\n", stdout);
+      std::fflush(stdout);
+    }
+  } watch;
+  std::fputs("animating\n", stdout);
+  std::fflush(stdout);
+  std::exit(0);
 }
 
 }  // namespace
