@@ -126,6 +126,7 @@ bool TFSSkinEngine::ReloadSkins(intptr_t a, intptr_t b, const TReloadCallback& c
   Files.MoveTo(oldFiles);
   SharedImages.MoveTo(oldImages);
   Items.Clear();
+  m_failedImages.clear();
   LastName.clear();
   LastItem = nullptr;
   if (reload) LoadFilesInUse();
@@ -153,6 +154,15 @@ void TFSSkinEngine::NotifyListeners(TObject* sender, bool flag) {
 
 TGraphic* TFSSkinEngine::AddSharedImage(const AnsiString& name, std::unique_ptr<TGraphic> graphic) {
   return SharedImages.Add(name, std::move(graphic), this);
+}
+
+bool TFSSkinEngine::ImageFailed(const AnsiString& name) const { return m_failedImages.count(UpperCase(name)) > 0; }
+
+void TFSSkinEngine::NoteFailedImage(const AnsiString& name, const AnsiString& reason) {
+  if (!m_failedImages.insert(UpperCase(name)).second) return;
+  SkinDiagnostic(reason.empty() ? Format("Skin image \"%s\" not loaded", {name})
+                                : Format("Skin image \"%s\" not loaded: %s", {name, reason}),
+                 false);
 }
 
 void TFSSkinEngine::ItemListNotify(TSkinItem* item, int action) {

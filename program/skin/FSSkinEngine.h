@@ -57,6 +57,10 @@ class TFSSkinEngine : public TComponent {
   }
   void NotifyListeners(TObject* sender, bool flag);
   TGraphic* AddSharedImage(const AnsiString& name, std::unique_ptr<TGraphic> graphic);
+  // Image files that could not be loaded since the skin was last loaded: each is tried once
+  // and reported once (why, when the loader said), not again at every paint.
+  bool ImageFailed(const AnsiString& name) const;
+  void NoteFailedImage(const AnsiString& name, const AnsiString& reason);
   void ItemListNotify(TSkinItem* item, int action);
 
   static bool ParseSkinName(std::string_view text, AnsiString& name, int& id);
@@ -86,6 +90,7 @@ class TFSSkinEngine : public TComponent {
   void ReportMiss(std::string_view name, int id);
   TLookupMissHook m_lookupMiss;
   std::set<AnsiString> m_loggedMisses;
+  std::set<AnsiString> m_failedImages;  // upper case
 };
 
 // The engine of the running program (nil before the skin module starts and after it stops).
