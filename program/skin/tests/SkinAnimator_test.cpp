@@ -194,8 +194,7 @@ TEST_F(SkinAnimators, ARegisterAsTheIdleThreadEndsNeverJoinsAnEndedThread) {
     animator.SetActive(false);
     ASSERT_TRUE(waitFor([&] { return idle.exchange(false); })) << "the thread reaches its idle wait";
     release = true;
-    for (volatile int spin = 0; spin < delay; spin = spin + 1) {
-    }
+    for (int spin = 0; spin < delay; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
     const int before = passes;
     animator.SetActive(true);
     ASSERT_TRUE(animator.Registered);
