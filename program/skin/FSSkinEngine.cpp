@@ -70,11 +70,11 @@ TSkinItem* TFSSkinEngine::FindSkinItem(std::string_view name) {
   return LastItem;
 }
 
-TSkinItem* TFSSkinEngine::GetSkinItem(std::string_view name) {
+TSkinItem* TFSSkinEngine::GetSkinItem(std::string_view name, bool probe) {
   if (name.empty()) return nullptr;
   TSkinItem* item = FindSkinItem(name);
   if (!item && LoadSkinFile(AnsiString(name))) item = FindSkinItem(name);
-  if (!item) ReportMiss(name, -1);
+  if (!item && !probe) ReportMiss(name, -1);
   return item;
 }
 

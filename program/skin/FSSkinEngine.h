@@ -37,8 +37,9 @@ class TFSSkinEngine : public TComponent {
 
   // A loaded item or nil; loads nothing. '' looks up "Default".
   TSkinItem* FindSkinItem(std::string_view name);
-  // nil for ''; else a loaded item, or the item from the skin file of that name.
-  TSkinItem* GetSkinItem(std::string_view name);
+  // nil for ''; else a loaded item, or the item from the skin file of that name. A probe (an
+  // item that may be absent, as one named after a form) is no miss for the lookup-miss hook.
+  TSkinItem* GetSkinItem(std::string_view name, bool probe = false);
   TSkinItemPart* GetSkinPart(std::string_view name, int id);
   // True when the file was read (or is loaded already); a file that brought no new item
   // is not kept. Errors are caught and logged: the file is discarded and the result false.

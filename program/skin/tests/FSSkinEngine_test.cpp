@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinTestSupport.h"
+#include "program/skin/SkinForm.h"
 #include "vcl/WinControl.h"
 
 using namespace skin_test;
@@ -186,7 +187,21 @@ TEST_F(SkinEngineTest, TheMissHookHearsOfEveryFailedLookup) {
   SkinEngine->GetSkinPart("Button", 4);
   SkinEngine->GetSkinItem("Ghost");
   SkinEngine->GetSkinPart("Ghost", 2);
-  EXPECT_EQ(misses, (std::vector<std::string>{"Button/4", "Ghost/-1", "Ghost/-1"}));
+  EXPECT_EQ(SkinEngine->GetSkinItem("Phantom", true), nullptr);
+  EXPECT_EQ(misses, (std::vector<std::string>{"Button/4", "Ghost/-1", "Ghost/-1"})) << "a probe is no miss";
+
+  // A form looks for an item named after itself before its own skin name: a probe.
+  misses.clear();
+  WriteSkin("SkinForm.xml", R"(<Skin><Item name="SkinForm"><Part><State/></Part></Item></Skin>)");
+  std::unique_ptr<TSkinForm> form(TCustomForm::CreateNew<TSkinForm>(nullptr));
+  static_cast<TComponent*>(form.get())->SetName("SettingsWindow");
+  form->SetSkinName("Unknown");
+  EXPECT_EQ(misses, (std::vector<std::string>{"Unknown/-1"}));
+  form->SetSkinName("SkinForm");
+  misses.clear();
+  form->Perform(CM_SKINCHANGED, 0, 0);
+  EXPECT_EQ(form->SkinItem(), SkinEngine->FindSkinItem("SkinForm"));
+  EXPECT_TRUE(misses.empty()) << misses.front();
 }
 
 TEST_F(SkinEngineTest, WithDebugOutputEachMissedNameIsLoggedOnce) {
