@@ -1,6 +1,8 @@
 #include "program/skin/SkinAnimator.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/KernelObject.h"
@@ -507,6 +509,12 @@ TSkinAnimatorThread::~TSkinAnimatorThread() {
 void TSkinAnimatorThread::TerminatedSet() {
   SetEvent(m_stopEvent);
   SetEvent(WakeEvent);
+}
+
+void TSkinAnimatorThread::WaitForThreadEnd() {
+  // Terminate woke both waits: the end is a tick pass away at most.
+  while (!Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  inherited::WaitForThreadEnd();
 }
 
 void TSkinAnimatorThread::AddAnimator(TSkinAnimator* animator) {

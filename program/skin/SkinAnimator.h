@@ -202,6 +202,9 @@ class TSkinAnimatorThread : public TFSThread {
  protected:
   void Execute() override;
   void TerminatedSet() override;
+  // The thread hands no call to the GUI thread, so waiting for its end runs none of the calls
+  // other threads handed over: at the process's end nothing may run them.
+  void WaitForThreadEnd() override;
 
  private:
   // Under the module lock: the animators leave the list and may register again.

@@ -15,6 +15,7 @@
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Watchdog.h"
 #include "program/skin/SkinAnimator.h"
+#include "vcl/Thread.h"
 #include "vcl/Control.h"
 
 using namespace skin_test;
@@ -310,7 +311,8 @@ TEST_F(SkinAnimators, AControlBeingDesignedNeverFadesOrRegisters) {
 
 // A process that ends (exit, or the end of main) while an animation runs, without stopping
 // the skin module: the animator thread has ended before the first static object is destroyed,
-// so it never runs into what is being destroyed. The child half says so from that object.
+// so it never runs into what is being destroyed, and stopping it ran no call another thread
+// handed to the GUI thread. The child half says so from that object.
 TEST(SkinAnimatorAtExit, NoThreadRunsOnceStaticObjectsAreDestroyed) {
   if (getenv("BRANTWELL_ANIMATOR_EXIT_CHILD")) GTEST_SKIP() << "runs the child half only";
   char self[4096];
@@ -322,6 +324,7 @@ TEST(SkinAnimatorAtExit, NoThreadRunsOnceStaticObjectsAreDestroyed) {
                                                  {"BRANTWELL_ANIMATOR_EXIT_CHILD=1"}, &output);
   EXPECT_NE(output.find("animating"), std::string::npos) << output;
   EXPECT_EQ(output.find("still runs"), std::string::npos) << output;
+  EXPECT_EQ(output.find("handed-over call ran"), std::string::npos) << output;
   EXPECT_EQ(status, 0) << output;
 }
 
@@ -333,6 +336,8 @@ TEST(SkinAnimatorAtExitChild, EndsWhileAnimating) {
   auto* animator = new TSkinFrameAnimator(nullptr, nullptr, true);  // left for the exit
   animator->SetSkinState(&strip);
   ASSERT_TRUE(SkinAnimatorThreadRunning());
+  // A call handed to the GUI thread that nothing runs before the end.
+  std::thread([] { TThread::Queue(nullptr, [] { std::fputs("the handed-over call ran at exit\n", stdout); }); }).join();
   // Made last, so the first static object to go.
   static struct Watch {
     ~Watch() {
