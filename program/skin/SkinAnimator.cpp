@@ -27,8 +27,9 @@ TSkinAnimatorTiming g_timing;
 // The module's thread. Guarded by g_threadLock; created and freed only on the GUI thread.
 std::mutex g_threadLock;
 TSkinAnimatorThread* g_thread = nullptr;
-// The application-window hook, installed once at the first Register (GUI thread).
-bool g_hookInstalled = false;
+// The application-window hook, installed at the first Register on the application of the
+// time and again on a new one (GUI thread); the window of the application that has it.
+HWND g_hookedWindow = nullptr;
 TWindowHook g_appHook;
 
 void WaitOn(HANDLE event, DWORD milliseconds) {
@@ -55,11 +56,14 @@ bool AppHook(TMessage& message) {
   return false;
 }
 
-void InstallAppHook() {
-  if (g_hookInstalled) return;
+// Hooks the application's window unless it has the hook already; its window.
+HWND InstallAppHook() {
+  const HWND window = Application->Handle();
+  if (window == g_hookedWindow) return window;
   g_appHook = &AppHook;
   Application->HookMainWindow(&g_appHook);
-  g_hookInstalled = true;
+  g_hookedWindow = window;
+  return window;
 }
 
 // Takes the module's thread away and waits for its end.
@@ -115,10 +119,10 @@ bool SkinAnimatorThreadRunning() {
 
 void FreeSkinAnimatorThread() {
   StopThread();
-  if (g_hookInstalled) {
-    Application->UnhookMainWindow(&g_appHook);
-    g_hookInstalled = false;
-  }
+  // The hook goes with its application; an application that is gone took it along (asking
+  // for the application now would make a new one).
+  if (g_hookedWindow && IsWindow(g_hookedWindow)) Application->UnhookMainWindow(&g_appHook);
+  g_hookedWindow = nullptr;
 }
 
 // ---- TSkinAnimator --------------------------------------------------------------------------
@@ -137,7 +141,7 @@ void TSkinAnimator::SetActive(bool value) {
 
 void TSkinAnimator::Register() {
   if (!Running || Registered) return;
-  InstallAppHook();
+  const HWND appWindow = InstallAppHook();
   TSkinAnimatorThread* ended = nullptr;
   {
     // One locked section: the thread decides to end under this lock, so a thread seen
@@ -150,8 +154,9 @@ void TSkinAnimator::Register() {
     }
     if (!g_thread) {
       StopThreadAtExit();
-      g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
+      g_thread = TThread::Create<TSkinAnimatorThread>(appWindow);
     }
+    g_thread->AppWindow = appWindow;
     ThreadList = &g_thread->List;
     g_thread->AddAnimator(this);
     Registered = true;

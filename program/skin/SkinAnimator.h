@@ -196,7 +196,9 @@ class TSkinAnimatorThread : public TFSThread {
   bool Ending() const { return m_ending; }
 
   TSkinAniImageList List;
-  HWND AppWindow;
+  // The application window the updates go to; a new application (after the class library's
+  // DoneApplication) takes over at the next Register.
+  std::atomic<HWND> AppWindow;
   HANDLE WakeEvent;
 
  protected:

@@ -206,6 +206,25 @@ TEST_F(SkinAnimators, ARegisterAsTheIdleThreadEndsNeverJoinsAnEndedThread) {
   EXPECT_EQ(frozen, 0) << "an animator joined a thread that had ended";
 }
 
+// A new application (the class library's DoneApplication, then the next use) gets the
+// animations' updates: the hook and the thread move over to its window at the next Register.
+TEST_F(SkinAnimators, AnimationsFollowANewApplication) {
+  int updates = 0;
+  TSkinFrameAnimator animator(nullptr, [&](TObject*) { ++updates; }, true);
+  animator.SetSkinState(StripState(3, 100));
+  ASSERT_TRUE(clock.Parked());
+  clock.Advance(100);
+  ASSERT_TRUE(PumpUntil([&] { return updates > 0; }));
+
+  animator.SetActive(false);
+  DoneApplication();
+  updates = 0;
+  animator.SetActive(true);
+  ASSERT_TRUE(clock.Parked());
+  clock.Advance(100);
+  EXPECT_TRUE(PumpUntil([&] { return updates > 0; })) << "the new application's window hears of the change";
+}
+
 struct FailingAnimator : TSkinFrameAnimator {
   FailingAnimator() : TSkinFrameAnimator(nullptr, nullptr, true) {}
   ~FailingAnimator() override { SetActive(false); }
