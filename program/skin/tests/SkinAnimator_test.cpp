@@ -352,8 +352,9 @@ TEST(SkinAnimatorAtExitChild, EndsWhileAnimating) {
   StartSkinModule();
   TSkinItemState strip(nullptr, nullptr);
   strip.Animation.FrameCount = 3;
-  auto* animator = new TSkinFrameAnimator(nullptr, nullptr, true);  // left for the exit
-  animator->SetSkinState(&strip);
+  // Still animating when the process ends; a static object, freed after that end's first steps.
+  static TSkinFrameAnimator animator(nullptr, nullptr, true);
+  animator.SetSkinState(&strip);
   ASSERT_TRUE(SkinAnimatorThreadRunning());
   // A call handed to the GUI thread that nothing runs before the end.
   std::thread([] { TThread::Queue(nullptr, [] { std::fputs("the handed-over call ran at exit\n", stdout); }); }).join();
