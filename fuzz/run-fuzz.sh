@@ -21,14 +21,36 @@ if [ ! -f "$here/$target.cpp" ] || ! grep -q "brantwell_fuzz_target($target " "$
 fi
 
 # Longest input per target: enough for the seeds and the structures they hold, small enough to
-# keep runs fast.
+# keep runs fast. A target that links much more than it tests also names the sources it tests
+# (folders end in "/"): only they carry coverage, so that libFuzzer weighs what an input reaches
+# there and each run costs what that code does (the modules beneath have targets of their own).
+# Such a target builds in a folder of its own; the sanitizers still cover everything.
+coverage=""
 case "$target" in
   image_fuzz | project_fuzz | menu_xml_fuzz) max_len=16384 ;;
   ini_fuzz | language_fuzz | menu_template_fuzz) max_len=4096 ;;
+  skin_fuzz)
+    max_len=8192
+    coverage="program/skin/ program/imaging/NineGrid.cpp program/imaging/Regions.cpp platform/gdi/Draw.cpp fuzz/skin_fuzz.cpp"
+    ;;
   *) max_len=8192 ;;
 esac
 
 flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ -n "$coverage" ]; then
+  build="$out/build-$target"
+  mkdir -p "$build"
+  allowlist="$build/coverage-allowlist.txt"
+  # clang reads a source pattern only together with a function pattern.
+  { for path in $coverage; do
+      case "$path" in */) echo "src:*/$path*" ;; *) echo "src:*/$path" ;; esac
+    done
+    echo "fun:*"; } > "$allowlist"
+  # The build does not track the list: its digest in the flags recompiles everything when it
+  # changes.
+  digest=$(sha1sum "$allowlist" | cut -c1-12)
+  flags="$flags -fsanitize-coverage-allowlist=$allowlist -DBRANTWELL_FUZZ_COVERAGE=$digest"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_PROJECT_INCLUDE="$here/FuzzTargets.cmake" >/dev/null

@@ -50,42 +50,61 @@ TFSSkinEngine* Engine() {
   return engine;
 }
 
-// Draws a state at a few fixed sizes (never at its own size: a fuzzed rectangle may be
-// enormous), as every way a control asks for it.
-void DrawState(TSkinItemState* state, TCanvas* canvas) {
-  if (!state) return;
-  state->IsEmpty();
-  const TRect clip(2, 1, 30, 20);
-  for (const TRect& rect : {TRect(0, 0, 37, 23), TRect(3, 2, 6, 4), TRect(5, 5, 5, 9)}) {
-    state->Draw(canvas, rect);
-    state->Draw(canvas, rect, 1, 3, &clip);
-    state->Draw(canvas, rect, 0, 0, nullptr, true, true);
-  }
-  if (HRGN region = state->CreateRegion(31, 17)) DeleteObject(region);
-}
+// Each drawn state takes the next of ten ways to be drawn: three sizes, each plain, clipped at
+// a frame and piece, and centred; and its own size, which a shape state may give as anything
+// up to the skin's limit (the drawing must cost what the small target shows of it). An input
+// draws at most kMaxDraws states, the first in the way its length picks: what a state can do is
+// reached across the corpus, and an input of a thousand states costs no more than one of a few.
+constexpr int kMaxDraws = 8;
 
-void UseItem(TSkinItem* item, TCanvas* canvas) {
-  for (int p = 0; p < item->GetPartCount(); ++p) {
-    TSkinItemPart* part = item->GetPart(p);
-    part->GetSize();
-    part->GetColor();
-    for (int i = 0; i < part->GetStateCount(); ++i) DrawState(part->GetState(i), canvas);
-    // Every choice of state; only a grayed copy is a state not drawn above.
-    for (int flags = 0; flags < 16; ++flags) {
-      TSkinItemState* chosen = part->GetStateEx(flags & 1, flags & 2, flags & 4, flags & 8);
-      if (chosen && chosen == part->DisabledState.get()) DrawState(chosen, canvas);
+struct Drawing {
+  TCanvas* canvas;
+  int firstWay;
+  int draws = 0;
+  int progressText = 0;
+
+  void State(TSkinItemState* state) {
+    if (!state || draws >= kMaxDraws) return;
+    const int way = firstWay + draws++;
+    state->IsEmpty();
+    static const TRect kRects[3] = {TRect(0, 0, 37, 23), TRect(3, 2, 6, 4), TRect(5, 5, 5, 9)};
+    static const TRect kClip(2, 1, 30, 20);
+    const TRect& rect = kRects[way % 3];
+    switch (way % 10 == 9 ? 3 : way / 3 % 3) {
+      case 0: state->Draw(canvas, rect); break;
+      case 1: state->Draw(canvas, rect, 1, 3, &kClip); break;
+      case 2: state->Draw(canvas, rect, 0, 0, nullptr, true, true); break;
+      default: state->DrawAt(canvas, -2, -1); break;
     }
-    DrawSkinProgress(canvas, TRect(0, 0, 40, 12), part, 3, 0, 9, true);
+    if (way % 2 == 0)
+      if (HRGN region = state->CreateRegion(31, 17)) DeleteObject(region);
   }
-  for (int id : {0, 1, 7, -1}) item->GetPartStateEx(id, true, true, false, true);
-  if (item->Slices)
-    for (int i = 0; i < item->Slices->Count(); ++i) {
-      TSkinItemSlice* slice = item->Slices->Items(i);
-      slice->Draw(canvas, TRect(1, 1, 33, 21));
-      TBitmap copy;
-      copy.Assign(slice);
+
+  void Item(TSkinItem* item) {
+    for (int p = 0; p < item->GetPartCount(); ++p) {
+      TSkinItemPart* part = item->GetPart(p);
+      part->GetSize();
+      part->GetColor();
+      for (int i = 0; i < part->GetStateCount(); ++i) State(part->GetState(i));
+      // Every choice of state; only a grayed copy is a state not drawn above.
+      for (int flags = 0; flags < 16; ++flags) {
+        TSkinItemState* chosen = part->GetStateEx(flags & 1, flags & 2, flags & 4, flags & 8);
+        if (chosen && chosen == part->DisabledState.get()) State(chosen);
+      }
+      // A progress bar of the first part of each item, the percentage only over the first
+      // (text is slow, and always the same).
+      if (p == 0 && draws < kMaxDraws) DrawSkinProgress(canvas, TRect(0, 0, 40, 12), part, 3, 0, 9, !progressText++);
     }
-}
+    for (int id : {0, 1, 7, -1}) item->GetPartStateEx(id, true, true, false, true);
+    if (item->Slices)
+      for (int i = 0; i < item->Slices->Count() && draws < kMaxDraws; ++i, ++draws) {
+        TSkinItemSlice* slice = item->Slices->Items(i);
+        slice->Draw(canvas, TRect(1, 1, 33, 21));
+        TBitmap copy;
+        copy.Assign(slice);
+      }
+  }
+};
 
 }  // namespace
 
@@ -119,13 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
       // A malformed value discards the file; what was read so far must still be sound.
     }
+    Drawing drawing{canvas, static_cast<int>(size % 10)};
     for (int i = 0; i < file.Items.Count(); ++i) {
       TSkinItem* item = file.Items.Items(i);
       // An item inheriting from itself, or from another of the file's items.
       if (!item->InheritFrom.empty())
         if (TSkinItem* base = engine->FindSkinItem(item->InheritFrom); base && base != item)
           item->ApplyInheritance(base);
-      UseItem(item, canvas);
+      drawing.Item(item);
     }
   }
   engine->SharedImages.Clear();

@@ -58,11 +58,13 @@ struct Tap {
   int weight;
 };
 
-std::vector<std::vector<Tap>> AxisWeights(int sourceSize, int destSize, bool smooth) {
-  std::vector<std::vector<Tap>> weights(static_cast<size_t>(destSize));
+// The taps of the destination pixels first .. last - 1 of destSize: only the pixels a transfer
+// shows, however large the stretch.
+std::vector<std::vector<Tap>> AxisWeights(int sourceSize, int destSize, bool smooth, int first, int last) {
+  std::vector<std::vector<Tap>> weights(static_cast<size_t>(std::max(0, last - first)));
   const double scale = static_cast<double>(sourceSize) / destSize;
-  for (int d = 0; d < destSize; ++d) {
-    auto& taps = weights[static_cast<size_t>(d)];
+  for (int d = first; d < last; ++d) {
+    auto& taps = weights[static_cast<size_t>(d - first)];
     if (!smooth) {
       taps.push_back({std::min(static_cast<int>((d + 0.5) * scale), sourceSize - 1), 256});
     } else if (scale > 1) {
@@ -126,8 +128,11 @@ Image Resample(Image source, int width, int height, bool flipX, bool flipY, bool
   if (width == source.width && height == source.height && !flipX && !flipY && outWidth == width && outHeight == height) {
     return source;
   }
-  const auto columns = AxisWeights(source.width, width, smooth);
-  const auto rows = AxisWeights(source.height, height, smooth);
+  // The destination pixels the window shows, counted from the unmirrored side.
+  const int firstColumn = flipX ? width - window.right : window.left;
+  const int firstRow = flipY ? height - window.bottom : window.top;
+  const auto columns = AxisWeights(source.width, width, smooth, firstColumn, firstColumn + outWidth);
+  const auto rows = AxisWeights(source.height, height, smooth, firstRow, firstRow + outHeight);
   Image out;
   out.width = outWidth;
   out.height = outHeight;
@@ -138,12 +143,13 @@ Image Resample(Image source, int width, int height, bool flipX, bool flipY, bool
     const uint32_t* row = &source.pixels[static_cast<size_t>(y) * source.width];
     for (int x = 0; x < outWidth; ++x) {
       const int d = window.left + x;
-      across[static_cast<size_t>(y) * outWidth + x] = Weighted(row, 1, columns[static_cast<size_t>(flipX ? width - 1 - d : d)]);
+      across[static_cast<size_t>(y) * outWidth + x] =
+          Weighted(row, 1, columns[static_cast<size_t>((flipX ? width - 1 - d : d) - firstColumn)]);
     }
   }
   for (int y = 0; y < outHeight; ++y) {
     const int d = window.top + y;
-    const auto& taps = rows[static_cast<size_t>(flipY ? height - 1 - d : d)];
+    const auto& taps = rows[static_cast<size_t>((flipY ? height - 1 - d : d) - firstRow)];
     for (int x = 0; x < outWidth; ++x) {
       out.pixels[static_cast<size_t>(y) * outWidth + x] = Weighted(&across[static_cast<size_t>(x)], outWidth, taps);
     }

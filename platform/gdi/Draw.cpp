@@ -122,18 +122,42 @@ class PixelCollector {
   std::vector<pixman_box32_t> m_on, m_off;
 };
 
-// Bresenham from a to b, b excluded; `step` counts pixels for the style pattern.
-void ThinSegment(PixelCollector& pixels, POINT a, POINT b, const std::vector<int>& pattern, long& step) {
-  int x = a.x, y = a.y;
-  const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+// Bresenham from a to b, b excluded; `step` counts pixels for the style pattern. Only the
+// pixels whose major coordinate lies inside `limit` are collected: the walk starts where the
+// line enters it (the state of the walk after any number of steps has a closed form), so a
+// line to a far coordinate costs what the surface shows of it.
+void ThinSegment(PixelCollector& pixels, POINT a, POINT b, const std::vector<int>& pattern, long& step,
+                 const RECT& limit) {
+  const int64_t D = std::abs(static_cast<int64_t>(b.x) - a.x), N = std::abs(static_cast<int64_t>(b.y) - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int error = dx + dy;
+  const int64_t steps = std::max(D, N);
+  const long firstStep = step;
+  step += static_cast<long>(steps);
+  if (steps == 0) return;
+  // The major axis moves one pixel every step: the steps that keep it inside the limit.
+  const bool acrossMajor = N <= D;
+  const int64_t start = acrossMajor ? a.x : a.y;
+  const int64_t low = acrossMajor ? limit.left : limit.top, high = acrossMajor ? limit.right : limit.bottom;
+  const int sign = acrossMajor ? sx : sy;
+  int64_t first = sign > 0 ? low - start : start - high + 1;
+  int64_t last = sign > 0 ? high - start : start - low + 1;
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, steps);
+  if (first >= last) return;
+  // The walk after `first` steps: the minor axis has moved floor((2 minor k + major) / (2 major))
+  // pixels, and the error term follows from both.
+  const int64_t major = acrossMajor ? D : N, minor = acrossMajor ? N : D;
+  const int64_t moved = static_cast<int64_t>((static_cast<__int128>(2) * minor * first + major) / (2 * major));
+  int64_t x = acrossMajor ? a.x + sx * first : a.x + sx * moved;
+  int64_t y = acrossMajor ? a.y + sy * moved : a.y + sy * first;
+  int64_t error = acrossMajor ? D - N - first * N + moved * D : D - N + first * D - moved * N;
+  const int64_t dx = D, dy = -N;
   long period = 0;
   for (int length : pattern) period += length;
-  while (x != b.x || y != b.y) {
+  for (int64_t k = first; k < last; ++k) {
     bool on = true;
     if (period) {
-      long position = step % period;
+      long position = (firstStep + static_cast<long>(k)) % period;
       for (size_t i = 0; i < pattern.size(); ++i) {
         if (position < pattern[i]) {
           on = (i % 2) == 0;
@@ -142,9 +166,8 @@ void ThinSegment(PixelCollector& pixels, POINT a, POINT b, const std::vector<int
         position -= pattern[i];
       }
     }
-    pixels.Add(x, y, on);
-    ++step;
-    const int e2 = 2 * error;
+    pixels.Add(static_cast<int>(x), static_cast<int>(y), on);
+    const int64_t e2 = 2 * error;
     if (e2 >= dy) {
       error += dy;
       x += sx;
@@ -156,14 +179,22 @@ void ThinSegment(PixelCollector& pixels, POINT a, POINT b, const std::vector<int
   }
 }
 
-Region Disc(PointF center, int width) {
-  const int left = static_cast<int>(std::lround(center.x - width / 2.0));
-  const int top = static_cast<int>(std::lround(center.y - width / 2.0));
-  return EllipseRegion(left, top, left + width, top + width);
+// A device coordinate as a pixel index, held to half the 32-bit range (a far point of a
+// transformed shape).
+LONG PixelOf(double value) {
+  return static_cast<LONG>(std::lround(std::clamp(value, static_cast<double>(INT32_MIN / 2), static_cast<double>(INT32_MAX / 2))));
 }
 
-// The pixels a pen covers along device points.
-Stroke StrokePoints(const std::vector<PointF>& points, bool closed, const PenObject& pen, bool includeLast) {
+Region Disc(PointF center, int width, const RECT& limit) {
+  const LONG left = PixelOf(center.x - width / 2.0);
+  const LONG top = PixelOf(center.y - width / 2.0);
+  return EllipseRegion(left, top, left + width, top + width, &limit);
+}
+
+// The pixels a pen covers along device points, made only inside `limit` (the bounds of what
+// the pixels are painted through).
+Stroke StrokePoints(const std::vector<PointF>& points, bool closed, const PenObject& pen, bool includeLast,
+                    const RECT& limit) {
   Stroke stroke;
   if (pen.Style() == PS_NULL || points.empty()) return stroke;
   if (pen.width <= 1) {
@@ -171,9 +202,9 @@ Stroke StrokePoints(const std::vector<PointF>& points, bool closed, const PenObj
     const auto pattern = StylePattern(pen.Style());
     long step = 0;
     std::vector<POINT> p;
-    for (const PointF& q : points) p.push_back(POINT{static_cast<LONG>(std::lround(q.x)), static_cast<LONG>(std::lround(q.y))});
-    for (size_t i = 0; i + 1 < p.size(); ++i) ThinSegment(pixels, p[i], p[i + 1], pattern, step);
-    if (closed && p.size() > 1) ThinSegment(pixels, p.back(), p.front(), pattern, step);
+    for (const PointF& q : points) p.push_back(POINT{PixelOf(q.x), PixelOf(q.y)});
+    for (size_t i = 0; i + 1 < p.size(); ++i) ThinSegment(pixels, p[i], p[i + 1], pattern, step, limit);
+    if (closed && p.size() > 1) ThinSegment(pixels, p.back(), p.front(), pattern, step, limit);
     if (includeLast && !closed) pixels.Add(p.back().x, p.back().y, true);
     return pixels.Finish();
   }
@@ -200,15 +231,21 @@ Stroke StrokePoints(const std::vector<PointF>& points, bool closed, const PenObj
         {b.x + ux * extendB - uy * half + ox, b.y + uy * extendB + ux * half + oy},
         {b.x + ux * extendB + uy * half + ox, b.y + uy * extendB - ux * half + oy},
         {a.x - ux * extendA + uy * half + ox, a.y - uy * extendA - ux * half + oy}};
-    stroke.on.Unite(PolygonRegion({band}, WINDING));
+    stroke.on.Unite(PolygonRegion({band}, WINDING, &limit));
   }
   for (size_t i = 0; i < count; ++i) {
     const bool end = !closed && (i == 0 || i + 1 == count);
     if ((end && cap == PS_ENDCAP_ROUND) || (!end && roundJoins)) {
-      stroke.on.Unite(Disc(PointF{points[i].x + 0.5, points[i].y + 0.5}, pen.width));
+      stroke.on.Unite(Disc(PointF{points[i].x + 0.5, points[i].y + 0.5}, pen.width, limit));
     }
   }
   return stroke;
+}
+
+// What a drawing on the target may touch: its clip's bounds, one pixel wider on each side.
+RECT Limit(const DrawTarget& target) {
+  const RECT bounds = target.Clip().Bounds();
+  return RECT{bounds.left - 1, bounds.top - 1, bounds.right + 1, bounds.bottom + 1};
 }
 
 void PaintStroke(DrawTarget& target, const DcState& state, const Stroke& stroke) {
@@ -245,8 +282,9 @@ void DrawPolygons(DrawTarget& target, const DcState& state, const std::vector<st
     fill.push_back(std::move(shifted));
   }
   // Pixel centres strictly inside the outline through the vertices' pixel centres.
-  PaintRegion(target, PolygonRegion(fill, state.polyFillMode), BrushPaint(state, state.brush.get()), state.rop2);
-  for (const auto& polygon : polygons) PaintStroke(target, state, StrokePoints(polygon, true, *state.pen, false));
+  const RECT limit = Limit(target);
+  PaintRegion(target, PolygonRegion(fill, state.polyFillMode, &limit), BrushPaint(state, state.brush.get()), state.rop2);
+  for (const auto& polygon : polygons) PaintStroke(target, state, StrokePoints(polygon, true, *state.pen, false, limit));
 }
 
 struct Frame {
@@ -328,8 +366,9 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xStart, int y
       return angle <= sweep;
     };
     const Frame frame = ShapeFrame(state, device);
-    const Region outer = EllipseRegion(frame.outer.left, frame.outer.top, frame.outer.right, frame.outer.bottom);
-    const Region inner = EllipseRegion(frame.inner.left, frame.inner.top, frame.inner.right, frame.inner.bottom);
+    const RECT limit = Limit(target);
+    const Region outer = EllipseRegion(frame.outer.left, frame.outer.top, frame.outer.right, frame.outer.bottom, &limit);
+    const Region inner = EllipseRegion(frame.inner.left, frame.inner.top, frame.inner.right, frame.inner.bottom, &limit);
     const double rx = (device.right - device.left) / 2.0, ry = (device.bottom - device.top) / 2.0;
     auto onEllipse = [&](double angle) {
       return PointF{std::round(cx + (rx - 0.5) * std::cos(angle) - 0.5), std::round(cy - (ry - 0.5) * std::sin(angle) - 0.5)};
@@ -357,9 +396,9 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xStart, int y
     PaintRegion(target, FilterRegion(ring, inSector), ColorPaint(PenColor(state)), state.rop2);
     if (kind == ArcKind::Pie) {
       const PointF centre{std::round(cx - 0.5), std::round(cy - 0.5)};
-      PaintStroke(target, state, StrokePoints({p0, centre, p1}, false, *state.pen, true));
+      PaintStroke(target, state, StrokePoints({p0, centre, p1}, false, *state.pen, true, limit));
     } else if (kind == ArcKind::Chord) {
-      PaintStroke(target, state, StrokePoints({p0, p1}, false, *state.pen, true));
+      PaintStroke(target, state, StrokePoints({p0, p1}, false, *state.pen, true, limit));
     }
   });
 }
@@ -378,13 +417,16 @@ BOOL DrawRoundShape(HDC dc, int left, int top, int right, int bottom, int ellips
     }
     const RECT device = ToDeviceRect(state, logical);
     const Frame frame = ShapeFrame(state, device);
-    const int width = frame.outer.right - frame.outer.left, height = frame.outer.bottom - frame.outer.top;
-    const int penWidth = frame.inner.left - frame.outer.left;
-    const int ew = ellipse ? width : ellipseWidth, eh = ellipse ? height : ellipseHeight;
-    const Region outer = RoundRectRegion(frame.outer.left, frame.outer.top, frame.outer.right, frame.outer.bottom, ew, eh);
+    const auto held = [](int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+    const int64_t width = static_cast<int64_t>(frame.outer.right) - frame.outer.left;
+    const int64_t height = static_cast<int64_t>(frame.outer.bottom) - frame.outer.top;
+    const int64_t penWidth = static_cast<int64_t>(frame.inner.left) - frame.outer.left;
+    const int64_t ew = ellipse ? width : ellipseWidth, eh = ellipse ? height : ellipseHeight;
+    const RECT limit = Limit(target);
+    const Region outer = RoundRectRegion(frame.outer.left, frame.outer.top, frame.outer.right, frame.outer.bottom,
+                                         held(ew), held(eh), &limit);
     const Region inner = RoundRectRegion(frame.inner.left, frame.inner.top, frame.inner.right, frame.inner.bottom,
-                                         ellipse ? width - 2 * penWidth : ew - 2 * penWidth,
-                                         ellipse ? height - 2 * penWidth : eh - 2 * penWidth);
+                                         held(ew - 2 * penWidth), held(eh - 2 * penWidth), &limit);
     PaintRegion(target, inner, BrushPaint(state, state.brush.get()), state.rop2);
     if (frame.nullPen) return;
     Region ring = outer;
@@ -417,7 +459,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
 BOOL LineTo(HDC dc, int x, int y) {
   return WithTarget(dc, [&](DrawTarget& target, DcState& state) {
     const POINT points[2] = {state.position, POINT{x, y}};
-    PaintStroke(target, state, StrokePoints(DevicePoints(state, points, 2), false, *state.pen, false));
+    PaintStroke(target, state, StrokePoints(DevicePoints(state, points, 2), false, *state.pen, false, Limit(target)));
     state.position = POINT{x, y};
   });
 }
@@ -428,7 +470,8 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
     return FALSE;
   }
   return WithTarget(dc, [&](DrawTarget& target, DcState& state) {
-    PaintStroke(target, state, StrokePoints(DevicePoints(state, points, static_cast<size_t>(count)), false, *state.pen, false));
+    PaintStroke(target, state,
+                StrokePoints(DevicePoints(state, points, static_cast<size_t>(count)), false, *state.pen, false, Limit(target)));
   });
 }
 
@@ -440,7 +483,8 @@ BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
   return WithTarget(dc, [&](DrawTarget& target, DcState& state) {
     std::vector<POINT> all = {state.position};
     all.insert(all.end(), points, points + count);
-    PaintStroke(target, state, StrokePoints(DevicePoints(state, all.data(), all.size()), false, *state.pen, false));
+    PaintStroke(target, state,
+                StrokePoints(DevicePoints(state, all.data(), all.size()), false, *state.pen, false, Limit(target)));
     state.position = points[count - 1];
   });
 }
@@ -500,7 +544,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
                                            {double(device.right - 1), double(device.top)},
                                            {double(device.right - 1), double(device.bottom - 1)},
                                            {double(device.left), double(device.bottom - 1)}};
-      Stroke stroke = StrokePoints(corners, true, *state.pen, false);
+      Stroke stroke = StrokePoints(corners, true, *state.pen, false, Limit(target));
       if (device.right - device.left == 1 || device.bottom - device.top == 1) stroke.on.Unite(Region(device));
       PaintStroke(target, state, stroke);
       return;

@@ -55,14 +55,17 @@ class Region {
   pixman_region32_t m_region;
 };
 
-// Shapes as regions, in device pixels.
-Region RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
-Region EllipseRegion(int left, int top, int right, int bottom);
+// Shapes as regions, in device pixels. With `within`, only the part of the shape inside that
+// rectangle is made: drawing passes the bounds of its clip, so that a shape far larger than
+// the surface (a hostile coordinate, a huge pen) costs what the surface shows of it.
+Region RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight,
+                       const RECT* within = nullptr);
+Region EllipseRegion(int left, int top, int right, int bottom, const RECT* within = nullptr);
 struct PointF {
   double x;
   double y;
 };
-Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillMode);
+Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillMode, const RECT* within = nullptr);
 
 // ---- objects -------------------------------------------------------------------------------
 

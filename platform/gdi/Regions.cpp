@@ -66,15 +66,18 @@ Region MergeSingleSpanRows(const std::vector<pixman_box32_t>& boxes) {
 
 }  // namespace
 
-Region RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+Region RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight,
+                       const RECT* within) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const int width = right - left, height = bottom - top;
+  const double width = static_cast<double>(right) - left, height = static_cast<double>(bottom) - top;
   if (width <= 0 || height <= 0) return Region();
-  const double rx = std::min(std::abs(ellipseWidth), width) / 2.0;
-  const double ry = std::min(std::abs(ellipseHeight), height) / 2.0;
+  const double rx = std::min(std::abs(static_cast<double>(ellipseWidth)), width) / 2.0;
+  const double ry = std::min(std::abs(static_cast<double>(ellipseHeight)), height) / 2.0;
+  const int firstRow = within ? std::max(top, static_cast<int>(within->top)) : top;
+  const int endRow = within ? std::min(bottom, static_cast<int>(within->bottom)) : bottom;
   std::vector<pixman_box32_t> boxes;
-  for (int y = top; y < bottom; ++y) {
+  for (int y = firstRow; y < endRow; ++y) {
     const double yc = y + 0.5;
     double dy = 0;
     if (yc < top + ry) dy = top + ry - yc;
@@ -85,18 +88,26 @@ Region RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidt
       if (t >= 1) continue;
       inset = rx - rx * std::sqrt(1 - t * t);
     }
-    const int x1 = static_cast<int>(std::ceil(left + inset - 0.5));
-    const int x2 = static_cast<int>(std::floor(right - inset - 0.5)) + 1;
+    int x1 = static_cast<int>(std::ceil(left + inset - 0.5));
+    int x2 = static_cast<int>(std::floor(right - inset - 0.5)) + 1;
+    if (within) {
+      x1 = std::max(x1, static_cast<int>(within->left));
+      x2 = std::min(x2, static_cast<int>(within->right));
+    }
     AddSpan(boxes, y, x1, x2);
   }
   return MergeSingleSpanRows(boxes);
 }
 
-Region EllipseRegion(int left, int top, int right, int bottom) {
-  return RoundRectRegion(left, top, right, bottom, right - left, bottom - top);
+Region EllipseRegion(int left, int top, int right, int bottom, const RECT* within) {
+  const auto clampToInt = [](int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  return RoundRectRegion(left, top, right, bottom, clampToInt(static_cast<int64_t>(right) - left),
+                         clampToInt(static_cast<int64_t>(bottom) - top), within);
 }
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillMode) {
+Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillMode, const RECT* within) {
   struct Edge {
     double x0, y0, x1, y1;
     int direction;
@@ -117,7 +128,13 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillM
   }
   std::vector<pixman_box32_t> boxes;
   if (edges.empty()) return Region();
-  const int firstRow = static_cast<int>(std::floor(minY - 0.5)), lastRow = static_cast<int>(std::ceil(maxY));
+  // Rows and columns are held to the 32-bit pixel range (a far vertex of a huge polygon) and
+  // to `within` when given.
+  const double lowest = within ? within->top : INT32_MIN / 2, highest = within ? within->bottom : INT32_MAX / 2;
+  const double leftmost = within ? within->left : INT32_MIN / 2, rightmost = within ? within->right : INT32_MAX / 2;
+  const int firstRow = static_cast<int>(std::clamp(std::floor(minY - 0.5), lowest, highest));
+  const int lastRow = static_cast<int>(std::clamp(std::ceil(maxY), lowest - 1, highest - 1));
+  const auto column = [&](double x) { return static_cast<int>(std::clamp(std::ceil(x - 0.5), leftmost, rightmost)); };
   std::vector<std::pair<double, int>> crossings;
   for (int y = firstRow; y <= lastRow; ++y) {
     const double yc = y + 0.5;
@@ -133,8 +150,8 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillM
       winding += fillMode == WINDING ? crossings[i].second : 1;
       const bool inside = fillMode == WINDING ? winding != 0 : (winding & 1);
       if (!inside) continue;
-      const int x1 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
-      const int x2 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
+      const int x1 = column(crossings[i].first);
+      const int x2 = column(crossings[i + 1].first);
       if (!boxes.empty() && boxes.size() > rowStart && boxes.back().x2 >= x1) {
         boxes.back().x2 = std::max(boxes.back().x2, x2);
       } else {

@@ -212,20 +212,35 @@ bool BlendStretchedInMemory(HDC destDC, int x, int y, int width, int height, HDC
 
 bool AlphaBlendThroughBitmaps(HDC destDC, int x, int y, int width, int height, HDC sourceDC, int sourceX, int sourceY,
                               int sourceWidth, int sourceHeight, uint32_t blend) {
-  auto background = std::make_unique<TBitmap>(width, height, pf32bit);
-  auto foreground = std::make_unique<TBitmap>(width, height, pf32bit);
+  // Only what the destination shows of the target is copied and blended: a target far larger
+  // than its surface costs what is visible of it.
+  RECT shown{};
+  if (GetClipBox(destDC, &shown) == ERROR) return false;
+  const int64_t left = std::max<int64_t>(x, shown.left), top = std::max<int64_t>(y, shown.top);
+  const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, shown.right);
+  const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + height, shown.bottom);
+  if (right <= left || bottom <= top) return true;
+  const int visibleWidth = static_cast<int>(right - left), visibleHeight = static_cast<int>(bottom - top);
+  auto background = std::make_unique<TBitmap>(visibleWidth, visibleHeight, pf32bit);
+  auto foreground = std::make_unique<TBitmap>(visibleWidth, visibleHeight, pf32bit);
   TCanvasLock backgroundLock(background->Canvas());
   TCanvasLock foregroundLock(foreground->Canvas());
   HDC backgroundDC = background->Canvas()->Handle();
   HDC foregroundDC = foreground->Canvas()->Handle();
   // A source or destination that cannot be read leaves the destination as it was.
-  if (!BitBlt(backgroundDC, 0, 0, width, height, destDC, x, y, SRCCOPY)) return false;
-  if (!StretchBlt(foregroundDC, 0, 0, width, height, sourceDC, sourceX, sourceY, sourceWidth, sourceHeight, SRCCOPY))
+  if (!BitBlt(backgroundDC, 0, 0, visibleWidth, visibleHeight, destDC, static_cast<int>(left), static_cast<int>(top),
+              SRCCOPY))
+    return false;
+  // The whole stretch, placed so that its visible part lands on the copy.
+  if (!StretchBlt(foregroundDC, static_cast<int>(x - left), static_cast<int>(y - top), width, height, sourceDC, sourceX,
+                  sourceY, sourceWidth, sourceHeight, SRCCOPY))
     return false;
   // Both are 32-bit DIB sections of one size now: the blend runs in their memory.
   const uint32_t constantAlpha = (blend >> 16) & 0xFF;
-  if (!BlendInMemory(backgroundDC, 0, 0, foregroundDC, 0, 0, width, height, constantAlpha, blend >> 24)) return false;
-  return BitBlt(destDC, x, y, width, height, backgroundDC, 0, 0, SRCCOPY) != FALSE;
+  if (!BlendInMemory(backgroundDC, 0, 0, foregroundDC, 0, 0, visibleWidth, visibleHeight, constantAlpha, blend >> 24))
+    return false;
+  return BitBlt(destDC, static_cast<int>(left), static_cast<int>(top), visibleWidth, visibleHeight, backgroundDC, 0, 0,
+                SRCCOPY) != FALSE;
 }
 
 }  // namespace

@@ -205,16 +205,28 @@ bool DrawGrid(HDC dc, const Grid& grid, HDC sourceDC, uint8_t mode, COLORREF tra
                                   transparentColor);
       });
     case NineGridMode::Alpha: {
-      OwnedBitmap buffer(CreateBitmap32(grid.width, grid.height));
+      // The cells are blended onto a copy of what the DC shows of the grid, no more: a grid far
+      // larger than its window costs what is visible of it.
+      RECT shown{};
+      if (GetClipBox(dc, &shown) == ERROR) return false;
+      const int left = std::max<int>(0, shown.left), top = std::max<int>(0, shown.top);
+      const int right = std::min<int>(grid.width, shown.right), bottom = std::min<int>(grid.height, shown.bottom);
+      if (right <= left || bottom <= top) return true;
+      const int width = right - left, height = bottom - top;
+      OwnedBitmap buffer(CreateBitmap32(width, height));
       MemoryDC bufferDC(buffer.get());
       if (!bufferDC.Ready()) return false;
       SetStretchBltMode(bufferDC.get(), GetStretchBltMode(dc));
-      BitBlt(bufferDC.get(), 0, 0, grid.width, grid.height, dc, 0, 0, SRCCOPY);
-      DrawCells(grid, piece, kAlphaOrder, [&](const Box& d, const Box& s) {
-        return AlphaBlendDC(bufferDC.get(), d.x, d.y, d.width, d.height, sourceDC, s.x, s.y, s.width, s.height,
-                            kPerPixelAlpha);
-      });
-      return BitBlt(dc, 0, 0, grid.width, grid.height, bufferDC.get(), 0, 0, SRCCOPY) != FALSE;
+      BitBlt(bufferDC.get(), 0, 0, width, height, dc, left, top, SRCCOPY);
+      {
+        // The copy's own coordinates are the grid's.
+        WindowOriginScope gridOrigin(bufferDC.get(), left, top);
+        DrawCells(grid, piece, kAlphaOrder, [&](const Box& d, const Box& s) {
+          return AlphaBlendDC(bufferDC.get(), d.x, d.y, d.width, d.height, sourceDC, s.x, s.y, s.width, s.height,
+                              kPerPixelAlpha);
+        });
+      }
+      return BitBlt(dc, left, top, width, height, bufferDC.get(), 0, 0, SRCCOPY) != FALSE;
     }
     default: return false;
   }
@@ -224,11 +236,19 @@ bool DrawGrid(HDC dc, const Grid& grid, HDC sourceDC, uint8_t mode, COLORREF tra
 
 // ---- margins ------------------------------------------------------------------------------
 
-NineGridAxis imaging::detail::MakeNineGridAxis(int sourceLength, int sourceFirst, int sourceLast, int destLength,
-                                               int destFirst, int destLast) {
-  return {sourceFirst, sourceLast, std::max(0, sourceLength - sourceFirst - sourceLast),
-          destLength,  destFirst,  destLast,
-          destLength - destFirst - destLast};
+int imaging::detail::HoldNineGridValue(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, -kNineGridLimit, kNineGridLimit));
+}
+
+NineGridAxis imaging::detail::MakeNineGridAxis(int64_t sourceLength, int64_t sourceFirst, int64_t sourceLast,
+                                               int64_t destLength, int64_t destFirst, int64_t destLast) {
+  const int length = HoldNineGridValue(sourceLength), first = HoldNineGridValue(sourceFirst),
+            last = HoldNineGridValue(sourceLast);
+  const int target = HoldNineGridValue(destLength), targetFirst = HoldNineGridValue(destFirst),
+            targetLast = HoldNineGridValue(destLast);
+  return {first,  last,        std::max(0, length - first - last),
+          target, targetFirst, targetLast,
+          target - targetFirst - targetLast};
 }
 
 void imaging::detail::ShrinkNineGridMargins(NineGridAxis& axis) {
@@ -258,7 +278,16 @@ bool DrawBitmapPart(HDC DC, const TRect& DestRect, HBITMAP Bitmap, const TRect& 
   MemoryDC sourceDC(Bitmap);
   if (!sourceDC.Ready()) return false;
   SetStretchBltMode(DC, COLORONCOLOR);
-  if (DestRect.Width() <= 0 || DestRect.Height() <= 0) return false;
+  using imaging::detail::kNineGridLimit;
+  const int64_t destWidth = static_cast<int64_t>(DestRect.Right) - DestRect.Left;
+  const int64_t destHeight = static_cast<int64_t>(DestRect.Bottom) - DestRect.Top;
+  if (destWidth <= 0 || destHeight <= 0) return false;
+  // Beyond GDI's coordinate range nothing is drawn; within it the grid's sums cannot overflow.
+  const int64_t sourceWidth = static_cast<int64_t>(SrcRect.Right) - SrcRect.Left;
+  const int64_t sourceHeight = static_cast<int64_t>(SrcRect.Bottom) - SrcRect.Top;
+  if (destWidth > kNineGridLimit || destHeight > kNineGridLimit || std::abs(sourceWidth) > kNineGridLimit ||
+      std::abs(sourceHeight) > kNineGridLimit)
+    return false;
   if (Mode > NineGridMode::Alpha || Piece > NineGridPiece::BottomRow) return false;
 
   // Tiles and parts drawn by the plain path honour the clip rectangle as the grid does; the
@@ -271,15 +300,17 @@ bool DrawBitmapPart(HDC DC, const TRect& DestRect, HBITMAP Bitmap, const TRect& 
 
   using namespace imaging::detail;
   using namespace NineGridPiece;
-  NineGridAxis across = MakeNineGridAxis(SrcRect.Width(), SrcMargins.Left, SrcMargins.Right, DestRect.Width(),
-                                         DestMargins.Left, DestMargins.Right);
-  NineGridAxis down = MakeNineGridAxis(SrcRect.Height(), SrcMargins.Top, SrcMargins.Bottom, DestRect.Height(),
-                                       DestMargins.Top, DestMargins.Bottom);
+  // A margin below 0 has no meaning; taken as 0 it cannot move a cell out of DestRect.
+  auto margin = [](int32_t value) { return std::max<int32_t>(value, 0); };
+  NineGridAxis across = MakeNineGridAxis(sourceWidth, margin(SrcMargins.Left), margin(SrcMargins.Right), destWidth,
+                                         margin(DestMargins.Left), margin(DestMargins.Right));
+  NineGridAxis down = MakeNineGridAxis(sourceHeight, margin(SrcMargins.Top), margin(SrcMargins.Bottom), destHeight,
+                                       margin(DestMargins.Top), margin(DestMargins.Bottom));
   if (PieceIn(Piece, {All, Frame, TopRow, MiddleRow, BottomRow})) ShrinkNineGridMargins(across);
   if (PieceIn(Piece, {All, Frame, LeftColumn, MiddleColumn, RightColumn})) ShrinkNineGridMargins(down);
 
-  Grid grid{DestRect.Width(),
-            DestRect.Height(),
+  Grid grid{static_cast<int>(destWidth),
+            static_cast<int>(destHeight),
             {across.sourceFirst, across.sourceLast, down.sourceFirst, down.sourceLast},
             {across.destFirst, across.destLast, down.destFirst, down.destLast},
             across.sourceMiddle,
@@ -299,17 +330,17 @@ bool StretchBltColorKey(HDC DestDC, int X, int Y, int DestWidth, int DestHeight,
   const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 32;
   if (screen) DeleteDC(screen);
 
-  // The source's colours, and a mask with 1 where they equal the transparent colour.
+  // Everything is made at the source's size; only the two last copies stretch, straight onto
+  // the destination, which draws what it shows of them.
   OwnedBitmap colors(CreateBitmap(SrcWidth, SrcHeight, 1, depth, nullptr));
   OwnedBitmap mask(CreateBitmap(SrcWidth, SrcHeight, 1, 1, nullptr));
-  OwnedBitmap stretchedMask(CreateBitmap(DestWidth, DestHeight, 1, depth, nullptr));
-  OwnedBitmap stretchedColors(CreateBitmap(DestWidth, DestHeight, 1, depth, nullptr));
+  OwnedBitmap colorMask(CreateBitmap(SrcWidth, SrcHeight, 1, depth, nullptr));
   MemoryDC colorsDC(colors.get());
   MemoryDC maskDC(mask.get());
-  MemoryDC stretchedMaskDC(stretchedMask.get());
-  MemoryDC stretchedColorsDC(stretchedColors.get());
-  if (!colorsDC.Ready() || !maskDC.Ready() || !stretchedMaskDC.Ready() || !stretchedColorsDC.Ready()) return false;
+  MemoryDC colorMaskDC(colorMask.get());
+  if (!colorsDC.Ready() || !maskDC.Ready() || !colorMaskDC.Ready()) return false;
 
+  // The source's colours, and a mask with 1 where they equal the transparent colour.
   if (!BitBlt(colorsDC.get(), 0, 0, SrcWidth, SrcHeight, SrcDC, SrcX, SrcY, SRCCOPY)) return false;
   if (!PatBlt(maskDC.get(), 0, 0, SrcWidth, SrcHeight, BLACKNESS)) return false;
   SetBkColor(colorsDC.get(), TransparentColor);
@@ -318,16 +349,15 @@ bool StretchBltColorKey(HDC DestDC, int X, int Y, int DestWidth, int DestHeight,
   SetBkColor(colorsDC.get(), RGB(0, 0, 0));
   SetTextColor(colorsDC.get(), RGB(255, 255, 255));
   if (!BitBlt(colorsDC.get(), 0, 0, SrcWidth, SrcHeight, maskDC.get(), 0, 0, SRCAND)) return false;
+  // The mask in colour: transparent pixels white, the others black.
+  if (!BitBlt(colorMaskDC.get(), 0, 0, SrcWidth, SrcHeight, maskDC.get(), 0, 0, SRCCOPY)) return false;
 
-  // The mask stretched: transparent pixels white, the others black.
-  SetStretchBltMode(stretchedMaskDC.get(), COLORONCOLOR);
-  if (!StretchBlt(stretchedMaskDC.get(), 0, 0, DestWidth, DestHeight, maskDC.get(), 0, 0, SrcWidth, SrcHeight,
-                  SRCCOPY))
-    return false;
-  if (!StretchBlt(stretchedColorsDC.get(), 0, 0, DestWidth, DestHeight, colorsDC.get(), 0, 0, SrcWidth, SrcHeight,
-                  SRCCOPY))
-    return false;
-
-  if (!BitBlt(DestDC, X, Y, DestWidth, DestHeight, stretchedMaskDC.get(), 0, 0, SRCAND)) return false;
-  return BitBlt(DestDC, X, Y, DestWidth, DestHeight, stretchedColorsDC.get(), 0, 0, SRCPAINT) != FALSE;
+  // Both stretch pixel for pixel (the nearest source pixel), whatever mode the caller left.
+  const int stretchMode = SetStretchBltMode(DestDC, COLORONCOLOR);
+  const bool masked = StretchBlt(DestDC, X, Y, DestWidth, DestHeight, colorMaskDC.get(), 0, 0, SrcWidth, SrcHeight,
+                                 SRCAND) != FALSE;
+  const bool painted = masked && StretchBlt(DestDC, X, Y, DestWidth, DestHeight, colorsDC.get(), 0, 0, SrcWidth,
+                                            SrcHeight, SRCPAINT) != FALSE;
+  if (stretchMode) SetStretchBltMode(DestDC, stretchMode);
+  return painted;
 }

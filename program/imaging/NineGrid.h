@@ -44,15 +44,16 @@ constexpr uint8_t BottomRow = 8;
 // stretch; anything else is drawn as a nine-grid. The destination DC's stretch mode becomes
 // COLORONCOLOR. When ClipRect is given the DC's clipping region is intersected with it (in
 // the DC's current coordinates) and stays so. Bitmap must not be selected into another DC.
-// Returns the success of the last copy made; false when DestRect is empty, the mode or piece
-// is unknown, or the bitmap cannot be selected.
+// Returns the success of the last copy made; false when DestRect is empty or wider or taller
+// than GDI's coordinate range, the mode or piece is unknown, or the bitmap cannot be selected.
+// Temporary pictures cover only what the DC shows of DestRect.
 bool DrawBitmapPart(HDC DC, const TRect& DestRect, HBITMAP Bitmap, const TRect& SrcRect,
                     const TNineGridMargins& SrcMargins, const TNineGridMargins& DestMargins, uint8_t Mode,
                     COLORREF TransparentColor, uint8_t Piece, const TRect* ClipRect);
 
 // Stretches the source rectangle to the destination leaving out the pixels equal to
-// TransparentColor, through a monochrome mask. False, nothing drawn, for an empty
-// destination or source, or when a step fails.
+// TransparentColor, through a monochrome mask made at the source's size. False, nothing
+// drawn, for an empty destination or source, or when a step fails.
 bool StretchBltColorKey(HDC DestDC, int X, int Y, int DestWidth, int DestHeight, HDC SrcDC, int SrcX, int SrcY,
                         int SrcWidth, int SrcHeight, COLORREF TransparentColor);
 
@@ -70,8 +71,13 @@ struct NineGridAxis {
   int destMiddle;
 };
 
-NineGridAxis MakeNineGridAxis(int sourceLength, int sourceFirst, int sourceLast, int destLength, int destFirst,
-                              int destLast);
+// Lengths and margins beyond GDI's own coordinate range (27 bits) are no picture anyone draws:
+// the axis holds every value to +-kNineGridLimit, so that the sums of the grid stay inside
+// 32-bit arithmetic whatever a skin file says.
+constexpr int kNineGridLimit = 1 << 27;
+int HoldNineGridValue(int64_t value);
+NineGridAxis MakeNineGridAxis(int64_t sourceLength, int64_t sourceFirst, int64_t sourceLast, int64_t destLength,
+                              int64_t destFirst, int64_t destLast);
 // A target shorter than its two margins: the margins shrink in proportion, the source middle
 // takes over what they lost, and the destination middle becomes 0. Nothing happens unless
 // the destination margins add up to more than 0.

@@ -55,15 +55,19 @@ class AxisMap {
   LONG operator()(LONG v) const {
     const auto& a = m_axis;
     if (v < a.sourceFirst) return Round(v * m_first);
-    if (v < a.sourceFirst + a.sourceMiddle) return Round((v - a.sourceFirst) * m_middle) + a.destFirst;
+    if (v < a.sourceFirst + a.sourceMiddle) return Round((static_cast<double>(v) - a.sourceFirst) * m_middle) + a.destFirst;
     return a.destFirst + a.destMiddle + a.destLast -
            Round((static_cast<double>(a.sourceFirst) + a.sourceMiddle + a.sourceLast - v) * m_last);
   }
 
  private:
   static double Scale(int dest, int source) { return source == 0 ? 1.0 : static_cast<double>(dest) / source; }
-  // Halves to even, as the drawing rounds.
-  static LONG Round(double value) { return static_cast<LONG>(std::nearbyint(value)); }
+  // Halves to even, as the drawing rounds; held to the grid's range, so that a coordinate of
+  // the data far outside the source rectangle never overflows.
+  static LONG Round(double value) {
+    const double limit = imaging::detail::kNineGridLimit;
+    return static_cast<LONG>(std::nearbyint(std::clamp(value, -limit, limit)));
+  }
 
   imaging::detail::NineGridAxis m_axis;
   double m_first, m_middle, m_last;
@@ -133,10 +137,10 @@ bool StretchRegionData(RGNDATA* Data, const TRect& SrcRect, const TNineGridMargi
                        const TNineGridMargins& DestMargins, int Width, int Height) {
   if (!Data || Data->rdh.iType != RDH_RECTANGLES) return true;
   using namespace imaging::detail;
-  NineGridAxis across = MakeNineGridAxis(SrcRect.Width(), SrcMargins.Left, SrcMargins.Right, Width, DestMargins.Left,
-                                         DestMargins.Right);
-  NineGridAxis down = MakeNineGridAxis(SrcRect.Height(), SrcMargins.Top, SrcMargins.Bottom, Height, DestMargins.Top,
-                                       DestMargins.Bottom);
+  NineGridAxis across = MakeNineGridAxis(static_cast<int64_t>(SrcRect.Right) - SrcRect.Left, SrcMargins.Left,
+                                         SrcMargins.Right, Width, DestMargins.Left, DestMargins.Right);
+  NineGridAxis down = MakeNineGridAxis(static_cast<int64_t>(SrcRect.Bottom) - SrcRect.Top, SrcMargins.Top,
+                                       SrcMargins.Bottom, Height, DestMargins.Top, DestMargins.Bottom);
   ShrinkNineGridMargins(across);
   ShrinkNineGridMargins(down);
   const AxisMap mapX(across);

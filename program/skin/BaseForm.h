@@ -182,6 +182,9 @@ class TBaseForm : public TForm {
   virtual void WMTimer(TMessage& m);
   virtual void WMPrint(TMessage& m);
   virtual void WMPrintClient(TMessage& m);
+  // The end of WMPrint on every way out: the flags and styles it changed come back, and an
+  // alpha-blended form its layered alpha and colour key.
+  void FinishPrint(bool doubleBuffered, bool layered, LONG_PTR exStyle, bool invisible, LONG_PTR style);
   virtual void WMSizeNotify(TMessage& m);
   void CMHintShow(TMessage& m) override;
   virtual void CMShowingChanged(TMessage& m);

@@ -516,8 +516,9 @@ void TBaseForm::WMShowWindow(TMessage& m) {
     MoveWindowIntoWorkArea(RECT{work.Left, work.Top, work.Right, work.Bottom}, FWidth, FHeight, x, y);
     if (x != FLeft || y != FTop) SetBounds(x, y, FWidth, FHeight);
   }
-  // AnimateWindow shows or hides the window itself, which sends this message again.
-  if (FShowAnimate && !FSliding && m.LParam == 0 && !(FHandle && IsZoomed(FHandle))) {
+  // AnimateWindow shows or hides the window itself, which sends this message again. An
+  // alpha-blended form is not animated: the blend would take over its layered alpha.
+  if (!AlphaBlend() && FShowAnimate && !FSliding && m.LParam == 0 && !(FHandle && IsZoomed(FHandle))) {
     if (show) {
       FNCActive = true;
       Resizing(WindowState());
@@ -577,6 +578,10 @@ void TBaseForm::WMPrint(TMessage& m) {
   const LPARAM flags = m.LParam | PRF_CHECKVISIBLE;
   const bool invisible = !IsWindowVisible(FHandle);
   const LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
+  const LONG_PTR exStyle = GetWindowLongPtrW(FHandle, GWL_EXSTYLE);
+  // An alpha-blended form prints as an ordinary window; its layered look comes back after.
+  const bool layered = AlphaBlend();
+  if (layered) SetWindowLongPtrW(FHandle, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
   if (invisible) SetWindowLongPtrW(FHandle, GWL_STYLE, style | WS_VISIBLE);
   FControlState.Include(csPaintCopy);
   m.Result = 1;
@@ -620,14 +625,21 @@ void TBaseForm::WMPrint(TMessage& m) {
     SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
   } catch (...) {
     if (region) DeleteObject(region);
-    FDoubleBuffered = doubleBuffered;
-    FControlState.Exclude(csPaintCopy);
-    if (invisible) SetWindowLongPtrW(FHandle, GWL_STYLE, style);
+    FinishPrint(doubleBuffered, layered, exStyle, invisible, style);
     throw;
   }
   if (region) DeleteObject(region);
+  FinishPrint(doubleBuffered, layered, exStyle, invisible, style);
+}
+
+void TBaseForm::FinishPrint(bool doubleBuffered, bool layered, LONG_PTR exStyle, bool invisible, LONG_PTR style) {
   FDoubleBuffered = doubleBuffered;
   FControlState.Exclude(csPaintCopy);
+  if (layered) {
+    SetWindowLongPtrW(FHandle, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(FHandle, ColorToRGB(TransparentColorValue()), AlphaBlendValue(),
+                               LWA_ALPHA | (TransparentColor() ? LWA_COLORKEY : 0));
+  }
   if (invisible) SetWindowLongPtrW(FHandle, GWL_STYLE, style);
 }
 

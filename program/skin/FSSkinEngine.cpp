@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "rtl/Format.h"
 #include "rtl/Numbers.h"
@@ -69,11 +70,11 @@ TSkinItem* TFSSkinEngine::FindSkinItem(std::string_view name) {
   return LastItem;
 }
 
-TSkinItem* TFSSkinEngine::GetSkinItem(std::string_view name) {
+TSkinItem* TFSSkinEngine::GetSkinItem(std::string_view name, bool probe) {
   if (name.empty()) return nullptr;
   TSkinItem* item = FindSkinItem(name);
   if (!item && LoadSkinFile(AnsiString(name))) item = FindSkinItem(name);
-  if (!item) ReportMiss(name, -1);
+  if (!item && !probe) ReportMiss(name, -1);
   return item;
 }
 
@@ -125,6 +126,7 @@ bool TFSSkinEngine::ReloadSkins(intptr_t a, intptr_t b, const TReloadCallback& c
   Files.MoveTo(oldFiles);
   SharedImages.MoveTo(oldImages);
   Items.Clear();
+  m_failedImages.clear();
   LastName.clear();
   LastItem = nullptr;
   if (reload) LoadFilesInUse();
@@ -141,11 +143,26 @@ void TFSSkinEngine::SetSkinPath(const AnsiString& path) {
 }
 
 void TFSSkinEngine::NotifyListeners(TObject* sender, bool flag) {
-  for (int i = 0; i < Listeners.Count(); ++i) Listeners.Items(i)(sender, flag);
+  // A listener may free forms while it is told (its own, or others): the list is walked as it
+  // stood when the change began, and a listener that left it meanwhile is not called.
+  std::vector<TSkinChangeListeners::TMethodItem> snapshot;
+  snapshot.reserve(static_cast<size_t>(Listeners.Count()));
+  for (int i = 0; i < Listeners.Count(); ++i) snapshot.push_back(Listeners.Items(i));
+  for (const TSkinChangeListeners::TMethodItem& listener : snapshot)
+    if (Listeners.IndexOf(listener) >= 0) listener(sender, flag);
 }
 
 TGraphic* TFSSkinEngine::AddSharedImage(const AnsiString& name, std::unique_ptr<TGraphic> graphic) {
   return SharedImages.Add(name, std::move(graphic), this);
+}
+
+bool TFSSkinEngine::ImageFailed(const AnsiString& name) const { return m_failedImages.count(UpperCase(name)) > 0; }
+
+void TFSSkinEngine::NoteFailedImage(const AnsiString& name, const AnsiString& reason) {
+  if (!m_failedImages.insert(UpperCase(name)).second) return;
+  SkinDiagnostic(reason.empty() ? Format("Skin image \"%s\" not loaded", {name})
+                                : Format("Skin image \"%s\" not loaded: %s", {name, reason}),
+                 false);
 }
 
 void TFSSkinEngine::ItemListNotify(TSkinItem* item, int action) {

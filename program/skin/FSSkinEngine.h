@@ -37,8 +37,9 @@ class TFSSkinEngine : public TComponent {
 
   // A loaded item or nil; loads nothing. '' looks up "Default".
   TSkinItem* FindSkinItem(std::string_view name);
-  // nil for ''; else a loaded item, or the item from the skin file of that name.
-  TSkinItem* GetSkinItem(std::string_view name);
+  // nil for ''; else a loaded item, or the item from the skin file of that name. A probe (an
+  // item that may be absent, as one named after a form) is no miss for the lookup-miss hook.
+  TSkinItem* GetSkinItem(std::string_view name, bool probe = false);
   TSkinItemPart* GetSkinPart(std::string_view name, int id);
   // True when the file was read (or is loaded already); a file that brought no new item
   // is not kept. Errors are caught and logged: the file is discarded and the result false.
@@ -57,6 +58,10 @@ class TFSSkinEngine : public TComponent {
   }
   void NotifyListeners(TObject* sender, bool flag);
   TGraphic* AddSharedImage(const AnsiString& name, std::unique_ptr<TGraphic> graphic);
+  // Image files that could not be loaded since the skin was last loaded: each is tried once
+  // and reported once (why, when the loader said), not again at every paint.
+  bool ImageFailed(const AnsiString& name) const;
+  void NoteFailedImage(const AnsiString& name, const AnsiString& reason);
   void ItemListNotify(TSkinItem* item, int action);
 
   static bool ParseSkinName(std::string_view text, AnsiString& name, int& id);
@@ -86,6 +91,7 @@ class TFSSkinEngine : public TComponent {
   void ReportMiss(std::string_view name, int id);
   TLookupMissHook m_lookupMiss;
   std::set<AnsiString> m_loggedMisses;
+  std::set<AnsiString> m_failedImages;  // upper case
 };
 
 // The engine of the running program (nil before the skin module starts and after it stops).

@@ -1,6 +1,8 @@
 #include "program/skin/SkinAnimator.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/KernelObject.h"
@@ -25,8 +27,9 @@ TSkinAnimatorTiming g_timing;
 // The module's thread. Guarded by g_threadLock; created and freed only on the GUI thread.
 std::mutex g_threadLock;
 TSkinAnimatorThread* g_thread = nullptr;
-// The application-window hook, installed once at the first Register (GUI thread).
-bool g_hookInstalled = false;
+// The application-window hook, installed at the first Register on the application of the
+// time and again on a new one (GUI thread); the window of the application that has it.
+HWND g_hookedWindow = nullptr;
 TWindowHook g_appHook;
 
 void WaitOn(HANDLE event, DWORD milliseconds) {
@@ -53,11 +56,44 @@ bool AppHook(TMessage& message) {
   return false;
 }
 
-void InstallAppHook() {
-  if (g_hookInstalled) return;
+// Hooks the application's window unless it has the hook already; its window.
+HWND InstallAppHook() {
+  const HWND window = Application->Handle();
+  if (window == g_hookedWindow) return window;
   g_appHook = &AppHook;
   Application->HookMainWindow(&g_appHook);
-  g_hookInstalled = true;
+  g_hookedWindow = window;
+  return window;
+}
+
+// Takes the module's thread away and waits for its end.
+void StopThread() {
+  TSkinAnimatorThread* thread;
+  {
+    std::lock_guard lock(g_threadLock);
+    thread = g_thread;
+    g_thread = nullptr;
+  }
+  try {
+    delete thread;
+  } catch (...) {
+    // Shutting down: nothing left to report to.
+  }
+}
+
+// A process may end (exit, or the end of main) without stopping the skin module. The thread
+// must not run on into what is being destroyed then: the timing hooks and the locks here, the
+// GUI thread's message queue it posts to. The GUI thread's objects of thread storage go
+// before every static object, and this one, made when the first thread is, goes before the
+// queue made earlier: its end stops and joins the thread. The application-window hook stays:
+// the application may be gone, and nothing dispatches its messages any more.
+struct ThreadStopAtExit {
+  ~ThreadStopAtExit() { StopThread(); }
+};
+
+void StopThreadAtExit() {
+  thread_local ThreadStopAtExit stop;
+  (void)stop;
 }
 
 }  // namespace
@@ -82,21 +118,11 @@ bool SkinAnimatorThreadRunning() {
 }
 
 void FreeSkinAnimatorThread() {
-  TSkinAnimatorThread* thread;
-  {
-    std::lock_guard lock(g_threadLock);
-    thread = g_thread;
-    g_thread = nullptr;
-  }
-  try {
-    delete thread;
-  } catch (...) {
-    // Shutting down: nothing left to report to.
-  }
-  if (g_hookInstalled) {
-    Application->UnhookMainWindow(&g_appHook);
-    g_hookInstalled = false;
-  }
+  StopThread();
+  // The hook goes with its application; an application that is gone took it along (asking
+  // for the application now would make a new one).
+  if (g_hookedWindow && IsWindow(g_hookedWindow)) Application->UnhookMainWindow(&g_appHook);
+  g_hookedWindow = nullptr;
 }
 
 // ---- TSkinAnimator --------------------------------------------------------------------------
@@ -115,22 +141,28 @@ void TSkinAnimator::SetActive(bool value) {
 
 void TSkinAnimator::Register() {
   if (!Running || Registered) return;
+  const HWND appWindow = InstallAppHook();
   TSkinAnimatorThread* ended = nullptr;
   {
+    // One locked section: the thread decides to end under this lock, so a thread seen
+    // running here takes the animator before it can decide, and one that has decided is
+    // replaced.
     std::lock_guard lock(g_threadLock);
     if (g_thread && g_thread->Ending()) {
       ended = g_thread;
       g_thread = nullptr;
     }
+    if (!g_thread) {
+      StopThreadAtExit();
+      g_thread = TThread::Create<TSkinAnimatorThread>(appWindow);
+    }
+    g_thread->AppWindow = appWindow;
+    ThreadList = &g_thread->List;
+    g_thread->AddAnimator(this);
+    Registered = true;
   }
   // The ended thread no longer takes the lock; waiting for it here is short.
   delete ended;
-  InstallAppHook();
-  std::lock_guard lock(g_threadLock);
-  if (!g_thread) g_thread = TThread::Create<TSkinAnimatorThread>(Application->Handle());
-  ThreadList = &g_thread->List;
-  g_thread->AddAnimator(this);
-  Registered = true;
 }
 
 void TSkinAnimator::Unregister() {
@@ -482,6 +514,12 @@ TSkinAnimatorThread::~TSkinAnimatorThread() {
 void TSkinAnimatorThread::TerminatedSet() {
   SetEvent(m_stopEvent);
   SetEvent(WakeEvent);
+}
+
+void TSkinAnimatorThread::WaitForThreadEnd() {
+  // Terminate woke both waits: the end is a tick pass away at most.
+  while (!Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  inherited::WaitForThreadEnd();
 }
 
 void TSkinAnimatorThread::AddAnimator(TSkinAnimator* animator) {

@@ -12,7 +12,9 @@
 // both touch are atomics; the thread's list is guarded by its multi-read exclusive-write
 // lock (an animator being removed waits for a running tick pass). The module's thread
 // variable is guarded by one mutex; only the GUI thread creates or frees threads, so a
-// thread that ended by itself is freed by the next Register or at module stop.
+// thread that ended by itself is freed by the next Register or at module stop. A process that
+// ends without stopping the module stops and joins the thread when the GUI thread's objects of
+// thread storage go, before any static object is destroyed.
 
 #include <atomic>
 #include <functional>
@@ -194,12 +196,17 @@ class TSkinAnimatorThread : public TFSThread {
   bool Ending() const { return m_ending; }
 
   TSkinAniImageList List;
-  HWND AppWindow;
+  // The application window the updates go to; a new application (after the class library's
+  // DoneApplication) takes over at the next Register.
+  std::atomic<HWND> AppWindow;
   HANDLE WakeEvent;
 
  protected:
   void Execute() override;
   void TerminatedSet() override;
+  // The thread hands no call to the GUI thread, so waiting for its end runs none of the calls
+  // other threads handed over: at the process's end nothing may run them.
+  void WaitForThreadEnd() override;
 
  private:
   // Under the module lock: the animators leave the list and may register again.

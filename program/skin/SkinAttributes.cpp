@@ -1,5 +1,8 @@
 #include "program/skin/SkinAttributes.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "program/skin/DrawUtils.h"
 #include "program/skin/SkinXml.h"
 #include "rtl/Numbers.h"
@@ -30,12 +33,11 @@ void TBorderMargins::ReadXML(const IXMLNodePtr& element) {
   Top = AttrInt(element, "Top", 0);
   Right = AttrInt(element, "Right", 0);
   Bottom = AttrInt(element, "Bottom", 0);
-  if (Scale) {
-    ScaleToScreenDPIVar(Left);
-    ScaleToScreenDPIVar(Top);
-    ScaleToScreenDPIVar(Right);
-    ScaleToScreenDPIVar(Bottom);
-  }
+  if (Scale)
+    for (int32_t* value : {&Left, &Top, &Right, &Bottom}) {
+      ScaleToScreenDPIVar(*value);
+      *value = ClampSkinValue(*value);
+    }
 }
 
 // ---- TSkinItemPos ---------------------------------------------------------------------------
@@ -132,7 +134,10 @@ void TSkinItemPos::ReadXML(const IXMLNodePtr& element) {
   Width = AttrInt(element, "Width", 0);
   Height = AttrInt(element, "Height", 0);
   if (Scale)
-    for (int32_t* value : {&X, &Y, &X2, &Y2, &Width, &Height}) ScaleToScreenDPIVar(*value);
+    for (int32_t* value : {&X, &Y, &X2, &Y2, &Width, &Height}) {
+      ScaleToScreenDPIVar(*value);
+      *value = ClampSkinValue(*value);
+    }
 }
 
 // ---- TSkinFont ------------------------------------------------------------------------------
@@ -358,15 +363,21 @@ void TSkinAnimation::Assign(TPersistent* source) {
 
 TRect TSkinAnimation::FrameRect(int index, const TRect& rect) const {
   if (FrameCount < 2 || index < 0 || index >= FrameCount) return rect;
+  // The strip's frames lie in the image; a frame far outside it (a hostile count or size)
+  // draws nothing instead of wrapping around.
+  auto moved = [](LONG value, int64_t by) {
+    const int64_t result = static_cast<int64_t>(value) + by;
+    return static_cast<LONG>(std::clamp<int64_t>(result, INT32_MIN / 2, INT32_MAX / 2));
+  };
   TRect result = rect;
   if (Arrange == 1) {
-    const int dy = index * (rect.Bottom - rect.Top);
-    result.Top += dy;
-    result.Bottom += dy;
+    const int64_t dy = static_cast<int64_t>(index) * (static_cast<int64_t>(rect.Bottom) - rect.Top);
+    result.Top = moved(rect.Top, dy);
+    result.Bottom = moved(rect.Bottom, dy);
   } else {
-    const int dx = index * (rect.Right - rect.Left);
-    result.Left += dx;
-    result.Right += dx;
+    const int64_t dx = static_cast<int64_t>(index) * (static_cast<int64_t>(rect.Right) - rect.Left);
+    result.Left = moved(rect.Left, dx);
+    result.Right = moved(rect.Right, dx);
   }
   return result;
 }

@@ -138,6 +138,8 @@ void TSkinForm::DescribeClass(TClassBuilder<TSkinForm>& c) {
   c.Property("ExtendFrame", &TSkinForm::ExtendFrame, &TSkinForm::SetExtendFrame);
 }
 
+bool TSkinForm::IsFormSizeStored() const { return FKeepingSize == kstWindow || inherited::IsFormSizeStored(); }
+
 void TSkinForm::InitDesign() {
   if (ClassType() == TSkinForm::StaticClass() || IsDesigning()) return;
   GlobalNameSpace().BeginWrite();
@@ -213,7 +215,8 @@ void TSkinForm::SetFullSkin(bool value) {
 }
 
 bool TSkinForm::LoadSkin(const AnsiString& name, bool onlyIfFound) {
-  TSkinItem* item = SkinEngine ? SkinEngine->GetSkinItem(name) : nullptr;
+  // With onlyIfFound the item may well be absent (one named after the form): not a miss.
+  TSkinItem* item = SkinEngine ? SkinEngine->GetSkinItem(name, onlyIfFound) : nullptr;
   if (item && !item->InheritFrom.empty() && SkinEngine)
     if (TSkinItem* base = SkinEngine->GetSkinItem(item->InheritFrom); base && base != item) item->ApplyInheritance(base);
   // An item without a frame part is no form item.

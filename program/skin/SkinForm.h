@@ -119,6 +119,8 @@ class TSkinForm : public TBaseForm {
   void SetExtendFrame(TExtendFrame* value) { FExtendFrame->Assign(value); }
   const AnsiString& XMLFormFile() const { return FXMLFormFile; }
   bool SkinLoaded() const { return FSkinLoaded; }
+  // A form that keeps its window size through frame changes stores its window size.
+  bool IsFormSizeStored() const override;
 
   // Published button setters assign into the form's own buttons; the custom button's copies
   // its settings the same way (never the other button itself).

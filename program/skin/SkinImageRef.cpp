@@ -45,7 +45,20 @@ TGraphic* TSkinImageRef::GetImage(int kind, bool share) {
       Engine->SharedImages.Remove(Name);
     }
   }
-  std::unique_ptr<TGraphic> graphic = Engine->Reader->LoadGraphic(Name, type, kind, Folder);
+  if (Engine->ImageFailed(Name)) return nullptr;
+  // A skin is shared by its users: a missing or broken image file leaves its states without a
+  // picture, and the skin goes on working.
+  std::unique_ptr<TGraphic> graphic;
+  try {
+    graphic = Engine->Reader->LoadGraphic(Name, type, kind, Folder);
+  } catch (const std::exception& error) {
+    Engine->NoteFailedImage(Name, error.what());
+    return nullptr;
+  }
+  if (!graphic) {
+    Engine->NoteFailedImage(Name, AnsiString());
+    return nullptr;
+  }
   // A picture the loader could only give in another class (a picture of several frames
   // asked for as a bitmap) is of no use to the caller.
   if (!FitsKind(graphic.get(), kind)) return nullptr;

@@ -142,7 +142,7 @@ void ReadPart(TSkinItemPart* part, const IXMLNodePtr& element) {
   part->Name = Attr(element, "Name");
   part->Visible = AttrBool(element, "Visible", true);
   part->Enabled = AttrBool(element, "Enabled", true);
-  part->LangID = AttrInt(element, "LangID", 0);
+  part->LangID = AttrId(element, "LangID", 0);
   part->KeepingSize = SameText(Trim(Attr(element, "KeepingSize")), "Window") ? kstWindow : kstClient;
   const AnsiString fill = Attr(element, "FillMode");
   part->FillMode = Trim(fill).empty() ? FillKeyword(Attr(element, "Stretch")) : FillKeyword(fill);
@@ -180,7 +180,7 @@ void ReadSlice(TSkinItem* item, const IXMLNodePtr& element) {
 void ReadMapList(TSkinItem* item, const IXMLNodePtr& element) {
   auto list = std::make_unique<TSkinMapList>();
   for (IXMLNodePtr child = element->GetFirstChild(); child; child = child->GetNextSibling())
-    list->Items.emplace_back(AttrInt(child, "Id", 0), AttrInt(child, "Mapto", 0), AttrInt(child, "LangId", 0));
+    list->Items.emplace_back(AttrId(child, "Id", 0), AttrId(child, "Mapto", 0), AttrId(child, "LangId", 0));
   item->MapList = std::move(list);
 }
 
@@ -196,6 +196,7 @@ void ParseSkinRectText(const AnsiString& text, TRect& rect) {
     if (field.empty()) return;
     values[i] = StrToIntDef(field, -1);
     if (values[i] == -1) return;
+    values[i] = ClampSkinValue(values[i]);
     switch (i) {
       case 0: rect.Left = values[0]; break;
       case 1: rect.Top = values[1]; break;
@@ -209,7 +210,7 @@ void ParseSkinRectText(const AnsiString& text, TRect& rect) {
 
 void ReadSkinItem(TSkinItem* item, const IXMLNodePtr& element) {
   item->InheritFrom = Attr(element, "InheritFrom");
-  item->PartIdStart = AttrInt(element, "PartIdStart", 0);
+  item->PartIdStart = AttrId(element, "PartIdStart", 0);
   int64_t runningId = item->PartIdStart;
   ForEachElement(element, [&](const IXMLNodePtr& child) {
     if (NameIs(child, "Part")) {

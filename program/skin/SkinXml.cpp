@@ -34,7 +34,17 @@ bool HasAttr(const IXMLNodePtr& node, std::string_view name) {
   return present;
 }
 
+int ClampSkinValue(int64_t value) {
+  return static_cast<int>(value < kSkinValueMin ? kSkinValueMin : value > kSkinValueMax ? kSkinValueMax : value);
+}
+
 int AttrInt(const IXMLNodePtr& node, std::string_view name, int fallback) {
+  Integer value = 0;
+  if (!TryStrToInt(Trim(Attr(node, name)), value)) return fallback;
+  return ClampSkinValue(value);
+}
+
+int AttrId(const IXMLNodePtr& node, std::string_view name, int fallback) {
   return StrToIntDef(Trim(Attr(node, name)), fallback);
 }
 

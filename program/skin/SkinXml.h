@@ -6,6 +6,7 @@
 // ESkinFormatError naming the element, the attribute and the value, which discards the
 // whole skin file. Any thread that owns the document.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -29,8 +30,18 @@ bool NameIs(const IXMLNodePtr& node, std::string_view name);
 // The attribute's text ('' when missing); present tells whether the element has it.
 AnsiString Attr(const IXMLNodePtr& node, std::string_view name, bool* present = nullptr);
 bool HasAttr(const IXMLNodePtr& node, std::string_view name);
-// Empty, missing or malformed values give the fallback.
+// Coordinates, sizes, margins, offsets, pen widths, counts and delays of a skin file lie within
+// these bounds (beyond any picture or screen), so that sums and products of a few of them stay
+// inside 32-bit arithmetic whatever a shared skin holds.
+constexpr int kSkinValueMin = -32768;
+constexpr int kSkinValueMax = 32767;
+int ClampSkinValue(int64_t value);
+// A number of the kinds above, held to the bounds; empty, missing or malformed values give the
+// fallback.
 int AttrInt(const IXMLNodePtr& node, std::string_view name, int fallback);
+// An identifier (a part or language id): any 32-bit number; empty, missing or malformed values
+// give the fallback.
+int AttrId(const IXMLNodePtr& node, std::string_view name, int fallback);
 bool AttrBool(const IXMLNodePtr& node, std::string_view name, bool fallback);
 // Empty or missing: the fallback; not a colour: ESkinFormatError.
 TColor AttrColor(const IXMLNodePtr& node, std::string_view name, TColor fallback);

@@ -21,6 +21,7 @@
 #include "program/skin/NCScrollBar.h"
 #include "program/skin/SkinForm.h"
 #include "program/skin/SkinModule.h"
+#include "program/skin/SkinSystemColors.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Application.h"
 
@@ -252,6 +253,9 @@ int main(int argc, char** argv) {
   try {
     const std::string skin = (std::filesystem::path(platform::ProgramFolder()) / "Skin" / "Default").string();
     SkinEngine->SetSkinPath(skin);
+    // The desktop takes the skin's system colours, as the program's start-up does: the hint,
+    // the menus and the classic controls are drawn in them.
+    ApplySkinSystemColors(skin);
     for (const char* file : {"Controls", "Pictures", "SkinForm"})
       if (!SkinEngine->LoadSkinFile(file)) {
         std::fprintf(stderr, "skin-demo: the skin file %s is missing from %s\n", file, skin.c_str());

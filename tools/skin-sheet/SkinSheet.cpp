@@ -143,10 +143,13 @@ int main(int argc, char** argv) {
         for (int s = 0; s < part->GetStateCount(); ++s) {
           TSkinItemState* state = part->GetState(s);
           const bool image = state->StateType == SkinStateType::Image;
+          diagnostics.clear();
           if (image && state->GetRect().Right > state->GetRect().Left && !state->GetBitmap()) {
             ++failures;
-            std::fprintf(stderr, "skin-sheet: %s.xml: %s(%d) state %d: its image does not load\n",
-                         file->FileName.c_str(), item->Name.c_str(), part->Id, s);
+            // The engine says why once, at the first state of the image.
+            const std::string reason = diagnostics.empty() ? std::string() : " (" + diagnostics.front() + ")";
+            std::fprintf(stderr, "skin-sheet: %s.xml: %s(%d) state %d: its image does not load%s\n",
+                         file->FileName.c_str(), item->Name.c_str(), part->Id, s, reason.c_str());
           }
           const int w = image ? state->GetWidth() : 32, h = image ? state->GetHeight() : 20;
           row.cells.push_back(Cell{state, s, TSize{std::max(w, 0), std::max(h, 0)}, Stretched(w, h)});

@@ -103,6 +103,35 @@ TEST(Blits, StretchModes) {
   EXPECT_FALSE(StretchBlt(dest.dc, 0, 0, 4, 1, source.dc, 0, 0, 0, 1, SRCCOPY));
 }
 
+// A stretch far larger than its surface costs what the surface shows of it, and shows it as
+// the whole stretch would: a 2 x 2 checker stretched over a billion pixels each way, plain and
+// mirrored, smooth and not, put with the surface at its middle.
+TEST(Blits, AHugeStretchShowsItsVisiblePartOnly) {
+  Canvas source(2, 2);
+  source.bits[0] = source.bits[3] = 0x00000000;
+  source.bits[1] = source.bits[2] = 0x00FFFFFF;
+  const int huge = 1 << 30, half = huge / 2;
+  for (int mode : {COLORONCOLOR, HALFTONE})
+    for (bool mirrored : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << (mirrored ? " mirrored" : ""));
+      Canvas dest(4, 2);
+      SetStretchBltMode(dest.dc, mode);
+      const int x = mirrored ? half + 1 : -half + 2, width = mirrored ? -huge : huge;
+      ASSERT_TRUE(StretchBlt(dest.dc, x, -half + 1, width, huge, source.dc, 0, 0, 2, 2, SRCCOPY));
+      if (mode == HALFTONE) {
+        // Smoothed, the middle of the stretch is half way between black and white everywhere.
+        for (int y = 0; y < 2; ++y)
+          for (int column = 0; column < 4; ++column) EXPECT_NEAR(GetRValue(dest.Color(column, y)), 128, 2);
+        continue;
+      }
+      // The middle of the stretch: the black top-left and white top-right quarters meet between
+      // columns 1 and 2, above the row 1 (mirrored: white left, black right).
+      const char* top = mirrored ? "..##\n" : "##..\n";
+      const char* bottom = mirrored ? "##..\n" : "..##\n";
+      EXPECT_EQ(dest.Picture(RGB(0, 0, 0)), std::string(top) + bottom);
+    }
+}
+
 TEST(Blits, AlphaBlendFollowsThePremultipliedRule) {
   Canvas source(1, 1), dest(1, 1);
   // Per-pixel alpha: a half-transparent premultiplied red over blue.

@@ -172,3 +172,77 @@ TEST(Primitives, ClippingAppliesToEveryPrimitive) {
     for (int x = 3; x < 6; ++x) EXPECT_EQ(canvas.Color(x, y), RGB(255, 255, 255));
   EXPECT_EQ(canvas.Color(2, 5), RGB(0, 0, 0));
 }
+
+// The pixels of Bresenham's walk from a to b (b left out), walked step by step: what a line
+// must show of itself however far its ends lie.
+std::vector<POINT> Walk(POINT a, POINT b) {
+  std::vector<POINT> pixels;
+  long x = a.x, y = a.y;
+  const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  long error = dx + dy;
+  while (x != b.x || y != b.y) {
+    pixels.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+    const long e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+  return pixels;
+}
+
+// A line whose ends lie far off the surface is drawn pixel for pixel as the whole walk would
+// draw it, in every direction and at every slope, and costs what the surface shows of it.
+TEST(Primitives, ALineDrawsWhatTheSurfaceShowsOfItWhereverItsEndsLie) {
+  const POINT lines[][2] = {{{-3000, -1000}, {5000, 1700}}, {{5000, 1700}, {-3000, -1000}},
+                            {{-1000, 3000}, {1700, -5000}}, {{20, -4321}, {-7, 4000}},
+                            {{-999, 7}, {999, 8}},          {{3, -5000}, {4, 5000}},
+                            {{-2500, -2500}, {2500, 2500}}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(testing::Message() << line[0].x << "," << line[0].y << " to " << line[1].x << "," << line[1].y);
+    Canvas canvas(20, 20);
+    MoveToEx(canvas.dc, line[0].x, line[0].y, nullptr);
+    ASSERT_TRUE(LineTo(canvas.dc, line[1].x, line[1].y));
+    Canvas expected(20, 20);
+    for (const POINT& p : Walk(line[0], line[1]))
+      if (p.x >= 0 && p.x < 20 && p.y >= 0 && p.y < 20) SetPixel(expected.dc, p.x, p.y, kInk);
+    EXPECT_EQ(canvas.Picture(kInk), expected.Picture(kInk));
+    EXPECT_GT(expected.Count(kInk), 0) << "the line crosses the surface";
+  }
+
+  // Ends at the far corners of the coordinate range, thin and wide, solid and dotted.
+  const int far = 2000000000;
+  RunShapes({
+      {"a thin line across the whole range", 6, 3,
+       [&](HDC dc) { MoveToEx(dc, -far, 1, nullptr); LineTo(dc, far, 1); }, kInk,
+       Rows({"......", "######", "......"})},
+      {"a diagonal from corner to corner", 4, 4,
+       [&](HDC dc) { MoveToEx(dc, -far, -far, nullptr); LineTo(dc, far, far); }, kInk,
+       Rows({"#...", ".#..", "..#.", "...#"})},
+      {"a dotted line keeps its pattern from its far start", 8, 1,
+       [&](HDC dc) { SetBkMode(dc, TRANSPARENT); SelectObject(dc, CreatePen(PS_DOT, 1, kInk));
+                     MoveToEx(dc, -6 * 100000000, 0, nullptr); LineTo(dc, far, 0);
+                     DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN))); }, kInk,
+       Rows({"###...##"})},
+      {"a 3-pixel line across the whole range", 6, 5,
+       [&](HDC dc) { SelectObject(dc, CreatePen(PS_SOLID, 3, kInk)); MoveToEx(dc, -far, 2, nullptr); LineTo(dc, far, 2);
+                     DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN))); }, kInk,
+       Rows({"......", "######", "######", "######", "......"})},
+      {"a pen a billion pixels wide covers everything", 4, 3,
+       [&](HDC dc) { SelectObject(dc, CreatePen(PS_SOLID, 1000000000, kInk)); MoveToEx(dc, 0, 0, nullptr);
+                     LineTo(dc, 3, 2); DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN))); }, kInk,
+       Rows({"####", "####", "####"})},
+      {"an ellipse of the whole range filled", 4, 3,
+       [&](HDC dc) { SelectObject(dc, GetStockObject(BLACK_BRUSH)); Ellipse(dc, -far, -far, far, far); }, kInk,
+       Rows({"####", "####", "####"})},
+      {"a polygon with a far vertex", 5, 5,
+       [&](HDC dc) { SelectObject(dc, GetStockObject(NULL_PEN)); SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                     const POINT p[3] = {{0, 0}, {far, 0}, {0, far}}; Polygon(dc, p, 3); }, kInk,
+       Rows({"#####", "#####", "#####", "#####", "#####"})},
+  });
+}

@@ -229,6 +229,55 @@ TEST(DrawBitmapPart, ClipsAndLeavesTheClipOnTheDC) {
   }
 }
 
+// Sizes a shared skin can ask for: a grid a million pixels wide and high is drawn as far as the
+// target shows it, in every mode, with nothing made at its full size; margins and rectangles
+// at the ends of the 32-bit range draw nothing outside their rectangle and refuse what lies
+// beyond GDI's coordinate range.
+TEST(DrawBitmapPart, DrawsWhatTheTargetShowsOfHostileSizes) {
+  auto skin = SkinImage();
+  const int W = 1 << 20, H = 1 << 20;
+  for (uint8_t mode : {NineGridMode::Copy, NineGridMode::ColorKey, NineGridMode::Alpha}) {
+    Target target(12, 10);
+    ASSERT_TRUE(DrawBitmapPart(target.DC(), TRect(0, 0, W, H), skin->Handle(), TRect(0, 0, 6, 6), kMargins, kMargins,
+                               mode, RGB(1, 2, 3), NineGridPiece::All, nullptr))
+        << "mode " << +mode;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x)
+        ASSERT_EQ(CellOf(target.Pixel(x, y)), ExpectedCell(NineGridPiece::All, x, y, W, H))
+            << "mode " << +mode << " at " << x << "," << y;
+  }
+
+  const int32_t most = INT32_MAX, least = INT32_MIN;
+  struct Case {
+    TRect dest;
+    TNineGridMargins source, destMargins;
+    bool refused;
+  };
+  const Case cases[] = {
+      {TRect(2, 2, 8, 8), {most, most, most, most}, {most, most, most, most}, false},
+      {TRect(2, 2, 8, 8), {least, most, least, most}, {most, least, most, least}, false},
+      {TRect(2, 2, 8, 8), kMargins, {least, least, least, least}, false},
+      {TRect(least, least, most, most), kMargins, kMargins, true},
+      {TRect(0, 0, 1 << 28, 4), kMargins, kMargins, true},
+  };
+  for (const Case& c : cases)
+    for (uint8_t mode : {NineGridMode::Copy, NineGridMode::ColorKey, NineGridMode::Alpha}) {
+      Target target(10, 10);
+      const bool result = DrawBitmapPart(target.DC(), c.dest, skin->Handle(), TRect(0, 0, 6, 6), c.source,
+                                         c.destMargins, mode, RGB(1, 2, 3), NineGridPiece::All, nullptr);
+      if (c.refused) {
+        EXPECT_FALSE(result) << "mode " << +mode;
+      }
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+          const bool inside = x >= c.dest.Left && x < c.dest.Right && y >= c.dest.Top && y < c.dest.Bottom;
+          if (!inside || c.refused) {
+            ASSERT_EQ(target.Pixel(x, y), kBackground) << "mode " << +mode << " at " << x << "," << y;
+          }
+        }
+    }
+}
+
 TEST(StretchBltColorKey, StretchesAllButTheKeyColour) {
   auto source = std::make_unique<TBitmap>(2, 1, pf32bit);
   static_cast<uint32_t*>(source->ScanLine(0))[0] = 0xFF0000FF;

@@ -34,6 +34,27 @@ class TProbeForm : public TSkinForm {
   }
 };
 
+// A form that counts the shows it is told of and notes whether it was layered while its
+// client was printed.
+class TLayeredProbe : public TSkinForm {
+  BRANTWELL_CLASS(TLayeredProbe, TSkinForm)
+ public:
+  using TSkinForm::TSkinForm;
+  int shows = 0;
+  int prints = 0;
+  bool printedLayered = false;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_SHOWWINDOW && m.WParam) ++shows;
+    if (m.Msg == WM_PRINTCLIENT) {
+      ++prints;
+      printedLayered = (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    }
+    inherited::Dispatch(m);
+  }
+};
+
 class TCaptionLabel : public TGraphicControl {
   BRANTWELL_CLASS(TCaptionLabel, TGraphicControl)
  public:
@@ -352,6 +373,44 @@ TEST_F(BaseForm, TheFrameIsPaintedFromTheSkinInItsActiveAndInactiveLooks) {
   image = platform::testing::ReadWindow(form->Handle(), true);
   EXPECT_EQ(image.At(200, 2) & 0xFFFFFF, kInactiveFrame);
   EXPECT_FALSE(form->RestoreButton()->Visible());
+}
+
+// An alpha-blended form is shown without the blend animation (which would take over its
+// layered alpha) and prints as an ordinary window, its alpha and colour key intact after.
+TEST_F(BaseForm, AnAlphaBlendedFormShowsAndPrintsWithItsBlendIntact) {
+  auto* animated = MakeForm<TLayeredProbe>();
+  animated->SetShowAnimate(true);
+  animated->Show();
+  RunUntilIdle();
+  const int animatedShows = animated->shows;
+  EXPECT_EQ(animatedShows, 2) << "the animation shows the window once more";
+
+  auto* form = MakeForm<TLayeredProbe>(bsSizeable, 200, 120);
+  form->SetShowAnimate(true);
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(160);
+  form->SetTransparentColor(true);
+  form->SetTransparentColorValue(TColor(0xFF00FF));
+  form->Show();
+  RunUntilIdle();
+  EXPECT_EQ(form->shows, 1) << "shown without the animation";
+
+  TBitmap picture(200, 120, pf32bit);
+  TCanvasLock lock(picture.Canvas());
+  SendMessageW(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(picture.Canvas()->Handle()),
+               PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  EXPECT_EQ(form->prints, 1);
+  EXPECT_FALSE(form->printedLayered) << "printed as an ordinary window";
+  const uint32_t frame = static_cast<uint32_t*>(picture.ScanLine(2))[100] & 0xFFFFFF;
+  EXPECT_TRUE(frame == kActiveFrame || frame == kInactiveFrame) << std::hex << frame;
+  EXPECT_TRUE(GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(form->Handle(), &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 160);
+  EXPECT_EQ(key, RGB(255, 0, 255));
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA | LWA_COLORKEY));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinTestSupport.h"
+#include "program/skin/SkinForm.h"
 #include "vcl/WinControl.h"
 
 using namespace skin_test;
@@ -108,6 +109,34 @@ TEST_F(SkinEngineTest, AReloadNotifiesTwiceWithTheOldSkinStillAlive) {
   EXPECT_EQ(SkinEngine->SharedImages.Count(), 0);
 }
 
+// Forms that free themselves, or another form, while a skin change is told: every listener
+// still in the list hears it once, and one freed meanwhile is not called.
+struct FreedListener : TObject {
+  void Changed(TObject*, bool flag) {
+    heard.push_back(flag);
+    if (flag && freesItself) SkinEngine->RemoveChangeListener(this, &FreedListener::Changed);
+    if (flag && frees) SkinEngine->RemoveChangeListener(frees, &FreedListener::Changed);
+  }
+  std::vector<bool> heard;
+  bool freesItself = false;
+  FreedListener* frees = nullptr;
+};
+
+TEST_F(SkinEngineTest, AListenerFreedDuringAChangeNeitherSkipsNorIsCalled) {
+  FreedListener first, second, third, fourth;
+  first.freesItself = true;
+  second.frees = &third;
+  for (FreedListener* listener : {&first, &second, &third, &fourth})
+    SkinEngine->AddChangeListener(listener, &FreedListener::Changed);
+  SkinEngine->Reload();
+  EXPECT_EQ(first.heard, (std::vector<bool>{false, true}));
+  EXPECT_EQ(second.heard, (std::vector<bool>{false, true})) << "the listener after one that left is not skipped";
+  EXPECT_EQ(third.heard, (std::vector<bool>{false})) << "a listener freed during the change is not called";
+  EXPECT_EQ(fourth.heard, (std::vector<bool>{false, true}));
+  SkinEngine->RemoveChangeListener(&second, &FreedListener::Changed);
+  SkinEngine->RemoveChangeListener(&fourth, &FreedListener::Changed);
+}
+
 TEST_F(SkinEngineTest, ReloadCallbackRunsBeforeTheListenersAndFilesInUseReload) {
   WriteSkin("Controls.xml", R"(<Skin><Item name="Button"><Part/></Item></Skin>)");
   WriteSkin("Pictures.xml", R"(<Skin><Item name="Info"><Part/></Item></Skin>)");
@@ -158,7 +187,21 @@ TEST_F(SkinEngineTest, TheMissHookHearsOfEveryFailedLookup) {
   SkinEngine->GetSkinPart("Button", 4);
   SkinEngine->GetSkinItem("Ghost");
   SkinEngine->GetSkinPart("Ghost", 2);
-  EXPECT_EQ(misses, (std::vector<std::string>{"Button/4", "Ghost/-1", "Ghost/-1"}));
+  EXPECT_EQ(SkinEngine->GetSkinItem("Phantom", true), nullptr);
+  EXPECT_EQ(misses, (std::vector<std::string>{"Button/4", "Ghost/-1", "Ghost/-1"})) << "a probe is no miss";
+
+  // A form looks for an item named after itself before its own skin name: a probe.
+  misses.clear();
+  WriteSkin("SkinForm.xml", R"(<Skin><Item name="SkinForm"><Part><State/></Part></Item></Skin>)");
+  std::unique_ptr<TSkinForm> form(TCustomForm::CreateNew<TSkinForm>(nullptr));
+  static_cast<TComponent*>(form.get())->SetName("SettingsWindow");
+  form->SetSkinName("Unknown");
+  EXPECT_EQ(misses, (std::vector<std::string>{"Unknown/-1"}));
+  form->SetSkinName("SkinForm");
+  misses.clear();
+  form->Perform(CM_SKINCHANGED, 0, 0);
+  EXPECT_EQ(form->SkinItem(), SkinEngine->FindSkinItem("SkinForm"));
+  EXPECT_TRUE(misses.empty()) << misses.front();
 }
 
 TEST_F(SkinEngineTest, WithDebugOutputEachMissedNameIsLoggedOnce) {

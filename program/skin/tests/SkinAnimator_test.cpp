@@ -5,11 +5,17 @@
 #include <mutex>
 #include <thread>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include "SkinTestSupport.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/Synch.h"
+#include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Watchdog.h"
 #include "program/skin/SkinAnimator.h"
+#include "vcl/Thread.h"
 #include "vcl/Control.h"
 
 using namespace skin_test;
@@ -148,6 +154,77 @@ TEST_F(SkinAnimators, TheThreadEndsWhenIdleAndANewAnimationStartsAnother) {
   StartSkinModule();
 }
 
+// A Register while the thread decides to end (its idle wait is over and it finds no
+// animator) either joins the thread before the decision or starts another: an animation
+// never joins a thread that has ended. The thread's idle wait returns when the test says, and
+// the Register follows after a delay swept across the thread's way to its decision.
+TEST_F(SkinAnimators, ARegisterAsTheIdleThreadEndsNeverJoinsAnEndedThread) {
+  std::atomic<bool> idle{false}, release{false};
+  std::atomic<int> passes{0};
+  SetSkinAnimatorTiming({nullptr, [&](HANDLE event, DWORD milliseconds) {
+                           if (milliseconds < 8000) {
+                             ++passes;  // tick passes run back to back
+                             return;
+                           }
+                           idle = true;
+                           while (!release && WaitForSingleObject(event, 0) != WAIT_OBJECT_0) std::this_thread::yield();
+                           release = false;
+                         }});
+  struct Restore {
+    std::atomic<bool>& release;
+    ~Restore() {
+      release = true;
+      StopSkinModule();
+      SetSkinAnimatorTiming({});
+      StartSkinModule();
+    }
+  } restore{release};
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done())
+      if (std::chrono::steady_clock::now() > limit) return false;
+      else std::this_thread::yield();
+    return true;
+  };
+
+  TSkinFrameAnimator animator(nullptr, nullptr, true);
+  animator.SetSkinState(StripState(3, 100));
+  ASSERT_TRUE(animator.Registered);
+  int frozen = 0;
+  for (int delay = 0; delay < 3000 && frozen == 0; delay += 3) {
+    animator.SetActive(false);
+    ASSERT_TRUE(waitFor([&] { return idle.exchange(false); })) << "the thread reaches its idle wait";
+    release = true;
+    for (int spin = 0; spin < delay; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+    const int before = passes;
+    animator.SetActive(true);
+    ASSERT_TRUE(animator.Registered);
+    // Either a thread ticks the animator, or the one it joined has ended.
+    ASSERT_TRUE(waitFor([&] { return passes > before || !SkinAnimatorThreadRunning(); }));
+    if (!SkinAnimatorThreadRunning()) ++frozen;
+  }
+  EXPECT_EQ(frozen, 0) << "an animator joined a thread that had ended";
+}
+
+// A new application (the class library's DoneApplication, then the next use) gets the
+// animations' updates: the hook and the thread move over to its window at the next Register.
+TEST_F(SkinAnimators, AnimationsFollowANewApplication) {
+  int updates = 0;
+  TSkinFrameAnimator animator(nullptr, [&](TObject*) { ++updates; }, true);
+  animator.SetSkinState(StripState(3, 100));
+  ASSERT_TRUE(clock.Parked());
+  clock.Advance(100);
+  ASSERT_TRUE(PumpUntil([&] { return updates > 0; }));
+
+  animator.SetActive(false);
+  DoneApplication();
+  updates = 0;
+  animator.SetActive(true);
+  ASSERT_TRUE(clock.Parked());
+  clock.Advance(100);
+  EXPECT_TRUE(PumpUntil([&] { return updates > 0; })) << "the new application's window hears of the change";
+}
+
 struct FailingAnimator : TSkinFrameAnimator {
   FailingAnimator() : TSkinFrameAnimator(nullptr, nullptr, true) {}
   ~FailingAnimator() override { SetActive(false); }
@@ -249,6 +326,48 @@ TEST_F(SkinAnimators, AControlBeingDesignedNeverFadesOrRegisters) {
   EXPECT_TRUE(fade.BeginPaintDC(surface.canvas()->Handle(), TRect(0, 0, 4, 4), capture));
   EXPECT_EQ(capture, nullptr) << "the control paints straight on the screen";
   fade.EndPaint(true);
+}
+
+// A process that ends (exit, or the end of main) while an animation runs, without stopping
+// the skin module: the animator thread has ended before the first static object is destroyed,
+// so it never runs into what is being destroyed, and stopping it ran no call another thread
+// handed to the GUI thread. The child half says so from that object.
+TEST(SkinAnimatorAtExit, NoThreadRunsOnceStaticObjectsAreDestroyed) {
+  if (getenv("BRANTWELL_ANIMATOR_EXIT_CHILD")) GTEST_SKIP() << "runs the child half only";
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  std::string output;
+  const int status = platform::testing::RunChild({self, "--gtest_filter=SkinAnimatorAtExitChild.*"},
+                                                 {"BRANTWELL_ANIMATOR_EXIT_CHILD=1"}, &output);
+  EXPECT_NE(output.find("animating"), std::string::npos) << output;
+  EXPECT_EQ(output.find("still runs"), std::string::npos) << output;
+  EXPECT_EQ(output.find("handed-over call ran"), std::string::npos) << output;
+  EXPECT_EQ(status, 0) << output;
+}
+
+TEST(SkinAnimatorAtExitChild, EndsWhileAnimating) {
+  if (!getenv("BRANTWELL_ANIMATOR_EXIT_CHILD")) GTEST_SKIP() << "the child half of SkinAnimatorAtExit";
+  StartSkinModule();
+  TSkinItemState strip(nullptr, nullptr);
+  strip.Animation.FrameCount = 3;
+  // Still animating when the process ends; a static object, freed after that end's first steps.
+  static TSkinFrameAnimator animator(nullptr, nullptr, true);
+  animator.SetSkinState(&strip);
+  ASSERT_TRUE(SkinAnimatorThreadRunning());
+  // A call handed to the GUI thread that nothing runs before the end.
+  std::thread([] { TThread::Queue(nullptr, [] { std::fputs("the handed-over call ran at exit\n", stdout); }); }).join();
+  // Made last, so the first static object to go.
+  static struct Watch {
+    ~Watch() {
+      if (SkinAnimatorThreadRunning()) std::fputs("the animator thread still runs at exit\n", stdout);
+      std::fflush(stdout);
+    }
+  } watch;
+  std::fputs("animating\n", stdout);
+  std::fflush(stdout);
+  std::exit(0);
 }
 
 }  // namespace

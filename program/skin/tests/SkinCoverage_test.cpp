@@ -1,9 +1,9 @@
 // The shipped default skin against everything that draws from it: loaded from the program
 // folder as the start-up loads it, every manifest entry and every name the controls and
 // windows use must resolve to an item, a part and the states its consumer draws; every skin
-// reference of the form files must resolve; every registered skinned class must draw without
-// one lookup that finds nothing; and the pictures must lie inside their images and blend as
-// their straight alpha says.
+// reference of the form files must resolve; and the pictures must lie inside their images and
+// blend as their straight alpha says. Every skinned class of the program is swept over the
+// skin by coverage/SkinClassCoverage_test.cpp, in a test program that links the program.
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
-#include "platform/testing/Synthetic.h"
-#include "platform/testing/Watchdog.h"
 #include "program/core/FSxmldom.h"
 #include "program/skin/SkinDraw.h"
 #include "program/skin/SkinXml.h"
@@ -26,9 +24,6 @@
 #include "rtl/Strings.h"
 #include "tools/skingen/Manifest.h"
 #include "tools/skingen/Png.h"
-#include "vcl/Form.h"
-#include "vcl/GraphicControl.h"
-#include "vcl/TypInfo.h"
 
 namespace {
 
@@ -321,138 +316,6 @@ TEST_F(DefaultSkin, EverySkinReferenceOfTheFormFilesResolves) {
   }
   RecordProperty("references", references);
   EXPECT_TRUE(misses.empty()) << misses.front();
-}
-
-// ---- registered skinned classes ------------------------------------------------------------
-
-std::vector<const TPropInfo*> SkinNameProperties(TClass cls) {
-  std::vector<const TPropInfo*> found;
-  for (const TPropInfo* prop : GetPropList(cls))
-    if (EndsWithSkinName(prop->Name.c_str()) && (prop->Kind() == tkLString || prop->Kind() == tkWString))
-      found.push_back(prop);
-  return found;
-}
-
-bool IsSkinnedFormClass(TClass cls) {
-  if (!cls->InheritsFrom(TCustomForm::StaticClass())) return false;
-  for (TClass c = cls; c; c = c->Parent)
-    if (SameText(c->Name, "TSkinForm")) return true;
-  return !SkinNameProperties(cls).empty();
-}
-
-// A control that draws the part its published SkinName names ("Name(Id)"), as skinned
-// controls do; registered only by the test that checks the sweep below.
-class TSkinProbe : public TGraphicControl {
-  BRANTWELL_CLASS(TSkinProbe, TGraphicControl)
-
- public:
-  explicit TSkinProbe(TComponent* owner) : TGraphicControl(owner), FSkinName(DefaultSkinName) {}
-  static void DescribeClass(TClassBuilder<TSkinProbe>& c) { c.Property("SkinName", &TSkinProbe::FSkinName); }
-  static inline AnsiString DefaultSkinName = "Button";
-  AnsiString FSkinName;
-
- protected:
-  void Paint() override {
-    AnsiString name;
-    int id = 0;
-    if (!TFSSkinEngine::ParseSkinName(FSkinName, name, id)) return;
-    if (TSkinItemPart* part = SkinEngine->GetSkinPart(name, id))
-      if (TSkinItemState* state = part->GetStateFor(Enabled(), false, false)) state->Draw(Canvas(), ClientRect());
-  }
-};
-
-// Every registered control class that publishes a skin reference, and every registered
-// skinned form class, is made on the headless display, shown, hovered, pressed, released and
-// disabled by synthetic input with the lookup-miss hook on. The classes come from the class
-// registry, so every class registered later is covered too. The lookups that found nothing,
-// by class name (a class appears even when it had none).
-std::map<std::string, std::vector<std::string>> SweepSkinnedClasses(std::vector<std::string>& misses) {
-  std::vector<TClass> controls, forms;
-  ForEachRegisteredClass(TControl::StaticClass(), [&](TClass cls) {
-    if (IsSkinnedFormClass(cls))
-      forms.push_back(cls);
-    else if (!cls->InheritsFrom(TCustomForm::StaticClass()) && !SkinNameProperties(cls).empty() && cls->CreateOwned)
-      controls.push_back(cls);
-  });
-
-  auto exercise = [&](TControl* control, HWND window, const TRect& bounds) {
-    Application->ProcessMessages();
-    const POINT centre =
-        platform::testing::ScreenPoint(window, (bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2);
-    platform::testing::MouseMove(centre);
-    platform::testing::RunUntilIdle();
-    platform::testing::MouseDown(centre);
-    platform::testing::RunUntilIdle();
-    platform::testing::MouseUp(centre);
-    platform::testing::RunUntilIdle();
-    control->SetEnabled(false);
-    control->Repaint();
-    platform::testing::MouseMove(platform::testing::ScreenPoint(window, 1, 1));
-    platform::testing::RunUntilIdle();
-  };
-
-  std::map<std::string, std::vector<std::string>> found;
-  for (TClass cls : controls) {
-    misses.clear();
-    TForm* host = TCustomForm::CreateNew<TForm>(Application);
-    host->SetBorderStyle(bsNone);
-    host->SetBounds(40, 40, 320, 200);
-    auto* control = dynamic_cast<TControl*>(CreateComponent(cls, host));
-    if (control) {
-      control->SetParent(host);
-      control->SetBounds(20, 20, 160, 60);
-      host->Show();
-      exercise(control, host->Handle(), control->BoundsRect());
-    } else {
-      misses.push_back("(not a control)");
-    }
-    found[cls->Name.c_str()] = misses;
-    delete host;
-    Application->ProcessMessages();
-  }
-  for (TClass cls : forms) {
-    misses.clear();
-    if (auto* form = dynamic_cast<TCustomForm*>(CreateComponent(cls, Application))) {
-      form->Show();
-      exercise(form, form->Handle(), form->ClientRect());
-      delete form;
-    } else {
-      misses.push_back("(not a form)");
-    }
-    found[cls->Name.c_str()] = misses;
-    Application->ProcessMessages();
-  }
-  DoneApplication();
-  return found;
-}
-
-TEST_F(DefaultSkin, EveryRegisteredSkinnedClassDrawsWithoutAMiss) {
-  platform::testing::Watchdog watchdog(120s);
-  const auto found = SweepSkinnedClasses(misses);
-  RecordProperty("classes", static_cast<int>(found.size()));
-  for (const auto& [name, looked] : found)
-    EXPECT_TRUE(looked.empty()) << name << " looked up " << looked.front() << ", which the default skin lacks";
-}
-
-// The sweep finds a registered class by its published reference and hears of its miss.
-TEST_F(DefaultSkin, TheSweepHearsOfARegisteredClassThatNamesAMissingPart) {
-  platform::testing::Watchdog watchdog(60s);
-  RegisterClass(TSkinProbe::StaticClass());
-  struct Unregister {
-    ~Unregister() {
-      UnRegisterClass(TSkinProbe::StaticClass());
-      TSkinProbe::DefaultSkinName = "Button";
-    }
-  } unregister;
-  const auto sound = SweepSkinnedClasses(misses);
-  ASSERT_EQ(sound.count("TSkinProbe"), 1u);
-  EXPECT_TRUE(sound.at("TSkinProbe").empty()) << sound.at("TSkinProbe").front();
-
-  TSkinProbe::DefaultSkinName = "Button(9)";
-  const auto faulty = SweepSkinnedClasses(misses);
-  ASSERT_EQ(faulty.count("TSkinProbe"), 1u);
-  EXPECT_NE(std::find(faulty.at("TSkinProbe").begin(), faulty.at("TSkinProbe").end(), "Button(9)"),
-            faulty.at("TSkinProbe").end());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "program/skin/FSHintWindow.h"
 #include "vcl/GraphicControl.h"
 #include "vcl/Icon.h"
+#include "vcl/TypInfo.h"
 
 using namespace skin_form_test;
 using platform::testing::RunUntilIdle;
@@ -189,6 +190,25 @@ TEST_F(SkinForms, ADesignIsReadFromItsFormFile) {
   EXPECT_THROW(TCustomForm::Create<TUndesignedForm>(nullptr), EResNotFound);
   if (oldProgramDir.empty()) unsetenv("BRANTWELL_PROGRAM_DIR");
   else setenv("BRANTWELL_PROGRAM_DIR", oldProgramDir.c_str(), 1);
+}
+
+// A form that keeps its window size through a frame change goes to its form file with that
+// size; the others with their client size.
+TEST_F(SkinForms, TheKeptSizeIsTheSizeAFormStores) {
+  TSkinForm* form = MakeForm();
+  const auto stored = [form](const char* name) { return IsStoredProp(form, GetPropInfo(form, name)); };
+  form->SetAutoScroll(false);
+  for (TKeepingSizeType keeping : {kstUndefine, kstClient, kstWindow}) {
+    form->SetKeepingSize(keeping);
+    const bool window = keeping == kstWindow;
+    EXPECT_EQ(stored("Width"), window) << static_cast<int>(keeping);
+    EXPECT_EQ(stored("Height"), window) << static_cast<int>(keeping);
+    EXPECT_EQ(stored("ClientWidth"), !window) << static_cast<int>(keeping);
+    EXPECT_EQ(stored("ClientHeight"), !window) << static_cast<int>(keeping);
+  }
+  form->SetKeepingSize(kstClient);
+  form->SetAutoScroll(true);
+  EXPECT_TRUE(stored("Width")) << "a scrolling form still stores its window size";
 }
 
 TEST_F(SkinForms, ASkinChangeReachesEveryControlAndReloadsTheForm) {

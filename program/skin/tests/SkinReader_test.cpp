@@ -214,6 +214,38 @@ TEST_F(SkinReader, ImagesResolveNextToTheirSkinFile) {
   EXPECT_EQ(item->GetPart(0)->GetState(0)->GetBitmap(), bitmap) << "loaded once, shared";
 }
 
+// A shared skin may name image files it does not bring: a BMP the loader cannot open (it
+// raises) and a PNG it cannot read (it gives nothing) leave their states without a picture,
+// drawn as nothing, each reported once and tried once until the skin is loaded again.
+TEST_F(SkinReader, AMissingImageLeavesItsStatesWithoutAPicture) {
+  WriteSkin("Gone.xml", R"(<Skin><Item name="Gone"><Part><Graphic Name="Missing.bmp"/><State Width="2" Height="2"/>
+      <State Width="2" Height="2"/></Part><Part><Graphic Name="Broken.png"/><State Width="2" Height="2"/></Part></Item></Skin>)");
+  WriteText(folder / "Broken.png", "not a picture");
+  UseFolder();
+  TSkinItem* item = SkinEngine->GetSkinItem("Gone");
+  ASSERT_NE(item, nullptr);
+  Surface surface(4, 4);
+  for (int round = 0; round < 2; ++round)
+    for (int p = 0; p < 2; ++p)
+      for (int s = 0; s < item->GetPart(p)->GetStateCount(); ++s) {
+        TSkinItemState* state = item->GetPart(p)->GetState(s);
+        EXPECT_EQ(state->GetBitmap(), nullptr);
+        EXPECT_FALSE(state->Draw(surface.canvas(), TRect(0, 0, 4, 4)));
+      }
+  EXPECT_EQ(surface.Pixel(1, 1), 0xFFFFFFu);
+  ASSERT_EQ(diagnostics.size(), 2u);
+  EXPECT_NE(diagnostics[0].find("Missing.bmp"), AnsiString::npos) << diagnostics[0];
+  EXPECT_NE(diagnostics[0].find("Cannot open"), AnsiString::npos) << "the loader's reason: " << diagnostics[0];
+  EXPECT_NE(diagnostics[1].find("Broken.png"), AnsiString::npos) << diagnostics[1];
+
+  // The image arrives and the skin is loaded again: its states draw.
+  MakeImage(2, 2, [](int, int) { return 0xFF0000FFu; })->SaveToFile(AnsiString((folder / "Missing.bmp").string()));
+  SkinEngine->Reload();
+  item = SkinEngine->GetSkinItem("Gone");
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(item->GetPart(0)->GetState(0)->GetBitmap(), nullptr);
+}
+
 TEST_F(SkinReader, AFileWithABadValueIsDiscardedAndNamed) {
   struct Case {
     const char* xml;
@@ -246,15 +278,34 @@ TEST_F(SkinReader, AFileWithABadValueIsDiscardedAndNamed) {
   EXPECT_EQ(item->GetPart(2)->Font.Charset, 238);
 }
 
+// A shared skin may hold any number: coordinates, sizes, margins, offsets, widths and counts
+// are held to -32768 .. 32767, so that what the drawing adds and multiplies stays in range;
+// identifiers keep their whole range.
 TEST_F(SkinReader, ExtremeNumbersAreHeldToTheirRange) {
   TSkinItem* item = LoadItem("Big", "Big", R"(<Part id="2147483647"/><Part/>
-      <Part><State Left="2147483647" Top="-2147483648" Width="9" Height="-9"/></Part>
+      <Part><State Left="2147483647" Top="-2147483648" Width="9" Height="-9">
+        <Margins Left="99999" Top="-99999" Right="40000" Bottom="2147483647"/>
+        <Pen Width="1000000"/><Shadow X="70000" Y="-70000"/><Animation FrameCount="2000000000"/></State>
+        <Position RelPos="1" X="123456" Y="-123456" Width="2147483647" Height="5"/></Part>
       <Slice rect="2147483647,0,5,5"/>)");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetPart(0)->Id, 2147483647);
   EXPECT_EQ(item->GetPart(1)->Id, 2147483647) << "the running id stops at the top";
-  EXPECT_EQ(item->GetPart(2)->GetState(0)->Rect, TRect(2147483647, -2147483647 - 1, 2147483647, -2147483647 - 1));
-  EXPECT_EQ(item->Slices->Items(0)->Rect, TRect(2147483647, 0, 2147483647, 5));
+  TSkinItemPart* part = item->GetPart(2);
+  TSkinItemState* state = part->GetState(0);
+  EXPECT_EQ(state->Rect, TRect(32767, -32768, 32767 + 9, -32768 - 9));
+  EXPECT_EQ(state->Margins.Left, 32767);
+  EXPECT_EQ(state->Margins.Top, -32768);
+  EXPECT_EQ(state->Margins.Right, 32767);
+  EXPECT_EQ(state->Margins.Bottom, 32767);
+  EXPECT_EQ(state->Pen.Width, 32767);
+  EXPECT_EQ(state->Shadow.X, 32767);
+  EXPECT_EQ(state->Shadow.Y, -32768);
+  EXPECT_EQ(state->Animation.FrameCount, 32767);
+  EXPECT_EQ(part->Position.X, 32767);
+  EXPECT_EQ(part->Position.Y, -32768);
+  EXPECT_EQ(part->Position.Width, 32767);
+  EXPECT_EQ(item->Slices->Items(0)->Rect, TRect(32767, 0, 32767 + 5, 5));
 }
 
 TEST_F(SkinReader, SkinsAreTheFoldersOfTheRootFolder) {

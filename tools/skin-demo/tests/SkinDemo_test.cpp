@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -66,6 +68,25 @@ TEST(SkinDemo, SavesEveryLookWithoutTheClassicFrameColours) {
   EXPECT_EQ(pictures["active.png"].width, 640);
   EXPECT_EQ(pictures["active.png"].height, 440);
   EXPECT_GT(pictures["maximized.png"].width, 640);
+  // The hint takes the skin's system colours, as every window of the program does.
+  std::string systemColors;
+  {
+    std::ifstream in(fs::path(BRANTWELL_BIN_DIR) / "Skin" / "Default" / "SystemColors.ini");
+    systemColors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t infoKey = systemColors.find("\nINFOBK=#");
+  ASSERT_NE(infoKey, std::string::npos) << "the default skin names the hint's colour";
+  const uint32_t skinInfo = std::stoul(systemColors.substr(infoKey + 9, 6), nullptr, 16);
+  ASSERT_NE(skinInfo, Rgb(GetSysColor(COLOR_INFOBK))) << "the skin's hint colour differs from the classic one";
+  int skinned = 0, classicHint = 0;
+  const auto& hintPicture = pictures["hint.png"];
+  for (int y = 0; y < hintPicture.height; ++y)
+    for (int x = 0; x < hintPicture.width; ++x) {
+      skinned += (hintPicture.At(x, y) & 0xFFFFFF) == skinInfo;
+      classicHint += (hintPicture.At(x, y) & 0xFFFFFF) == Rgb(GetSysColor(COLOR_INFOBK));
+    }
+  EXPECT_GT(skinned, 100) << "the hint is drawn in the skin's colour";
+  EXPECT_EQ(classicHint, 0) << "the hint shows the classic hint colour";
   const auto& active = pictures["active.png"];
   const auto& hot = pictures["close-hot.png"];
   EXPECT_NE(active.At(active.width - 16, 12), hot.At(hot.width - 16, 12)) << "the close button lights up";
