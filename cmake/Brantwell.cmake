@@ -204,8 +204,11 @@ function(_brantwell_add_tests target)
   endif()
   # The tests' watchdogs read their time limit, to end a hung test (and its children) first.
   set(timeout 300)
+  # Listing the tests runs the program's static set-up, which a sanitized build on a busy
+  # machine may take well over CMake's five seconds for.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     PROPERTIES
       TIMEOUT ${timeout}
