@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "program/net/NetStartup.h"
+
 namespace fuzz {
 
 class PayloadServer {
@@ -69,5 +71,19 @@ class PayloadServer {
   std::mutex m_mutex;
   std::string m_payload;
 };
+
+// Stops the fuzz target at once where what it reads breaks a promise.
+inline void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// The process's one server, made on first use with the network started.
+inline PayloadServer& Server() {
+  static PayloadServer* server = [] {
+    StartNetwork();
+    return new PayloadServer;
+  }();
+  return *server;
+}
 
 }  // namespace fuzz

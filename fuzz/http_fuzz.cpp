@@ -31,17 +31,8 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-fuzz::PayloadServer& Server() {
-  static fuzz::PayloadServer* server = [] {
-    StartNetwork();
-    return new fuzz::PayloadServer;
-  }();
-  return *server;
-}
+using fuzz::Check;
+using fuzz::Server;
 
 void FuzzResponse(const std::string& payload) {
   Server().SetPayload(payload);

@@ -26,17 +26,8 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-fuzz::PayloadServer& Server() {
-  static fuzz::PayloadServer* server = [] {
-    StartNetwork();
-    return new fuzz::PayloadServer;
-  }();
-  return *server;
-}
+using fuzz::Check;
+using fuzz::Server;
 
 std::string Chunked(const std::string& body) {
   std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";

@@ -219,6 +219,19 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// The document's text as libxml2 writes it with `options`; false when the writer failed.
+bool SaveDocument(xmlDoc* doc, int options, std::string& bytes) {
+  xmlBuffer* buffer = xmlBufferCreate();
+  if (!buffer) throw std::bad_alloc();
+  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", options);
+  const bool written = save && xmlSaveDoc(save, doc) >= 0;
+  const bool closed = save && xmlSaveClose(save) >= 0;
+  if (written && closed)
+    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  return written && closed;
+}
+
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // libxml2 sets up its globals once, before any thread parses.
@@ -783,16 +796,8 @@ std::u16string MoveMenuPaths(const std::u16string& menu, std::string_view from, 
   }
   if (changes == 0) return menu;
 
-  xmlBuffer* buffer = xmlBufferCreate();
-  if (!buffer) throw std::bad_alloc();
   std::string bytes;
-  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
-  const bool written = save && xmlSaveDoc(save, doc.get()) >= 0;
-  const bool closed = save && xmlSaveClose(save) >= 0;
-  if (written && closed)
-    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-  xmlBufferFree(buffer);
-  if (!written || !closed) return menu;
+  if (!SaveDocument(doc.get(), XML_SAVE_NO_DECL, bytes)) return menu;
   // The writer ends the document with a line break; the text keeps the end it had.
   if (!bytes.empty() && bytes.back() == '\n' && menu.back() != u'\n') bytes.pop_back();
   return platform::Utf8ToUtf16(bytes);
@@ -839,16 +844,8 @@ std::string WriteProject(const Project& project, std::string_view programFolder)
     xmlNewProp(menu, X("hex"), X("text"));
   }
 
-  xmlBuffer* buffer = xmlBufferCreate();
-  if (!buffer) throw std::bad_alloc();
   std::string bytes;
-  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT);
-  const bool written = save && xmlSaveDoc(save, doc.get()) >= 0;
-  const bool closed = save && xmlSaveClose(save) >= 0;
-  if (written && closed)
-    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-  xmlBufferFree(buffer);
-  if (!written || !closed) throw std::runtime_error("the XML writer failed");
+  if (!SaveDocument(doc.get(), XML_SAVE_FORMAT, bytes)) throw std::runtime_error("the XML writer failed");
   return bytes;
 }
 

@@ -84,30 +84,20 @@ void ListView::AskInfoTip(POINT pt) {
   if (!(hit & LVHT_ONITEM) || !Valid(row)) return;
   m_tipRow = row;
   m_tipAsked = true;
-  std::u16string text;
-  if (m_unicode) {
-    std::vector<char16_t> buffer(kTipBufferChars, u'\0');
-    NMLVGETINFOTIPW tip{};
+  // The parent's answer in its own character set, whichever the view speaks.
+  auto ask = [&](auto tip, auto filler) {
+    std::vector<decltype(filler)> buffer(kTipBufferChars, filler);
     tip.pszText = buffer.data();
     tip.cchTextMax = kTipBufferChars;
     tip.iItem = row;
     tip.iSubItem = subItem;
     tip.lParam = ParamOf(row);
     Notify(LVN_GETINFOTIPW, LVN_GETINFOTIPA, &tip.hdr);
-    buffer.back() = u'\0';
-    text = buffer.data();
-  } else {
-    std::vector<char> buffer(kTipBufferChars, '\0');
-    NMLVGETINFOTIPA tip{};
-    tip.pszText = buffer.data();
-    tip.cchTextMax = kTipBufferChars;
-    tip.iItem = row;
-    tip.iSubItem = subItem;
-    tip.lParam = ParamOf(row);
-    Notify(LVN_GETINFOTIPW, LVN_GETINFOTIPA, &tip.hdr);
-    buffer.back() = '\0';
-    text = Utf8ToUtf16(buffer.data());
-  }
+    buffer.back() = filler;
+    return std::basic_string<decltype(filler)>(buffer.data());
+  };
+  const std::u16string text =
+      m_unicode ? ask(NMLVGETINFOTIPW{}, u'\0') : Utf8ToUtf16(ask(NMLVGETINFOTIPA{}, '\0'));
   // The parent may have handled the tip itself (or had none): nothing to show here.
   if (text.empty() || !IsWindow(m_hwnd)) return;
   ShowInfoTip(text, pt);

@@ -34,6 +34,14 @@
 namespace platform::detail {
 namespace {
 
+// The last part of a path ("a/b/" gives "b"), with either delimiter.
+std::string LastPathPart(const std::string& path) {
+  std::string name = NormalizeDelimiters(path);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 constexpr int kSmallSize = 16;
 constexpr int kLargeSize = 32;
 
@@ -479,9 +487,7 @@ Answer GetFileInfo(const std::string& path, DWORD attributes, UINT flags) {
     }
     folder = S_ISDIR(info.st_mode);
   }
-  std::string name = NormalizeDelimiters(path);
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  const std::string name = LastPathPart(path);
 
   ShellIcons& shell = Shell();
   std::lock_guard guard(shell.lock);
@@ -511,9 +517,7 @@ HICON FileIconAtSize(const std::string& path, int size) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  std::string name = NormalizeDelimiters(path);
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  const std::string name = LastPathPart(path);
   ShellIcons& shell = Shell();
   std::lock_guard guard(shell.lock);
   shell.Refresh();
