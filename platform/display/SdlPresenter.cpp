@@ -200,7 +200,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       next[p.hwnd] = shown;
       continue;
     }
-    bool restored = false;
+    bool restored = false, sized = false;
     if (shown.window && shown.minimized) {
       SDL_RestoreWindow(shown.window);
       shown.minimized = false;
@@ -232,7 +232,11 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
         if (p.screenRect.left != shown.rect.left || p.screenRect.top != shown.rect.top)
           NotePlace(shown, p.screenRect.left, p.screenRect.top);
         SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
+        // SDL sizes a shaped window by parking it off-screen until its shape is set again; the
+        // desktop's report of that place is late news of our own doing, not a move to follow.
+        if (shown.shapeable) NotePlace(shown, kShapedParking, kShapedParking);
         SDL_SetWindowSize(shown.window, width, height);
+        sized = true;
       }
       if (shown.title != p.title) {
         SDL_SetWindowTitle(shown.window, title.c_str());
@@ -250,8 +254,10 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       }
     }
     if (shown.shapeable && (fresh || p.moved)) ApplyShape(shown, p.shape, width, height);
-    // Shaping may place the window itself; ours is the place that counts.
-    if (shown.shapeable && fresh) SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
+    // Shaping may place the window itself, and brings a parked window back only to a place
+    // whose coordinates are both non-zero (a window at the screen's left or top edge would stay
+    // parked): ours is the place that counts.
+    if (shown.shapeable && (fresh || sized)) SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
     shown.rect = p.screenRect;
     // A changed alpha comes with `moved`; setting it on every pass costs a trip to the X server.
     if (fresh || p.moved) SDL_SetWindowOpacity(shown.window, p.alpha / 255.0f);

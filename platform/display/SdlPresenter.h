@@ -93,6 +93,8 @@ class SdlPresenter : public platform::detail::Presenter {
   // instead of from the window, and how many of its places are remembered.
   static constexpr uint32_t kMovedRecentlyMs = 500;
   static constexpr size_t kPlacesKept = 16;
+  // Where SDL parks a shaped window while its size is set, until its shape is set again.
+  static constexpr int kShapedParking = -1000;
   uint32_t m_monitorsReadAt = 0;  // SDL ticks
   std::atomic<bool> m_stop{false};
   std::thread m_ticker;

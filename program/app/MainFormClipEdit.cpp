@@ -254,6 +254,10 @@ void TMainForm::btnClipEditClick(TObject*) {
   TCSetVolume(clip, task->Volume);
   TCSetAudioMute(clip, task->Mute ? 1 : 0);
   TTAdjustClipPos(FVideoTrack);
+  // The storyboard draws the clips as they now are: a trim changes the clip's tile and moves
+  // the clips after it.
+  if (FCurrentTitle >= 0 && static_cast<size_t>(FCurrentTitle) < FTimelines.size())
+    UpdateTimeline(FTimelines[static_cast<size_t>(FCurrentTitle)]);
   lblClipLength->SetCaption(
       FormatDuration(static_cast<Cardinal>(std::max(0.0, std::trunc(task->GetTrimmedDuration() + 0.5)))));
   UpdateTimeLabel(0);

@@ -138,9 +138,14 @@ inline const std::vector<CircleShape>& CircleShapes() {
   return shapes;
 }
 
-// Makes the fixture of a shape (clips 3 s at 25 fps, H.264); its path, or empty on failure.
-inline std::string CircleFixture(const CircleShape& shape) {
-  const std::string stem = std::filesystem::path(shape.name).stem().string();
+// Makes the fixture of a shape (clips `seconds` long at 25 fps, H.264; named with the length
+// when it is not 3 s); its path, or empty on failure.
+inline std::string CircleFixture(const CircleShape& shape, int seconds = 3) {
+  const std::filesystem::path named(shape.name);
+  const std::string stem = named.stem().string();
+  const std::string name = shape.exif || seconds == 3
+                               ? std::string(shape.name)
+                               : stem + "_" + std::to_string(seconds) + "s" + named.extension().string();
   // The circle is drawn as stored: narrower by the pixel shape, so that it is round as shown.
   const double radius = 0.3 * std::min(shape.ShownWidth(), shape.ShownHeight());
   const std::string sar = std::to_string(shape.pixelWidth) + "/" + std::to_string(shape.pixelHeight);
@@ -154,13 +159,13 @@ inline std::string CircleFixture(const CircleShape& shape) {
   }
   std::vector<std::vector<std::string>> steps = {
       {"-f", "lavfi", "-i", circle, "-frames:v", "1", "-f", "image2", "-c:v", "png"},
-      {"-loop", "1", "-i", "{in}", "-t", "3", "-r", "25", "-vf", "format=yuv420p", "-c:v", "libx264", "-preset",
-       "ultrafast", "-aspect", std::to_string(shape.ShownWidth() / shape.ShownHeight()), "-f", "mp4"}};
+      {"-loop", "1", "-i", "{in}", "-t", std::to_string(seconds), "-r", "25", "-vf", "format=yuv420p", "-c:v",
+       "libx264", "-preset", "ultrafast", "-aspect", std::to_string(shape.ShownWidth() / shape.ShownHeight()), "-f", "mp4"}};
   if (shape.rotate) {
     steps[1].erase(steps[1].end() - 4, steps[1].end() - 2);  // a phone's pixels are square
     steps.push_back({"-i", "{in}", "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(shape.rotate), "-f", "mp4"});
   }
-  return SteppedFixture(shape.name, steps);
+  return SteppedFixture(name, steps);
 }
 
 // 1 s of 1080i25, top field first, MPEG-2 in a transport stream: a white bar 48 px wide on

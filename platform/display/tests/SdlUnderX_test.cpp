@@ -6,7 +6,8 @@
 // reach the window typed in while a hint shows and after it went, and the field clicked just
 // before; the wheel turning the window
 // under the pointer; and a minimised window
-// iconified on the desktop and restored, and a maximised topmost pop-up made full screen and
+// iconified on the desktop and restored, a window with a region in the screen's corner staying
+// there through sizes and restores, and a maximised topmost pop-up made full screen and
 // back, as the requests to the desktop's window manager on
 // the root window show. Skipped with a message where Xvfb or xprop is missing.
 
@@ -630,6 +631,65 @@ TEST(SdlUnderXChild, AMinimisedWindowIsIconifiedAndRestored) {
   const POINT again = XWindowPlace(title);
   EXPECT_EQ(again.x, 100);
   EXPECT_EQ(again.y, 100);
+
+  DestroyWindow(hwnd);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A window with a region (the program's skinned forms) in the screen's top-left corner stays
+// there when it is sized, and when it is minimised and restored by the program or by the
+// desktop: SDL parks such a window off-screen while its size is set.
+TEST(SdlUnderXChild, AShapedWindowInTheScreensCornerStaysThere) {
+  if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  RootRequests requests;
+  if (!requests.Usable()) GTEST_SKIP() << "libX11 cannot be opened: the shaped window checks under X are skipped";
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  const std::string title = "Brantwell cornered";
+  HWND hwnd = PlainPopup(Proc, u"SdlCornered", RGB(0, 160, 160), u"Brantwell cornered");
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowRgn(hwnd, CreateRoundRectRgn(0, 0, 301, 201, 20, 20), TRUE);
+  auto settle = [] {
+    pt::RunUntilIdle();
+    pt::RunUntil([] { return false; }, 300);
+  };
+  auto expectInCorner = [&](const char* after) {
+    const POINT shown = XWindowPlace(title);
+    EXPECT_EQ(shown.x, 0) << after;
+    EXPECT_EQ(shown.y, 0) << after;
+  };
+  settle();
+  expectInCorner("shown");
+
+  SetWindowPos(hwnd, nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  settle();
+  expectInCorner("sized");
+
+  requests.Take(title);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  settle();
+  const auto minimised = requests.Take(title);
+  ASSERT_TRUE(Asked(minimised, "WM_CHANGE_STATE", RootRequests::kIconicState)) << minimised.size() << " requests";
+  const RootRequests::XWindowId window = minimised.front().window;
+  requests.Iconify(window);
+  settle();
+  ShowWindow(hwnd, SW_RESTORE);
+  requests.Deiconify(window, false);
+  settle();
+  expectInCorner("minimised and restored");
+
+  requests.Iconify(window);
+  EXPECT_TRUE(pt::RunUntil([&] { return IsIconic(hwnd) != FALSE; }, 5000)) << "the desktop iconified it";
+  requests.Deiconify(window, true);
+  EXPECT_TRUE(pt::RunUntil([&] { return !IsIconic(hwnd); }, 5000)) << "the desktop restored it";
+  settle();
+  expectInCorner("iconified and restored by the desktop");
+  RECT place{};
+  GetWindowRect(hwnd, &place);
+  EXPECT_EQ(place.left, 0) << "the window follows no place of SDL's own";
+  EXPECT_EQ(place.top, 0);
 
   DestroyWindow(hwnd);
   pt::RunUntilIdle();

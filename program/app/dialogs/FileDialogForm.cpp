@@ -210,6 +210,9 @@ void TFileDialogForm::PrepareFile(FileDialogRequest& request) {
   edtName->SetText(WideToUTF8(request.fileName));
   FPlaces->SetPlaces(DialogPlaces());
   if (!Navigate(request.folder)) Navigate(DocumentsFolder());
+  // The keyboard starts in the name field, its name selected: a name typed at once replaces it.
+  SetActiveControl(edtName);
+  edtName->SelectAll();
 }
 
 void TFileDialogForm::PrepareFolder(FolderBrowserRequest& request) {

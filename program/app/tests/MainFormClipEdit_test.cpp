@@ -149,6 +149,9 @@ TEST_F(ClipEditTest, CancelLeavesTheClipsAndOkWritesThemBack) {
 
     // OK: effects to every clip, a text watermark to every clip at the same relative place,
     // a crop, a flip and a trim of the selected clip.
+    const HWND storyboard = GetTimelineHwnd(main->Timelines().at(static_cast<size_t>(main->CurrentTitle())));
+    platform::testing::RunUntilIdle();
+    const platform::testing::Image untrimmed = platform::testing::ReadWindow(storyboard);
     int textHeight = 0;
     WhenTheEditorPlays([&](TVideoEditForm& form) {
       form.tbBrightness->SetPosition(30);
@@ -172,6 +175,15 @@ TEST_F(ClipEditTest, CancelLeavesTheClipsAndOkWritesThemBack) {
       form.btnOkClick(form.btnOk);
     });
     main->btnClipEditClick(main->btnClipEdit);
+
+    // The storyboard shows the trimmed clip at once: what it shows is what a full repaint draws.
+    platform::testing::RunUntilIdle();
+    const platform::testing::Image shown = platform::testing::ReadWindow(storyboard);
+    RedrawWindow(storyboard, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const platform::testing::Comparison whole =
+        platform::testing::CompareImages(platform::testing::ReadWindow(storyboard), shown);
+    EXPECT_TRUE(whole.same) << "the storyboard still shows the clip untrimmed: " << whole.message;
+    EXPECT_FALSE(platform::testing::CompareImages(untrimmed, shown).same);
 
     for (EngineHandle clip : {first, second}) {
       EXPECT_EQ(TCGetBrightness(clip), 30);

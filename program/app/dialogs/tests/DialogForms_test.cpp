@@ -228,6 +228,38 @@ TEST_F(DialogFormsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(text, "old");
 }
 
+// As a file dialog opens, the keyboard is in its name field with the name given selected: a
+// name typed at once replaces it, and Enter answers it.
+TEST_F(DialogFormsTest, ANameTypedAsTheDialogOpensIsTheAnswer) {
+  const fs::path out = root / "home" / "Documents";
+  std::ofstream(out / "holiday.kzm") << "x";
+  struct Case {
+    bool save;
+    const char* given;
+    const char16_t* typed;
+    const char* answer;
+  };
+  for (const Case& c : {Case{true, "Project 1", u"holiday trip", "holiday trip.kzm"},
+                        Case{false, "", u"holiday.kzm", "holiday.kzm"}}) {
+    SCOPED_TRACE(c.save ? "save" : "open");
+    std::unique_ptr<TOpenDialog> dialog(c.save ? new TSaveDialog(owner) : new TOpenDialog(owner));
+    dialog->SetFilter("Projects (*.kzm)|*.kzm");
+    dialog->SetDefaultExt("kzm");
+    dialog->SetFileName(c.given);
+    std::string typed;
+    Script({[&] { pt::TypeText(c.typed); },
+            [&] {
+              TFileDialogForm* d = Active<TFileDialogForm>();
+              ASSERT_NE(d, nullptr);
+              typed = d->edtName->Text();
+              pt::KeyPress(typed == WideToUTF8(c.typed) ? VK_RETURN : VK_ESCAPE);
+            }});
+    EXPECT_TRUE(dialog->Execute());
+    EXPECT_EQ(typed, WideToUTF8(c.typed));
+    EXPECT_EQ(dialog->FileName(), (out / c.answer).string());
+  }
+}
+
 TEST_F(DialogFormsTest, ThePathFieldGoesWhereItSays) {
   fs::create_directories(root / "Clips" / "Sub");
   WideString folderAfter, message;
