@@ -37,20 +37,16 @@ namespace pt = platform::testing;
 
 constexpr char kChildVariable[] = "BRANTWELL_X_INPUT_CHILD";
 
-// Runs the child test `name` under an Xvfb of `screen`; false (with the reason) when it cannot.
+// Runs the child test `name` under an Xvfb of `screen`.
 void RunUnderX(const std::string& name, const std::string& screen = "1024x700x24") {
   pt::Watchdog watchdog(std::chrono::seconds(280));
   if (!pt::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the checks under X are skipped";
   pt::ScopedXvfb server(screen);
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
-  EXPECT_EQ(pt::RunChild({self, "--gtest_filter=MainWindowUnderXInputChild." + name},
-                         {"DISPLAY=" + server.Display(), std::string(kChildVariable) + "=1", "BRANTWELL_AUDIO=null"}),
-            0)
-      << "the steps under X failed (their output is above)";
+  if (!pt::XServerInput(server.Display()).Usable())
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the checks under X are skipped";
+  EXPECT_TRUE(pt::RunChildTests("MainWindowUnderXInputChild." + name,
+                                {"DISPLAY=" + server.Display(), std::string(kChildVariable) + "=1", "BRANTWELL_AUDIO=null"}));
 }
 
 // The main window on the sdl display of the test's X server; the steps run once it shows.
