@@ -34,14 +34,18 @@
 #include "platform/testing/Watchdog.h"
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "program/controls/FSPhotoView.h"
+#include "program/fc/FcColorEdit.h"
 #include "vcl/Application.h"
-
-// MenuPagesDisc_helper.cpp
-void PickMenuTextColour(TMainForm* form, uint32_t colour);
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The colour edit of the menu page's text editor, picked as its drop-down picks.
+void PickMenuTextColour(TMainForm* form, uint32_t colour) {
+  form->ceFontColor->SetSelectedColor(static_cast<TColor>(colour));
+  if (form->ceFontColor->OnChange) form->ceFontColor->OnChange(form->ceFontColor);
+}
 using engines::media::testing::FirstPictureRgb;
 using engines::media::testing::MeanVolume;
 using outputctrl::testing::DiscPlayer;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/testing/XServerInput.h"
 #include "platform/user/ScrollBars.h"
 #include "platform/user/WinUser.h"
 
@@ -282,53 +282,20 @@ TEST_F(WindowDemo, DrivenBySyntheticInput) {
   DestroyWindow(d.frame);
 }
 
-// Reads an X window dump (ZPixmap, 24 or 32 bits per pixel, either byte order).
-bool ReadXwd(const std::string& path, pt::Image* image) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() < 100) return false;
-  auto field = [&](int i) {
-    const unsigned char* p = &data[static_cast<size_t>(i) * 4];
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-  };
-  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5), byteOrder = field(7);
-  const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
-  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24)) return false;
-  const size_t start = headerSize + static_cast<size_t>(colors) * 12;
-  if (data.size() < start + static_cast<size_t>(bytesPerLine) * height) return false;
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->pixels.assign(static_cast<size_t>(width) * height, 0);
-  const int bytes = static_cast<int>(bitsPerPixel / 8);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const unsigned char* p = &data[start + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * bytes];
-      uint32_t v = 0;
-      for (int b = 0; b < bytes; ++b) v |= uint32_t(p[byteOrder == 0 ? b : bytes - 1 - b]) << (8 * b);
-      image->pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
-    }
-  return true;
-}
-
 // The same demo shown by the sdl backend inside Xvfb; the screenshot of the X window must
 // match the headless picture.
 TEST(WindowDemoUnderX, SdlScreenshotMatchesHeadless) {
   if (getenv("BRANTWELL_DEMO_CHILD")) GTEST_SKIP() << "runs the child half only";
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl demo run under X is skipped";
-  if (!OnPath("xwd")) GTEST_SKIP() << "xwd (x11-apps) is missing: the sdl demo run under X is skipped";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
   const std::string shot = OutputDir() + "/demo-sdl.png";
   std::remove(shot.c_str());
   {
     pt::ScopedXvfb server("1280x800x24");
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-    ASSERT_EQ(pt::RunChild({self, "--gtest_filter=WindowDemoChild.UnderSdl", "--gtest_also_run_disabled_tests"},
-                           {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}),
-              0)
-        << "the demo failed under Xvfb";
+    if (!pt::XServerInput(server.Display()).Usable())
+      GTEST_SKIP() << "libX11 or libXtst is missing: the sdl demo run under X is skipped";
+    ASSERT_TRUE(pt::RunChildTests("WindowDemoChild.UnderSdl",
+                                  {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_DEMO_CHILD=1"}));
   }
   // The same demo on the headless display, in this process.
   std::string error;
@@ -358,19 +325,12 @@ TEST(WindowDemoChild, UnderSdl) {
   DriveDemo(d);
   // Let the X server take the pictures in.
   pt::RunUntil([] { return false; }, 500);
-  // The raw screen dump is only a step on the way to the PNG: it does not stay.
-  const std::string dump = OutputDir() + "/demo-sdl.xwd";
-  const bool dumped = pt::RunChild({"xwd", "-root", "-silent", "-out", dump}) == 0;
-  pt::Image screen;
-  const bool read = dumped && ReadXwd(dump, &screen);
-  std::remove(dump.c_str());
-  ASSERT_TRUE(dumped);
-  ASSERT_TRUE(read);
   RECT r;
   GetWindowRect(d.frame, &r);
-  pt::Image window{r.right - r.left, r.bottom - r.top, {}};
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) window.pixels.push_back(screen.At(x, y));
+  pt::XServerInput server;
+  ASSERT_TRUE(server.Usable()) << "cannot reach " << getenv("DISPLAY");
+  const pt::Image window = server.Screen({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  ASSERT_EQ(window.width, r.right - r.left) << "the screen could not be read";
   ASSERT_TRUE(pt::SavePng(window, OutputDir() + "/demo-sdl.png", &error)) << error;
   const pt::Comparison c = pt::CompareImages(pt::ReadWindow(d.frame, true), window, 0);
   EXPECT_TRUE(c.same) << "the X window shows what the window drew: " << c.message;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 extern char** environ;
@@ -289,6 +292,88 @@ int RunChild(const std::vector<std::string>& arguments, const std::vector<std::s
   char buffer[4096];
   while (const size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) output->append(buffer, got);
   return status;
+}
+
+std::string ThisProgram() {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+}
+
+namespace {
+
+// Passes on one line of a child test program's output, its skip marks renamed; notes the tests
+// it ran and the ones it skipped.
+void RelayTestLine(std::string line, int& ran, std::set<std::string>& skipped) {
+  static const std::string kRun = "[ RUN      ] ", kSkipped = "[  SKIPPED ] ";
+  if (line.rfind(kRun, 0) == 0) ++ran;
+  if (line.rfind(kSkipped, 0) == 0) {
+    // "[  SKIPPED ] Suite.Name (3 ms)" for each test, and in the summary a count line and the
+    // names again.
+    const std::string rest = line.substr(kSkipped.size());
+    const std::string name = rest.substr(0, rest.find(' '));
+    if (name.find('.') != std::string::npos) skipped.insert(name);
+    line = "[ CHILD SKIPPED ] " + rest;
+  }
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
+
+::testing::AssertionResult RunChildTests(const std::string& filter, const std::vector<std::string>& environment,
+                                         const std::vector<std::string>& arguments) {
+  const std::string program = ThisProgram();
+  if (program.empty()) return ::testing::AssertionFailure() << "the test program's own path cannot be read";
+  std::vector<std::string> command{program, "--gtest_filter=" + filter};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "no pipe: " << std::strerror(errno);
+  const pid_t pid = StartChild(command, environment, {{output[1], STDOUT_FILENO}, {output[1], STDERR_FILENO}});
+  ::close(output[1]);
+  if (pid < 0) {
+    ::close(output[0]);
+    return ::testing::AssertionFailure() << "cannot start " << program;
+  }
+  std::fflush(stdout);
+  int ran = 0;
+  std::set<std::string> skipped;
+  std::string pending;
+  std::optional<int> status;
+  // Until the output ends; once the child has ended, only what is there already (a process it
+  // left behind may hold the pipe open).
+  for (;;) {
+    pollfd ready{output[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, status ? 0 : 200);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      if (status) break;
+      status = WaitForChild(pid, std::chrono::milliseconds(0));
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      RelayTestLine(pending.substr(0, end + 1), ran, skipped);
+    std::fflush(stdout);
+  }
+  if (!pending.empty()) RelayTestLine(pending + "\n", ran, skipped);
+  std::fflush(stdout);
+  ::close(output[0]);
+  if (!status) status = WaitForChild(pid);
+  if (*status != 0)
+    return ::testing::AssertionFailure() << "the checks of " << filter << " in a process of their own failed (exit status "
+                                         << *status << "; their output is above)";
+  if (ran == 0) return ::testing::AssertionFailure() << "no test matched " << filter;
+  if (!skipped.empty()) {
+    std::string names;
+    for (const std::string& name : skipped) names += (names.empty() ? "" : ", ") + name;
+    return ::testing::AssertionFailure() << "the process of their own skipped " << names
+                                         << ": a check that skipped did not run (the reason is above)";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 KeptChild::KeptChild(std::vector<std::string> arguments, std::vector<std::string> environment, int restarts)

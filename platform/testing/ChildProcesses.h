@@ -13,6 +13,7 @@
 // suite's set-up) when the test program ends. A test program that ends on a signal, by exit()
 // (Xlib's default error handler) or by its watchdog ends every child first.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -62,6 +63,20 @@ enum class Captured { Output, OutputAndErrors };
 // status.
 int RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
              std::string* output = nullptr, Captured captured = Captured::Output);
+
+// The path of the running test program.
+std::string ThisProgram();
+
+// Runs this test program again as a child with `--gtest_filter=filter` (and `arguments`), for
+// checks that need a process of their own (a display started under an X server of the test's
+// own, say), in the test's environment changed by `environment` as StartChild does. What the
+// child prints is passed on as it comes, its test runner's "[  SKIPPED ]" marks written
+// "[ CHILD SKIPPED ]": the runner that runs the calling test reads a test as skipped from
+// that mark, and the calling test's result must be its own. Success when the child ran at
+// least one test and ended with status 0 having skipped none (a check that skipped did not
+// run: the caller checks beforehand what the child needs); else a failure that says which.
+::testing::AssertionResult RunChildTests(const std::string& filter, const std::vector<std::string>& environment,
+                                         const std::vector<std::string>& arguments = {});
 
 // A child a test watches while it runs (a program shown under the test's own X server). A
 // program can fail to reach a display that came up a moment ago on a busy machine, so one that

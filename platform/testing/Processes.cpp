@@ -24,8 +24,10 @@ ScopedXvfb::ScopedXvfb(const std::string& screen, std::chrono::milliseconds wait
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return;
   // Xvfb writes its display number to this descriptor once it listens; the child gets it as
-  // descriptor 3.
-  m_pid = StartChild({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
+  // descriptor 3. Without -noreset the server starts itself afresh whenever its last client
+  // leaves, and a client that connects meanwhile is refused: a program that had just ended
+  // its test's connection, or a check run right after another, would find no display.
+  m_pid = StartChild({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
                      {{ready[1], 3}});
   ::close(ready[1]);
   if (m_pid <= 0) {

@@ -34,8 +34,10 @@ struct ScratchFolder {
 
 // An X server of the test's own (Xvfb with one screen of `screen`, e.g. "1280x800x24"). The
 // server picks a display number no other server holds and names it once it accepts clients,
-// so tests that run side by side never share or race for a display; Display() is empty when
-// Xvfb is missing or did not come up within `wait`. The server is killed with the object.
+// so tests that run side by side never share or race for a display. It keeps its state while
+// no client is connected (its root window's properties too) and never refuses a client for a
+// reset of its own. Display() is empty when Xvfb is missing or did not come up within `wait`.
+// The server is killed with the object.
 class ScopedXvfb {
  public:
   explicit ScopedXvfb(const std::string& screen = "1280x800x24",

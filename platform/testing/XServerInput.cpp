@@ -2,23 +2,23 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+
+// Xlib last, for the shapes of its structures only (its functions are looked up at run time):
+// its macros (None, Status, Bool ...) must not meet any other header.
+#include <X11/Xlib.h>
 
 namespace platform::testing {
 
 namespace {
 
-// The few Xlib and XTEST shapes used here, as the libraries lay them out.
-using XWindow = unsigned long;
-using KeySym = unsigned long;
-using ErrorHandler = int (*)(void*, void*);
-
 std::atomic<int> g_errors{0};
 
 // A request about a window that has just gone fails with BadWindow: that is an answer (the
 // window is not there), not the end of the test program, as Xlib's default handler would have it.
-int CountError(void*, void*) {
+int CountError(::Display*, XErrorEvent*) {
   ++g_errors;
   return 0;
 }
@@ -29,27 +29,32 @@ bool Bind(void* library, const char* name, T& out) {
   return out != nullptr;
 }
 
+::Display* AsDisplay(void* display) { return static_cast<::Display*>(display); }
+
 }  // namespace
 
 struct XServerInput::Calls {
-  void* (*open)(const char*) = nullptr;
-  int (*close)(void*) = nullptr;
-  int (*sync)(void*, int) = nullptr;
-  ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
-  int (*getInputFocus)(void*, XWindow*, int*) = nullptr;
+  ::Display* (*open)(const char*) = nullptr;
+  int (*close)(::Display*) = nullptr;
+  int (*sync)(::Display*, int) = nullptr;
+  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+  int (*getInputFocus)(::Display*, ::Window*, int*) = nullptr;
+  int (*setInputFocus)(::Display*, ::Window, int, ::Time) = nullptr;
   KeySym (*stringToKeysym)(const char*) = nullptr;
-  unsigned char (*keysymToKeycode)(void*, KeySym) = nullptr;
-  XWindow (*defaultRoot)(void*) = nullptr;
-  int (*queryTree)(void*, XWindow, XWindow*, XWindow*, XWindow**, unsigned int*) = nullptr;
-  int (*fetchName)(void*, XWindow, char**) = nullptr;
+  unsigned char (*keysymToKeycode)(::Display*, KeySym) = nullptr;
+  KeySym (*keycodeToKeysym)(::Display*, unsigned char, int, int) = nullptr;
+  ::Window (*defaultRoot)(::Display*) = nullptr;
+  int (*queryTree)(::Display*, ::Window, ::Window*, ::Window*, ::Window**, unsigned int*) = nullptr;
+  int (*fetchName)(::Display*, ::Window, char**) = nullptr;
   int (*free)(void*) = nullptr;
-  int (*getGeometry)(void*, XWindow, XWindow*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*) = nullptr;
-  int (*translate)(void*, XWindow, XWindow, int, int, int*, int*, XWindow*) = nullptr;
-  int (*warp)(void*, XWindow, XWindow, int, int, unsigned, unsigned, int, int) = nullptr;
-  int (*queryExtension)(void*, int*, int*, int*, int*) = nullptr;
-  int (*motion)(void*, int, int, int, unsigned long) = nullptr;
-  int (*button)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*key)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*getGeometry)(::Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*) = nullptr;
+  int (*translate)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*) = nullptr;
+  int (*warp)(::Display*, ::Window, ::Window, int, int, unsigned, unsigned, int, int) = nullptr;
+  XImage* (*getImage)(::Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*queryExtension)(::Display*, int*, int*, int*, int*) = nullptr;
+  int (*motion)(::Display*, int, int, int, unsigned long) = nullptr;
+  int (*button)(::Display*, unsigned, int, unsigned long) = nullptr;
+  int (*key)(::Display*, unsigned, int, unsigned long) = nullptr;
 };
 
 XServerInput::XServerInput(const std::string& display) {
@@ -61,11 +66,12 @@ XServerInput::XServerInput(const std::string& display) {
   const bool bound =
       Bind(m_x11, "XOpenDisplay", c.open) && Bind(m_x11, "XCloseDisplay", c.close) && Bind(m_x11, "XSync", c.sync) &&
       Bind(m_x11, "XSetErrorHandler", c.setErrorHandler) && Bind(m_x11, "XGetInputFocus", c.getInputFocus) &&
-      Bind(m_x11, "XStringToKeysym", c.stringToKeysym) && Bind(m_x11, "XKeysymToKeycode", c.keysymToKeycode) &&
+      Bind(m_x11, "XSetInputFocus", c.setInputFocus) && Bind(m_x11, "XStringToKeysym", c.stringToKeysym) &&
+      Bind(m_x11, "XKeysymToKeycode", c.keysymToKeycode) && Bind(m_x11, "XkbKeycodeToKeysym", c.keycodeToKeysym) &&
       Bind(m_x11, "XDefaultRootWindow", c.defaultRoot) && Bind(m_x11, "XQueryTree", c.queryTree) &&
       Bind(m_x11, "XFetchName", c.fetchName) && Bind(m_x11, "XFree", c.free) &&
       Bind(m_x11, "XGetGeometry", c.getGeometry) && Bind(m_x11, "XTranslateCoordinates", c.translate) &&
-      Bind(m_x11, "XWarpPointer", c.warp) &&
+      Bind(m_x11, "XWarpPointer", c.warp) && Bind(m_x11, "XGetImage", c.getImage) &&
       Bind(m_xtst, "XTestQueryExtension", c.queryExtension) && Bind(m_xtst, "XTestFakeMotionEvent", c.motion) &&
       Bind(m_xtst, "XTestFakeButtonEvent", c.button) && Bind(m_xtst, "XTestFakeKeyEvent", c.key);
   if (!bound) return;
@@ -73,38 +79,44 @@ XServerInput::XServerInput(const std::string& display) {
   m_display = c.open(display.empty() ? nullptr : display.c_str());
   if (!m_display) return;
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!c.queryExtension(m_display, &event, &error, &major, &minor)) {
-    c.close(m_display);
+  if (!c.queryExtension(AsDisplay(m_display), &event, &error, &major, &minor)) {
+    c.close(AsDisplay(m_display));
     m_display = nullptr;
   }
 }
 
 XServerInput::~XServerInput() {
-  if (m_display) m_calls->close(m_display);
+  if (m_display) m_calls->close(AsDisplay(m_display));
   delete m_calls;
   if (m_xtst) dlclose(m_xtst);
   if (m_x11) dlclose(m_x11);
 }
 
-void XServerInput::Sync() { m_calls->sync(m_display, 0); }
+void XServerInput::Sync() { m_calls->sync(AsDisplay(m_display), 0); }
 
 void XServerInput::MoveTo(int x, int y) {
-  m_calls->motion(m_display, -1, x, y, 0);
+  m_calls->motion(AsDisplay(m_display), -1, x, y, 0);
   Sync();
 }
 
 void XServerInput::WarpTo(int x, int y) {
-  m_calls->warp(m_display, 0, m_calls->defaultRoot(m_display), 0, 0, 0, 0, x, y);
+  m_calls->warp(AsDisplay(m_display), 0, m_calls->defaultRoot(AsDisplay(m_display)), 0, 0, 0, 0, x, y);
   Sync();
 }
 
 void XServerInput::Button(int button, bool down) {
-  m_calls->button(m_display, static_cast<unsigned>(button), down ? 1 : 0, 0);
+  m_calls->button(AsDisplay(m_display), static_cast<unsigned>(button), down ? 1 : 0, 0);
   Sync();
 }
 
 void XServerInput::Click(int x, int y, int button) {
   MoveTo(x, y);
+  Button(button, true);
+  Button(button, false);
+}
+
+void XServerInput::DoubleClick(int x, int y, int button) {
+  Click(x, y, button);
   Button(button, true);
   Button(button, false);
 }
@@ -117,35 +129,73 @@ void XServerInput::Wheel(int notches) {
   }
 }
 
+bool XServerInput::KeyCode(unsigned long keysym, unsigned* code, bool* shifted) {
+  if (!keysym) return false;
+  *code = m_calls->keysymToKeycode(AsDisplay(m_display), keysym);
+  if (!*code) return false;
+  // A symbol that is not the key's own (level 0) is on its shifted level ('A', '!', ':').
+  *shifted = m_calls->keycodeToKeysym(AsDisplay(m_display), static_cast<unsigned char>(*code), 0, 0) != keysym;
+  return true;
+}
+
 bool XServerInput::Key(const std::string& keysym, bool down) {
-  const KeySym symbol = m_calls->stringToKeysym(keysym.c_str());
-  if (!symbol) return false;
-  const unsigned char code = m_calls->keysymToKeycode(m_display, symbol);
-  if (!code) return false;
-  m_calls->key(m_display, code, down ? 1 : 0, 0);
+  unsigned code = 0;
+  bool shifted = false;
+  if (!KeyCode(m_calls->stringToKeysym(keysym.c_str()), &code, &shifted)) return false;
+  m_calls->key(AsDisplay(m_display), code, down ? 1 : 0, 0);
   Sync();
   return true;
 }
 
 bool XServerInput::Tap(const std::string& keysym) { return Key(keysym, true) && Key(keysym, false); }
 
+bool XServerInput::Tap(const std::string& keysym, const std::string& modifier) {
+  if (!Key(modifier, true)) return false;
+  const bool tapped = Tap(keysym);
+  Key(modifier, false);
+  return tapped;
+}
+
+bool XServerInput::Type(const std::string& text) {
+  for (const char c : text) {
+    // Printable ASCII characters are their own key symbols.
+    const auto symbol = static_cast<unsigned char>(c);
+    unsigned code = 0;
+    bool shifted = false;
+    if (symbol < 0x20 || symbol > 0x7E || !KeyCode(symbol, &code, &shifted)) return false;
+    if (shifted) Key("Shift_L", true);
+    m_calls->key(AsDisplay(m_display), code, 1, 0);
+    m_calls->key(AsDisplay(m_display), code, 0, 0);
+    Sync();
+    if (shifted) Key("Shift_L", false);
+  }
+  return true;
+}
+
+void XServerInput::Focus(unsigned long window) {
+  m_calls->setInputFocus(AsDisplay(m_display), window, RevertToParent, CurrentTime);
+  Sync();
+}
+
 unsigned long XServerInput::FocusWindow() {
-  XWindow focus = 0;
+  ::Window focus = 0;
   int revert = 0;
-  m_calls->getInputFocus(m_display, &focus, &revert);
+  m_calls->getInputFocus(AsDisplay(m_display), &focus, &revert);
   return focus;
 }
 
-unsigned long XServerInput::FindWindow(const std::string& title) {
-  XWindow root = 0, parent = 0, *children = nullptr;
+unsigned long XServerInput::FindWindow(const std::string& title, Title match) {
+  ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
-  if (!m_calls->queryTree(m_display, m_calls->defaultRoot(m_display), &root, &parent, &children, &count)) return 0;
-  XWindow found = 0;
+  ::Display* display = AsDisplay(m_display);
+  if (!m_calls->queryTree(display, m_calls->defaultRoot(display), &root, &parent, &children, &count)) return 0;
+  ::Window found = 0;
   // Bottom to top: the last match is the topmost.
   for (unsigned int i = 0; i < count; ++i) {
     char* name = nullptr;
-    if (m_calls->fetchName(m_display, children[i], &name) && name) {
-      if (title == name) found = children[i];
+    if (m_calls->fetchName(display, children[i], &name) && name) {
+      if (match == Title::Whole ? title == name : std::string(name).find(title) != std::string::npos)
+        found = children[i];
       m_calls->free(name);
     }
   }
@@ -155,15 +205,49 @@ unsigned long XServerInput::FindWindow(const std::string& title) {
 
 bool XServerInput::WindowPlace(unsigned long window, Place* place) {
   const int errorsBefore = g_errors.load();
-  XWindow root = 0, child = 0;
+  ::Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (!m_calls->getGeometry(m_display, window, &root, &x, &y, &width, &height, &border, &depth)) return false;
-  if (!m_calls->translate(m_display, window, root, 0, 0, &x, &y, &child)) return false;
+  ::Display* display = AsDisplay(m_display);
+  if (!m_calls->getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  if (!m_calls->translate(display, window, root, 0, 0, &x, &y, &child)) return false;
   Sync();
   if (g_errors.load() != errorsBefore) return false;
   *place = Place{x, y, static_cast<int>(width), static_cast<int>(height)};
   return true;
+}
+
+Image XServerInput::Screen() { return Screen(Place{0, 0, 1 << 16, 1 << 16}); }
+
+Image XServerInput::Screen(const Place& area) {
+  Image image;
+  ::Display* display = AsDisplay(m_display);
+  ::Window root = 0;
+  int rootX = 0, rootY = 0;
+  unsigned screenWidth = 0, screenHeight = 0, border = 0, depth = 0;
+  if (!m_calls->getGeometry(display, m_calls->defaultRoot(display), &root, &rootX, &rootY, &screenWidth, &screenHeight,
+                            &border, &depth))
+    return image;
+  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+  const int right = std::min<long>(static_cast<long>(area.x) + area.width, screenWidth);
+  const int bottom = std::min<long>(static_cast<long>(area.y) + area.height, screenHeight);
+  if (right <= left || bottom <= top) return image;
+  XImage* shot = m_calls->getImage(display, root, left, top, static_cast<unsigned>(right - left),
+                                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+  if (!shot) return image;
+  // A 24-bit screen keeps its pixels in 32 bits (Xvfb's -screen ...x24).
+  if (shot->bits_per_pixel == 32) {
+    image.width = right - left;
+    image.height = bottom - top;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(shot->data + static_cast<size_t>(y) * shot->bytes_per_line);
+      for (int x = 0; x < image.width; ++x)
+        image.pixels[static_cast<size_t>(y) * image.width + x] = row[x] | 0xFF000000u;
+    }
+  }
+  shot->f.destroy_image(shot);
+  return image;
 }
 
 }  // namespace platform::testing

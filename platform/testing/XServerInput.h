@@ -5,10 +5,12 @@
 // libX11 and libXtst are opened at run time (Xlib's macros would clash with the platform's
 // names, and a machine without them skips the tests that need them). Also reads what the
 // server tells a window manager or a user sees: where the input focus is, where a window named
-// so-and-so is. Any thread; one object per thread.
+// so-and-so is, what the screen shows. Any thread; one object per thread.
 
 #include <cstdint>
 #include <string>
+
+#include "platform/testing/Pictures.h"
 
 namespace platform::testing {
 
@@ -31,26 +33,43 @@ class XServerInput {
   // Button 1 left, 2 middle, 3 right; 4 and 5 the wheel away from and towards the user.
   void Button(int button, bool down);
   void Click(int x, int y, int button = 1);
+  // Two clicks in a row at one place.
+  void DoubleClick(int x, int y, int button = 1);
   // One notch of the wheel (`notches` > 0 away from the user) at the pointer's place.
   void Wheel(int notches);
   // A key by its keysym name ("a", "Return", "Tab", "F2", "Shift_L"): down, up, or both.
   // False when the server's keyboard has no key for it.
   bool Key(const std::string& keysym, bool down);
   bool Tap(const std::string& keysym);
+  // A key tapped with `modifier` ("Control_L", "Shift_L", "Alt_L") held down around it.
+  bool Tap(const std::string& keysym, const std::string& modifier);
+  // Types printable ASCII text key by key, with Shift held for the characters that need it;
+  // false (after typing what came before) at a character the keyboard has no key for.
+  bool Type(const std::string& text);
 
+  // Gives a top-level window the keyboard, as a window manager does with a window clicked (a
+  // bare X server has none).
+  void Focus(unsigned long window);
   // The window that has the input focus: 0 for None, 1 for PointerRoot, else its id.
   unsigned long FocusWindow();
   // The top-level window named `title` (WM_NAME or _NET_WM_NAME, a viewable child of the
-  // root); 0 when there is none.
-  unsigned long FindWindow(const std::string& title);
+  // root); 0 when there is none. With Title::Part, the topmost whose name holds `title`.
+  enum class Title { Whole, Part };
+  unsigned long FindWindow(const std::string& title, Title match = Title::Whole);
   struct Place {
     int x = 0, y = 0, width = 0, height = 0;
   };
   // Where a window is on the screen; false for a window that is gone.
   bool WindowPlace(unsigned long window, Place* place);
 
+  // What the screen shows (opaque pixels), all of it or `area` of it (clipped to the screen);
+  // an empty picture when the server cannot give it.
+  Image Screen();
+  Image Screen(const Place& area);
+
  private:
   void Sync();
+  bool KeyCode(unsigned long keysym, unsigned* code, bool* shifted);
 
   void* m_x11 = nullptr;
   void* m_xtst = nullptr;

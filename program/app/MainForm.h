@@ -44,8 +44,8 @@
 #include "vcl/ImageList.h"
 #include "vcl/Menu.h"
 
-// The photo views and the colour edit come from two control sets whose headers cannot meet in
-// one unit (both declare sdLeft and sdRight); each unit includes the one it uses.
+// The photo views and the colour edit are only named here; each unit includes the control set
+// it uses.
 class TFSPhotoView;
 class TFcColorEdit;
 class TProcessForm;

@@ -1,6 +1,5 @@
 // The menu page's text item editor: the selected text item of the current menu page, its
-// content, font, size, colour and styles, each change sent to the page at once. (The colour
-// edit and the photo views cannot meet in one unit, so this lives apart from the page.)
+// content, font, size, colour and styles, each change sent to the page at once.
 
 #include <memory>
 

@@ -20,10 +20,10 @@ void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
 }
 
 TRect Inset(TRect r, TSides sides, int amount) {
-  if (sides.Contains(sdLeft)) r.Left += amount;
-  if (sides.Contains(sdTop)) r.Top += amount;
-  if (sides.Contains(sdRight)) r.Right -= amount;
-  if (sides.Contains(sdBottom)) r.Bottom -= amount;
+  if (sides.Contains(TSide::sdLeft)) r.Left += amount;
+  if (sides.Contains(TSide::sdTop)) r.Top += amount;
+  if (sides.Contains(TSide::sdRight)) r.Right -= amount;
+  if (sides.Contains(TSide::sdBottom)) r.Bottom -= amount;
   return r;
 }
 
@@ -60,13 +60,13 @@ bool TwoRingColors(TFrameStyle style, TStyleColors& outer, TStyleColors& inner) 
 TRect DrawSides(TCanvas* canvas, TRect r, TColor first, TColor second, TSides sides) {
   if (first != clNone) {
     canvas->Pen()->SetColor(first);
-    if (sides.Contains(sdLeft)) Line(canvas, r.Left, r.Top, r.Left, r.Bottom);
-    if (sides.Contains(sdTop)) Line(canvas, r.Left, r.Top, r.Right, r.Top);
+    if (sides.Contains(TSide::sdLeft)) Line(canvas, r.Left, r.Top, r.Left, r.Bottom);
+    if (sides.Contains(TSide::sdTop)) Line(canvas, r.Left, r.Top, r.Right, r.Top);
   }
   if (second != clNone) {
     canvas->Pen()->SetColor(second);
-    if (sides.Contains(sdRight)) Line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
-    if (sides.Contains(sdBottom)) Line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+    if (sides.Contains(TSide::sdRight)) Line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+    if (sides.Contains(TSide::sdBottom)) Line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
   }
   return Inset(r, sides, 1);
 }
@@ -78,8 +78,8 @@ TRect DrawBevel(TCanvas* canvas, TRect rect, TColor first, TColor second, TSides
 }
 
 TRect DrawEtchedBorder(TCanvas* canvas, TRect r, TColor a, TColor b, TSides sides) {
-  const bool left = sides.Contains(sdLeft), top = sides.Contains(sdTop);
-  const bool right = sides.Contains(sdRight), bottom = sides.Contains(sdBottom);
+  const bool left = sides.Contains(TSide::sdLeft), top = sides.Contains(TSide::sdTop);
+  const bool right = sides.Contains(TSide::sdRight), bottom = sides.Contains(TSide::sdBottom);
   // The corner pixels that neither ring reaches.
   if (right)
     canvas->SetPixels(r.Right - 1, r.Top, b);
@@ -172,8 +172,8 @@ TRect DrawBox(TCanvas* canvas, TRect r, TColor color) {
 }
 
 TRect DrawRoundedFlatBorder(TCanvas* canvas, TRect r, TColor color, TSides sides) {
-  const bool left = sides.Contains(sdLeft), top = sides.Contains(sdTop);
-  const bool right = sides.Contains(sdRight), bottom = sides.Contains(sdBottom);
+  const bool left = sides.Contains(TSide::sdLeft), top = sides.Contains(TSide::sdTop);
+  const bool right = sides.Contains(TSide::sdRight), bottom = sides.Contains(TSide::sdBottom);
   canvas->Pen()->SetColor(color);
   const int y1 = top ? r.Top + 2 : r.Top, y2 = bottom ? r.Bottom - 2 : r.Bottom;
   const int x1 = left ? r.Left + 2 : r.Left, x2 = right ? r.Right - 2 : r.Right;

@@ -22,11 +22,17 @@ BRANTWELL_ENUM(TFrameStyleEx, fsNone, fsFlat, fsGroove, fsBump, fsLowered, fsBut
                fsButtonUp, fsStatus, fsPopup, fsFlatBold, fsFlatRounded)
 // The styles without fsFlatRounded; properties of this kind take fsNone to fsFlatBold.
 using TFrameStyle = TFrameStyleEx;
+// The sides of a frame, written TSide::sdLeft and so on: the list views' search directions
+// have an sdLeft and an sdRight of their own, and a file may use both control sets. The
+// values keep their names in form files ("[sdLeft,sdTop]").
+namespace fc {
 BRANTWELL_ENUM(TSide, sdLeft, sdTop, sdRight, sdBottom)
+}  // namespace fc
+using fc::TSide;
 using TSides = TSet<TSide>;
 BRANTWELL_ENUM(TFramingPreference, fpCustomFraming, fpXPThemes)
 
-inline const TSides AllSides{sdLeft, sdTop, sdRight, sdBottom};
+inline const TSides AllSides{TSide::sdLeft, TSide::sdTop, TSide::sdRight, TSide::sdBottom};
 
 // Lines on the listed sides: left and top in `first`, right and bottom in `second` (clNone
 // skips them); every listed side moves in by 1 whether drawn or not.

@@ -1,7 +1,7 @@
 // The sdl backend inside Xvfb, checked from outside with xprop: each window's title, icon and
 // task-bar flag as the desktop sees them, a changed task-bar button, and the work area the
 // desktop's panels leave; and a window dragged by its body with the X server's own pointer
-// (the XTEST extension, opened at run time), checked with xwininfo; a drag inside a window
+// (the XTEST extension, opened at run time), checked where the server shows it; a drag inside a window
 // that follows every place of the pointer, moved as a device moves it and by warps; keys that
 // reach the window typed in while a hint shows and after it went, and the field clicked just
 // before; the wheel turning the window
@@ -56,16 +56,12 @@ TEST(SdlUnderX, TitleIconTaskbarAndWorkArea) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the sdl checks under X are skipped";
   if (!OnPath("xprop")) GTEST_SKIP() << "xprop (x11-utils) is missing: the sdl checks under X are skipped";
   pt::Watchdog watchdog(std::chrono::seconds(120));
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
   pt::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  EXPECT_EQ(RunChild({self, "--gtest_filter=SdlUnderXChild.*"},
-                     {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}),
-            0)
-      << "the checks under Xvfb failed (their output is above)";
+  if (!pt::XServerInput(server.Display()).Usable())
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the sdl checks under X are skipped";
+  EXPECT_TRUE(pt::RunChildTests("SdlUnderXChild.*",
+                                {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_SDL_X_CHILD=1"}));
 }
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
@@ -86,8 +82,7 @@ TEST(SdlUnderXChild, Checks) {
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   ASSERT_EQ(platform::display::ActiveBackend(), platform::display::Backend::Sdl);
-  // A panel along the top of the screen, as a desktop would announce it. (Set while our
-  // connection is open: Xvfb forgets the root's properties when its last client leaves.)
+  // A panel along the top of the screen, as a desktop would announce it.
   ASSERT_EQ(RunChild({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 30, 1280, 770"}), 0);
   RECT work{};
   pt::RunUntil([&] { return SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.top == 30; }, 5000);
@@ -146,15 +141,13 @@ class XErrorsAnswered {
   Handler m_previous = nullptr;
 };
 
-// Where the X server has the window whose name is `title` ("Absolute upper-left" of xwininfo).
+// Where the X server has the window whose name is `title`; (-1, -1) when it has none.
 POINT XWindowPlace(const std::string& title) {
-  std::string out;
-  RunChild({"xwininfo", "-name", title}, {}, &out);
-  POINT p{-1, -1};
-  const size_t x = out.find("Absolute upper-left X:"), y = out.find("Absolute upper-left Y:");
-  if (x != std::string::npos) p.x = std::atoi(out.c_str() + x + 22);
-  if (y != std::string::npos) p.y = std::atoi(out.c_str() + y + 22);
-  return p;
+  pt::XServerInput server;
+  pt::XServerInput::Place place;
+  const unsigned long window = server.Usable() ? server.FindWindow(title) : 0;
+  if (!window || !server.WindowPlace(window, &place)) return POINT{-1, -1};
+  return POINT{place.x, place.y};
 }
 
 // A window dragged by its body: a press on the client area answered as a caption press
@@ -178,7 +171,7 @@ LRESULT DragByBodyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 TEST(SdlUnderXChild, APressOnTheBodyDragsTheWindow) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::XServerInput pointer;
-  if (!pointer.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
+  ASSERT_TRUE(pointer.Usable()) << "no XTEST on " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   HWND hwnd = PlainPopup(DragByBodyProc, u"SdlDragByBody", RGB(0, 0, 200), u"Brantwell dragged");
@@ -250,7 +243,7 @@ TEST(SdlUnderXChild, ADragInsideAWindowFollowsEveryMoveOfThePointer) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   pt::XServerInput hand;
-  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
+  ASSERT_TRUE(hand.Usable()) << "no XTEST on " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   HWND hwnd = PlainPopup(CaptureDragProc, u"SdlCaptureDrag", RGB(0, 160, 0), u"Brantwell captured drag");
@@ -317,7 +310,7 @@ TEST(SdlUnderXChild, KeysReachTheActiveWindowWhileAHintShowsAndAfterItGoes) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   pt::XServerInput hand;
-  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  ASSERT_TRUE(hand.Usable()) << "no XTEST on " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   auto settle = [] {
@@ -366,7 +359,7 @@ TEST(SdlUnderXChild, AKeyRightAfterAClickGoesToTheClickedField) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   pt::XServerInput hand;
-  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the keys under X are skipped";
+  ASSERT_TRUE(hand.Usable()) << "no XTEST on " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   HWND top = PlainPopup(Proc, u"SdlFieldsWindow", RGB(220, 220, 220), u"Brantwell fields");
@@ -410,7 +403,7 @@ TEST(SdlUnderXChild, TheWheelTurnsWhatIsUnderThePointer) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   pt::XServerInput hand;
-  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the wheel under X is skipped";
+  ASSERT_TRUE(hand.Usable()) << "no XTEST on " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   HWND top = PlainPopup(Proc, u"SdlWheelWindow", RGB(220, 220, 220), u"Brantwell wheel");
@@ -581,7 +574,7 @@ TEST(SdlUnderXChild, AMinimisedWindowIsIconifiedAndRestored) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   RootRequests requests;
-  if (!requests.Usable()) GTEST_SKIP() << "libX11 cannot be opened: the iconify checks under X are skipped";
+  ASSERT_TRUE(requests.Usable()) << "libX11 cannot reach " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   const std::string title = "Brantwell iconified";
@@ -703,7 +696,7 @@ TEST(SdlUnderXChild, AMaximisedTopmostPopupIsFullScreen) {
   if (!getenv("BRANTWELL_SDL_X_CHILD")) GTEST_SKIP() << "the X half of SdlUnderX";
   pt::Watchdog watchdog(std::chrono::seconds(60));
   RootRequests requests;
-  if (!requests.Usable()) GTEST_SKIP() << "libX11 cannot be opened: the full-screen checks under X are skipped";
+  ASSERT_TRUE(requests.Usable()) << "libX11 cannot reach " << getenv("DISPLAY");
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   const std::string title = "Brantwell full screen";

@@ -1,6 +1,7 @@
 // The child runner of tests: statuses and output, the environment an entry replaces, a
-// watched child started again when it ends on its own, a bounded number of times, and no
-// child, nor what it started, outliving the test program however that ends.
+// watched child started again when it ends on its own, a bounded number of times, no child,
+// nor what it started, outliving the test program however that ends, and the checks of a
+// child test program passed on as the calling test's own result.
 
 #include "platform/testing/ChildProcesses.h"
 
@@ -123,6 +124,43 @@ TEST(ChildProcesses, NoChildOutlivesTheTestProgramHoweverItEnds) {
       kill(sleeper, SIGKILL);
       kill(shell, SIGKILL);
     }
+  }
+}
+
+// Run by the next test as a child test program: passes, skips or fails as
+// BRANTWELL_CHILD_CHECK says.
+TEST(ChildProcesses, ACheckOfAChildTestProgram) {
+  const char* how = std::getenv("BRANTWELL_CHILD_CHECK");
+  if (!how) GTEST_SKIP() << "only run as a child";
+  if (std::string(how) == "skip") GTEST_SKIP() << "skipped as asked";
+  EXPECT_EQ(std::string(how), "pass") << "failed as asked";
+}
+
+// What the child prints reaches the calling test's output without the skip marks the runner
+// would take for the caller's own; a skipped check, a failed one, and a filter that matched
+// none are the caller's failures.
+TEST(ChildProcesses, AChildTestProgramsSkipsAndFailuresAreTheCallersFailures) {
+  struct Case {
+    const char* how;
+    const char* test;
+    bool success;
+    const char* said;  // in the failure's message
+  };
+  for (const Case& c : {Case{"pass", "ACheckOfAChildTestProgram", true, ""},
+                        Case{"skip", "ACheckOfAChildTestProgram", false, "skipped ChildProcesses.ACheckOfAChildTestProgram"},
+                        Case{"fail", "ACheckOfAChildTestProgram", false, "exit status 1"},
+                        Case{"pass", "NoSuchCheck", false, "no test matched"}}) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.test);
+    ::testing::internal::CaptureStdout();
+    const ::testing::AssertionResult result = platform::testing::RunChildTests(
+        std::string("ChildProcesses.") + c.test, {std::string("BRANTWELL_CHILD_CHECK=") + c.how});
+    const std::string relayed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<bool>(result), c.success) << result.message();
+    EXPECT_NE(std::string(result.message()).find(c.said), std::string::npos) << result.message();
+    EXPECT_EQ(relayed.find("[  SKIPPED ]"), std::string::npos) << relayed;
+    if (std::string(c.test) != "NoSuchCheck")
+      EXPECT_NE(relayed.find("[ RUN      ] ChildProcesses.ACheckOfAChildTestProgram"), std::string::npos) << relayed;
+    if (std::string(c.how) == "skip") EXPECT_NE(relayed.find("skipped as asked"), std::string::npos) << relayed;
   }
 }
 

@@ -2,7 +2,6 @@
 // previewer's actions, the navigation buttons, the way back to the menu with its music,
 // leaving the page, seeking, titles with missing files and posts that come too late.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <thread>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/testing/XServerInput.h"
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "vcl/Application.h"
 
@@ -301,99 +300,6 @@ TEST_F(PreviewPage, SeekingMissingFilesAndLatePosts) {
 
 // ---- the real program under an X server ---------------------------------------------------
 
-// The X server's own pointer and keyboard, through the XTEST extension on a connection of the
-// test's own (libX11 and libXtst opened at run time).
-class XHand {
- public:
-  explicit XHand(const std::string& display) {
-    m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    m_xtst = m_x11 ? dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!m_xtst) return;
-    Bind(m_x11, "XOpenDisplay", m_open);
-    Bind(m_x11, "XCloseDisplay", m_close);
-    Bind(m_x11, "XSync", m_sync);
-    Bind(m_x11, "XStringToKeysym", m_keysym);
-    Bind(m_x11, "XKeysymToKeycode", m_keycode);
-    Bind(m_xtst, "XTestFakeMotionEvent", m_motion);
-    Bind(m_xtst, "XTestFakeButtonEvent", m_button);
-    Bind(m_xtst, "XTestFakeKeyEvent", m_key);
-    Bind(m_x11, "XSetInputFocus", m_focus);
-    if (m_open && m_close && m_sync && m_keysym && m_keycode && m_motion && m_button && m_key && m_focus)
-      m_display = m_open(display.c_str());
-  }
-  ~XHand() {
-    if (m_display) m_close(m_display);
-    if (m_xtst) dlclose(m_xtst);
-    if (m_x11) dlclose(m_x11);
-  }
-  XHand(const XHand&) = delete;
-  XHand& operator=(const XHand&) = delete;
-  bool Usable() const { return m_display != nullptr; }
-  void MoveTo(POINT p) {
-    m_motion(m_display, -1, p.x, p.y, 0);
-    m_sync(m_display, 0);
-  }
-  void Click(POINT p) {
-    MoveTo(p);
-    m_button(m_display, 1, 1, 0);
-    m_sync(m_display, 0);
-    m_button(m_display, 1, 0, 0);
-    m_sync(m_display, 0);
-  }
-  // Gives a top-level window the keyboard, as a window manager does when it is clicked.
-  void Focus(unsigned long window) {
-    constexpr int kRevertToParent = 2;
-    m_focus(m_display, window, kRevertToParent, 0);
-    m_sync(m_display, 0);
-  }
-  // A key by its keysym name ("Right", "Return"), pressed and released.
-  void Tap(const char* name) {
-    const unsigned code = m_keycode(m_display, m_keysym(name));
-    m_key(m_display, code, 1, 0);
-    m_sync(m_display, 0);
-    m_key(m_display, code, 0, 0);
-    m_sync(m_display, 0);
-  }
-
- private:
-  template <typename F>
-  static void Bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-  }
-  void* m_x11 = nullptr;
-  void* m_xtst = nullptr;
-  void* m_display = nullptr;
-  void* (*m_open)(const char*) = nullptr;
-  int (*m_close)(void*) = nullptr;
-  int (*m_sync)(void*, int) = nullptr;
-  unsigned long (*m_keysym)(const char*) = nullptr;
-  unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
-  int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
-  int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*m_focus)(void*, unsigned long, int, unsigned long) = nullptr;
-};
-
-// The X window whose name holds `part` among the root's children (xwininfo's list); 0 when
-// there is none.
-unsigned long XWindowNamed(const std::string& display, const std::string& part) {
-  std::string out;
-  platform::testing::RunChild({"xwininfo", "-root", "-children"}, {"DISPLAY=" + display}, &out);
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(part) != std::string::npos) return std::stoul(line.substr(line.find("0x")), nullptr, 16);
-  return 0;
-}
-
-// What the X server's screen shows, grabbed by FFmpeg and kept as `file`.
-platform::testing::Image GrabScreen(const std::string& display, const fs::path& file) {
-  platform::testing::Image screen;
-  if (platform::testing::RunChild({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                                   "1280x800", "-i", display, "-frames:v", "1", file.string()}) == 0)
-    platform::testing::LoadPng(file.string(), &screen);
-  return screen;
-}
-
 bool Near(uint32_t pixel, uint32_t rgb, int tolerance) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > tolerance) return false;
@@ -468,7 +374,7 @@ TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
       {(m_program / "brantwell").string(), project.string()},
       {"DISPLAY=" + server.Display(), "BRANTWELL_DISPLAY=sdl", "BRANTWELL_AUDIO=null", "HOME=" + home.string(),
        "XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (home / ".config").string()});
-  XHand hand(server.Display());
+  platform::testing::XServerInput hand(server.Display());
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the menu under X is skipped";
   const std::string shots = BRANTWELL_TEST_BIN_DIR;
   platform::testing::Image screen;
@@ -477,7 +383,8 @@ TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
     for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          std::chrono::steady_clock::now() < deadline;) {
       if (!program.Keep()) return false;
-      screen = GrabScreen(server.Display(), fs::path(shots) / ("menu-under-x-" + name + ".png"));
+      screen = hand.Screen();
+      platform::testing::SavePng(screen, shots + "/menu-under-x-" + name + ".png");
       if (screen.width > 0 && done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -499,18 +406,19 @@ TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
   })) << "the program did not open the project";
   // The preview page: its menu shows with the first frame highlighted.
   ASSERT_TRUE(until("first-frame", [&] {
-    hand.Click(previewButton);
+    hand.Click(previewButton.x, previewButton.y);
     // A desktop's window manager gives the clicked window the keyboard; this server has none.
-    if (const unsigned long window = XWindowNamed(server.Display(), project.filename().string())) hand.Focus(window);
+    using Title = platform::testing::XServerInput::Title;
+    if (const unsigned long window = hand.FindWindow(project.filename().string(), Title::Part)) hand.Focus(window);
     return highlightAt(frames[0]);
   })) << "the menu did not show its first frame highlighted";
   hand.Tap("Right");
   EXPECT_TRUE(until("right", [&] { return highlightAt(frames[1]); })) << "Right did not move to the second frame";
   hand.Tap("Down");
   EXPECT_TRUE(until("down", [&] { return highlightAt(frames[3]); })) << "Down did not move to the fourth frame";
-  hand.MoveTo(frames[2]);
+  hand.MoveTo(frames[2].x, frames[2].y);
   EXPECT_TRUE(until("hover", [&] { return highlightAt(frames[2]); })) << "the pointer did not highlight the third frame";
-  hand.MoveTo(POINT{tvArea.left + 2, tvArea.top + 2});
+  hand.MoveTo(tvArea.left + 2, tvArea.top + 2);
   hand.Tap("Up");
   EXPECT_TRUE(until("up", [&] { return highlightAt(frames[0]); })) << "Up did not move to the first frame";
   hand.Tap("Right");

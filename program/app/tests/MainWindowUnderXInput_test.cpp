@@ -21,10 +21,10 @@
 #include "platform/testing/Processes.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 #include "platform/user/WinUser.h"
 #include "program/app/tests/LibrarySource.h"
 #include "program/app/tests/PlayerTestSupport.h"
-#include "program/app/tests/XInput.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/MediaPlayer.h"
 #include "program/job/VideoEditForm.h"
@@ -34,24 +34,19 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
-using app_test::XInput;
 
 constexpr char kChildVariable[] = "BRANTWELL_X_INPUT_CHILD";
 
-// Runs the child test `name` under an Xvfb of `screen`; false (with the reason) when it cannot.
+// Runs the child test `name` under an Xvfb of `screen`.
 void RunUnderX(const std::string& name, const std::string& screen = "1024x700x24") {
   pt::Watchdog watchdog(std::chrono::seconds(280));
   if (!pt::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing: the checks under X are skipped";
   pt::ScopedXvfb server(screen);
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
-  EXPECT_EQ(pt::RunChild({self, "--gtest_filter=MainWindowUnderXInputChild." + name},
-                         {"DISPLAY=" + server.Display(), std::string(kChildVariable) + "=1", "BRANTWELL_AUDIO=null"}),
-            0)
-      << "the steps under X failed (their output is above)";
+  if (!pt::XServerInput(server.Display()).Usable())
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the checks under X are skipped";
+  EXPECT_TRUE(pt::RunChildTests("MainWindowUnderXInputChild." + name,
+                                {"DISPLAY=" + server.Display(), std::string(kChildVariable) + "=1", "BRANTWELL_AUDIO=null"}));
 }
 
 // The main window on the sdl display of the test's X server; the steps run once it shows.
@@ -90,7 +85,13 @@ class MainWindowUnderXInputChild : public player_test::PlayerWindowTest {
     return POINT{centre.X, centre.Y};
   }
 
-  XInput m_x;
+  // Clicks the middle of `control` with the X server's pointer.
+  void ClickOn(TControl* control) {
+    const POINT centre = CentreOf(control);
+    m_x.Click(centre.x, centre.y);
+  }
+
+  pt::XServerInput m_x;
 };
 
 // ---- the first frame -------------------------------------------------------------------------
@@ -135,13 +136,14 @@ TEST_F(MainWindowUnderXInputChild, ALibrarySourcesPictureGoesFullScreenOnADouble
               const TRect icon = item->DisplayRect(drIcon);
               POINT onItem{(icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2};
               ClientToScreen(form->pvTessaly->Handle(), &onItem);
-              m_x.DoubleClick(onItem);
+              m_x.DoubleClick(onItem.x, onItem.y);
               ASSERT_TRUE(RunUntil([form] { return form->PlayState() == 1; }, 10000)) << "the source did not play";
               Settle(500);
-              m_x.DoubleClick(CentreOf(form->pnlVideoPlayer));
+              const POINT picture = CentreOf(form->pnlVideoPlayer);
+              m_x.DoubleClick(picture.x, picture.y);
               EXPECT_TRUE(RunUntil([form] { return form->FullScreen(); }, 5000)) << "no full screen";
               Settle(300);
-              m_x.Tap(app_test::kXkEscape);
+              m_x.Tap("Escape");
               EXPECT_TRUE(RunUntil([form] { return !form->FullScreen(); }, 5000)) << "Escape did not come back";
               form->acStopExecute(form);
             }),
@@ -165,15 +167,15 @@ TEST_F(MainWindowUnderXInputChild, ANumberTypedIntoASpinEditStaysUntilTheEditing
               TFSSpinEdit* copies = form->SEdtBurnTime;
               struct Case {
                 const char* typed;
-                unsigned long end;  // the key that ends the editing
+                const char* end;  // the key that ends the editing
                 const char* after;
               };
-              for (const Case& c : {Case{"320", app_test::kXkReturn, "100"}, Case{"007", app_test::kXkTab, "7"}}) {
+              for (const Case& c : {Case{"320", "Return", "100"}, Case{"007", "Tab", "7"}}) {
                 SCOPED_TRACE(c.typed);
-                m_x.Click(CentreOf(copies));
+                ClickOn(copies);
                 ASSERT_TRUE(RunUntil([copies] { return copies->Focused(); }, 5000));
-                m_x.Tap(app_test::kXkEnd);
-                for (int i = 0; i < 3; ++i) m_x.Tap(app_test::kXkBackSpace);
+                m_x.Tap("End");
+                for (int i = 0; i < 3; ++i) m_x.Tap("BackSpace");
                 m_x.Type(c.typed);
                 EXPECT_TRUE(RunUntil([&] { return copies->Text() == c.typed; }, 5000)) << copies->Text();
                 Settle(100);
@@ -205,17 +207,17 @@ TEST_F(MainWindowUnderXInputChild, TheTrimIsSetByTypingAndByTheTrimPagesButtons)
     RunUntil([player] { return player->State() == psPaused; }, 5000);
     Settle();
     // The end typed into its edit and taken with Enter.
-    m_x.Click(CentreOf(editor.meCutEnd));
+    ClickOn(editor.meCutEnd);
     RunUntil([&] { return editor.meCutEnd->Focused(); }, 5000);
-    m_x.Tap(app_test::kXkHome);
+    m_x.Tap("Home");
     m_x.Type("000004");
-    m_x.Tap(app_test::kXkReturn);
+    m_x.Tap("Return");
     RunUntil([&] { return editor.TrimEnd() == 4.0; }, 5000);
     trimEnd = editor.TrimEnd();
     // The trim page's "Start here" takes the seek position.
     editor.vtbPlayer->SetPosition(2);
     Settle(100);
-    m_x.Click(CentreOf(editor.btnSetCutStart));
+    ClickOn(editor.btnSetCutStart);
     RunUntil([&] { return editor.TrimStart() == 2.0; }, 5000);
     trimStart = editor.TrimStart();
     editor.btnOkClick(editor.btnOk);

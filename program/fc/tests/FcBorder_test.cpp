@@ -26,9 +26,9 @@ TEST_F(FcBorderTest, ClientRectangleLeavesTheFrame) {
   } cases[] = {
       {fsGroove, fsNone, 0, 1, AllSides, Rect(2, 2, 48, 48)},
       {fsGroove, fsNone, 30, 1, AllSides, Rect(0, 0, 0, 0)},
-      {fsFlat, fsNone, 1, 1, TSides{sdLeft, sdTop}, Rect(2, 2, 49, 49)},
+      {fsFlat, fsNone, 1, 1, TSides{TSide::sdLeft, TSide::sdTop}, Rect(2, 2, 49, 49)},
       {fsStatus, fsPopup, 0, 3, AllSides, Rect(6, 6, 44, 44)},
-      {fsFlatRounded, fsFlatBold, 2, 1, TSides{sdRight}, Rect(2, 2, 44, 48)},
+      {fsFlatRounded, fsFlatBold, 2, 1, TSides{TSide::sdRight}, Rect(2, 2, 44, 48)},
       {fsNone, fsNone, 0, 1, AllSides, Rect(0, 0, 50, 50)},
       {fsLowered, fsRaised, 21, 1, AllSides, Rect(25, 25, 25, 25)},  // empty, not inverted
       {fsLowered, fsRaised, 22, 1, AllSides, Rect(0, 0, 0, 0)},
@@ -60,8 +60,8 @@ TEST_F(FcBorderTest, FollowsTheControllerOnlyWhileItsFrameIsVisible) {
   EXPECT_EQ(border->BorderOuter(), fsBump);
   EXPECT_EQ(border->FlatColor(), clBtnShadow);
   EXPECT_EQ(border->FlatColorAdjustment(), 0);
-  controller->SetFrameSides(TSides{sdTop});
-  EXPECT_EQ(border->BorderSides(), TSides{sdTop});
+  controller->SetFrameSides(TSides{TSide::sdTop});
+  EXPECT_EQ(border->BorderSides(), TSides{TSide::sdTop});
   controller->SetColor(0x336699);
   EXPECT_EQ(border->Color(), 0x336699);
   EXPECT_EQ(border->BorderHighlight(), LighterColor(0x336699, 100));

@@ -127,7 +127,7 @@ TEST_F(FcCustomEditTest, FrameAndItsHotLook) {
 
   // Hot tracking makes the frame visible and frames all sides.
   edit->SetFrameVisible(false);
-  edit->SetFrameSides(TSides{sdTop});
+  edit->SetFrameSides(TSides{TSide::sdTop});
   edit->SetFrameHotColor(Rgb(0, 0, 200));
   edit->SetFrameHotTrack(true);
   EXPECT_TRUE(edit->FrameVisible());

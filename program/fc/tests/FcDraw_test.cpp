@@ -54,8 +54,8 @@ TEST_F(FcDrawTest, SidesDrawOnlyListedSidesAndSkipClNone) {
       {AllSides, clRed, clNone, Rect(1, 1, 9, 9), 19},
       {AllSides, clNone, clBlue, Rect(1, 1, 9, 9), 19},
       {AllSides, clRed, clBlue, Rect(1, 1, 9, 9), 36},
-      {TSides{sdLeft}, clRed, clBlue, Rect(1, 0, 10, 10), 10},
-      {TSides{sdRight, sdBottom}, clNone, clBlue, Rect(0, 0, 9, 9), 19},
+      {TSides{TSide::sdLeft}, clRed, clBlue, Rect(1, 0, 10, 10), 10},
+      {TSides{TSide::sdRight, TSide::sdBottom}, clNone, clBlue, Rect(0, 0, 9, 9), 19},
       {TSides{}, clRed, clBlue, Rect(0, 0, 10, 10), 0},
   };
   for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(FcDrawTest, EtchedBorderPixelsAndPartialSides) {
 
   // Left and top only: both outer lines run to the far edge, the inner ones start one in.
   s = Surface(10, 10);
-  EXPECT_EQ(DrawStyleBorder(s->Canvas(), Rect(0, 0, 10, 10), fsGroove, TSides{sdLeft, sdTop}),
+  EXPECT_EQ(DrawStyleBorder(s->Canvas(), Rect(0, 0, 10, 10), fsGroove, TSides{TSide::sdLeft, TSide::sdTop}),
             Rect(2, 2, 10, 10));
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(Px(*s, i, 0), shadow) << i;
@@ -106,7 +106,7 @@ TEST_F(FcDrawTest, EtchedBorderPixelsAndPartialSides) {
 
   // Right and bottom only.
   s = Surface(10, 10);
-  EXPECT_EQ(DrawStyleBorder(s->Canvas(), Rect(0, 0, 10, 10), fsGroove, TSides{sdRight, sdBottom}),
+  EXPECT_EQ(DrawStyleBorder(s->Canvas(), Rect(0, 0, 10, 10), fsGroove, TSides{TSide::sdRight, TSide::sdBottom}),
             Rect(0, 0, 8, 8));
   EXPECT_EQ(Px(*s, 9, 0), light);
   EXPECT_EQ(Px(*s, 8, 0), shadow);
@@ -126,7 +126,8 @@ TEST_F(FcDrawTest, RoundedFlatBorderCutsTheCorners) {
 
   // Without the top side the left and right lines reach the top edge and no top corner is cut.
   s = Surface(10, 10);
-  EXPECT_EQ(DrawRoundedFlatBorder(s->Canvas(), Rect(0, 0, 10, 10), clRed, TSides{sdLeft, sdRight, sdBottom}),
+  EXPECT_EQ(DrawRoundedFlatBorder(s->Canvas(), Rect(0, 0, 10, 10), clRed,
+                                  TSides{TSide::sdLeft, TSide::sdRight, TSide::sdBottom}),
             Rect(2, 0, 8, 8));
   EXPECT_EQ(Px(*s, 0, 0), clRed);
   EXPECT_EQ(Px(*s, 1, 1), kPaper);
@@ -236,7 +237,7 @@ TEST_F(FcDrawTest, EditFrameStyles) {
   }
   // Only the listed sides get the frame; the control-colour ring covers all four.
   auto s = Surface(20, 12);
-  DrawEditFrame(s->Canvas(), 20, 12, TSides{sdLeft}, frame, face, fsFlat);
+  DrawEditFrame(s->Canvas(), 20, 12, TSides{TSide::sdLeft}, frame, face, fsFlat);
   EXPECT_EQ(Px(*s, 0, 5), frame);
   EXPECT_EQ(Px(*s, 19, 5), face);
   EXPECT_EQ(Px(*s, 10, 0), face);

@@ -37,7 +37,7 @@ class TProbeFramed : public TGraphicControl {
   TColor FFocusColor = clRed;
   TFrameStyleEx FFrameStyle = fsRaised;
   int FFrameHotStyle = 77;  // an integer, not the style enumeration
-  TSides FFrameSides{sdLeft};
+  TSides FFrameSides{TSide::sdLeft};
   bool FFrameVisible = false;
   AnsiString FFlatButtons = "text";
   TFramingPreference FFraming = fpCustomFraming;
@@ -129,12 +129,12 @@ TEST(FcFrameController, UpdateBracketsSendOneFullUpdate) {
   TFcFrameController other(nullptr);
   other.SetFrameStyle(fsBump);
   other.SetColor(clAqua);
-  other.SetFrameSides(TSides{sdTop});
+  other.SetFrameSides(TSides{TSide::sdTop});
   controller->Assign(&other);
   EXPECT_EQ(receiver->calls, 5);
   EXPECT_EQ(probe->FFrameStyle, fsBump);
   EXPECT_EQ(probe->Color(), clAqua);
-  EXPECT_EQ(probe->FFrameSides, TSides{sdTop});
+  EXPECT_EQ(probe->FFrameSides, TSides{TSide::sdTop});
 }
 
 TEST(FcFrameController, NotificationMasksChooseTheSettings) {
@@ -151,8 +151,8 @@ TEST(FcFrameController, NotificationMasksChooseTheSettings) {
   controller->SetColor(clRed);
   EXPECT_EQ(probe->FFrameStyle, fsRaised);
   EXPECT_EQ(probe->Color(), clGreen);
-  controller->SetFrameSides(TSides{sdBottom});
-  EXPECT_EQ(probe->FFrameSides, TSides{sdBottom});
+  controller->SetFrameSides(TSides{TSide::sdBottom});
+  EXPECT_EQ(probe->FFrameSides, TSides{TSide::sdBottom});
 
   // The receiver is told whatever its mask; it reads the mask itself.
   auto* receiver = new TProbeReceiver(&owner);
@@ -188,7 +188,7 @@ TEST(FcFrameController, ParentColorAndColour) {
   EXPECT_EQ(probe->Color(), clLime);
 
   // Hot tracking makes the frame visible on every side.
-  controller->SetFrameSides(TSides{sdLeft});
+  controller->SetFrameSides(TSides{TSide::sdLeft});
   controller->SetFrameHotTrack(true);
   EXPECT_TRUE(controller->FrameVisible());
   EXPECT_EQ(controller->FrameSides(), AllSides);

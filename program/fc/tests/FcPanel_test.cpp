@@ -59,7 +59,7 @@ TEST_F(FcPanelTest, FrameInsetsPerStyleAndChildrenSitInside) {
       {fsRaised, fsNone, 0, AllSides, TRect(2, 2, 98, 78)},
       {fsFlat, fsPopup, 3, AllSides, TRect(5, 5, 95, 75)},
       {fsNone, fsNone, 0, AllSides, TRect(0, 0, 100, 80)},
-      {fsGroove, fsFlat, 1, TSides{sdLeft, sdTop}, TRect(4, 4, 99, 79)},
+      {fsGroove, fsFlat, 1, TSides{TSide::sdLeft, TSide::sdTop}, TRect(4, 4, 99, 79)},
   };
   for (const Case& c : cases) {
     panel->SetBorderOuter(c.outer);
@@ -222,10 +222,10 @@ TEST_F(FcPanelTest, FollowsTheControllerWhileItsFrameIsVisibleAndLeavesItCleanly
   EXPECT_EQ(panel->BorderOuter(), fsRaised) << "the controller's frame is not visible";
 
   controller->SetFrameVisible(true);
-  controller->SetFrameSides(TSides{sdLeft});
+  controller->SetFrameSides(TSides{TSide::sdLeft});
   controller->SetColor(0x204060);
   EXPECT_EQ(panel->BorderOuter(), fsBump);
-  EXPECT_EQ(panel->BorderSides(), TSides{sdLeft});
+  EXPECT_EQ(panel->BorderSides(), TSides{TSide::sdLeft});
   EXPECT_EQ(panel->FlatColor(), clBtnShadow);
   EXPECT_EQ(panel->FlatColorAdjustment(), 0);
   EXPECT_EQ(panel->Color(), 0x204060);
