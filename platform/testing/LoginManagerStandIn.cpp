@@ -64,10 +64,9 @@ LoginManagerStandIn::LoginManagerStandIn(const std::filesystem::path& folder, bo
     m_error = "dbus-daemon did not come up";
     return;
   }
-  if (!serve) return;
-
   // The socket's file appears when the daemon binds it, a moment before it listens: a
-  // connection refused meanwhile is tried again (10 s at most).
+  // connection refused meanwhile is tried again (10 s at most). A bus without the login
+  // manager waits for that too, so that its clients find a bus that answers.
   sd_bus* bus = nullptr;
   int result = -ECONNREFUSED;
   for (int attempt = 0; attempt < 200 && result == -ECONNREFUSED; ++attempt) {
@@ -80,6 +79,10 @@ LoginManagerStandIn::LoginManagerStandIn(const std::filesystem::path& folder, bo
     if (result >= 0) result = sd_bus_set_address(bus, m_address.c_str());
     if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
     if (result >= 0) result = sd_bus_start(bus);
+  }
+  if (result >= 0 && !serve) {
+    sd_bus_flush_close_unref(bus);
+    return;
   }
   if (result >= 0) result = sd_bus_request_name(bus, kLoginService, 0);
   if (result < 0) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engines/common/EncodeParam.h"
+#include "platform/testing/FifoWait.h"
 
 namespace {
 
@@ -837,17 +838,10 @@ TEST(ProjectDoc, OnlyARegularFileIsReadAsAProject) {
   };
   for (const auto& c : cases) {
     Document document;
-    // The load runs on its own thread: a load that waited on the FIFO is let go by opening
-    // the FIFO's other end, so the test fails instead of hanging.
-    auto loaded = std::async(std::launch::async, [&] { return document.Load(c.path); });
-    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << c.path << ": the load waited";
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      loaded.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    EXPECT_FALSE(loaded.get()) << c.path;
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto loaded = platform::testing::UnlessItWaitsOn(fifo, [&] { return document.Load(c.path); });
+    if (!loaded) continue;
+    EXPECT_FALSE(*loaded) << c.path;
     EXPECT_EQ(document.LastError(), "cannot open '" + c.path + "': " + c.reason);
     EXPECT_NE(PDCompareXmlDocs(Wide(c.path).c_str(), Wide(c.path).c_str()), 0) << c.path;
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/testing/FifoWait.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,19 +35,12 @@ TEST(FileSource, OpensOnlyWhatIsAFile) {
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
-    // On a thread of its own: an open that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
     std::string error;
-    auto opened = std::async(std::launch::async,
-                             [&] { return FileSource::Open(path, StreamKind::Video, {}, error) != nullptr; });
-    if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the open waited on the FIFO";
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      opened.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    EXPECT_FALSE(opened.get());
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto opened = platform::testing::UnlessItWaitsOn(
+        fifo, [&] { return FileSource::Open(path, StreamKind::Video, {}, error) != nullptr; });
+    if (!opened) continue;
+    EXPECT_FALSE(*opened);
     EXPECT_EQ(error, "cannot open '" + path + "': " + reason);
   }
   fs::remove_all(folder);

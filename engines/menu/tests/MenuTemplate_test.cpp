@@ -13,6 +13,7 @@
 
 #include "engines/menu/PageRenderer.h"
 #include "engines/menu/testing/TestTemplate.h"
+#include "platform/testing/FifoWait.h"
 
 namespace {
 
@@ -148,19 +149,12 @@ TEST(MenuTemplate, OnlyARegularIniOfATemplatesSizeIsRead) {
     if (kind == "zero") std::filesystem::create_symlink("/dev/zero", ini);
     if (kind == "folder") std::filesystem::create_directory(ini);
     if (kind == "huge") std::filesystem::resize_file(ini, std::uintmax_t{1} << 30);
-    // On a thread of its own: a read that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
     MenuTemplate t;
     std::string error;
-    auto loaded = std::async(std::launch::async, [&] { return LoadMenuTemplate(U16(bad), t, error); });
-    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the read waited on the FIFO";
-      const int writer = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
-      loaded.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    EXPECT_FALSE(loaded.get());
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto loaded = platform::testing::UnlessItWaitsOn(ini, [&] { return LoadMenuTemplate(U16(bad), t, error); });
+    if (!loaded) continue;
+    EXPECT_FALSE(*loaded);
     EXPECT_NE(error.find("good.ini': " + std::string(reason)), std::string::npos) << error;
   }
 }

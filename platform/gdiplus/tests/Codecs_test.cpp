@@ -18,6 +18,7 @@
 #include "GdiplusTestSupport.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
+#include "platform/testing/FifoWait.h"
 
 using namespace gdiplus_test;
 
@@ -609,21 +610,14 @@ TEST(Codecs, OnlyARegularFileOfAPicturesSizeIsDecoded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::u16string name = platform::Utf8ToUtf16((folder / c.name).string());
-    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
-    auto loaded = std::async(std::launch::async, [&] {
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto loaded = platform::testing::UnlessItWaitsOn(fifo, [&] {
       GpImage* image = nullptr;
       const GpStatus status = GdipLoadImageFromFile(name.c_str(), &image);
       return std::make_tuple(status, GetLastError(), image);
     });
-    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the load waited on the FIFO";
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      loaded.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    const auto [status, error, image] = loaded.get();
+    if (!loaded) continue;
+    const auto [status, error, image] = *loaded;
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(image, nullptr);

@@ -37,7 +37,9 @@ TEST(Debugger, ReadsTheStatusFileItIsPointedAt) {
   platform::detail::SetDebuggerStatusFile("");
   std::filesystem::remove(path);
   // The tests do not run under a debugger.
-  if (std::getenv("BRANTWELL_UNDER_DEBUGGER") == nullptr) EXPECT_FALSE(IsDebuggerPresent());
+  if (std::getenv("BRANTWELL_UNDER_DEBUGGER") == nullptr) {
+    EXPECT_FALSE(IsDebuggerPresent());
+  }
 }
 
 }  // namespace

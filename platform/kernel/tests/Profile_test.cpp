@@ -1,4 +1,5 @@
 #include "platform/kernel/Profile.h"
+#include "platform/testing/FifoWait.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -328,9 +329,8 @@ TEST_F(ProfileTest, WhatIsNoIniFileReadsAsEmptyAndIsNeverWrittenOver) {
       BOOL written = TRUE;
       DWORD writeError = 0;
     };
-    // On a thread of its own: a call that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
-    auto done = std::async(std::launch::async, [&] {
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto done = platform::testing::UnlessItWaitsOn(fifo, [&] {
       Outcome outcome;
       char buffer[64] = {};
       GetPrivateProfileStringA("S", "k", "dflt", buffer, sizeof buffer, file.c_str());
@@ -340,14 +340,8 @@ TEST_F(ProfileTest, WhatIsNoIniFileReadsAsEmptyAndIsNeverWrittenOver) {
       outcome.writeError = GetLastError();
       return outcome;
     });
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the call waited on the FIFO";
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      done.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    const Outcome outcome = done.get();
+    if (!done) continue;
+    const Outcome outcome = *done;
     EXPECT_EQ(outcome.value, "dflt");
     EXPECT_EQ(outcome.readError, c.error);
     EXPECT_FALSE(outcome.written);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/kernel/FileApi.h"
+#include "platform/testing/FifoWait.h"
 
 namespace {
 
@@ -40,15 +41,10 @@ class NamedThings : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return m_root + "/" + name; }
 
-  // Runs `call` on its own thread; a call that waits on the FIFO is let go by opening the
-  // FIFO's other end, so the test fails instead of hanging.
+  // A call that waits on the FIFO fails the test instead of hanging it.
   void WithoutWaiting(const std::string& what, const std::function<void()>& call) {
-    auto done = std::async(std::launch::async, call);
-    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return done.get();
-    ADD_FAILURE() << what << ": the call waited on the FIFO";
-    const int writer = ::open(Path("fifo.ini").c_str(), O_WRONLY | O_NONBLOCK);
-    done.wait();
-    if (writer >= 0) ::close(writer);
+    SCOPED_TRACE(what);
+    platform::testing::UnlessItWaitsOn(Path("fifo.ini"), [&] { return (call(), true); });
   }
 
   std::string m_root;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "XMLTestHelpers.h"
+#include "platform/testing/FifoWait.h"
 
 namespace {
 
@@ -81,9 +82,8 @@ TEST(XMLDocument, OnlyARegularFileOfADocumentsSizeIsLoaded) {
   for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     const std::string path = folder + "/" + name;
-    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
-    auto loaded = std::async(std::launch::async, [&]() -> std::string {
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto loaded = platform::testing::UnlessItWaitsOn((folder + "/fifo.xml"), [&]() -> std::string {
       try {
         NewXMLDocument()->Load(U16(path));
         return "loaded";
@@ -91,14 +91,8 @@ TEST(XMLDocument, OnlyARegularFileOfADocumentsSizeIsLoaded) {
         return error.Message();
       }
     });
-    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the load waited on the FIFO";
-      const int writer = ::open((folder + "/fifo.xml").c_str(), O_WRONLY | O_NONBLOCK);
-      loaded.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    EXPECT_EQ(loaded.get(), "Cannot open file \"" + path + "\": " + reason);
+    if (!loaded) continue;
+    EXPECT_EQ(*loaded, "Cannot open file \"" + path + "\": " + reason);
   }
   std::filesystem::remove_all(folder);
 }

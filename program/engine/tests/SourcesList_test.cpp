@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing/FifoWait.h"
 #include "program/core/Config.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
@@ -222,17 +223,10 @@ TEST_F(SourcesListTest, WhatIsNoListReadsAsEmptyAndIsNotErasedOver) {
       list.WriteSources({Sample("/a.mp4")});
       fs::resize_file(ListFile(), TFileSourcesList::kMaxFileBytes + 1);
     }
-    // On a thread of its own: a read that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
-    auto counted = std::async(std::launch::async, [&] { return list.GetCount(); });
-    if (counted.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "the read waited on the FIFO";
-      const int writer = ::open(ListFile().c_str(), O_WRONLY | O_NONBLOCK);
-      counted.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    EXPECT_EQ(counted.get(), 0);
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto counted = platform::testing::UnlessItWaitsOn(ListFile(), [&] { return list.GetCount(); });
+    if (!counted) continue;
+    EXPECT_EQ(*counted, 0);
     EXPECT_TRUE(list.ReadSources().empty());
     const fs::file_type type = fs::status(ListFile()).type();
     EXPECT_THROW(list.EraseSources(), EFCreateError);

@@ -10,6 +10,7 @@
 
 #include "ImagingTestSupport.h"
 #include "platform/gdi/Objects.h"
+#include "platform/testing/FifoWait.h"
 #include "program/imaging/BitmapUtils.h"
 #include "program/imaging/LoadBitmapFromFile.h"
 
@@ -83,9 +84,8 @@ TEST(BitmapUtils, LoadersReadOnlyRegularFilesOfAPicturesSize) {
   for (const char* name : {"fifo.bmp", "zero.bmp", "huge.bmp"}) {
     SCOPED_TRACE(name);
     const std::string path = (folder / name).string();
-    // On a thread of its own: a load that waited on the FIFO is let go by opening its other
-    // end, so the test fails instead of hanging.
-    auto outcome = std::async(std::launch::async, [&] {
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto outcome = platform::testing::UnlessItWaitsOn(fifo, [&] {
       std::vector<std::string> results;
       std::unique_ptr<TGraphic> asBitmap(LoadImageAsBitmap(path));
       results.push_back(asBitmap ? "loaded" : "nil");
@@ -101,14 +101,8 @@ TEST(BitmapUtils, LoadersReadOnlyRegularFilesOfAPicturesSize) {
       }
       return results;
     });
-    if (outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      ADD_FAILURE() << "a load waited on the FIFO";
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      outcome.wait();
-      if (writer >= 0) ::close(writer);
-      continue;
-    }
-    const std::vector<std::string> results = outcome.get();
+    if (!outcome) continue;
+    const std::vector<std::string> results = *outcome;
     EXPECT_EQ(results[0], "nil");
     EXPECT_EQ(results[1], "nil");
     const std::string raised = std::string(name) == "huge.bmp"
