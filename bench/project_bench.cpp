@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "PeakMemory.h"
 #include "engines/QM_ProjectDoc/ProjectDocApi.h"
 
 namespace {
@@ -48,27 +49,16 @@ const std::string& ProjectFile(int megabytes) {
   return path;
 }
 
-// A /proc/self/status value in kB.
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-  return -1;
-}
-
 void BM_LoadProjectOfSmallClips(benchmark::State& state) {
   const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   const std::u16string name(path.begin(), path.end());
   const double fileKb = static_cast<double>(fs::file_size(path)) / 1024.0;
   double worst = 0;
   for (auto _ : state) {
-    // The peak is measured from here: writing 5 to clear_refs resets the high-water mark.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
+    const long before = bench_memory::StartPeak();
     const uintptr_t document = PDCreateProjDoc();
     if (PDLoadFromFile(document, name.c_str()) != 1) state.SkipWithError("the project did not load");
-    const long peak = StatusKb("VmHWM:");
+    const long peak = bench_memory::PeakKb();
     PDDestroyProjDoc(document);
     worst = std::max(worst, static_cast<double>(peak - before) / fileKb);
   }

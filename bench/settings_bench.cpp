@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "PeakMemory.h"
 #include "platform/kernel/Profile.h"
 #include "program/core/Config.h"
 #include "rtl/Strings.h"
@@ -40,15 +41,6 @@ const std::string& SettingsFile() {
   return path;
 }
 
-// A /proc/self/status value in kB.
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-  return -1;
-}
-
 // The settings as a fresh start meets them: the file changed since it was last read.
 void Touch(const std::string& path) {
   fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
@@ -63,12 +55,11 @@ void BM_FirstSettingsRead(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Touch(path);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
+    const long before = bench_memory::StartPeak();
     state.ResumeTiming();
     benchmark::DoNotOptimize(config.ReadString(u"System", u"TempPath", u""));
     state.PauseTiming();
-    worst = std::max(worst, static_cast<double>(StatusKb("VmHWM:") - before) / fileKb);
+    worst = std::max(worst, static_cast<double>(bench_memory::PeakKb() - before) / fileKb);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
