@@ -226,11 +226,13 @@ class MenuPagesDisc : public menu_test::MenuPagesTest {
       ASSERT_TRUE(player_test::MakeColourClip(clip, kColours[i], kLengths[i]));
       m_clips.push_back(clip);
     }
-    // A photo-like background: soft colours, as menu backgrounds are.
+    // A photo-like background: soft colours, as menu backgrounds are. Every colour and place is
+    // given: the source's seed does not make its random ones the same from run to run.
     m_background = m_root / "background.jpg";
-    ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                       "gradients=size=720x540:seed=7:duration=1", "-frames:v", "1",
-                                       m_background.string()}),
+    ASSERT_EQ(player_test::RunProgram(
+                  {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                   "gradients=size=720x540:c0=0xd86a3a:c1=0xf3dcae:nb_colors=2:x0=0:y0=0:x1=719:y1=539:duration=1",
+                   "-frames:v", "1", m_background.string()}),
               0);
   }
   void MakeTitles(TMainForm* form) {
