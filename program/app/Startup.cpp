@@ -1,6 +1,7 @@
 #include "program/app/Startup.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,6 +94,8 @@ class TSignalWatcher {
     m_thread = std::thread([this] { Watch(); });
     struct sigaction action = {};
     action.sa_handler = &OnTerminationSignal;
+    // Calls the signal interrupts on the program's threads go on instead of failing.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &m_formerInt);
     ::sigaction(SIGTERM, &action, &m_formerTerm);
@@ -126,8 +129,15 @@ class TSignalWatcher {
  private:
   static void PostClose(HWND window) { PostMessageW(window, WM_TERMINATE_REQUEST, 0, 0); }
   void Watch() {
+    // Named, so that the thread is told apart in a process listing.
+    ::pthread_setname_np(::pthread_self(), "signals");
     char byte = 0;
-    while (::read(g_signalPipe[0], &byte, 1) == 1 && byte != kQuitByte) {
+    for (;;) {
+      // The signal may be handled on this very thread, interrupting the read that waits to
+      // hear of it: the read goes on.
+      const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1 || byte == kQuitByte) break;
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_window) {
         PostClose(m_window);

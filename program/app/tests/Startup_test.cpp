@@ -7,9 +7,10 @@
 #include "program/app/Startup.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -423,17 +424,49 @@ TEST_F(MainBlock, ATerminationSignalEndsTheProgramWhileAMessageBoxWaits) {
   }
 }
 
+// The id of this process's thread named `name`, or 0.
+pid_t ThreadNamed(const std::string& name) {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string comm = ReadFile(task.path() / "comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return static_cast<pid_t>(std::stol(task.path().filename().string()));
+  }
+  return 0;
+}
+
+// The signal may reach any thread: the GUI thread, or the thread that waits to hear of it,
+// whose wait the signal interrupts.
 TEST_F(MainBlock, ATerminationSignalClosesTheMainWindowLikeItsCloseButton) {
-  MakeProgramFolder();
-  platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
-  const int exitCode = Run([](TCustomForm*) { ::raise(SIGTERM); }, false);
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(Traced("message loop ended"));
-  EXPECT_TRUE(Traced("decoder manager stop"));
-  // The handler is the program's only while it runs.
-  struct sigaction now = {};
-  ::sigaction(SIGTERM, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  const std::pair<const char*, std::function<void(TCustomForm*)>> ways[] = {
+      {"to the GUI thread", [](TCustomForm*) { ::raise(SIGTERM); }},
+      {"to the thread that waits for it",
+       [](TCustomForm* form) {
+         const pid_t watcher = ThreadNamed("signals");
+         EXPECT_NE(watcher, 0) << "no thread waits for the signal";
+         if (watcher)
+           ::syscall(SYS_tgkill, ::getpid(), watcher, SIGTERM);
+         else
+           form->Close();
+       }},
+  };
+  for (const auto& [name, send] : ways) {
+    SCOPED_TRACE(name);
+    m_trace.clear();
+    for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+    MakeProgramFolder();
+    struct sigaction before = {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
+    const int exitCode = Run(send, false);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(Traced("message loop ended"));
+    EXPECT_TRUE(Traced("decoder manager stop"));
+    // The handler is the program's only while it runs.
+    struct sigaction now = {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
+  }
 }
 
 TEST(AppExeName, IsTheFileNameWithoutItsExtension) {
