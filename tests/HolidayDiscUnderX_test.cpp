@@ -62,7 +62,7 @@ struct Area {
 
 // Where things are on the main window at 1024 x 700 (the pictures of main-window-shots show
 // them): the page tabs, the library's items and buttons, the storyboard, the burn page.
-constexpr Point kEditTab{440, 51}, kEffectTab{569, 51}, kBurnTab{952, 51};
+constexpr Point kEditTab{440, 51}, kEffectTab{569, 51}, kMenuTab{697, 51}, kPreviewTab{824, 51}, kBurnTab{952, 51};
 constexpr Point kFileMenu{31, 51}, kOpenItem{64, 88}, kSaveAsItem{64, 136};
 constexpr Point kLibraryDrop{186, 300};
 constexpr Point kLibraryItem[] = {{70, 175}, {160, 175}, {249, 175}};
@@ -74,10 +74,12 @@ constexpr Point kWipeFromLeft{70, 280};
 constexpr Point kFirstSlot{455, 576};
 // In the clip editor's window: the trim page's tab, its end edit, the OK button.
 constexpr Point kTrimTab{111, 432}, kTrimEnd{107, 498}, kEditorOk{767, 523};
-constexpr Point kDvdFolderChoice{359, 131};
+constexpr Point kDiscChoice{37, 131}, kDvdFolderChoice{359, 131}, kWide{281, 337};
 constexpr Point kDiscLabel{272, 257};
 constexpr Point kStart{898, 607};
 constexpr Area kFreeSpace{580, 300, 1000, 330};
+// The middle of the first title's frame in the menu designer of a 16:9 disc.
+constexpr Point kMenuTitleFrame{430, 331};
 // The storyboard's strip, where clips and their lengths show.
 constexpr int kStripLeft = 240, kStripTop = 548, kStripWidth = 756, kStripHeight = 76;
 
@@ -514,6 +516,45 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << project;
   EXPECT_EQ(project.find("<Transition "), project.find("<Transition id=\"WipeFromLeft\"")) << project;
   EXPECT_NE(project.find("volumeLabel=\"My DVD 2026\""), std::string::npos) << project;
+
+  // A wide disc's menu in the designer and the previewer, and a disc job with no writer: the
+  // box that says so closes on the burn page.
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kWide);
+  WaitForStillScreen(display);
+  click(kMenuTab);
+  WaitForStillScreen(display, 1500ms);
+  save("menu-16x9");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-menu");
+  {
+    // The title's frame shows its first clip (grey and white), not an empty black frame.
+    const cp::Luma frame = cp::FromImage(ScreenImage(display, kMenuTitleFrame.x - 12, kMenuTitleFrame.y - 10, 24, 20));
+    double sum = 0;
+    for (const uint8_t value : frame.values) sum += value;
+    EXPECT_GT(sum / std::max<size_t>(frame.values.size(), 1), 80) << "the menu's title picture is black";
+  }
+  click(kPreviewTab);
+  WaitForStillScreen(display, 1500ms);
+  save("preview-16x9");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-preview");
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kDiscChoice);
+  WaitForStillScreen(display);
+  click(kStart);
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindow(display, main.id).has_value(); }, 20s)) << "no word of the writer";
+  WaitForStillScreen(display);
+  save("no-writer");
+  hand.Tap("Return");
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+      << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-no-writer");
+  click(kEditTab);
+  WaitForStillScreen(display);
+  save("edit-again");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-edit-again");
 }
 
 }  // namespace
