@@ -448,6 +448,8 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
   if (root && root->Count() > 0 && !FTimelines.empty()) {
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);
+    // A title's first clip gives the title its picture in the menu: the menu page makes it.
+    if (TDGetLength(FTimelineDoc) == 0.0) TTSetIsMenuThumbnail(FVideoTrack, -1);
     TTInsertClipIndex(FVideoTrack, clip, -1);
     if (!thumbnail.empty() && WideFileExists(thumbnail)) SetClipPicture(clip, thumbnail);
     const WideString id = RecordText(Record.TransitionID);
@@ -460,7 +462,6 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
     }
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);
-    if (TDGetLength(FTimelineDoc) == 0.0) TTSetIsMenuThumbnail(FVideoTrack, -1);
     UpdateTimeline(FTimelines[static_cast<size_t>(FCurrentTitle)]);
   }
   TCRelease(clip);

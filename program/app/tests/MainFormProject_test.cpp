@@ -450,6 +450,12 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_EQ(MenuXml(form), menuBefore);
               EXPECT_EQ(MenuPages(form), pagesBefore);
               EXPECT_EQ(TitleThumbnail(form, 1), UTF8ToWide(picture.string()));
+              // The menu page makes every title's picture again (the file holds only the ones
+              // the user chose), from the title's first clip.
+              for (EngineHandle timeline : form->Timelines())
+                EXPECT_NE(TTGetIsMenuThumbnail(TDGetTrack(GetTimelineDoc(timeline), kTimelineVideoTrack, 0)), 0);
+              EXPECT_TRUE(form->GenerateMenuThumbnails());
+              EXPECT_EQ(TitleThumbnail(form, 1), UTF8ToWide(picture.string()));
 
               // The burn page: the ISO target runs its handler (the page shows the image's
               // options) and the project's image name stays.

@@ -1,0 +1,560 @@
+// A holiday DVD made as a user makes it, with the pointer and the keyboard only: brantwell runs
+// on an X server of the test's own (1024 x 700, the smallest screen it fits, the sdl display)
+// and everything reaches it as real X input (XTEST) or as a file manager's drop (xdnd-drop).
+// A phone clip (stored on its side with a display matrix), a 4:3 clip and a photo with an EXIF
+// orientation, each a circle under a non-ASCII name, are dropped on the library; two are dragged
+// to the storyboard and the third added with a button; a transition is dragged onto the slot
+// after the first clip; the first clip's trim end is typed in the clip editor; the job writes a
+// DVD folder and its window is closed, after which the main window still answers a click and a
+// key. The title's frames show every circle round as the DVD shows it. The project saved through
+// the File menu, opened again and saved again is the same project. Each step's screen is saved
+// as build/tests-bin/holiday-disc-NN-*.png.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/QM_ProjectDoc/ProjectDocApi.h"
+#include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+#include "program/app/tests/ScratchProgramTest.h"
+
+#include "CirclePictures.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace mt = engines::media::testing;
+namespace pt = platform::testing;
+namespace cp = circle_pictures;
+
+constexpr int kScreenWidth = 1024, kScreenHeight = 700;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Where things are on the main window at 1024 x 700 (the pictures of main-window-shots show
+// them): the page tabs, the library's items and buttons, the storyboard, the burn page.
+constexpr Point kEditTab{440, 51}, kEffectTab{569, 51}, kMenuTab{697, 51}, kPreviewTab{824, 51}, kBurnTab{952, 51};
+constexpr Point kFileMenu{31, 51}, kOpenItem{64, 88}, kSaveAsItem{64, 136};
+constexpr Point kLibraryDrop{186, 300};
+constexpr Point kLibraryItem[] = {{70, 175}, {160, 175}, {249, 175}};
+constexpr Point kAddToTitle{74, 404};
+constexpr Point kStoryboardEnd{900, 585};
+constexpr Point kFirstClip{330, 585};
+constexpr Point kEditClip{884, 492};
+constexpr Point kWipeFromLeft{70, 280};
+constexpr Point kFirstSlot{455, 576};
+// In the clip editor's window: the trim page's tab, its end edit, the OK button.
+constexpr Point kTrimTab{111, 432}, kTrimEnd{107, 498}, kEditorOk{767, 523};
+constexpr Point kDiscChoice{37, 131}, kDvdFolderChoice{359, 131}, kWide{281, 337};
+constexpr Point kDiscLabel{272, 257};
+constexpr Point kStart{898, 607};
+constexpr Area kFreeSpace{580, 300, 1000, 330};
+// The middle of the first title's frame in the menu designer of a 16:9 disc.
+constexpr Point kMenuTitleFrame{430, 331};
+// The storyboard's strip, where clips and their lengths show.
+constexpr int kStripLeft = 240, kStripTop = 548, kStripWidth = 756, kStripHeight = 76;
+
+// Waits until `done` holds, checking every 100 ms, for `limit` at most.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
+// Waits until the screen has stayed the same for `still` (the program has drawn what the last
+// input asked for), for `limit` at most. A caret's blink, a few pixels, counts as the same.
+bool WaitForStillScreen(::Display* display, std::chrono::milliseconds still = 700ms,
+                        std::chrono::milliseconds limit = 30s) {
+  std::vector<uint32_t> last = ScreenImage(display).pixels;
+  auto since = Clock::now();
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    std::vector<uint32_t> now = ScreenImage(display).pixels;
+    size_t changed = 0;
+    for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
+    if (now.size() != last.size() || changed > 64) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since >= still) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The topmost viewable window titled `title`, if one shows.
+std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
+  std::optional<TopWindow> found;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.title == title) found = w;
+  return found;
+}
+
+// The topmost viewable window other than `main`, if one shows.
+std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
+  std::optional<TopWindow> found;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main) found = w;
+  return found;
+}
+
+// Types `text` key by key (lower-case letters, digits and . - / and space).
+void Type(pt::XServerInput& hand, const std::string& text) {
+  for (const char c : text) {
+    std::string key(1, c);
+    if (c == '.') key = "period";
+    else if (c == '-') key = "minus";
+    else if (c == '/') key = "slash";
+    else if (c == ' ') key = "space";
+    ASSERT_TRUE(hand.Tap(key)) << "no key for '" << c << "'";
+  }
+}
+
+// A drag with the left button, the pointer moved as a hand moves it.
+void Drag(pt::XServerInput& hand, Point from, Point to) {
+  hand.MoveTo(from.x, from.y);
+  std::this_thread::sleep_for(150ms);
+  hand.Button(1, true);
+  for (int step = 1; step <= 24; ++step) {
+    std::this_thread::sleep_for(25ms);
+    hand.MoveTo(from.x + (to.x - from.x) * step / 24, from.y + (to.y - from.y) * step / 24);
+  }
+  std::this_thread::sleep_for(250ms);
+  hand.Button(1, false);
+}
+
+int CountFiles(const fs::path& folder) {
+  std::error_code error;
+  int count = 0;
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+    ++count;
+  return count;
+}
+
+// The first file named `name` under `folder`, or empty.
+fs::path FindFile(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->path().filename() == name) return it->path();
+  return {};
+}
+
+// Covers the whole screen with a window of the test's own and takes it away, as a window
+// passing over the program does: the program draws everything again. What showed before must
+// be what shows after; the pictures of both are saved when not.
+// `moving` is a part of the screen left out, one that shows what changes on its own.
+void ExpectWholeAfterFullRepaint(::Display* display, const fs::path& pictures, Area moving = {}) {
+  const pt::Image before = ScreenImage(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  const ::Window cover =
+      XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(before.width),
+                    static_cast<unsigned>(before.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  WaitUntil([&] { return ScreenImage(display, 100, 100, 1, 1).pixels == std::vector<uint32_t>{0xFF000000u}; }, 10s);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  WaitForStillScreen(display);
+  const pt::Image after = ScreenImage(display);
+  int differing = 0;
+  ASSERT_EQ(before.pixels.size(), after.pixels.size());
+  for (size_t i = 0; i < before.pixels.size(); ++i)
+    differing += before.pixels[i] != after.pixels[i] &&
+                 !moving.Holds(static_cast<int>(i % before.width), static_cast<int>(i / before.width));
+  EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
+                          << pictures.string() << "-before.png, -after.png)";
+  if (differing) {
+    pt::SavePng(before, pictures.string() + "-before.png");
+    pt::SavePng(after, pictures.string() + "-after.png");
+  }
+}
+
+// Whether two pictures of a title are the same but for the encoder's noise.
+bool Alike(const cp::Luma& a, const cp::Luma& b) {
+  if (a.values.size() != b.values.size()) return false;
+  size_t differing = 0;
+  for (size_t i = 0; i < a.values.size(); ++i) differing += std::abs(int(a.values[i]) - int(b.values[i])) > 24;
+  return differing * 500 < a.values.size();
+}
+
+// The first of `shapes` that, placed whole in a 4:3 frame `frameHeight` lines high, shows
+// `shownWidth` x `shownHeight` (shown units, within 6 lines); null for none.
+const mt::CircleShape* FirstOfShape(const std::vector<mt::CircleShape>& shapes, double shownWidth, double shownHeight,
+                                    int frameHeight) {
+  for (const mt::CircleShape& shape : shapes) {
+    const auto [width, height] = cp::KeptOriginal(shape, frameHeight * 4.0 / 3.0, frameHeight);
+    if (std::abs(shownWidth - width) <= 8 && std::abs(shownHeight - height) <= 6) return &shape;
+  }
+  return nullptr;
+}
+
+// The frames of a title, two a second. A frame like the ones on either side shows one of the
+// pictures on its own (a transition changes from frame to frame); each such frame holds one of
+// `shapes` whole, placed in the 4:3 frame, its circle round as shown within 3 %. The pictures
+// show in the order of `shapes`, transitions between them.
+void ExpectRoundCircles(const fs::path& vob, const fs::path& folder, const fs::path& pictures,
+                        const std::vector<mt::CircleShape>& shapes) {
+  fs::create_directories(folder);
+  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", vob.string(), "-vf", "fps=2",
+                            (folder / "frame-%03d.png").string()}),
+            0);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 10u);
+  std::vector<cp::Luma> frames;
+  for (const fs::path& file : files) {
+    pt::Image image;
+    ASSERT_TRUE(pt::LoadPng(file.string(), &image)) << file;
+    frames.push_back(cp::FromImage(image));
+  }
+  std::vector<std::string> shown;  // the pictures in the order they show, once each time
+  bool steadyBefore = false;
+  for (size_t i = 1; i + 1 < frames.size(); ++i) {
+    const bool steady = Alike(frames[i - 1], frames[i]) && Alike(frames[i], frames[i + 1]);
+    const bool continues = steady && steadyBefore;
+    steadyBefore = steady;
+    if (!steady) continue;
+    const cp::Luma& luma = frames[i];
+    const double unit = (4.0 / 3.0) * luma.height / luma.width;  // shown width of a pixel
+    const cp::Box picture = cp::BrightBox(luma, 72, cp::Whole(luma));
+    ASSERT_FALSE(picture.Empty()) << files[i].filename() << " is black";
+    const mt::CircleShape* match = FirstOfShape(shapes, picture.Width() * unit, picture.Height(), luma.height);
+    ASSERT_NE(match, nullptr) << files[i].filename() << ": a picture " << picture.Width() << " x " << picture.Height()
+                              << " of none of the shapes";
+    const cp::Circle circle = cp::MeasureCircle(luma, picture);
+    ASSERT_GT(circle.height, 0) << "no circle in " << files[i].filename();
+    EXPECT_NEAR(circle.width * unit / circle.height, 1.0, 0.03)
+        << files[i].filename() << ": " << circle.width << " x " << circle.height << " pixels";
+    if (!continues) {
+      shown.push_back(match->name);
+      pt::SavePng(cp::ToImage(luma), pictures.string() + "-" + std::to_string(shown.size()) + ".png");
+    }
+  }
+  // Pictures of the same shape (a phone's portrait clip and photo) are known by the first; two
+  // such in a row show as one, the transition between them changing nothing.
+  std::vector<std::string> expected;
+  for (const mt::CircleShape& shape : shapes) {
+    const auto [width, height] = cp::KeptOriginal(shape, frames[0].height * 4.0 / 3.0, frames[0].height);
+    const std::string name = FirstOfShape(shapes, width, height, frames[0].height)->name;
+    if (expected.empty() || expected.back() != name) expected.push_back(name);
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the holiday disc is skipped";
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
+  pt::Watchdog watchdog(std::chrono::seconds(900));
+  ScratchInstall install("holiday-disc");
+  const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+  int shot = 0;
+
+  // The media, as a phone, a camera and a camcorder leave it, under names with accents.
+  const std::vector<mt::CircleShape>& shapes = mt::CircleShapes();
+  const mt::CircleShape phoneShape = shapes[1], standardShape = shapes[2], photoShape = shapes[5];
+  const fs::path media = install.root.path / "Urlaub";
+  fs::create_directories(media);
+  const fs::path phone = media / "Strand M\xC3\xBCnchen.mp4", standard = media / "Caf\xC3\xA9 am See.mp4",
+                 photo = media / "Gip\xC3\xA9l.jpg", broken = media / "kaputt.mp4";
+  pt::WriteTextFile(broken, "no video here");
+  {
+    const std::string phoneFixture = mt::CircleFixture(phoneShape, 8), standardFixture = mt::CircleFixture(standardShape, 6),
+                      photoFixture = mt::CircleFixture(photoShape);
+    ASSERT_FALSE(phoneFixture.empty() || standardFixture.empty() || photoFixture.empty()) << "ffmpeg made no fixture";
+    fs::copy_file(phoneFixture, phone);
+    fs::copy_file(standardFixture, standard);
+    fs::copy_file(photoFixture, photo);
+  }
+
+  pt::ScopedXvfb server(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  std::optional<pt::XConnection> connection(std::in_place, server.Display());
+  ::Display* display = connection->Get();
+  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
+  pt::XServerInput hand(server.Display());
+  if (!hand.Usable()) {
+    connection.reset();
+    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the holiday disc is skipped";
+  }
+  auto save = [&](const std::string& step) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", ++shot);
+    SaveScreen(display, pictures / ("holiday-disc-" + std::string(number) + "-" + step + ".png"));
+  };
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
+                                        ProgramEnvironment(install, server.Display()), display, kScreenWidth,
+                                        kScreenHeight, windows, shown);
+  ASSERT_GT(program, 0);
+  // Whatever happens below, the program does not outlive the test.
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      if (!WaitFor(pid, 0ms)) pt::EndChild(pid);
+    }
+  } ender{program};
+  ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  const TopWindow main = windows[0];
+  ASSERT_EQ(main.x, 0);
+  ASSERT_EQ(main.y, 0);
+  auto at = [&](Point p) { return Point{main.x + p.x, main.y + p.y}; };
+  auto click = [&](Point p) {
+    const Point where = at(p);
+    hand.Click(where.x, where.y);
+  };
+  WaitForStillScreen(display);
+  save("started");
+
+  // The three files dropped from the desktop on the library; each gets its thumbnail.
+  ASSERT_EQ(pt::RunProgram({dropTool, "--display", server.Display(), "--x", std::to_string(at(kLibraryDrop).x), "--y",
+                            std::to_string(at(kLibraryDrop).y), "--timeout", "30", phone.string(), standard.string(),
+                            broken.string(), photo.string()}),
+            0)
+      << "the drop was not taken";
+  const fs::path thumbnails = install.Documents() / "Brantwell" / "Thumbnail";
+  EXPECT_TRUE(WaitUntil([&] { return CountFiles(thumbnails) >= 3; }, 120s))
+      << CountFiles(thumbnails) << " thumbnails made";
+  // The damaged file is listed in a window of its own; Enter closes it.
+  std::optional<TopWindow> refused;
+  EXPECT_TRUE(WaitUntil([&] { return (refused = OtherWindow(display, main.id)).has_value(); }, 60s))
+      << "the damaged file was not listed";
+  WaitForStillScreen(display);
+  save("refused-listed");
+  hand.Tap("Return");
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+      << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display, 1500ms);
+  save("dropped");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-list");
+
+  // Two items dragged to the storyboard, the third added with its button.
+  const auto strip = [&] { return ScreenArea(display, kStripLeft, kStripTop, kStripWidth, kStripHeight); };
+  const auto emptyStrip = strip();
+  Drag(hand, at(kLibraryItem[0]), at(kStoryboardEnd));
+  EXPECT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, 20s)) << "the first drag left the storyboard empty";
+  WaitForStillScreen(display);
+  const auto oneClip = strip();
+  Drag(hand, at(kLibraryItem[2]), at(kStoryboardEnd));
+  EXPECT_TRUE(WaitUntil([&] { return strip() != oneClip; }, 20s)) << "the second drag did not land";
+  WaitForStillScreen(display);
+  const auto twoClips = strip();
+  click(kLibraryItem[1]);
+  WaitForStillScreen(display);
+  click(kAddToTitle);
+  EXPECT_TRUE(WaitUntil([&] { return strip() != twoClips; }, 20s)) << "Add to Title added nothing";
+  WaitForStillScreen(display);
+  save("storyboard");
+
+  // A transition from the effect page's catalogue dragged onto the slot after the first clip.
+  click(kEffectTab);
+  WaitForStillScreen(display);
+  save("effect-page");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-effect-page");
+  const auto beforeTransition = ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28);
+  Drag(hand, at(kWipeFromLeft), at(kFirstSlot));
+  EXPECT_TRUE(WaitUntil([&] { return ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28) != beforeTransition; }, 20s))
+      << "the slot's transition did not change";
+  WaitForStillScreen(display);
+  save("transition");
+
+  // The first clip's end typed in the clip editor's trim page, taken with OK.
+  click(kEditTab);
+  WaitForStillScreen(display);
+  click(kFirstClip);
+  WaitForStillScreen(display);
+  click(kEditClip);
+  std::optional<TopWindow> editor;
+  EXPECT_TRUE(WaitUntil([&] { return (editor = WindowTitled(display, "Edit Clip")).has_value(); }, 30s))
+      << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display, 700ms, 5s);  // it plays the clip as it opens
+  save("editor");
+  ASSERT_TRUE(editor.has_value());
+  auto inEditor = [&](Point p) { hand.Click(editor->x + p.x, editor->y + p.y); };
+  const auto beforeTrim = strip();
+  inEditor(kTrimTab);
+  WaitForStillScreen(display, 700ms, 5s);
+  inEditor(kTrimEnd);
+  WaitForStillScreen(display, 700ms, 5s);
+  hand.Tap("Home");
+  Type(hand, "000004");
+  hand.Tap("Return");
+  WaitForStillScreen(display, 700ms, 5s);
+  save("trim-typed");
+  inEditor(kEditorOk);
+  EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, "Edit Clip"); }, 20s)) << "OK left the editor open";
+  EXPECT_TRUE(WaitUntil([&] { return strip() != beforeTrim; }, 20s)) << "the storyboard did not change with the trim";
+  WaitForStillScreen(display);
+  save("trimmed");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-editor");
+
+  // The job: a DVD folder, started from the burn page.
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kDvdFolderChoice);
+  WaitForStillScreen(display);
+  save("burn-page");
+  click(kStart);
+  std::optional<TopWindow> job;
+  EXPECT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, "Converting")).has_value(); }, 30s))
+      << "no job window; windows: " << Describe(ViewableTopWindows(display));
+  save("job");
+  ASSERT_TRUE(job.has_value());
+  // The job ends with a box saying how it went; Enter answers it.
+  std::optional<TopWindow> told;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        told.reset();
+        for (const TopWindow& w : ViewableTopWindows(display))
+          if (w.id != main.id && w.id != job->id) told = w;
+        return told.has_value();
+      },
+      600s))
+      << "the job did not end; windows: " << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  save("job-ended");
+  hand.Tap("Return");
+  // Told, the job window closes itself.
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+      << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  save("job-closed");
+  // The free space on the disk changes as other programs write.
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-job", kFreeSpace);
+
+  // The main window answers a click (the disc label's edit) and keys (typed into it).
+  const auto labelShown = [&] { return ScreenArea(display, kDiscLabel.x - 118, kDiscLabel.y - 10, 238, 20); };
+  const auto labelBefore = labelShown();
+  click(kDiscLabel);
+  hand.Tap("End");
+  Type(hand, " 2026");
+  EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s)) << "the label did not take the keys";
+  WaitForStillScreen(display);
+  save("label-typed");
+
+  // The title's frames: each picture round as the DVD shows it (4:3 NTSC).
+  const fs::path vob = FindFile(install.home, "VTS_01_1.VOB");
+  ASSERT_FALSE(vob.empty()) << "the job wrote no title";
+  ExpectRoundCircles(vob, install.root.path / "frames", pictures / "holiday-disc-frame",
+                     {phoneShape, photoShape, standardShape});
+  // 4 + 5 + 6 s, two transitions of 2 s overlapping: 11 s, 22 frames at two a second.
+  EXPECT_NEAR(CountFiles(install.root.path / "frames"), 22, 2) << "the title is not as long as the storyboard";
+
+  // The project saved through the File menu under a typed name, opened again the same way and
+  // saved again under another: both files hold the same project.
+  auto fileCommand = [&](Point item, const std::string& name, const std::string& step) {
+    click(kFileMenu);
+    WaitForStillScreen(display);
+    save(step + "-menu");
+    click(item);
+    std::optional<TopWindow> dialog;
+    EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherWindow(display, main.id)).has_value(); }, 20s))
+        << "no file dialog for " << step;
+    WaitForStillScreen(display);
+    Type(hand, name);
+    save(step + "-dialog");
+    hand.Tap("Return");
+    EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+        << step << ": " << Describe(ViewableTopWindows(display));
+    WaitForStillScreen(display);
+  };
+  fileCommand(kSaveAsItem, "urlaub", "save");
+  fs::path saved;
+  EXPECT_TRUE(WaitUntil([&] { return !(saved = FindFile(install.home, "urlaub.kzm")).empty(); }, 30s))
+      << "Save Project As wrote no urlaub.kzm";
+  fileCommand(kOpenItem, "urlaub.kzm", "open");
+  save("opened");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-opened");
+  fileCommand(kSaveAsItem, "urlaub2", "save-again");
+  fs::path savedAgain;
+  EXPECT_TRUE(WaitUntil([&] { return !(savedAgain = FindFile(install.home, "urlaub2.kzm")).empty(); }, 30s))
+      << "Save Project As wrote no urlaub2.kzm";
+  ASSERT_FALSE(saved.empty() || savedAgain.empty());
+  EXPECT_EQ(ReadText(saved), ReadText(savedAgain));
+  // What the user did is in it: the first clip trimmed to 4 s, the transition dragged after it,
+  // the label typed.
+  const std::string project = ReadText(saved);
+  const size_t first = project.find("<Clip ");
+  ASSERT_NE(first, std::string::npos) << project;
+  EXPECT_NE(project.find("length=\"4\" physicalBegin=\"0\" file=\"" + phone.string() + "\"", first), std::string::npos)
+      << project;
+  EXPECT_EQ(project.find("<Transition "), project.find("<Transition id=\"WipeFromLeft\"")) << project;
+  EXPECT_NE(project.find("volumeLabel=\"My DVD 2026\""), std::string::npos) << project;
+
+  // A wide disc's menu in the designer and the previewer, and a disc job with no writer: the
+  // box that says so closes on the burn page.
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kWide);
+  WaitForStillScreen(display);
+  click(kMenuTab);
+  WaitForStillScreen(display, 1500ms);
+  save("menu-16x9");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-menu");
+  {
+    // The title's frame shows its first clip (grey and white), not an empty black frame.
+    const cp::Luma frame = cp::FromImage(ScreenImage(display, kMenuTitleFrame.x - 12, kMenuTitleFrame.y - 10, 24, 20));
+    double sum = 0;
+    for (const uint8_t value : frame.values) sum += value;
+    EXPECT_GT(sum / std::max<size_t>(frame.values.size(), 1), 80) << "the menu's title picture is black";
+  }
+  click(kPreviewTab);
+  WaitForStillScreen(display, 1500ms);
+  save("preview-16x9");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-preview");
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kDiscChoice);
+  WaitForStillScreen(display);
+  click(kStart);
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindow(display, main.id).has_value(); }, 20s)) << "no word of the writer";
+  WaitForStillScreen(display);
+  save("no-writer");
+  hand.Tap("Return");
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+      << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-no-writer");
+  click(kEditTab);
+  WaitForStillScreen(display);
+  save("edit-again");
+  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-edit-again");
+}
+
+}  // namespace
