@@ -330,24 +330,35 @@ TEST(MainWindowUnderXInput, ThePointerRestingOnATransitionShowsItsNameWhole) {
   RunUnderX("ThePointerRestingOnATransitionShowsItsNameWhole");
 }
 
+// The effect page's transitions are a photo view whose info tip (OnInfoTip) is the item's
+// name: resting on one item shows its name, moving on to another shows that one's.
 TEST_F(MainWindowUnderXInputChild, ThePointerRestingOnATransitionShowsItsNameWhole) {
   ASSERT_EQ(Run([&](TMainForm* form) {
               form->acEffectExecute(form->btnEffect);
               Settle();
               TFSPhotoList* items = form->PVEffect->PhotoItems();
-              TFSListItem* item = nullptr;
-              for (int i = 0; i < items->Count(); ++i)
-                if (TMainForm::TransitionIdOf(items->GetItem(i)) == "FadeThroughBlack") item = items->GetItem(i);
+              auto itemOf = [items](const std::string& id) -> TFSListItem* {
+                for (int i = 0; i < items->Count(); ++i)
+                  if (TMainForm::TransitionIdOf(items->GetItem(i)) == id) return items->GetItem(i);
+                return nullptr;
+              };
+              TFSListItem* item = itemOf("FadeThroughBlack");
+              TFSListItem* next = itemOf("WipeFromLeft");
               ASSERT_NE(item, nullptr);
+              ASSERT_NE(next, nullptr);
               item->MakeVisible(false);
               Settle();
-              const TRect label = item->DisplayRect(drLabel);
-              const TPoint onLabel =
-                  form->PVEffect->ClientToScreen(TPoint((label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2));
+              auto labelOf = [form](TFSListItem* of) {
+                const TRect label = of->DisplayRect(drLabel);
+                return form->PVEffect->ClientToScreen(
+                    TPoint((label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2));
+              };
+              const TPoint onLabel = labelOf(item);
               auto tip = [] {
                 THintWindow* hint = Application->HintWindow();
                 return ShowsOnScreen(hint) ? hint : nullptr;
               };
+              auto tipSays = [&](const AnsiString& text) { return tip() && tip()->Caption() == text; };
               ASSERT_EQ(tip(), nullptr);
               // Onto the list, then to rest on the item's name.
               m_x.MoveTo(onLabel.X - 30, onLabel.Y);
@@ -368,6 +379,11 @@ TEST_F(MainWindowUnderXInputChild, ThePointerRestingOnATransitionShowsItsNameWho
               GetWindowRect(form->PVEffect->Handle(), &list);
               pt::SavePng(m_x.Screen({list.left, list.top, list.right - list.left, list.bottom - list.top + 60}),
                           BRANTWELL_TEST_BIN_DIR "/main-window-x-transition-tip.png");
+              // On to the next item: its own name, not the first one's.
+              const TPoint onNext = labelOf(next);
+              m_x.MoveTo(onNext.X, onNext.Y);
+              EXPECT_TRUE(RunUntil([&] { return tipSays("Wipe From Left"); }, 10000))
+                  << "the tip says " << (tip() ? tip()->Caption().c_str() : "nothing");
               // The pointer leaving the list takes the tip away.
               const POINT away = CentreOf(form->lblSlideInfo);
               m_x.MoveTo(away.x, away.y);
