@@ -264,7 +264,32 @@ PLAIN_ENUM = re.compile(r"\benum\s+(?!class\b|struct\b)\w*\s*(?::\s*[\w:\s]+)?\{
 GLOBAL_USING = re.compile(r"^using\s+(?:::)?[A-Za-z_][\w:]*::([A-Za-z_]\w*)\s*;", re.M)
 GLOBAL_CLASS = re.compile(r"^(?:struct|class)\s+([A-Za-z_]\w*)\s*(?:final\s*)?[{:]", re.M)
 OPENS_NAMESPACE = re.compile(r"^\s*namespace\b[^;=]*\{", re.M)
+NAMED_NAMESPACE = re.compile(r"\bnamespace\s+[A-Za-z_][\w:]*\s*\{")
 _headers = {}
+
+
+def outside_named_namespaces(body):
+    """The text without what named namespaces hold: names there are not global (an anonymous
+    namespace's are, for the files that include it)."""
+    kept = []
+    at = 0
+    while True:
+        match = NAMED_NAMESPACE.search(body, at)
+        if not match:
+            kept.append(body[at:])
+            return "".join(kept)
+        kept.append(body[at:match.start()])
+        depth = 0
+        end = match.end() - 1
+        while end < len(body):
+            if body[end] == "{":
+                depth += 1
+            elif body[end] == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+            end += 1
+        at = end + 1
 
 
 def included_headers(path):
@@ -290,10 +315,11 @@ def included_headers(path):
                         break
             enumerators = set()
             body = re.sub(r"//[^\n]*|/\*.*?\*/", "", text, flags=re.S)
-            for match in ENUM_MACRO.finditer(body):
+            global_body = outside_named_namespaces(body)
+            for match in ENUM_MACRO.finditer(global_body):
                 enumerators.update(re.findall(r"^\s*([A-Za-z_]\w*)", part)[0] for part in match.group(1).split(",")
                                    if re.match(r"^\s*[A-Za-z_]", part))
-            for match in PLAIN_ENUM.finditer(body):
+            for match in PLAIN_ENUM.finditer(global_body):
                 enumerators.update(re.findall(r"^\s*([A-Za-z_]\w*)", part)[0] for part in match.group(1).split(",")
                                    if re.match(r"^\s*[A-Za-z_]", part))
             enumerators.update(GLOBAL_USING.findall(body))

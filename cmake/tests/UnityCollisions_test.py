@@ -118,6 +118,7 @@ class UnityBatches(unittest.TestCase):
             "program/fc/Shared.h": '#include "program/fc/FcDraw.h"\n',
             "program/controls/FSListView.h": "enum TSearchDirection { sdLeft = 1, sdRight, sdAll };\n",
             "program/controls/Other.h": "enum class TMode { sdLeft };\n",
+            "program/fc/Scoped.h": "namespace fc {\nBRANTWELL_ENUM(TEdge, sdLeft, sdRight)\n}  // namespace fc\n",
         }
         for name, text in headers.items():
             with open(os.path.join(self.folder.name, name), "w") as f:
@@ -126,11 +127,15 @@ class UnityBatches(unittest.TestCase):
         lists = self.write("List_test.cpp", '#include "program/controls/FSListView.h"\nTEST(L, M) {}\n')
         scoped = self.write("Scoped_test.cpp", '#include "program/controls/Other.h"\nTEST(S, T) {}\n')
         also = self.write("Also_test.cpp", '#include "program/fc/FcDraw.h"\nTEST(A, B) {}\n')
-        result = run("--root", self.folder.name, "--plan", "8", draws, lists, scoped, also)
+        # In a namespace of its own, the enumerator is no global name.
+        both = self.write("Both_test.cpp", '#include "program/fc/Scoped.h"\n#include "program/controls/FSListView.h"\n'
+                          'TEST(B, C) {}\n')
+        result = run("--root", self.folder.name, "--plan", "8", draws, lists, scoped, also, both)
         groups = dict(reversed(line.split(" ", 1)) for line in result.stdout.splitlines())
         self.assertNotEqual(groups[draws], groups[lists])
         self.assertEqual(groups[draws], groups[scoped])
         self.assertEqual(groups[draws], groups[also])
+        self.assertEqual(groups[lists], groups[both])
         result = run("--root", self.folder.name, "--check", os.path.join(self.folder.name, "stamp"), "--batch", draws,
                      lists)
         self.assertNotEqual(result.returncode, 0)

@@ -48,6 +48,7 @@ struct XServerInput::Calls {
   int (*fetchName)(::Display*, ::Window, char**) = nullptr;
   int (*free)(void*) = nullptr;
   int (*getGeometry)(::Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*) = nullptr;
+  int (*getAttributes)(::Display*, ::Window, XWindowAttributes*) = nullptr;
   int (*translate)(::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*) = nullptr;
   int (*warp)(::Display*, ::Window, ::Window, int, int, unsigned, unsigned, int, int) = nullptr;
   XImage* (*getImage)(::Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
@@ -70,7 +71,8 @@ XServerInput::XServerInput(const std::string& display) {
       Bind(m_x11, "XKeysymToKeycode", c.keysymToKeycode) && Bind(m_x11, "XkbKeycodeToKeysym", c.keycodeToKeysym) &&
       Bind(m_x11, "XDefaultRootWindow", c.defaultRoot) && Bind(m_x11, "XQueryTree", c.queryTree) &&
       Bind(m_x11, "XFetchName", c.fetchName) && Bind(m_x11, "XFree", c.free) &&
-      Bind(m_x11, "XGetGeometry", c.getGeometry) && Bind(m_x11, "XTranslateCoordinates", c.translate) &&
+      Bind(m_x11, "XGetGeometry", c.getGeometry) && Bind(m_x11, "XGetWindowAttributes", c.getAttributes) &&
+      Bind(m_x11, "XTranslateCoordinates", c.translate) &&
       Bind(m_x11, "XWarpPointer", c.warp) && Bind(m_x11, "XGetImage", c.getImage) &&
       Bind(m_xtst, "XTestQueryExtension", c.queryExtension) && Bind(m_xtst, "XTestFakeMotionEvent", c.motion) &&
       Bind(m_xtst, "XTestFakeButtonEvent", c.button) && Bind(m_xtst, "XTestFakeKeyEvent", c.key);
@@ -215,6 +217,21 @@ bool XServerInput::WindowPlace(unsigned long window, Place* place) {
   if (g_errors.load() != errorsBefore) return false;
   *place = Place{x, y, static_cast<int>(width), static_cast<int>(height)};
   return true;
+}
+
+std::vector<XServerInput::TopLevel> XServerInput::TopLevels() {
+  std::vector<TopLevel> windows;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Display* display = AsDisplay(m_display);
+  if (!m_calls->queryTree(display, m_calls->defaultRoot(display), &root, &parent, &children, &count)) return windows;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!m_calls->getAttributes(display, children[i], &attributes)) continue;  // gone meanwhile
+    windows.push_back({children[i], attributes.map_state == IsViewable, attributes.override_redirect != 0});
+  }
+  if (children) m_calls->free(children);
+  return windows;
 }
 
 Image XServerInput::Screen() { return Screen(Place{0, 0, 1 << 16, 1 << 16}); }

@@ -4,11 +4,12 @@
 // wheel pressed, keys typed, through the XTEST extension on a connection of the test's own.
 // libX11 and libXtst are opened at run time (Xlib's macros would clash with the platform's
 // names, and a machine without them skips the tests that need them). Also reads what the
-// server tells a window manager or a user sees: where the input focus is, where a window named
-// so-and-so is, what the screen shows. Any thread; one object per thread.
+// server tells a window manager or a user sees: where the input focus is, which windows there
+// are and where a window named so-and-so is, what the screen shows. Any thread; one object per thread.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/testing/Pictures.h"
 
@@ -61,6 +62,15 @@ class XServerInput {
   };
   // Where a window is on the screen; false for a window that is gone.
   bool WindowPlace(unsigned long window, Place* place);
+  // The top-level windows (the root's children), bottom to top: whether each is shown
+  // (viewable) and whether it passes by the window manager (override-redirect: a drop-down, a
+  // menu, a tip). A window that goes while they are read is left out.
+  struct TopLevel {
+    unsigned long id = 0;
+    bool viewable = false;
+    bool overrideRedirect = false;
+  };
+  std::vector<TopLevel> TopLevels();
 
   // What the screen shows (opaque pixels), all of it or `area` of it (clipped to the screen);
   // an empty picture when the server cannot give it.

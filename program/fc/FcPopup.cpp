@@ -278,6 +278,17 @@ void TFcPopupPanel::ClosePopup(TObject*) {
   if (FPopupWindow->HandleAllocated()) PostMessageA(FPopupWindow->Handle(), CM_FCPOPUPCLOSE, 0, 0);
 }
 
+// The keyboard stays with this hidden panel while its drop-down runs, and the keys belong to
+// the drop-down. Its loop hands them over itself, but one that comes in just as the loop passes
+// another message on to the application (a timer's) is dispatched here: it goes the same way.
+void TFcPopupPanel::WndProc(TMessage& m) {
+  if (m.Msg >= WM_KEYFIRST && m.Msg <= WM_KEYLAST && FPopupWindow && FPopupWindow->HandleAllocated()) {
+    FPopupWindow->WndProc(m);
+    return;
+  }
+  inherited::WndProc(m);
+}
+
 void TFcPopupPanel::DestroyWnd() {
   ClosePopup();
   inherited::DestroyWnd();

@@ -85,6 +85,7 @@ class TFcPopupPanel : public TFcCustomPopup {
   void ClosePopup(TObject* sender = nullptr);
   TFcPopup* PopupWindow() const { return FPopupWindow; }
   TControl* PopupControl() const { return FPopupControl; }
+  void WndProc(TMessage& message) override;
 
   TNotifyEvent OnClose;
   TNotifyEvent OnPopup;

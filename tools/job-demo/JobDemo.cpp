@@ -266,6 +266,8 @@ void ClickControl(TControl* control) {
 
 // Answers each message box that shows by the keyboard, as a user at the machine would: Enter
 // (its default button: Yes, OK, Retry), or Right and Enter (No) for the close's save question.
+// A question that keeps coming back (a disc that never becomes usable) gets Enter for the first
+// few tries, then Right and Enter (No, Cancel): the user gives up, and says so on stderr.
 // Prints what each box said.
 class BoxAnswerer {
  public:
@@ -274,6 +276,11 @@ class BoxAnswerer {
   static inline std::function<void(HWND)> BeforeAnswer;
   static inline bool AnswerNo = false;
   static inline int Shown = 0;
+  // The same question this many times in a row is answered by its default button; the next
+  // time by the other one.
+  static constexpr int kTries = 3;
+  // The question given up on, if any.
+  static inline std::string GaveUpOn;
 
  private:
   static void Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -300,7 +307,7 @@ class BoxAnswerer {
     if (box == s_last) {
       // Still up after its answer (its Enter went elsewhere): Enter again. (Right would move
       // on from No.)
-      if (!AnswerNo) platform::testing::KeyPress(VK_RETURN);
+      if (!AnswerNo && !s_givingUp) platform::testing::KeyPress(VK_RETURN);
       return;
     }
     s_last = box;
@@ -311,10 +318,21 @@ class BoxAnswerer {
       if (c == '\r' || c == '\n') c = ' ';
     std::printf("box: %s\n", text.c_str());
     std::fflush(stdout);
+    s_inARow = text == s_lastText ? s_inARow + 1 : 1;
+    s_lastText = text;
+    s_givingUp = s_inARow > kTries;
+    if (s_givingUp) {
+      GaveUpOn = text;
+      std::fprintf(stderr, "job-demo: the same question came %d times in a row; giving up on it: %s\n", s_inARow,
+                   text.c_str());
+    }
     if (BeforeAnswer) BeforeAnswer(box);
-    if (AnswerNo) platform::testing::KeyPress(VK_RIGHT);
+    if (AnswerNo || s_givingUp) platform::testing::KeyPress(VK_RIGHT);
     platform::testing::KeyPress(VK_RETURN);
   }
+  static inline std::string s_lastText;
+  static inline int s_inARow = 0;
+  static inline bool s_givingUp = false;
   static inline HWND s_last = nullptr;
   static inline HWND s_lastList = nullptr;
   UINT_PTR m_timer = 0;
@@ -803,7 +821,10 @@ bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>&
   }
   form->OnRunJob = nullptr;
   if (!watcher) {
-    std::fprintf(stderr, "job-demo: Start did not start a job\n");
+    if (!BoxAnswerer::GaveUpOn.empty())
+      std::fprintf(stderr, "job-demo: no job ran: gave up on \"%s\"\n", BoxAnswerer::GaveUpOn.c_str());
+    else
+      std::fprintf(stderr, "job-demo: Start did not start a job\n");
     return false;
   }
   watcher->Print();

@@ -558,11 +558,13 @@ bool Asked(const std::vector<RootRequests::Request>& requests, const std::string
                      [&](const auto& r) { return r.type == type && (first == -1 || r.first == first); });
 }
 
-// Whether the X server shows the window named `title` ("Map State" of xwininfo).
+// Whether the X server shows the top-level window named `title`.
 bool XWindowViewable(const std::string& title) {
-  std::string out;
-  RunChild({"xwininfo", "-name", title}, {}, &out);
-  return Has(out, "Map State: IsViewable");
+  pt::XServerInput server;
+  const unsigned long window = server.FindWindow(title);
+  for (const auto& shown : server.TopLevels())
+    if (window && shown.id == window) return shown.viewable;
+  return false;
 }
 
 // Minimising asks the desktop to iconify the window, which keeps its place meanwhile (the

@@ -3,12 +3,15 @@
 // shows the main window while the X server's own pointer and keyboard (XTEST) act as the user:
 // the first frame on a 1024 x 700 screen against one forced to repaint fully, a library source
 // played from a double click and its picture taken full screen by another, a number typed into
-// a spin edit, and the clip editor's trim set by typing and by its trim page's buttons.
+// a spin edit, the clip editor's trim set by typing and by its trim page's buttons, the tip of a
+// transition the pointer rests on, and the menu text's colour chosen through "More Colors..." in
+// the program's colour dialog.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,11 +27,19 @@
 #include "platform/testing/XServerInput.h"
 #include "platform/user/WinUser.h"
 #include "program/app/tests/LibrarySource.h"
+#include "program/app/dialogs/ColorDialogForm.h"
+#include "program/app/dialogs/ColorDialogParts.h"
 #include "program/app/tests/PlayerTestSupport.h"
 #include "program/controls/FSPhotoView.h"
+#include "program/engine/Menu.h"
 #include "program/engine/MediaPlayer.h"
+#include "program/fc/FcColorEdit.h"
+#include "program/fc/FcColorPicker.h"
+#include "program/fc/FcPopup.h"
 #include "program/job/VideoEditForm.h"
 #include "vcl/Application.h"
+#include "vcl/HintWindow.h"
+#include "vcl/Screen.h"
 
 namespace {
 
@@ -93,6 +104,68 @@ class MainWindowUnderXInputChild : public player_test::PlayerWindowTest {
 
   pt::XServerInput m_x;
 };
+
+// A user's steps, each waiting for the state it needs and then acting, run from a timer: they
+// go on inside whatever loop the program runs meanwhile (a drop-down's, a modal dialog's), as
+// a user's hand does not wait for a function to return.
+class Steps {
+ public:
+  void Add(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    m_steps.push_back({std::move(what), std::move(ready), std::move(act)});
+  }
+  // Runs the steps until all are done or `ms` have passed: empty, or the step that did not come.
+  // At the deadline `giveUp` runs from the timer too, to end the loop that waits for a step.
+  std::string Run(int ms, std::function<void()> giveUp) {
+    s_running = this;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    m_giveUp = std::move(giveUp);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, &Steps::Tick);
+    while (m_next < m_steps.size() && !m_gaveUp) {
+      Application->ProcessMessages();
+      usleep(2000);
+    }
+    KillTimer(nullptr, timer);
+    s_running = nullptr;
+    return m_next < m_steps.size() ? m_steps[m_next].what : std::string();
+  }
+
+ private:
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Steps* steps = s_running;
+    if (!steps || steps->m_acting || steps->m_next >= steps->m_steps.size()) return;
+    steps->m_acting = true;
+    Step& step = steps->m_steps[steps->m_next];
+    if (std::chrono::steady_clock::now() > steps->m_deadline) {
+      if (!steps->m_gaveUp && steps->m_giveUp) steps->m_giveUp();
+      steps->m_gaveUp = true;
+    } else if (step.ready()) {
+      std::fprintf(stderr, "step: %s\n", step.what.c_str());
+      if (step.act) step.act();
+      ++steps->m_next;
+    }
+    steps->m_acting = false;
+  }
+  struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> m_steps;
+  size_t m_next = 0;
+  bool m_acting = false, m_gaveUp = false;
+  std::chrono::steady_clock::time_point m_deadline;
+  std::function<void()> m_giveUp;
+  static inline Steps* s_running = nullptr;
+};
+
+bool ShowsOnScreen(TWinControl* control) {
+  return control && control->HandleAllocated() && IsWindowVisible(control->Handle());
+}
+
+// A colour of the program (0x00BBGGRR) as the X screen shows it (0xRRGGBB).
+uint32_t OnScreen(COLORREF colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
 
 // ---- the first frame -------------------------------------------------------------------------
 
@@ -249,6 +322,167 @@ TEST_F(MainWindowUnderXInputChild, TheTrimIsSetByTypingAndByTheTrimPagesButtons)
   s_steps = nullptr;
   EXPECT_EQ(trimEnd, 4.0) << "the typed end";
   EXPECT_EQ(trimStart, 2.0) << "Start here";
+}
+
+// ---- tips ------------------------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, ThePointerRestingOnATransitionShowsItsNameWhole) {
+  RunUnderX("ThePointerRestingOnATransitionShowsItsNameWhole");
+}
+
+// The effect page's transitions are a photo view whose info tip (OnInfoTip) is the item's
+// name: resting on one item shows its name, moving on to another shows that one's.
+TEST_F(MainWindowUnderXInputChild, ThePointerRestingOnATransitionShowsItsNameWhole) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              form->acEffectExecute(form->btnEffect);
+              Settle();
+              TFSPhotoList* items = form->PVEffect->PhotoItems();
+              auto itemOf = [items](const std::string& id) -> TFSListItem* {
+                for (int i = 0; i < items->Count(); ++i)
+                  if (TMainForm::TransitionIdOf(items->GetItem(i)) == id) return items->GetItem(i);
+                return nullptr;
+              };
+              TFSListItem* item = itemOf("FadeThroughBlack");
+              TFSListItem* next = itemOf("WipeFromLeft");
+              ASSERT_NE(item, nullptr);
+              ASSERT_NE(next, nullptr);
+              item->MakeVisible(false);
+              Settle();
+              auto labelOf = [form](TFSListItem* of) {
+                const TRect label = of->DisplayRect(drLabel);
+                return form->PVEffect->ClientToScreen(
+                    TPoint((label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2));
+              };
+              const TPoint onLabel = labelOf(item);
+              auto tip = [] {
+                THintWindow* hint = Application->HintWindow();
+                return ShowsOnScreen(hint) ? hint : nullptr;
+              };
+              auto tipSays = [&](const AnsiString& text) { return tip() && tip()->Caption() == text; };
+              ASSERT_EQ(tip(), nullptr);
+              // Onto the list, then to rest on the item's name.
+              m_x.MoveTo(onLabel.X - 30, onLabel.Y);
+              m_x.MoveTo(onLabel.X, onLabel.Y);
+              ASSERT_TRUE(RunUntil([&] { return tip() != nullptr; }, 10000)) << "no tip showed";
+              EXPECT_EQ(tip()->Caption(), "Fade Through Black");
+              // The tip on the X screen is what it painted, next to the item.
+              Settle(300);
+              RECT shown{};
+              GetWindowRect(tip()->Handle(), &shown);
+              const pt::Image painted = pt::ReadWindow(tip()->Handle(), true);
+              const pt::Image onScreen =
+                  m_x.Screen({shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top});
+              const pt::Comparison same = pt::CompareImages(painted, onScreen, 8);
+              EXPECT_TRUE(same.same) << same.message;
+              EXPECT_LT(std::abs(shown.top - onLabel.Y), 80) << "the tip shows by the pointer";
+              RECT list{};
+              GetWindowRect(form->PVEffect->Handle(), &list);
+              pt::SavePng(m_x.Screen({list.left, list.top, list.right - list.left, list.bottom - list.top + 60}),
+                          BRANTWELL_TEST_BIN_DIR "/main-window-x-transition-tip.png");
+              // On to the next item: its own name, not the first one's.
+              const TPoint onNext = labelOf(next);
+              m_x.MoveTo(onNext.X, onNext.Y);
+              EXPECT_TRUE(RunUntil([&] { return tipSays("Wipe From Left"); }, 10000))
+                  << "the tip says " << (tip() ? tip()->Caption().c_str() : "nothing");
+              // The pointer leaving the list takes the tip away.
+              const POINT away = CentreOf(form->lblSlideInfo);
+              m_x.MoveTo(away.x, away.y);
+              EXPECT_TRUE(RunUntil([&] { return tip() == nullptr; }, 10000)) << "the tip stayed";
+            }),
+            0);
+}
+
+// ---- More Colors... --------------------------------------------------------------------------
+
+TEST(MainWindowUnderXInput, MoreColorsChoosesTheMenuTextsColourInTheProgramsDialog) {
+  RunUnderX("MoreColorsChoosesTheMenuTextsColourInTheProgramsDialog");
+}
+
+// The menu page's text colour: its drop-down's "More Colors..." opens the program's colour
+// dialog, a basic colour clicked there and OK make it the edit's colour, the text's colour and
+// the drop-down's custom swatch the next time it opens; Esc then closes it changing nothing.
+TEST_F(MainWindowUnderXInputChild, MoreColorsChoosesTheMenuTextsColourInTheProgramsDialog) {
+  const fs::path clip = m_root / "grey.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(clip, "gray", 2.0));
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              player_test::AddFileClip(form, clip, 2.0);
+              form->acMenuExecute(form->btnMenu);
+              Settle();
+              form->btnAddtextClick(form->btnAddtext);
+              Settle();
+              TFcColorEdit* edit = form->ceFontColor;
+              ASSERT_TRUE(ShowsOnScreen(edit)) << "the text editor's colour edit does not show";
+              const TColor before = edit->SelectedColor();
+              auto picker = [edit]() -> TFcColorPicker* {
+                TFcColorPicker* open = edit->DropDownPicker();
+                return open && open->Parent() && ShowsOnScreen(open->Parent()) ? open : nullptr;
+              };
+              auto dialog = []() -> TColorDialogForm* {
+                for (int i = 0; i < Screen->FormCount(); ++i)
+                  if (auto* shown = dynamic_cast<TColorDialogForm*>(Screen->Forms(i)); ShowsOnScreen(shown)) return shown;
+                return nullptr;
+              };
+              auto click = [this](TControl* control, const TRect& area) {
+                const TPoint at =
+                    control->ClientToScreen(TPoint((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2));
+                m_x.Click(at.X, at.Y);
+              };
+              auto screenPixel = [this](TControl* control, const TRect& area) {
+                const TPoint at =
+                    control->ClientToScreen(TPoint((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2));
+                const pt::Image pixel = m_x.Screen({at.X, at.Y, 1, 1});
+                return pixel.pixels.empty() ? 0u : pixel.pixels[0] & 0xFFFFFF;
+              };
+              COLORREF chosen = 0;
+              TColor customShown = clNone;
+              uint32_t swatchOnScreen = 0;
+              Steps steps;
+              steps.Add("the colour edit", [] { return true; }, [&] { ClickOn(edit); });
+              steps.Add("the drop-down", [&] { return picker() != nullptr; },
+                        [&] { click(picker(), picker()->CellRect(FcCellMoreColors)); });
+              steps.Add("the colour dialog", [&] { return dialog() != nullptr; }, [&] {
+                // The basic colour in the second row, sixth column.
+                TColorSwatchGrid* basic = dialog()->BasicGrid();
+                chosen = basic->ColorAt(13);
+                click(basic, basic->CellRect(13));
+              });
+              steps.Add("the basic colour chosen", [&] { return dialog() && dialog()->CurrentColor() == chosen; }, [&] {
+                RECT r{};
+                GetWindowRect(dialog()->Handle(), &r);
+                pt::SavePng(m_x.Screen({r.left, r.top, r.right - r.left, r.bottom - r.top}),
+                            BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-dialog.png");
+                click(dialog()->OkButton(), dialog()->OkButton()->ClientRect());
+              });
+              steps.Add("the colour taken", [&] { return !dialog() && !picker() && edit->SelectedColor() == TColor(chosen); },
+                        [&] { ClickOn(edit); });
+              steps.Add("the drop-down again", [&] { return picker() != nullptr; }, [&] {
+                customShown = picker()->CustomColor();
+                swatchOnScreen = screenPixel(picker(), picker()->CellRect(FcCellCustom));
+                RECT r{}, field{};
+                GetWindowRect(picker()->Parent()->Handle(), &r);
+                GetWindowRect(edit->Handle(), &field);
+                r.left = std::min(r.left, field.left);
+                r.top = std::min(r.top, field.top);
+                pt::SavePng(m_x.Screen({r.left, r.top, r.right - r.left, r.bottom - r.top}),
+                            BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-custom-swatch.png");
+                m_x.Tap("Escape");
+              });
+              steps.Add("the drop-down closed", [&] { return !picker(); }, [] {});
+              const std::string missing = steps.Run(30000, [&] {
+                pt::SavePng(m_x.Screen(), BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-gave-up.png");
+                if (TColorDialogForm* open = dialog()) open->SetModalResult(mrCancel);
+                if (TFcColorPicker* open = picker()) PostMessageW(open->Parent()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+              });
+              ASSERT_EQ(missing, "") << "did not come: " << missing;
+              EXPECT_NE(TColor(chosen), before);
+              EXPECT_EQ(edit->SelectedColor(), TColor(chosen)) << "Esc changed the colour";
+              EXPECT_EQ(form->MenuModel()->GetCurrentTextItem().Color, chosen) << "the text's colour";
+              EXPECT_EQ(customShown, TColor(chosen)) << "the custom swatch";
+              EXPECT_EQ(swatchOnScreen, OnScreen(chosen)) << "the custom swatch on the screen";
+              Settle(300);
+              EXPECT_EQ(screenPixel(edit, edit->ClientRect()), OnScreen(chosen)) << "the edit on the screen";
+            }),
+            0);
 }
 
 }  // namespace

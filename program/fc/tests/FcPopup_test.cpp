@@ -107,6 +107,11 @@ TEST_F(FcPopupTest, CancelledByEscPressOutsideAndDeactivation) {
   };
   const Case cases[] = {
       {"Esc", [] { pt::KeyPress(VK_ESCAPE); }},
+      // A key the application dispatched itself (it came in as the loop passed a timer on).
+      {"Esc dispatched to the panel", [this] {
+         SendMessageA(panel->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+         SendMessageA(panel->Handle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+       }},
       {"press outside", [this] { pt::Click(pt::ScreenPoint(form->Handle(), 10, 10)); }},
       {"the program loses the desktop", [] { pt::SimulateDesktopActivation(false); }},
       {"the form is deactivated", [] {
@@ -123,7 +128,7 @@ TEST_F(FcPopupTest, CancelledByEscPressOutsideAndDeactivation) {
     EXPECT_FALSE(PopupWith(c.step));
     EXPECT_FALSE(clicked);
     EXPECT_EQ(content->Parent(), panel);
-    if (std::string(c.what) == "Esc") {
+    if (std::string(c.what).starts_with("Esc")) {
       EXPECT_EQ(content->keys, keysBefore + 1) << "keys go to the content";
     }
     ASSERT_TRUE(pt::RunUntilIdle());

@@ -98,10 +98,8 @@ class ConverterFormTest : public JobWindowTest {
     titles.Add({a, b}, 2.0, 1.0);
     titles.Add({c}, 1.5);
   }
-  void UsePseudoDrive(const fs::path& file) {
-    setenv("BRANTWELL_TEST_DRIVES", file.c_str(), 1);
-    setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
-  }
+  // The process's one pseudo-drive, blank (the engines keep the drives they found first).
+  fs::path UsePseudoDrive() { return jobtest::UseBlankPseudoDrive(); }
   void TearDown() override {
     unsetenv("BRANTWELL_TEST_DRIVES");
     unsetenv("BRANTWELL_SCAN_REAL_DRIVES");
@@ -189,8 +187,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
 TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
   Watchdog watchdog(std::chrono::seconds(280));
   MakeTitles();
-  const fs::path drive = folder / "drive.bin";
-  UsePseudoDrive(drive);
+  const fs::path drive = UsePseudoDrive();
   int burns = 0;
   bool closeTried = false;
   TJobStage last = TJobStage::Starting;
@@ -239,9 +236,7 @@ TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget
     fs::create_directories(folder / "dvd" / "VIDEO_TS");
     std::ofstream(folder / "dvd" / "VIDEO_TS" / "OLD.IFO") << "old";
     std::ofstream(folder / "holiday.iso") << "earlier image";
-    const fs::path drive = folder / "drive.bin";
-    fs::remove(drive);
-    UsePseudoDrive(drive);
+    UsePseudoDrive();
     bool fired = false;
     const TJobOutcome outcome = RunJob(Info(c.type), titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int) {
       if (fired || stage != c.stage) return;
@@ -337,7 +332,7 @@ TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
 TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
   Watchdog watchdog(std::chrono::seconds(60));
   MakeTitles();
-  UsePseudoDrive(folder / "drive.bin");
+  UsePseudoDrive();
   TBurnInfo info = Info(TOutputType::Disc);
   info.Drive = u"Q:";  // no such drive: no disc
   MessageBoxes().answers = {IDRETRY, IDCANCEL};
@@ -381,7 +376,6 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
   std::cout << "disk full: a small tmpfs in a private mount namespace\n";
   Watchdog watchdog(std::chrono::seconds(290));
   MakeTitles();
-  const fs::path full = folder / "full";
   struct Case {
     const char* name;
     TOutputType type;
@@ -396,8 +390,12 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageBoxes() = {};
-    fs::create_directories(full);
     const std::string where = c.where;
+    // The burn fills the pseudo-drive's own folder (the one drive of the process), the other
+    // stages a folder of the test.
+    const fs::path drive = UsePseudoDrive();
+    const fs::path full = where == "drive" ? drive.parent_path() : folder / "full";
+    fs::create_directories(full);
     // A pseudo-drive's disc is as large as its file system's free space, checked before the
     // burn (a disc of 1 GB or less is no DVD): that disk has the room at first and is filled
     // up once the burn has begun.
@@ -407,7 +405,6 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
     if (where == "temp") info.TempPath = UTF8ToWide(full.string() + "/");
     if (where == "dvd") info.DVDFolder = UTF8ToWide((full / "dvd").string());
     if (where == "iso") info.ISOPath = UTF8ToWide((full / "holiday.iso").string());
-    UsePseudoDrive(where == "drive" ? full / "drive.bin" : folder / "drive.bin");
     bool filled = false;
     const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
       if (where != "drive" || stage != TJobStage::Burning || filled) return;
@@ -427,7 +424,11 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
     EXPECT_FALSE(fs::exists(full / "holiday.iso"));
     EXPECT_FALSE(fs::exists(full / "dvd" / "VIDEO_TS"));
     fs::remove(full / "filler");
-    ASSERT_EQ(umount(full.c_str()), 0) << strerror(errno);
+    // Under the drive the disk stays: libburn keeps the drive it wrote to, and a file system
+    // gone from under it would fail the next burn of the process.
+    if (where != "drive") {
+      ASSERT_EQ(umount(full.c_str()), 0) << strerror(errno);
+    }
   }
 }
 

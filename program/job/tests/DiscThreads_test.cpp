@@ -57,10 +57,8 @@ class DiscThreadsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = new jobtest::ScratchFolder("discthreads");
     s_dvd = *s_folder / "Ferien äöü";
-    s_drive = *s_folder / "drive.bin";
     s_dvdMade = jobtest::MakeDvdFolder(s_dvd);
-    setenv("BRANTWELL_TEST_DRIVES", s_drive.c_str(), 1);
-    setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
+    s_drive = jobtest::UseBlankPseudoDrive();
   }
   static void TearDownTestSuite() {
     delete s_folder;

@@ -1,10 +1,12 @@
 #pragma once
 
 // Shared by the job's tests: a scratch folder, a tiny DVD-Video folder made at test time
-// (ffmpeg and dvdauthor), and a wait that runs the GUI thread's synchronised calls.
+// (ffmpeg and dvdauthor), the process's pseudo-drive, and a wait that runs the GUI thread's
+// synchronised calls.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +47,30 @@ inline bool MakeDvdFolder(const fs::path& dvd) {
   if (RunProgram({"dvdauthor", "-o", dvd.string(), "-T"}) != 0) return false;
   fs::remove(title);
   return fs::exists(dvd / "VIDEO_TS" / "VIDEO_TS.IFO");
+}
+
+// The pseudo-drive of this test process (a file libburn writes as it would a disc), blank: its
+// file is gone. The burner engines look for their drives once and keep the list for the whole
+// process, so every test of the process burns to this one file, whichever suite it is in. It
+// lies in a folder of its own: the drive's disc is as large as that folder's file system, and a
+// test may mount a small one there (in a mount namespace of its own) and leave it for the rest
+// of the process, as the drive stays. The folder goes when the process ends.
+// BRANTWELL_TEST_DRIVES names the file and no real drive is looked for.
+inline fs::path UseBlankPseudoDrive() {
+  static const struct DriveFolder {
+    fs::path path = fs::path(BRANTWELL_TEST_BIN_DIR) / ("job-drive-" + std::to_string(getpid()));
+    ~DriveFolder() {
+      umount2(path.c_str(), MNT_DETACH);  // nothing mounted there: nothing to do
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } folder;
+  fs::create_directories(folder.path);
+  const fs::path drive = folder.path / "drive.bin";
+  fs::remove(drive);
+  setenv("BRANTWELL_TEST_DRIVES", drive.c_str(), 1);
+  setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
+  return drive;
 }
 
 // Runs the calls handed to the GUI thread until `done` holds; false when the watchdog

@@ -52,7 +52,9 @@ struct Box {
 
 struct Boxes {
   std::vector<Box> shown;
-  std::deque<int> answers;  // taken in order; when empty the box's first button is pressed
+  // Taken in order; when empty the box's first button is pressed, but for the same box the
+  // fifth time in a row (that fails the test).
+  std::deque<int> answers;
   // Runs while a box is up, before it is answered (as time passes while a user reads it).
   std::function<void(const std::string& text)> whileShown;
 };
@@ -86,11 +88,19 @@ inline int ScriptedMessageBox(HWND owner, LPCWSTR text, LPCWSTR, UINT type) {
     boxes.answers.pop_front();
     return answer;
   }
+  // A user gives up on a question that keeps coming back (a disc that never becomes usable):
+  // the fifth time in a row its other button, and the test fails instead of spinning.
+  constexpr size_t kGivesUpAfter = 5;
+  size_t inARow = 0;
+  for (auto box = boxes.shown.rbegin(); box != boxes.shown.rend() && box->text == boxes.shown.back().text; ++box)
+    ++inARow;
+  const bool givesUp = inARow >= kGivesUpAfter;
+  if (givesUp) ADD_FAILURE() << "the box \"" << boxes.shown.back().text << "\" came " << inARow << " times in a row";
   switch (type & 0xF) {
     case MB_YESNO:
-      return IDYES;
+      return givesUp ? IDNO : IDYES;
     case MB_RETRYCANCEL:
-      return IDRETRY;
+      return givesUp ? IDCANCEL : IDRETRY;
     default:
       return IDOK;
   }

@@ -1,6 +1,7 @@
 // control-gallery run as a child process: the sheet and window pictures it writes on the
 // headless display, its refusals, the resources compiled into it, and, under Xvfb with the
-// sdl display, a window on the X screen equal to its headless picture.
+// sdl display, a window on the X screen equal to its headless picture and an open drop-down
+// that passes by the window manager.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +18,11 @@
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
 #include "platform/user/Icons.h"
 #include "platform/user/WinUser.h"
 #include "vcl/Application.h"
 #include "vcl/Icon.h"
-
-// PointerWarp_helper.cpp: the X pointer to the screen's corner; false without the server.
-bool MovePointerToCorner(const std::string& display);
 
 namespace {
 
@@ -127,50 +124,28 @@ TEST(ControlGallery, CarriesTheProgramsCursorsAndIcon) {
   DoneApplication();
 }
 
-// An XWD picture of a window (24-bit depth, 32 bits a pixel) as 0x00RRGGBB pixels.
-bool ReadXwd(const fs::path& path, platform::testing::Image* image) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 100) return false;
-  auto field = [&](int index) {
-    const size_t at = size_t(index) * 4;
-    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-  };
-  const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-  if (bitsPerPixel != 32) return false;
-  const size_t start = headerSize + size_t(colours) * 12;
-  if (bytes.size() < start + size_t(bytesPerLine) * height) return false;
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->pixels.clear();
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &bytes[start + size_t(y) * bytesPerLine + size_t(x) * 4];
-      const uint32_t value = byteOrder == 0 ? uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24
-                                            : uint32_t(p[3]) | p[2] << 8 | p[1] << 16 | uint32_t(p[0]) << 24;
-      image->pixels.push_back(value & 0xFFFFFF);
-    }
-  return true;
-}
-
 TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwd", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb or xwd is not installed: the check under X is skipped";
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
   platform::testing::Watchdog watchdog(std::chrono::seconds(280));
   Scratch folder("control-gallery-x");
-  const fs::path sheet = folder.path / "sheet.png", headless = folder.path / "window.png", shown = folder.path / "x.xwd";
+  const fs::path sheet = folder.path / "sheet.png", headless = folder.path / "window.png";
   ASSERT_EQ(RunChild({kGallery, "--page", "buttons", "--out", sheet.string(), "--window-out", headless.string()}), 0);
 
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
-  ASSERT_TRUE(MovePointerToCorner(display));
+  platform::testing::XServerInput x(display);
+  ASSERT_TRUE(x.Usable()) << "no XTEST on " << display;
+  // The pointer in the screen's top-left corner, away from where the gallery's window shows:
+  // the window appearing under it would get a real pointer move that undoes the gallery's
+  // synthetic hover.
+  x.WarpTo(0, 0);
   platform::testing::KeptChild gallery({kGallery, "--page", "buttons"}, {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_TRUE(gallery.Started());
   // The window shows the sheet once every section has run; a loaded machine may take long.
   platform::testing::Image expected, actual;
   ASSERT_TRUE(platform::testing::LoadPng(headless.string(), &expected));
+  for (uint32_t& p : expected.pixels) p &= 0xFFFFFF;
   bool same = false;
   std::string difference = "no window";
   // Bounded by time, not by tries: on a loaded machine each try takes longer, and the test must
@@ -178,55 +153,38 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
   for (const auto deadline = std::chrono::steady_clock::now() + 200s;
        !same && std::chrono::steady_clock::now() < deadline && gallery.Keep();) {
     std::this_thread::sleep_for(300ms);
-    fs::remove(shown);
-    if (RunChild({"/usr/bin/xwd", "-display", display, "-silent", "-name", "Brantwell control gallery - buttons",
-                  "-out", shown.string()}) != 0)
-      continue;
-    if (!ReadXwd(shown, &actual)) continue;
-    for (uint32_t& p : expected.pixels) p &= 0xFFFFFF;
+    platform::testing::XServerInput::Place place;
+    const unsigned long window = x.FindWindow("Brantwell control gallery - buttons");
+    if (!window || !x.WindowPlace(window, &place)) continue;
+    actual = x.Screen(place);
+    for (uint32_t& p : actual.pixels) p &= 0xFFFFFF;
     const auto comparison = platform::testing::CompareImages(expected, actual);
     same = comparison.same;
     difference = comparison.message;
   }
   EXPECT_TRUE(same) << difference;
-}
-
-// The standard output of a program, or "" when it fails.
-std::string Output(const std::vector<std::string>& arguments) {
-  std::string text;
-  return RunChild(arguments, {}, &text) == 0 ? text : "";
+  platform::testing::SavePng(actual, (fs::path(BRANTWELL_TEST_BIN_DIR) / "control-gallery-x-buttons.png").string());
 }
 
 // Under X the open drop-down is an override-redirect window: the desktop neither decorates,
 // places nor focuses it.
 TEST(ControlGallery, UnderXvfbTheDropDownIsOverrideRedirect) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb or xwininfo is not installed: the check under X is skipped";
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
   platform::testing::Watchdog watchdog(std::chrono::seconds(280));
-  Scratch folder("control-gallery-dropdown");
   platform::testing::ScopedXvfb server;
   const std::string display = server.Display();
   ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
+  platform::testing::XServerInput x(display);
+  ASSERT_TRUE(x.Usable()) << "no XTEST on " << display;
   platform::testing::KeptChild gallery({kGallery, "--page", "colours", "--open-dropdown"},
                                        {"DISPLAY=" + display, "BRANTWELL_DISPLAY=sdl"});
   ASSERT_TRUE(gallery.Started());
-  // A mapped override-redirect window that is not the gallery's own appears once the sheet
-  // shows and the drop-down opens.
+  // A shown override-redirect window appears once the sheet shows and the drop-down opens.
   bool found = false;
   for (const auto deadline = std::chrono::steady_clock::now() + 200s;
        !found && std::chrono::steady_clock::now() < deadline && gallery.Keep();) {
     std::this_thread::sleep_for(300ms);
-    const std::string tree = Output({"/usr/bin/xwininfo", "-display", display, "-root", "-children"});
-    size_t at = 0;
-    while (!found && (at = tree.find("0x", at)) != std::string::npos) {
-      const std::string id = tree.substr(at, tree.find_first_of(" \n", at) - at);
-      at += id.size();
-      // The root's parent is 0x0, which would make xwininfo wait for a window to be clicked.
-      if (id == "0x0") continue;
-      const std::string info = Output({"/usr/bin/xwininfo", "-display", display, "-id", id});
-      found = info.find("Override Redirect State: yes") != std::string::npos &&
-              info.find("Map State: IsViewable") != std::string::npos;
-    }
+    for (const auto& window : x.TopLevels()) found = found || (window.viewable && window.overrideRedirect);
   }
   EXPECT_TRUE(found) << "no override-redirect window showed";
 }

@@ -1,6 +1,7 @@
 // job-demo run as a child process, as a developer runs it: command lines it refuses, the
 // storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
-// pictures, a menu set through the menu page and found on the disc, and a cancelled job.
+// pictures, a menu set through the menu page and found on the disc, a cancelled job, and a disc
+// that never becomes usable given up on.
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -276,6 +277,25 @@ TEST_F(JobDemo, ACancelledJobExitsWithFailureAndLeavesNoDvd) {
   EXPECT_NE(result.output.find("outcome cancelled"), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A disc target the burner cannot use (its file cannot be made): the question to check again
+// is answered Yes a few times, then No, and the demo ends saying so, with no job run.
+TEST_F(JobDemo, AnUnusableDiscIsGivenUpOnAfterAFewTries) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  const fs::path drive = m_root / "no such folder" / "drive.bin", temp = m_root / "temp";
+  const Result result = RunDemo({"--title", m_clip, "--target", "disc:" + drive.string(), "--temp", temp.string()});
+  EXPECT_EQ(result.status, 1) << result.output;
+  size_t asked = 0;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("box: The disc in the writer cannot be used.", 0) == 0) ++asked;
+  EXPECT_EQ(asked, 4u) << result.output;
+  EXPECT_NE(result.output.find("job-demo: no job ran: gave up on \"The disc in the writer cannot be used."),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("outcome "), std::string::npos) << result.output;
+  EXPECT_FALSE(fs::exists(drive));
 }
 
 }  // namespace
