@@ -157,6 +157,8 @@ void TMainForm::InitLayout() {
   // The help menu offers only the web pages the settings give an address for.
   miSupport->SetVisible(!ReadScrambledValue("HTTP", "SupportPage").empty());
   miProducePage->SetVisible(!ReadScrambledValue("HTTP", "ProductPageURL").empty());
+  // So does the menu page's template link.
+  lbldownloadmenu->SetVisible(!TemplateDownloadAddress().empty());
   FitToWorkArea();
 }
 

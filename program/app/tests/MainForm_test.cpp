@@ -331,8 +331,9 @@ TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
             0);
 }
 
-// The help menu offers the support and product pages only when the settings give them an
-// address: as shipped there is none, and an item that opens nothing is not shown.
+// The help menu offers the support and product pages, and the menu page its template download,
+// only when the settings give them an address: as shipped there is none, and an item that opens
+// nothing is not shown.
 TEST_F(MainWindow, TheHelpMenuOffersOnlyTheWebPagesWithAnAddress) {
   for (const bool configured : {false, true}) {
     SCOPED_TRACE(configured ? "addresses set" : "as shipped");
@@ -340,13 +341,16 @@ TEST_F(MainWindow, TheHelpMenuOffersOnlyTheWebPagesWithAnAddress) {
       std::string settings = ReadFile(SettingsFile());
       settings.replace(settings.find("[System]"), 8, "[System]\nCodeKey2=Key-2");
       const std::string support = "https://support.example.com/", product = "https://www.example.com/";
+      const std::string templates = "https://templates.example.com/";
       settings += "\n[HTTP]\nSupportPage=" + settings_test::Scramble(support, "Key-2", support.size() + 5) +
-                  "\nProductPageURL=" + settings_test::Scramble(product, "Key-2", product.size() + 5) + "\n";
+                  "\nProductPageURL=" + settings_test::Scramble(product, "Key-2", product.size() + 5) +
+                  "\nDownMenusURL=" + settings_test::Scramble(templates, "Key-2", templates.size() + 5) + "\n";
       std::ofstream(SettingsFile()) << settings;
     }
     ASSERT_EQ(Run([&](TMainForm* form) {
                 EXPECT_EQ(form->miSupport->Visible(), configured);
                 EXPECT_EQ(form->miProducePage->Visible(), configured);
+                EXPECT_EQ(form->lbldownloadmenu->Visible(), configured);
                 EXPECT_TRUE(form->miAbout->Visible());
               }),
               0);
