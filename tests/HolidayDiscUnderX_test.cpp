@@ -2,17 +2,18 @@
 // on an X server of the test's own (1024 x 700, the smallest screen it fits, the sdl display)
 // and everything reaches it as real X input (XTEST) or as a file manager's drop (xdnd-drop).
 // A phone clip (stored on its side with a display matrix), a 4:3 clip and a photo with an EXIF
-// orientation, each a circle under a non-ASCII name, are dropped on the library; two are dragged
-// to the storyboard and the third added with a button; a transition is dragged onto the slot
-// after the first clip; the first clip's trim end is typed in the clip editor; the job writes a
-// DVD folder and its window is closed, after which the main window still answers a click and a
-// key. The title's frames show every circle round as the DVD shows it. The project saved through
-// the File menu, opened again and saved again is the same project. Each step's screen is saved
-// as build/tests-bin/holiday-disc-NN-*.png.
+// orientation, each a circle under a non-ASCII name, and a damaged file are dropped on the
+// library, which lists the damaged one; two are dragged to the storyboard and the third added
+// with a button; a transition is dragged onto the slot after the first clip; the first clip's
+// trim end is typed in the clip editor; the job writes a DVD folder and its window is closed,
+// after which the main window still answers a click and keys. The title's frames show every
+// circle round as the DVD shows it. The project saved through the File menu, opened again and
+// saved again is the same file, and the opened title has its picture in the menu (designer and
+// previewer of a 16:9 disc). After every modal window and page change the screen shows the
+// window whole. Each step's screen is saved as build/tests-bin/holiday-disc-NN-*.png.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/testing/ChildProcesses.h"
@@ -33,7 +33,6 @@
 #include "platform/testing/Processes.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/testing/XServerInput.h"
-#include "program/app/tests/ScratchProgramTest.h"
 
 #include "CirclePictures.h"
 
@@ -120,6 +119,22 @@ std::optional<TopWindow> WindowTitled(::Display* display, const std::string& tit
   return found;
 }
 
+// The topmost viewable window titled `title` once its place has stayed the same for half a
+// second (10 s at most), if one shows.
+std::optional<TopWindow> PlacedWindow(::Display* display, const std::string& title) {
+  std::optional<TopWindow> last = WindowTitled(display, title);
+  auto since = Clock::now();
+  for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && Clock::now() - since < 500ms;) {
+    std::this_thread::sleep_for(100ms);
+    const std::optional<TopWindow> now = WindowTitled(display, title);
+    if (!now || !last || now->id != last->id || now->x != last->x || now->y != last->y) {
+      last = now;
+      since = Clock::now();
+    }
+  }
+  return last;
+}
+
 // The topmost viewable window other than `main`, if one shows.
 std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
   std::optional<TopWindow> found;
@@ -171,10 +186,11 @@ fs::path FindFile(const fs::path& folder, const std::string& name) {
 }
 
 // Covers the whole screen with a window of the test's own and takes it away, as a window
-// passing over the program does: the program draws everything again. What showed before must
-// be what shows after; the pictures of both are saved when not.
-// `moving` is a part of the screen left out, one that shows what changes on its own.
-void ExpectWholeAfterFullRepaint(::Display* display, const fs::path& pictures, Area moving = {}) {
+// passing over the program does: the program's windows are exposed and show their pictures
+// again. What showed before must be what shows after, but for `moving`, a part that changes on
+// its own: anything drawn into a window but never shown, or shown and since lost, differs.
+// The pictures of both are saved when they differ.
+void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
   const pt::Image before = ScreenImage(display);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -362,7 +378,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display, 1500ms);
   save("dropped");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-list");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-list");
 
   // Two items dragged to the storyboard, the third added with its button.
   const auto strip = [&] { return ScreenArea(display, kStripLeft, kStripTop, kStripWidth, kStripHeight); };
@@ -386,7 +402,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kEffectTab);
   WaitForStillScreen(display);
   save("effect-page");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-effect-page");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-effect-page");
   const auto beforeTransition = ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28);
   Drag(hand, at(kWipeFromLeft), at(kFirstSlot));
   EXPECT_TRUE(WaitUntil([&] { return ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28) != beforeTransition; }, 20s))
@@ -404,6 +420,8 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_TRUE(WaitUntil([&] { return (editor = WindowTitled(display, "Edit Clip")).has_value(); }, 30s))
       << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display, 700ms, 5s);  // it plays the clip as it opens
+  // Where it is once placed (a busy machine may show it before it is centred).
+  editor = PlacedWindow(display, "Edit Clip");
   save("editor");
   ASSERT_TRUE(editor.has_value());
   auto inEditor = [&](Point p) { hand.Click(editor->x + p.x, editor->y + p.y); };
@@ -422,7 +440,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_TRUE(WaitUntil([&] { return strip() != beforeTrim; }, 20s)) << "the storyboard did not change with the trim";
   WaitForStillScreen(display);
   save("trimmed");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-editor");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-editor");
 
   // The job: a DVD folder, started from the burn page.
   click(kBurnTab);
@@ -456,7 +474,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   WaitForStillScreen(display);
   save("job-closed");
   // The free space on the disk changes as other programs write.
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-after-job", kFreeSpace);
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-job", kFreeSpace);
 
   // The main window answers a click (the disc label's edit) and keys (typed into it).
   const auto labelShown = [&] { return ScreenArea(display, kDiscLabel.x - 118, kDiscLabel.y - 10, 238, 20); };
@@ -500,7 +518,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "Save Project As wrote no urlaub.kzm";
   fileCommand(kOpenItem, "urlaub.kzm", "open");
   save("opened");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-opened");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-opened");
   fileCommand(kSaveAsItem, "urlaub2", "save-again");
   fs::path savedAgain;
   EXPECT_TRUE(WaitUntil([&] { return !(savedAgain = FindFile(install.home, "urlaub2.kzm")).empty(); }, 30s))
@@ -526,7 +544,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kMenuTab);
   WaitForStillScreen(display, 1500ms);
   save("menu-16x9");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-menu");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-menu");
   {
     // The title's frame shows its first clip (grey and white), not an empty black frame.
     const cp::Luma frame = cp::FromImage(ScreenImage(display, kMenuTitleFrame.x - 12, kMenuTitleFrame.y - 10, 24, 20));
@@ -537,7 +555,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kPreviewTab);
   WaitForStillScreen(display, 1500ms);
   save("preview-16x9");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-preview");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-preview");
   click(kBurnTab);
   WaitForStillScreen(display);
   click(kDiscChoice);
@@ -550,11 +568,11 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-no-writer");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-no-writer");
   click(kEditTab);
   WaitForStillScreen(display);
   save("edit-again");
-  ExpectWholeAfterFullRepaint(display, pictures / "holiday-disc-edit-again");
+  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-edit-again");
 }
 
 }  // namespace
