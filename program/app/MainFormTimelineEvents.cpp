@@ -231,7 +231,7 @@ void TMainForm::TimelineElementSelected(EngineHandle Element) {
       FSelIsTransition = true;
       FSelectedTrans = Element;
       PVEffect->ClearSelection();
-      lblSlideInfo->SetCaption(TreeText(*this) + " : " + Utf8(TRGetTransID(Element)));
+      lblSlideInfo->SetCaption(TreeText(*this) + " : " + TransitionDisplayName(Utf8(TRGetTransID(Element))));
       lblTransLen->SetCaption(LengthText(TCGetLength(Element)));
       ShowInfoPanel(1, 0);
       FPage = kPageEffect;

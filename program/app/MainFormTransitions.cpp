@@ -114,6 +114,10 @@ void TMainForm::UpdateTransitionButtons() {
   btnAppTrans->SetEnabled(selected && hasLength && FSelIsTransition);
   btnAppallTrans->SetEnabled(selected && hasLength);
   btnRandomall->SetEnabled(hasLength);
+  // A length belongs to a slot of the timeline: it shows while a slot is selected, not for an
+  // item of the catalogue.
+  lblTransLength->SetVisible(FSelIsTransition);
+  lblTransLen->SetVisible(FSelIsTransition);
 }
 
 void TMainForm::pmTransPopup(TObject*) {

@@ -144,10 +144,20 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               EXPECT_FALSE(form->btnAppallTrans->Enabled()) << "without a selection";
 
               // The timeline's selection: a slot with a transition chosen allows Apply; a clip
-              // selected after it, or the selection cleared, does not.
+              // selected after it, or the selection cleared, does not. The slot's name is in
+              // words and its length shows while it is selected, and only then.
+              EXPECT_FALSE(form->lblTransLength->Visible()) << "no slot selected";
+              EXPECT_FALSE(form->lblTransLen->Visible()) << "no slot selected";
               form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              const AnsiString slotId = SlotId(slot);
+              EXPECT_EQ(form->lblSlideInfo->Caption(),
+                        u"Titleset1 : " + platform::Utf8ToUtf16(TMainForm::TransitionDisplayName(slotId)));
+              EXPECT_TRUE(form->lblTransLength->Visible());
+              EXPECT_TRUE(form->lblTransLen->Visible());
+              EXPECT_FALSE(form->lblTransLen->Caption().empty());
               form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
               EXPECT_TRUE(form->btnAppTrans->Enabled());
+              EXPECT_TRUE(form->lblTransLen->Visible()) << "the slot stays selected";
               const EngineHandle clip = TTGetClip(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), 0);
               form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(clip));
               EXPECT_FALSE(form->btnAppTrans->Enabled()) << "a clip selected";
@@ -156,6 +166,7 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               ASSERT_TRUE(form->btnAppTrans->Enabled());
               form->TimelineEvent(kTimelineEventSelectionCleared, 0, 0);
               EXPECT_FALSE(form->btnAppTrans->Enabled()) << "the selection cleared";
+              EXPECT_FALSE(form->lblTransLen->Visible()) << "the selection cleared";
               form->acEffectExecute(form->btnEffect);
 
               // Choosing an item previews it and makes the catalogue the play target.
