@@ -369,7 +369,10 @@ void TMainForm::WMDropFiles(TMessage& message) {
 void TMainForm::SelectSource(int Index) {
   TFSPhotoList* items = pvTessaly->PhotoItems();
   if (items->Count() == 0 || Index < 0 || Index >= items->Count()) return;
-  for (int i = 0; i < Index; ++i) items->GetItem(i)->SetSelected(false);
+  // The source selected is the only one: what was selected after it too loses its selection,
+  // so that what the panel describes is what "Add to Title" adds.
+  for (int i = 0; i < items->Count(); ++i)
+    if (i != Index) items->GetItem(i)->SetSelected(false);
   items->GetItem(Index)->SetSelected(true);
   FPlaySource = 1;
   lblSlideInfo->SetCaption(WideExtractFileName(FVideoLibrary->GetFilePath(Index)));

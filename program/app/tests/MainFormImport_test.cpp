@@ -181,6 +181,21 @@ TEST_F(SourceImport, TheOpenDialogAddsTheDecodableFilesAndListsTheRest) {
               form->VideoLibrary()->GetVideoInfo(1, info);
               EXPECT_EQ(info.Width, 352);
               EXPECT_NEAR(info.frame_rate, 25.0, 1e-6);
+              // The source shown is the one selected, whichever were selected before it (as
+              // after a click): "Add to Title" then adds what the panel names.
+              TFSPhotoList* items = form->pvTessaly->PhotoItems();
+              const auto selected = [&] {
+                std::vector<int> indices;
+                for (int i = 0; i < items->Count(); ++i)
+                  if (items->GetItem(i)->Selected()) indices.push_back(i);
+                return indices;
+              };
+              for (const int index : {3, 0, 2, 4}) {
+                items->GetItem(1)->SetSelected(true);
+                form->SelectSource(index);
+                EXPECT_EQ(selected(), std::vector<int>{index});
+                EXPECT_EQ(form->lblSlideInfo->Caption(), UTF8ToWide(LibraryNames(form)[index]));
+              }
 
               // The same path again: nothing added, nothing reported.
               bool listShown = false;
