@@ -57,6 +57,26 @@ std::string IniValue(const std::string& text, const std::string& key) {
   return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
 }
 
+// Makes a clip from FFmpeg's test source `source` (MPEG-4 in MP4); true when it was made.
+bool MakeClip(const fs::path& file, const std::string& source) {
+  return engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                              source, "-c:v", "mpeg4", "-q:v", "3", file.string()}) == 0;
+}
+
+// Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
+// number it made.
+int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::seconds limit) {
+  const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+  int made = 0;
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+    std::error_code error;
+    made = 0;
+    for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
+    if (made >= count) break;
+  }
+  return made;
+}
+
 TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
   struct Case {
@@ -105,11 +125,7 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "Ferien \xC3\xA4\xC3\xB6\xC3\xBC 1.mp4"};
   const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=3", "smptebars=size=320x240:rate=25:duration=3"};
-  for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                             pictures[i], "-c:v", "mpeg4", "-q:v", "3", clips[i].string()}),
-              0)
-        << "ffmpeg could not make " << clips[i];
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(MakeClip(clips[i], pictures[i])) << "ffmpeg could not make " << clips[i];
 
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
@@ -147,14 +163,7 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
               0)
         << "the drop was not taken";
     // Both thumbnails made, then a moment for the view to draw them.
-    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
-      std::error_code error;
-      int count = 0;
-      for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++count;
-      if (count >= 2) break;
-      std::this_thread::sleep_for(200ms);
-    }
+    WaitForThumbnails(install, 2, 60s);
     std::this_thread::sleep_for(1500ms);
   });
   // Both paths, in either order, each with a thumbnail that exists.
@@ -193,10 +202,7 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "bars.mp4"};
   const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=2", "smptebars=size=320x240:rate=25:duration=2"};
-  for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                   pictures[i], "-c:v", "mpeg4", "-q:v", "3", clips[i].string()}),
-              0);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(MakeClip(clips[i], pictures[i]));
   const fs::path broken = media / "broken.mp4";
   std::ofstream(broken) << "this is no video";
 
@@ -268,10 +274,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
   ScratchInstall install("main-window-x11-project");
   const fs::path clip = install.root.path / "Urlaub \xC3\xA4.mp4", project = install.root.path / "Urlaub.kzm",
                  foreign = install.root.path / "as saved elsewhere.kzm";
-  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
-                                                 "3", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   {
@@ -359,10 +362,7 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   ScratchInstall install("main-window-x11-drag");
   const fs::path clip = install.root.path / "dragged.mp4";
-  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                 "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-q:v",
-                                                 "3", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   platform::testing::XServerInput hand(server.Display());
@@ -382,11 +382,7 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
-    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
-      std::error_code error;
-      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
-    }
+    WaitForThumbnails(install, 1, 60s);
     std::this_thread::sleep_for(1s);
     // From the library's first item (its thumbnail below the view's top left) to the middle of
     // the storyboard.
@@ -426,10 +422,7 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   ScratchInstall install("main-window-x11-editor");
   const fs::path clip = install.root.path / "edited.mp4";
-  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                 "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4", "-q:v",
-                                                 "3", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=8"));
   platform::testing::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   platform::testing::XServerInput hand(server.Display());
@@ -448,11 +441,7 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
-    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
-      std::error_code error;
-      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
-    }
+    WaitForThumbnails(install, 1, 60s);
     std::this_thread::sleep_for(1s);
     // The library's item to the title ("Add to Title"), the storyboard's clip selected, then the
     // edit command (the pencil over the storyboard's right end).
@@ -507,10 +496,7 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   ScratchInstall install("main-window-x11-lost");
   const fs::path clip = install.root.path / "lost server.mp4";
-  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                 "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4", "-q:v",
-                                                 "3", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=3"));
   std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
   ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
   const std::string displayName = server->Display();
@@ -532,11 +518,7 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
                                              "30", clip.string()}),
               0)
         << "the drop was not taken";
-    const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
-      std::error_code error;
-      if (fs::directory_iterator(thumbnails, error) != fs::directory_iterator() && !error) break;
-    }
+    WaitForThumbnails(install, 1, 60s);
   }
   server.reset();  // the X server is killed
   const std::optional<int> exitCode = WaitFor(program, 30s);
