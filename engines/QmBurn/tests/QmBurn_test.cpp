@@ -18,10 +18,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engines/DiscTools/ChildProcess.h"
 #include "engines/DiscTools/DvdVerifier.h"
+#include "engines/QM_DVDBurner/DVDBurner.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +267,57 @@ TEST_F(QmBurnStreaming, CancelStopsGenisoimageMidStream) {
   EXPECT_EQ(kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
   for (int64_t done : log.done) EXPECT_LT(done, QMBURN_PROGRESS_TOTAL);
+}
+
+// The burn page looks for drives again (a writer plugged in meanwhile, its device named before
+// the one there was) and the user picks D: from the new list: the job burns to that drive, not
+// to the one D: meant before. The disc in the old drive holds data, the new one is blank.
+TEST(DriveLetters, TheJobsDriveIsTheOneThePageShowsUnderItsLetter) {
+  const fs::path folder = fs::path(BRANTWELL_TEST_BIN_DIR) / ("qmburn-letters-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const fs::path older = folder / "b-older.bin", newer = folder / "a-newer.bin";
+  std::ofstream(older, std::ios::binary) << std::string(1 << 20, 'x');
+  const char* before = std::getenv("BRANTWELL_TEST_DRIVES");
+  const std::string kept = before ? before : "";
+  setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
+  // The page's scan runs on the engine's own thread: done once its list is the one asked for.
+  const auto pageScan = [](const std::vector<std::string>& drives) {
+    const auto listed = [] {
+      std::vector<std::string> devices;
+      for (int32_t i = 0; i < BNGetBurnDriverCount(); ++i) {
+        char16_t device[512] = {};
+        BNGetDriveDevice(i, device, 512);
+        std::string text;
+        for (const char16_t* c = device; *c; ++c) text += static_cast<char>(*c);
+        devices.push_back(text);
+      }
+      return devices;
+    };
+    BNCheckBurnDriver();
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline && listed() != drives;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return listed() == drives;
+  };
+  const auto statusOfD = [] {
+    QmBurnDiscInfo info{};
+    EXPECT_EQ(QmBurn_GetDiscInformation("D:", &info), QMBURN_OK) << LastError();
+    return static_cast<int>(info.status);
+  };
+  setenv("BRANTWELL_TEST_DRIVES", older.c_str(), 1);
+  ASSERT_TRUE(pageScan({"stdio:" + older.string()}));
+  EXPECT_EQ(statusOfD(), QMBURN_DISC_HAS_DATA) << "D: is the older drive";
+  setenv("BRANTWELL_TEST_DRIVES", (older.string() + ";" + newer.string()).c_str(), 1);
+  ASSERT_TRUE(pageScan({"stdio:" + newer.string(), "stdio:" + older.string()}));
+  EXPECT_EQ(statusOfD(), QMBURN_DISC_BLANK) << "D: is now the newer drive, as the page shows it";
+  // What the other tests expect back.
+  if (before)
+    setenv("BRANTWELL_TEST_DRIVES", kept.c_str(), 1);
+  else
+    unsetenv("BRANTWELL_TEST_DRIVES");
+  pageScan(before ? std::vector<std::string>{"stdio:" + kept} : std::vector<std::string>{});
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
