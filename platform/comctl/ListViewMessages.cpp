@@ -642,7 +642,9 @@ LRESULT ListView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;
     case WM_MOUSELEAVE:
-      if (m_exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE)) SetHot(-1);
+      // The pointer is gone: no row is under it, and a border-selected picture loses the hot
+      // frame that would pass for a selection.
+      SetHot(-1);
       HideInfoTip();
       m_tipRow = -1;
       m_tipAsked = false;

@@ -108,7 +108,7 @@ TEST_F(ListViewPaintTest, BorderSelectionFramesTheSelectedPictureAndOutlinesTheO
   ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
   InvalidateRect(list, nullptr, TRUE);
   UpdateWindow(list);
-  const pt::Image image = pt::ReadWindow(list);
+  pt::Image image = pt::ReadWindow(list);
   auto corner = [&](int row) {
     RECT icon{};
     icon.left = LVIR_ICON;
@@ -116,6 +116,24 @@ TEST_F(ListViewPaintTest, BorderSelectionFramesTheSelectedPictureAndOutlinesTheO
     return image.At(icon.left, icon.top) & 0xFFFFFF;
   };
   EXPECT_EQ(corner(0), Rgb(GetSysColor(COLOR_BTNFACE)));  // selected, the list not focused
+  EXPECT_EQ(corner(1), 0x102030u);
+  // The pointer over the other picture frames it in the hot colour; once the pointer has left
+  // the list, the frame is the outline again.
+  RECT second{};
+  second.left = LVIR_ICON;
+  SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM((second.left + second.right) / 2, (second.top + second.bottom) / 2));
+  ASSERT_EQ(SendMessageW(list, LVM_GETHOTITEM, 0, 0), 1);
+  const auto repaint = [&] {
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    image = pt::ReadWindow(list);
+  };
+  repaint();
+  EXPECT_EQ(corner(1), Rgb(GetSysColor(COLOR_HOTLIGHT)));
+  SendMessageW(list, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(SendMessageW(list, LVM_GETHOTITEM, 0, 0), -1);
+  repaint();
   EXPECT_EQ(corner(1), 0x102030u);
   DestroyWindow(list);
   ImageList_Destroy(images);
