@@ -156,10 +156,26 @@ void Type(pt::XServerInput& hand, const std::string& text) {
 }
 
 // A drag with the left button, the pointer moved as a hand moves it.
-void Drag(pt::XServerInput& hand, Point from, Point to) {
+void Drag(::Display* display, pt::XServerInput& hand, Point from, Point to) {
   hand.MoveTo(from.x, from.y);
   std::this_thread::sleep_for(150ms);
   hand.Button(1, true);
+  // The hand holds still until the program has taken the press: the item under it shows
+  // selected (when it was not), and stays so for a moment. A program lagging behind the moves
+  // on a busy machine would otherwise read the whole drag, release included, before it starts
+  // dragging. Only the item's own area counts: a preview may be playing elsewhere.
+  const auto item = [&] { return ScreenArea(display, from.x - 60, from.y - 60, 120, 120); };
+  const std::vector<uint32_t> pressed = item();
+  WaitUntil([&] { return item() != pressed; }, 2s);
+  std::vector<uint32_t> last = item();
+  for (auto since = Clock::now(), deadline = since + 10s; Clock::now() - since < 300ms && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+    std::vector<uint32_t> now = item();
+    if (now != last) {
+      last = std::move(now);
+      since = Clock::now();
+    }
+  }
   for (int step = 1; step <= 24; ++step) {
     std::this_thread::sleep_for(25ms);
     hand.MoveTo(from.x + (to.x - from.x) * step / 24, from.y + (to.y - from.y) * step / 24);
@@ -383,11 +399,11 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   // Two items dragged to the storyboard, the third added with its button.
   const auto strip = [&] { return ScreenArea(display, kStripLeft, kStripTop, kStripWidth, kStripHeight); };
   const auto emptyStrip = strip();
-  Drag(hand, at(kLibraryItem[0]), at(kStoryboardEnd));
+  Drag(display, hand, at(kLibraryItem[0]), at(kStoryboardEnd));
   EXPECT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, 20s)) << "the first drag left the storyboard empty";
   WaitForStillScreen(display);
   const auto oneClip = strip();
-  Drag(hand, at(kLibraryItem[2]), at(kStoryboardEnd));
+  Drag(display, hand, at(kLibraryItem[2]), at(kStoryboardEnd));
   EXPECT_TRUE(WaitUntil([&] { return strip() != oneClip; }, 20s)) << "the second drag did not land";
   WaitForStillScreen(display);
   const auto twoClips = strip();
@@ -404,7 +420,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   save("effect-page");
   ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-effect-page");
   const auto beforeTransition = ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28);
-  Drag(hand, at(kWipeFromLeft), at(kFirstSlot));
+  Drag(display, hand, at(kWipeFromLeft), at(kFirstSlot));
   EXPECT_TRUE(WaitUntil([&] { return ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28) != beforeTransition; }, 20s))
       << "the slot's transition did not change";
   WaitForStillScreen(display);
