@@ -455,18 +455,25 @@ TEST_F(MainWindowUnderXInputChild, MoreColorsChoosesTheMenuTextsColourInTheProgr
               });
               steps.Add("the colour taken", [&] { return !dialog() && !picker() && edit->SelectedColor() == TColor(chosen); },
                         [&] { ClickOn(edit); });
-              steps.Add("the drop-down again", [&] { return picker() != nullptr; }, [&] {
-                customShown = picker()->CustomColor();
-                swatchOnScreen = screenPixel(picker(), picker()->CellRect(FcCellCustom));
-                RECT r{}, field{};
-                GetWindowRect(picker()->Parent()->Handle(), &r);
-                GetWindowRect(edit->Handle(), &field);
-                r.left = std::min(r.left, field.left);
-                r.top = std::min(r.top, field.top);
-                pt::SavePng(m_x.Screen({r.left, r.top, r.right - r.left, r.bottom - r.top}),
-                            BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-custom-swatch.png");
-                m_x.Tap("Escape");
-              });
+              // Read once the drop-down is on the screen: its custom swatch drawn, no longer the
+              // blank of a window not yet presented.
+              steps.Add(
+                  "the drop-down again",
+                  [&] {
+                    return picker() != nullptr && screenPixel(picker(), picker()->CellRect(FcCellCustom)) != 0xFFFFFF;
+                  },
+                  [&] {
+                    customShown = picker()->CustomColor();
+                    swatchOnScreen = screenPixel(picker(), picker()->CellRect(FcCellCustom));
+                    RECT r{}, field{};
+                    GetWindowRect(picker()->Parent()->Handle(), &r);
+                    GetWindowRect(edit->Handle(), &field);
+                    r.left = std::min(r.left, field.left);
+                    r.top = std::min(r.top, field.top);
+                    pt::SavePng(m_x.Screen({r.left, r.top, r.right - r.left, r.bottom - r.top}),
+                                BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-custom-swatch.png");
+                    m_x.Tap("Escape");
+                  });
               steps.Add("the drop-down closed", [&] { return !picker(); }, [] {});
               const std::string missing = steps.Run(30000, [&] {
                 pt::SavePng(m_x.Screen(), BRANTWELL_TEST_BIN_DIR "/main-window-x-colour-gave-up.png");
@@ -479,7 +486,8 @@ TEST_F(MainWindowUnderXInputChild, MoreColorsChoosesTheMenuTextsColourInTheProgr
               EXPECT_EQ(form->MenuModel()->GetCurrentTextItem().Color, chosen) << "the text's colour";
               EXPECT_EQ(customShown, TColor(chosen)) << "the custom swatch";
               EXPECT_EQ(swatchOnScreen, OnScreen(chosen)) << "the custom swatch on the screen";
-              Settle(300);
+              // The edit shows the colour once it has been presented again.
+              RunUntil([&] { return screenPixel(edit, edit->ClientRect()) == OnScreen(chosen); }, 10000);
               EXPECT_EQ(screenPixel(edit, edit->ClientRect()), OnScreen(chosen)) << "the edit on the screen";
             }),
             0);
