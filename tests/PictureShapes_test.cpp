@@ -30,6 +30,7 @@
 #include "platform/testing/Watchdog.h"
 #include "program/app/MainForm.h"
 #include "program/app/tests/MainWindowTest.h"
+#include "program/app/tests/PlayerTestSupport.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
@@ -166,19 +167,7 @@ TEST_F(PictureShapes, EveryShapeStaysRoundOnTheDiscAndInItsMenu) {
 }
 
 // The main window's player, the title holding one clip at a time, paused half a second in.
-class PlayerShapes : public app_test::MainWindowTest {
- protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    m_env.emplace_back(std::make_unique<app_test::ScopedEnv>("BRANTWELL_AUDIO", "null"));
-  }
-  void BeforeClose(TMainForm* main) override {
-    for (EngineHandle timeline : main->Timelines()) {
-      TDSelectAllClips(GetTimelineDoc(timeline));
-      TDDeleteSelectedClips(GetTimelineDoc(timeline));
-    }
-  }
-};
+class PlayerShapes : public player_test::PlayerWindowTest {};
 
 // What the player's view shows, paused half a second in: the picture with square pixels, kept
 // whole, its circle round. Saved as picture-shapes-`name`.png.
