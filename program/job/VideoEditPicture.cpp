@@ -168,7 +168,10 @@ void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
 
 void TVideoEditForm::cbZoomChange(TObject*) {
   if (FProcessor) FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
-  RedrawWhenStill();
+  // The picture takes its new place in the frame at once, playing or not, and the watermark's
+  // frame follows it there.
+  if (FPlayer) FPlayer->Update();
+  PlaceWatermarkFrame();
 }
 
 void TVideoEditForm::btnResetCropClick(TObject*) {
