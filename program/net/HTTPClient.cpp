@@ -531,7 +531,9 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
     CloseConnection();
     return false;
   }
-  if (!lengths.empty() && !HeaderValues("Transfer-Encoding").empty()) {
+  // An answer without a body (to HEAD, 204, 304) has no framing to get wrong.
+  const bool bodiless = FHeadRequest || FStatus == 204 || FStatus == 304;
+  if (!bodiless && !lengths.empty() && !HeaderValues("Transfer-Encoding").empty()) {
     Fail("the answer gives both a length and a transfer coding (Content-Length '" + Printable(lengths[0]) +
          "', Transfer-Encoding '" + Printable(HeaderValue("Transfer-Encoding")) + "')");
     CloseConnection();
@@ -546,7 +548,7 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
     FHasContentLength = true;
   }
   AnsiString codingError;
-  if (!TransferCodings(codingError)) {
+  if (!TransferCodings(codingError) && !bodiless) {
     Fail(codingError);
     CloseConnection();
     return false;
