@@ -335,7 +335,8 @@ bool THTTPClient::Connect(const AnsiString& host, const AnsiString& port) {
       // The proxy is at fault: say which one, and how.
       Fail(FConnection->Proxy().FailureText() + DescribeSocketError(socketError));
     } else if (!FConnection->SSLFailure().empty()) {
-      Fail("TLS: " + FConnection->SSLFailure());
+      const AnsiString failure = FConnection->SSLFailure();
+      Fail(StartsWithNoCase(failure, "TLS") ? failure : "TLS: " + failure);
     } else {
       Fail("cannot connect to " + host + ":" + port + DescribeSocketError(socketError));
     }
