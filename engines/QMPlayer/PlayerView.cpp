@@ -230,8 +230,9 @@ void PlayerView::Process() {
     std::lock_guard lock(m_bufferLock);
     m_placed = whole;
     m_hasPlaced = picture != nullptr;
+  } else {
+    picture = std::move(out.frame);
   }
-  else picture = std::move(out.frame);
   std::lock_guard lock(m_bufferLock);
   m_picture = std::move(picture);
   Render(true);
