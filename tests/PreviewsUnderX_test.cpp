@@ -107,6 +107,19 @@ class PreviewsUnderX : public ::testing::Test {
     return {};
   }
 
+  // What `area` of the screen shows once it has stopped changing (the same twice, half a
+  // second apart), `limit` at the most.
+  pt::Image Settled(const pt::XServerInput::Place& area, std::chrono::seconds limit = 20s) {
+    pt::Image last = ScreenImage(display, area.x, area.y, area.width, area.height);
+    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+      std::this_thread::sleep_for(500ms);
+      pt::Image now = ScreenImage(display, area.x, area.y, area.width, area.height);
+      if (now.pixels == last.pixels) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+
   // Makes a clip from FFmpeg's test sources (MPEG-4 in MP4) in the scratch folder.
   fs::path MakeClip(const std::string& name, const std::string& source) {
     const fs::path file = install->root.path / name;
@@ -134,6 +147,14 @@ int Count(const pt::Image& image, const std::function<bool(int r, int g, int b)>
   return count;
 }
 
+// Waits until `holds`, `limit` at the most (the program draws when its loop gets to it); whether
+// it held.
+bool WaitUntil(const std::function<bool()>& holds, std::chrono::seconds limit = 20s) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms))
+    if (holds()) return true;
+  return holds();
+}
+
 bool Orange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 80; }
 bool Black(int r, int g, int b) { return r < 24 && g < 24 && b < 24; }
 bool Dark(int r, int g, int b) { return r < 0xB0 && g < 0xB0 && b < 0xB0; }
@@ -147,24 +168,28 @@ TEST_F(PreviewsUnderX, ALongClipsTileAndTheEditorsResultView) {
   DropOnTheLibrary({clip});
   // The library's item, then "Add to Title".
   ClickAll({{70, 175}, {74, 404}});
-  std::this_thread::sleep_for(1500ms);
-  SaveScreen(display, Saved("storyboard"));
   // The storyboard's tile (the window's lower band): the picture and the length "12:00" in
   // the part of it in the window.
-  const pt::Image tile = ScreenImage(display, 240, 560, 1020, 120);
+  const pt::XServerInput::Place tileArea{240, 560, 1020, 120}, lengthArea{1150, 680, 100, 18};
+  EXPECT_TRUE(WaitUntil([&] {
+    return Count(ScreenImage(display, tileArea.x, tileArea.y, tileArea.width, tileArea.height), Orange) > 400;
+  })) << "no picture on the tile";
+  const pt::Image tile = Settled(tileArea);
+  SaveScreen(display, Saved("storyboard"));
   pt::SavePng(tile, Saved("tile").string());
-  EXPECT_GT(Count(tile, Orange), 400) << "no picture on the tile";
-  const pt::Image length = ScreenImage(display, 1150, 680, 100, 18);
+  const pt::Image length = ScreenImage(display, lengthArea.x, lengthArea.y, lengthArea.width, lengthArea.height);
   EXPECT_GT(Count(length, Dark), 10) << "no length on the tile";
 
   // The tile selected and the edit command (the pencil over the storyboard's right end).
   ClickAll({{300, 620}, {1140, 492}});
   const TopWindow editor = WaitForWindow("Edit Clip");
   ASSERT_NE(editor.id, 0u) << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
-  std::this_thread::sleep_for(2s);
   auto at = [&](int x, int y) { return std::pair<int, int>{editor.x + x, editor.y + y}; };
   // The result view, and the resize list on the crop page with its drop-down's items.
   const pt::XServerInput::Place view{editor.x + 415, editor.y + 44, 400, 300};
+  auto shownPicture = [&] { return ScreenImage(display, view.x, view.y, view.width, view.height); };
+  auto shownTop = [&] { return ScreenImage(display, view.x + 20, view.y + 4, view.width - 40, 20); };
+  ASSERT_TRUE(WaitUntil([&] { return Count(shownPicture(), Orange) > 400 * 150; })) << "the editor shows no picture";
   struct Style {
     const char* name;
     int item;        // in the drop-down, from the top
@@ -174,18 +199,21 @@ TEST_F(PreviewsUnderX, ALongClipsTileAndTheEditorsResultView) {
   for (const Style& style : styles) {
     SCOPED_TRACE(style.name);
     const auto [listX, listY] = at(491, 466);
+    // The drop-down shows below the list, then its item is chosen.
+    const pt::XServerInput::Place dropDown{listX - 100, listY + 14, 200, 96};
+    const pt::Image closed = Settled(dropDown);
     hand->Click(listX, listY);
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(WaitUntil([&] {
+      return ScreenImage(display, dropDown.x, dropDown.y, dropDown.width, dropDown.height).pixels != closed.pixels;
+    })) << "the resize list did not drop down";
+    Settled(dropDown);  // drawn whole
     hand->Click(listX - 60, listY + 20 + style.item * 16);
-    std::this_thread::sleep_for(1500ms);
+    auto barred = [&] { return Count(shownTop(), Black) > 360 * 16; };
+    auto filled = [&] { return Count(shownTop(), Orange) > 360 * 16; };
+    const bool shownAsChosen = WaitUntil(style.barsAbove ? std::function<bool()>(barred) : filled);
     SaveScreen(display, Saved(std::string("editor-") + style.name));
-    const pt::Image shown = ScreenImage(display, view.x, view.y, view.width, view.height);
-    const pt::Image top = ScreenImage(display, view.x + 20, view.y + 4, view.width - 40, 20);
-    EXPECT_GT(Count(shown, Orange), 400 * 150) << "the picture is not in the result view";
-    if (style.barsAbove)
-      EXPECT_GT(Count(top, Black), 360 * 16) << "no bar above the picture";
-    else
-      EXPECT_GT(Count(top, Orange), 360 * 16) << "the picture does not reach the frame's top";
+    EXPECT_TRUE(shownAsChosen) << (style.barsAbove ? "no bar above the picture" : "the picture does not reach the frame's top");
+    EXPECT_GT(Count(shownPicture(), Orange), 400 * 150) << "the picture is not in the result view";
   }
 }
 
@@ -196,16 +224,17 @@ TEST_F(PreviewsUnderX, OneClickAppliesAMenuTemplate) {
   ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
   DropOnTheLibrary({clip});
   ClickAll({{70, 175}, {74, 404}});
-  // The menu page.
-  ClickAll({{952, 51}}, 3s);
+  // The menu page, its page drawn in the designer.
+  hand->Click(952, 51);
+  const pt::XServerInput::Place designer{322, 195, 636, 476};
+  const pt::Image before = Settled(designer);
   SaveScreen(display, Saved("menu-page"));
-  const pt::XServerInput::Place designer{400, 150, 480, 360};
-  const pt::Image before = ScreenImage(display, designer.x, designer.y, designer.width, designer.height);
-  // The second template of the list, clicked once.
-  ClickAll({{170, 180}}, 3s);
+  // The third template of the list, clicked once: the page takes its background.
+  hand->Click(170, 180);
+  EXPECT_TRUE(WaitUntil([&] {
+    return ScreenImage(display, designer.x, designer.y, designer.width, designer.height).pixels != before.pixels;
+  })) << "the menu page did not take the template";
   SaveScreen(display, Saved("menu-template-clicked"));
-  const pt::Image after = ScreenImage(display, designer.x, designer.y, designer.width, designer.height);
-  EXPECT_NE(after.pixels, before.pixels) << "the menu page did not take the template";
 }
 
 }  // namespace
