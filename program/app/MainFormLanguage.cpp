@@ -64,7 +64,7 @@ void TMainForm::ApplyLanguage() {
       {btnMenuPause, u"BTN_Pause_Hint"},     {btnStop, u"BTN_Stop_Hint"},
       {btnMusicStop, u"BTN_Stop_Hint"},      {btnMenuStop, u"BTN_Stop_Hint"},
       {btnCapture, u"BTN_Photo_Hint"},       {btnOpen, u"BTN_Open_Hint"},
-      {btnAddSlide, u"BTN_AddSlide_Hint"},   {btnDelSlide, u"BTN_DelSlide_Hint"},
+      {btnAddSlide, u"BTN_AddTitle_Hint"},   {btnDelSlide, u"BTN_DelTitle_Hint"},
       {btnPreSlide, u"BTN_PlaySlide_Hint"},  {btnClearSlide, u"NClearClip"},
       {btnRemoveSlide, u"NRemoveClip"},      {btnEditBtn, u"INF_BtnEditBtn_Hit"},
       {btnPrevMenuPage, u"BTN_MenuPrev_Hint"}, {btnPrev, u"BTN_MenuPrev_Hint"},

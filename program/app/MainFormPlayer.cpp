@@ -510,7 +510,7 @@ void TMainForm::btnOpenClick(TObject*) {
   const WideString folder = SnapshotFolder();
   // The folder opens even before the first snapshot made it.
   if (!WideDirectoryExists(folder)) ForceDirectoriesW(WideIncludeTrailingBackslash(folder));
-  ShellExecuteW(Handle(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOW);
+  ShowFolderOnDesktop(Handle(), folder);
 }
 
 // ---- full screen ---------------------------------------------------------------------------

@@ -11,9 +11,9 @@
 
 Cardinal MediaLengthSeconds(int totalFrames, double frameRate) {
   if (!(frameRate > 0)) return 0;
-  const double length = totalFrames / frameRate + 0.5;
-  if (!std::isfinite(length) || length < 0) return 0;
-  const double whole = std::nearbyint(length);  // halves to even
+  // To the nearest second, halves up: the one rounding of every length the program shows.
+  const double whole = std::floor(totalFrames / frameRate + 0.5);
+  if (!std::isfinite(whole) || whole < 0) return 0;
   if (whole > std::numeric_limits<Cardinal>::max()) return std::numeric_limits<Cardinal>::max();
   return static_cast<Cardinal>(whole);
 }

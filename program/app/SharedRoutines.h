@@ -105,6 +105,10 @@ WideString ResolveVirtualStorePath(const WideString& path);
 WideString MakeDefaultISOFileName();
 WideString MakeDefaultISOFileName(TDateTime now);
 
+// Hands folder to the desktop's file manager; where the desktop has none, a message box
+// owned by `owner` says so and names the folder. False when nothing was started.
+bool ShowFolderOnDesktop(HWND owner, const WideString& folder);
+
 // Deletes every file directly in folder; subfolders stay. Failures are skipped.
 void DeleteFolderFiles(const AnsiString& folder);
 // Deletes folder with everything in it and makes it again, empty (one level). Refused, with

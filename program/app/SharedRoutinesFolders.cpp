@@ -14,12 +14,16 @@
 #include "platform/kernel/UserInfo.h"
 #include "platform/shell/FileOperation.h"
 #include "platform/shell/PathApi.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/shell/SpecialFolders.h"
 #include "platform/shell/UserDirs.h"
 #include "program/app/SharedRoutines.h"
 #include "program/core/Config.h"
 #include "program/core/LogFile.h"
 #include "program/core/WideFileUtils.h"
+#include "program/engine/LanguageEngine.h"
+#include "platform/user/WinUser.h"
+#include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +117,15 @@ WideString MakeDefaultISOFileName(TDateTime now) {
   WideString folder = UTF8ToWide(AppConfig.ReadStringA("System", "ISOOutPath", ""));
   if (folder.empty() || !IsDelimiter(folder.back())) folder += u'/';
   return folder + UTF8ToWide(FormatDateTime("yyyy-mm-dd-hhnnss", now)) + u".iso";
+}
+
+bool ShowFolderOnDesktop(HWND owner, const WideString& folder) {
+  const auto result = reinterpret_cast<uintptr_t>(ShellExecuteW(owner, u"open", folder.c_str(), nullptr, nullptr, SW_SHOW));
+  if (result > 32) return true;
+  WriteLog("Cannot show the folder '" + WideToUTF8(folder) + "': ShellExecute answered " + std::to_string(result));
+  MessageBoxW(owner, WideFormat(LanguageText(u"INF_NoFileManager"), {folder}).c_str(), LanguageText(u"Info_Title").c_str(),
+              MB_OK | MB_ICONINFORMATION);
+  return false;
 }
 
 void DeleteFolderFiles(const AnsiString& folder) {

@@ -168,14 +168,17 @@ TEST(Properties, LengthOfAFileFromFramesAndRate) {
     double rate;
     Cardinal seconds;
   } cases[] = {
-      {7500, 25, 300},   // 300.5 rounds to the even 300
-      {7510, 25, 301},
-      {7525, 25, 302},   // 301.5 rounds to the even 302
+      // To the nearest second, halves up, as the info panel and the storyboard show lengths.
+      {7500, 25, 300},
+      {7510, 25, 300},   // 300.4
+      {7513, 25, 301},   // 300.52
+      {601, 2, 301},     // 300.5
+      {201, 50, 4},      // 4.02
       {0, 25, 0},
       {7500, 0, 0},
       {7500, -25, 0},
       {7500, nan, 0},
-      {7500, infinity, 0},  // 0 + 0.5 -> 0
+      {7500, infinity, 0},
       {7500, 1e-320, 0},    // an infinite length
       {-50, 25, 0},
       {std::numeric_limits<int>::max(), 1e-5, std::numeric_limits<Cardinal>::max()},
