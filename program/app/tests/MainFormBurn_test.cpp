@@ -557,14 +557,26 @@ TEST_F(BurnPage, TheOpenButtonsHandTheFolderToTheDesktopMakingItFirst) {
               std::sort(expected.begin(), expected.end());
               EXPECT_TRUE(RunUntil([&] { return lines() == expected; })) << app_test::ReadFile(opened);
 
-              // A desktop without a file manager: the box says so and names the folder.
+              // A desktop without a file manager: the box says so and names the folder, whether
+              // there is no handler program or the handler finds no program for folders (it ends
+              // with 3, as xdg-open does).
+              const std::string told =
+                  WideToUTF8(WideFormat(LanguageText(u"INF_NoFileManager"), {UTF8ToWide(folder.string())}));
               const fs::path bare = m_root / "bare-bin";
               fs::create_directories(bare);
-              ScopedEnv noOpener("PATH", bare.string());
-              Dialogs boxes({kOk});
-              form->btnDVDOutDirClick(form->btnDVDOutDir);
-              EXPECT_EQ(boxes.Seen(), std::vector<std::string>{WideToUTF8(
-                                          WideFormat(LanguageText(u"INF_NoFileManager"), {UTF8ToWide(folder.string())}))});
+              for (const bool handler : {false, true}) {
+                SCOPED_TRACE(handler ? "a handler that finds no file manager" : "no handler");
+                if (handler) {
+                  std::ofstream(bare / "xdg-open") << "#!/bin/sh\nexit 3\n";
+                  fs::permissions(bare / "xdg-open", fs::perms::owner_all);
+                }
+                ScopedEnv noOpener("PATH", bare.string());
+                Dialogs boxes({kOk});
+                form->btnDVDOutDirClick(form->btnDVDOutDir);
+                EXPECT_TRUE(RunUntil([&] { return !boxes.Seen().empty(); }, 10000));
+                RunUntil([] { return false; }, 300);
+                EXPECT_EQ(boxes.Seen(), std::vector<std::string>{told});
+              }
             }),
             0);
 }
