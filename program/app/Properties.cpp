@@ -61,7 +61,8 @@ void TPropertiesForm::FormCreate(TObject*) {
   auto text = [](const char16_t* key) { return WideToUTF8(LanguageText(key)); };
   lblFileName->SetCaption(text(u"LBL_FileName_Caption"));
   btnOk->SetCaption(text(u"BTN_OK_Caption"));
-  gbvideo->SetCaption(text(u"GB_Video_Caption"));
+  // A photo is described as a picture.
+  gbvideo->SetCaption(text((FVideoInfo.dwCapsFlag & kMediaCapsStillPicture) ? u"GB_Picture_Caption" : u"GB_Video_Caption"));
   gbAudio->SetCaption(text(u"GB_Audio_Caption"));
   lblReso->SetCaption(text(u"LBL_Reso_Caption"));
   lblVBitrate->SetCaption(text(u"LBL_Total_Frame"));

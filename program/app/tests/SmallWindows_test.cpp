@@ -237,6 +237,14 @@ TEST_F(SmallWindowsTest, PropertiesShowTheFile) {
   form = TPropertiesForm::CreateInfo(owner, audio, video, u"clip");
   EXPECT_EQ(form->edtFRate->Text(), "29.97 fps");
   EXPECT_EQ(form->edtlength->Text(), "00:00:00");
+
+  // A photo is described as a picture.
+  video.frame_rate = 25;
+  video.total_frames = 125;
+  video.dwCapsFlag = kMediaCapsStillPicture;
+  form = TPropertiesForm::CreateInfo(owner, audio, video, u"photo.jpg");
+  EXPECT_EQ(form->gbvideo->Caption(), "Picture");
+  EXPECT_EQ(form->edtlength->Text(), "00:00:05");
   delete owner;
 }
 
