@@ -352,6 +352,9 @@ TEST_F(SourceImport, PhotosComeInAsFiveSecondStillsWithThumbnails) {
               // information and its thumbnail.
               form->SelectSource(0);
               EXPECT_EQ(form->lblReso->Caption(), u"36 * 64");
+              // The texts applied again (a language chosen) keep the photo a picture.
+              form->ApplyLanguage();
+              EXPECT_EQ(form->lblVideoInfo->Caption(), u"Picture information");
               EXPECT_EQ(PictureSize(ThumbnailOf(form, 0)), (std::pair<int, int>(36, 64)));
               // The transparent half of the glass photos is black in their thumbnails, the
               // opaque half red.
