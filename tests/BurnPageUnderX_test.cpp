@@ -47,6 +47,8 @@ constexpr Point kImageChoice{866, 137};
 constexpr pt::XServerInput::Place kImageName{585, 247, 520, 15};
 // Somewhere on the burn page where the pointer changes nothing.
 constexpr Point kRestingPlace{700, 600};
+// The storyboard (where the added clip shows) and the page area below the header band.
+constexpr pt::XServerInput::Place kStoryboard{240, 545, 1010, 175}, kPageArea{14, 88, 1250, 640};
 
 const fs::path kPictures(BRANTWELL_TEST_BIN_DIR);
 
@@ -75,6 +77,29 @@ bool WaitUntil(Condition done, std::chrono::milliseconds limit) {
   for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(100ms))
     if (done()) return true;
   return done();
+}
+
+// What `area` shows once it has stopped changing (the same twice 300 ms apart, 10 s at most):
+// a program lagging behind on a busy machine has then drawn what it was asked to.
+std::vector<uint32_t> Settled(pt::XServerInput& hand, const pt::XServerInput::Place& area) {
+  std::vector<uint32_t> last = hand.Screen(area).pixels;
+  for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+    std::this_thread::sleep_for(300ms);
+    std::vector<uint32_t> now = hand.Screen(area).pixels;
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// Clicks at `at` and waits until `area` shows something else than before, then until it has
+// settled; false when it did not change within 20 s.
+bool ClickAndWaitForChange(pt::XServerInput& hand, Point at, const pt::XServerInput::Place& area) {
+  const std::vector<uint32_t> before = Settled(hand, area);
+  hand.Click(at.x, at.y);
+  const bool changed = WaitUntil([&] { return hand.Screen(area).pixels != before; }, 20000ms);
+  Settled(hand, area);
+  return changed;
 }
 
 TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
@@ -117,7 +142,8 @@ TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
       EXPECT_TRUE(DropDownShown(display, main)) << "the list did not open";
       EXPECT_EQ(Boxes(display, main).size(), 0u) << "a box came with the list: " << Describe(Boxes(display, main));
       hand.Tap("Escape");
-      std::this_thread::sleep_for(700ms);
+      EXPECT_TRUE(WaitUntil([&] { return !DropDownShown(display, main) || !Boxes(display, main).empty(); }, 5000ms));
+      std::this_thread::sleep_for(300ms);
       EXPECT_FALSE(DropDownShown(display, main)) << "Esc did not close the list";
       if (!Boxes(display, main).empty()) {
         SaveScreen(display, kPictures / "burn-page-x11-quality-box.png");
@@ -135,19 +161,15 @@ TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
     const fs::path thumbnails = install.Documents() / "Brantwell" / "Thumbnail";
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 60000ms));
     std::this_thread::sleep_for(1s);
-    for (const Point& p : {kLibraryItem, kAddToTitle}) {
-      hand.Click(p.x, p.y);
-      std::this_thread::sleep_for(700ms);
-    }
+    hand.Click(kLibraryItem.x, kLibraryItem.y);
+    EXPECT_TRUE(ClickAndWaitForChange(hand, kAddToTitle, kStoryboard)) << "the clip did not come to the title";
 
     // The burn page, the image chosen, a name typed over the proposed one; Tab takes the caret
     // out of the edit so that the name alone shows.
-    hand.Click(kBurnTab.x, kBurnTab.y);
-    std::this_thread::sleep_for(1500ms);
-    hand.Click(kImageChoice.x, kImageChoice.y);
+    EXPECT_TRUE(ClickAndWaitForChange(hand, kBurnTab, kPageArea)) << "the burn page did not show";
+    ClickAndWaitForChange(hand, kImageChoice, kImageName);
     hand.MoveTo(kRestingPlace.x, kRestingPlace.y);
-    std::this_thread::sleep_for(700ms);
-    const auto proposed = hand.Screen(kImageName).pixels;
+    const auto proposed = Settled(hand, kImageName);
     hand.Click(kImageName.x + kImageName.width / 2, kImageName.y + kImageName.height / 2);
     hand.Tap("End");
     hand.Tap("Home", "Shift_L");
@@ -155,21 +177,19 @@ TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
     EXPECT_TRUE(hand.Type(typed));
     hand.Tap("Tab");
     hand.MoveTo(kRestingPlace.x, kRestingPlace.y);
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(WaitUntil([&] { return hand.Screen(kImageName).pixels != proposed; }, 20000ms))
+        << "the typed name does not show";
+    const auto before = Settled(hand, kImageName);
     SaveScreen(display, kPictures / "burn-page-x11-typed.png");
-    const auto before = hand.Screen(kImageName).pixels;
-    EXPECT_TRUE(before != proposed) << "the typed name does not show";
 
     // Another page and back, and the image chosen again: the typed name stays.
-    hand.Click(kEditTab.x, kEditTab.y);
-    std::this_thread::sleep_for(1s);
-    hand.Click(kBurnTab.x, kBurnTab.y);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(ClickAndWaitForChange(hand, kEditTab, kPageArea)) << "the edit page did not show";
+    EXPECT_TRUE(ClickAndWaitForChange(hand, kBurnTab, kPageArea)) << "the burn page did not show again";
     hand.Click(kImageChoice.x, kImageChoice.y);
     hand.MoveTo(kRestingPlace.x, kRestingPlace.y);
-    std::this_thread::sleep_for(800ms);
+    const auto after = Settled(hand, kImageName);
     SaveScreen(display, kPictures / "burn-page-x11-back.png");
-    EXPECT_TRUE(hand.Screen(kImageName).pixels == before) << "the typed image name was replaced";
+    EXPECT_TRUE(after == before) << "the typed image name was replaced";
     EXPECT_EQ(Boxes(display, main).size(), 0u) << Describe(Boxes(display, main));
   }
   connection.reset();
