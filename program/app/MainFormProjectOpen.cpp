@@ -182,7 +182,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   if (!failure.empty()) {
     // Told once the window takes input again, so the message has the keyboard.
     MessageBoxW(Handle(),
-                UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
+                LanguageFormat(u"INF_ProjectLoadFailed", {WideToUTF8(failure)}).c_str(),
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
