@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -191,6 +192,32 @@ TEST_F(JobDemo, AProjectSavedAndOpenedAgainPrintsTheSameStoryboard) {
   EXPECT_NE(opened.output.find("opened " + project.string()), std::string::npos) << opened.output;
   EXPECT_EQ(StoryboardLines(opened.output), before);
   EXPECT_EQ(opened.output.find("stage "), std::string::npos) << opened.output;
+}
+
+// A project with a title of no clips: the program asks about it as the menu page opens, and
+// the tool answers that box as it answers every other, rather than waiting for ever.
+TEST_F(JobDemo, AProjectWithAnEmptyTitleHasItsBoxesAnswered) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(180));
+  const fs::path project = m_root / "two titles.bwp";
+  const Result saved = RunDemo({"--title", m_clip, "--title", m_clip, "--save-project", project.string()});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  std::string text;
+  {
+    std::ifstream in(project, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The second title keeps its encoding block and loses its clip.
+  const size_t second = text.find("<Title", text.find("<Title") + 1);
+  ASSERT_NE(second, std::string::npos);
+  const size_t clip = text.find("<Clip", second), end = text.find("</Clip>", second);
+  ASSERT_TRUE(clip != std::string::npos && end != std::string::npos);
+  text.erase(clip, end + 7 - clip);
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+
+  const Result opened = RunDemo({"--open-project", project.string(), "--menu-text", "Hello"});
+  EXPECT_NE(opened.output.find("opened " + project.string()), std::string::npos) << opened.output;
+  EXPECT_NE(opened.output.find("box: "), std::string::npos) << opened.output;
+  EXPECT_TRUE(opened.status == 0 || opened.status == 1) << opened.status << "\n" << opened.output;
 }
 
 TEST_F(JobDemo, PrintsTheStoryboardAndRunsNoJobWithoutATarget) {
