@@ -283,8 +283,10 @@ void THtmlView::Layout() {
     }
     const size_t first = from - chunkStart;
     const INT base = first == 0 ? 0 : after[first - 1];
-    // The positions grow along the line: the first one past the room ends the piece.
-    const auto past = std::upper_bound(after.begin() + static_cast<ptrdiff_t>(first), after.end(), base + room);
+    // The first position past the room ends the piece (right-to-left text need not grow along
+    // the line, so this is a walk, not a search).
+    const auto past = std::find_if(after.begin() + static_cast<ptrdiff_t>(first), after.end(),
+                                   [&](INT extent) { return extent - base > room; });
     size_t n = static_cast<size_t>(past - after.begin()) - first;
     const size_t rest = word.size() - from;
     if (n < rest && n > 0 && word[from + n] >= 0xDC00 && word[from + n] < 0xE000) --n;
