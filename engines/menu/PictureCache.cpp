@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engines/QM_ImageProc/QM_ImageProc.h"
+#include "engines/common/ShownPictureCap.h"
 #include "platform/gdi/PictureReader.h"
 #include "platform/kernel/PathResolve.h"
 #include "platform/kernel/Unicode.h"
@@ -93,12 +94,9 @@ std::shared_ptr<const Picture> Reduced(cairo_surface_t* surface, int width, int 
   return std::make_shared<Picture>(reduced, static_cast<double>(w) / width);
 }
 
-// What a page's picture is decoded to at most: a page shows it at 720 x 576, a file may ask for
-// gigabytes. A photo larger than this is decoded at a JPEG scale that fits; any other picture
-// larger than this is refused, with its size. One decoded picture and its copies stay well
-// under 256 MB.
-constexpr int kMaxDecodedSide = 8192;
-constexpr int64_t kMaxDecodedPixels = int64_t{1} << 24;
+// What a page's picture is decoded to at most (a page shows it at 720 x 576).
+constexpr int kMaxDecodedSide = engines::kMaxShownPictureSide;
+constexpr int64_t kMaxDecodedPixels = engines::kMaxShownPicturePixels;
 
 std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& error) {
   const EngineHandle image = DICreate();
