@@ -210,6 +210,8 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::DestroyWnd() {
+  // A canvas's DC of the window goes with it.
+  TControlCanvas::FreeDeviceContexts(this);
   FText = GetText();
   FMouseInClient = false;
   DestroyWindowHandle();
@@ -342,6 +344,15 @@ LRESULT TWinControl::InitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 // Exceptions stop here: the application reports them and the message loop goes on.
 void TWinControl::MainWndProc(TMessage& m) {
+  // Control canvases used while the message is handled give their DCs back when the outermost
+  // message is done, so each event draws on a DC of the window as it is then.
+  static thread_local int depth = 0;
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() {
+      if (--depth == 0) TControlCanvas::FreeDeviceContexts();
+    }
+  } inMessage;
   try {
     // A running drag takes the capture's mouse messages and Esc first.
     if (vcl_detail::DragFilterMessage(this, m)) return;
