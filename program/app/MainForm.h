@@ -423,6 +423,7 @@ class TMainForm : public TSkinForm {
   void acMenuExecute(TObject* Sender);
   void ShowMenuDesigner();
   void cbTemplatesChange(TObject* Sender);
+  void pvMenuClick(TObject* Sender);
   void pvMenuDblClick(TObject* Sender);
   void btnAddtextClick(TObject* Sender);
   void edtSlideTextChange(TObject* Sender);

@@ -247,7 +247,7 @@ void TMainForm::btnHelpClick(TObject*) {
   WideString programFolder, ignored;
   WideGetAppPaths(u"", u"", programFolder, ignored);
   const WideString guide = WideIncludeTrailingBackslash(programFolder) + UTF8ToWide(AnsiString(kUserGuideFile));
-  const WideString cannotOpen = WideFormat(LanguageText(u"INF_HelpFile_Missing"), {guide});
+  const WideString cannotOpen = LanguageFormat(u"INF_HelpFile_Missing", {guide});
   // A desktop without a program for the guide says so as a missing guide does.
   if (WideFileExists(guide)) OpenOnDesktop(Handle(), guide, cannotOpen);
   else MessageBoxW(Handle(), cannotOpen.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);

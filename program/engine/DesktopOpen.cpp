@@ -7,7 +7,6 @@
 #include "platform/user/WinUser.h"
 #include "program/core/LogFile.h"
 #include "program/engine/LanguageEngine.h"
-#include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "vcl/Thread.h"
 
@@ -36,5 +35,5 @@ bool OpenOnDesktop(HWND owner, const WideString& path, const WideString& failure
 }
 
 bool ShowFolderOnDesktop(HWND owner, const WideString& folder) {
-  return OpenOnDesktop(owner, folder, WideFormat(LanguageText(u"INF_NoFileManager"), {folder}));
+  return OpenOnDesktop(owner, folder, LanguageFormat(u"INF_NoFileManager", {folder}));
 }

@@ -324,6 +324,9 @@ class TVideoEditForm : public TSkinForm {
   void TaskToControls();
   void ControlsToTask();
   void RedrawWhenStill();
+  // Puts the watermark's frame over the right view's picture where it now lies (a resize style
+  // or a crop of another shape moves the picture in the frame).
+  void PlaceWatermarkFrame();
   void SeekTo(double seconds);
   // picture
   void SetupPictureRanges();
@@ -337,6 +340,9 @@ class TVideoEditForm : public TSkinForm {
   void UpdateKeepRatio();
   // A size spin changed while a shape is kept: the other side follows.
   void MatchCropSpinsToShape(TFSSpinEdit* changed);
+  // The crop's size held inside the picture from its left and top: a side past the picture's
+  // edge is cut to it, the other following while a shape is kept.
+  void HoldCropSizeInside();
   void SendFlips();
   void ApplyAllSettings();
   void SetMuted(bool muted);
