@@ -360,6 +360,14 @@ TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
                 }, 5000)) << name << ": " << ReadFile(opened);
                 EXPECT_TRUE(BoxAnswer::texts.empty()) << name;
               }
+              // A desktop whose handler finds no program for the guide (it ends with 3, as
+              // xdg-open does): a box names the guide once the handler has ended.
+              std::ofstream(bin / "xdg-open", std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+              BoxAnswer::Arm({VK_RETURN});
+              form->btnHelpClick(form);
+              EXPECT_TRUE(RunUntil([] { return !BoxAnswer::texts.empty(); }, 10000));
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find(guide.string()), std::string::npos) << BoxAnswer::texts[0];
               // Without the guide, a message names the file and nothing is started.
               fs::remove(guide);
               BoxAnswer::Arm({VK_RETURN});
