@@ -70,6 +70,9 @@ void Remember(const platform::FileIdentity& identity, std::shared_ptr<const File
   for (auto it = cache.lower_bound({identity.device, identity.inode, 0, 0, 0});
        it != cache.end() && std::get<0>(it->first) == identity.device && std::get<1>(it->first) == identity.inode;)
     it = cache.erase(it);
+  // A run that meets more files than this starts over rather than grow without end.
+  constexpr size_t kMaxFiles = 4096;
+  if (cache.size() >= kMaxFiles) cache.clear();
   cache.emplace(KeyOf(identity), std::move(block));
 }
 

@@ -33,7 +33,10 @@ HBITMAP TClipPictures::Picture(const AnsiString& fileName) {
   const bool known = platform::IdentityOf(fileName, identity);
   auto found = m_entries.find(fileName);
   if (found != m_entries.end()) {
-    if (known && found->second.identity == identity) return found->second.bitmap->Handle();
+    if (known && found->second.identity == identity) {
+      found->second.lastUse = ++m_uses;
+      return found->second.bitmap->Handle();
+    }
     m_entries.erase(found);
   }
   std::unique_ptr<TBitmap> bitmap(LoadBitmapFromFile(fileName));
@@ -41,7 +44,13 @@ HBITMAP TClipPictures::Picture(const AnsiString& fileName) {
   if (std::unique_ptr<TBitmap> scaled = ScaledToFit(*bitmap, kMaxWidth, kMaxHeight)) bitmap = std::move(scaled);
   HBITMAP handle = bitmap->Handle();
   // A file whose identity cannot be read is decoded each time it is asked for.
-  if (known) m_entries[fileName] = Entry{identity, std::move(bitmap)};
+  if (known) {
+    if (m_entries.size() >= kMaxFiles)
+      m_entries.erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+      }));
+    m_entries[fileName] = Entry{identity, std::move(bitmap), ++m_uses};
+  }
   else m_unkept = std::move(bitmap);
   return handle;
 }

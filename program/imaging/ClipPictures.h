@@ -4,8 +4,10 @@
 // transition's picture) decoded once and kept at most at the size a tile shows it, shared by
 // every element that shows that file. The decoded full-size picture is let go as soon as the
 // small one is made. A file changed since it was decoded (another identity: size, times,
-// inode) is decoded again. GUI thread only; the bitmaps belong to the cache.
+// inode) is decoded again. At most kMaxFiles files are kept. GUI thread only; the bitmaps
+// belong to the cache.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@ class TClipPictures {
   // about 140 pixels high.
   static constexpr int kMaxWidth = 256;
   static constexpr int kMaxHeight = 144;
+  // The most files kept; the one asked for longest ago goes first.
+  static constexpr size_t kMaxFiles = 128;
 
   TClipPictures();
   ~TClipPictures();
@@ -37,10 +41,12 @@ class TClipPictures {
   struct Entry {
     platform::FileIdentity identity;
     std::unique_ptr<TBitmap> bitmap;
+    uint64_t lastUse = 0;
   };
   std::map<std::string, Entry> m_entries;
   std::unique_ptr<TBitmap> m_unkept;  // the last picture of a file without an identity
   int m_decodes = 0;
+  uint64_t m_uses = 0;
 };
 
 // A copy of `source` that fits maxWidth x maxHeight with its aspect kept (each side at least

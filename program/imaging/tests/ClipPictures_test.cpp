@@ -82,6 +82,23 @@ TEST(ClipPictures, AFileIsDecodedOnceUntilItChanges) {
   EXPECT_EQ(size.cx, 81);
   EXPECT_EQ(size.cy, 144);
 
+  // Past kMaxFiles files, the one asked for longest ago goes: `second` (its last use is older
+  // than `first`'s) is decoded again, `first` is not.
+  const Bytes small = HalvesPng(8, 8);
+  for (size_t i = 0; i + 2 < TClipPictures::kMaxFiles; ++i) {
+    const auto other = TempPath("tile-many-" + std::to_string(i) + ".png");
+    WriteFile(other, small);
+    pictures.Picture(other.string());
+  }
+  pictures.Picture(first.string());
+  const int before = pictures.Decodes();
+  WriteFile(TempPath("tile-many-last.png"), small);
+  pictures.Picture(TempPath("tile-many-last.png").string());
+  pictures.Picture(first.string());
+  EXPECT_EQ(pictures.Decodes(), before + 1);
+  pictures.Picture(second.string());
+  EXPECT_EQ(pictures.Decodes(), before + 2);
+
   // A file that cannot be read raises, and the cache keeps nothing for it.
   WriteFile(second, Bytes{'n', 'o', 'p', 'e'});
   EXPECT_THROW(pictures.Picture(second.string()), Exception);
