@@ -527,10 +527,14 @@ TEST_F(Projects, AFileOfManyClipsIsReadOnceAndTitlesGetTheirWindowsWhenShown) {
               EXPECT_EQ(app_test::ReadFile(again), app_test::ReadFile(project));
               EXPECT_EQ(GetTimelineHwnd(form->Timelines()[2]), nullptr);
 
-              // Shown from the storyboard's tree: the title gets its window, in the panel's place,
+              // Clicked in the storyboard's tree: the title gets its window, in the panel's place,
               // and the title shown before hides.
-              form->tvStoryBoard->SetSelected(form->tvStoryBoard->Items()->GetFirstNode()->Item(2));
+              TTreeNode* third = form->tvStoryBoard->Items()->GetFirstNode()->Item(2);
+              const TRect node = third->DisplayRect(true);
+              pt::Click(pt::ScreenPoint(form->tvStoryBoard->Handle(), (node.Left + node.Right) / 2,
+                                        (node.Top + node.Bottom) / 2));
               ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->tvStoryBoard->Selected(), third);
               const HWND shown = GetTimelineHwnd(form->Timelines()[2]);
               ASSERT_NE(shown, nullptr);
               EXPECT_TRUE(IsWindowVisible(shown));
