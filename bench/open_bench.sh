@@ -74,8 +74,11 @@ for r in runs:
     print(f"{t:>6} {c:>6} {r['real_time']:>8.3f} {r['ms_per_clip']:>8.2f} {r['peak_mb']:>8.1f} "
           f"{r['open_mb']:>8.1f} {r['kb_per_clip']:>8.1f} {r['save_s']:>8.3f}")
 print("per further clip of a file already used (2 -> 10 clips a title):")
+files = 4
 for t in (1, 20, 99):
-    if (t, 2) in by and (t, 10) in by:
+    if (t, 2) in by and (t, 10) in by and t * 2 < files:
+        print(f"  {t:>3} titles: not measured (the larger project also uses files the smaller one does not)")
+    elif (t, 2) in by and (t, 10) in by:
         a, b = by[(t, 2)], by[(t, 10)]
         extra = int(b["clips"]) - int(a["clips"])
         ms = (b["real_time"] - a["real_time"]) * 1000 / extra
