@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,7 +68,7 @@ void Remember(const platform::FileIdentity& identity, std::shared_ptr<const File
   std::lock_guard lock(g_cacheMutex);
   auto& cache = Cache();
   // An earlier state of the same file is of no more use.
-  for (auto it = cache.lower_bound({identity.device, identity.inode, 0, 0, 0});
+  for (auto it = cache.lower_bound({identity.device, identity.inode, 0, LLONG_MIN, LLONG_MIN});
        it != cache.end() && std::get<0>(it->first) == identity.device && std::get<1>(it->first) == identity.inode;)
     it = cache.erase(it);
   // A run that meets more files than this starts over rather than grow without end.
