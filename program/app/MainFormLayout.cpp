@@ -251,7 +251,7 @@ void TMainForm::btnHelpClick(TObject*) {
                       reinterpret_cast<intptr_t>(ShellExecuteA(Handle(), "open", WideToUTF8(guide).c_str(), nullptr,
                                                                nullptr, SW_SHOWNORMAL)) > 32;
   if (!opened)
-    MsgBox(Handle(), Format(WideToUTF8(LanguageText(u"INF_HelpFile_Missing")), {WideToUTF8(guide)}),
+    MsgBox(Handle(), WideToUTF8(LanguageFormat(u"INF_HelpFile_Missing", {WideToUTF8(guide)})),
            WideToUTF8(LanguageText(u"Info_Title")), MB_OK | MB_ICONINFORMATION);
 }
 

@@ -182,7 +182,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   if (!failure.empty()) {
     // Told once the window takes input again, so the message has the keyboard.
     MessageBoxW(Handle(),
-                UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
+                LanguageFormat(u"INF_ProjectLoadFailed", {WideToUTF8(failure)}).c_str(),
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
@@ -247,10 +247,10 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   const int titles = Doc.GetSlideshowCount();
   CheckProjectFiles(Doc, titles, &missing);
 
-  const AnsiString waitText = WideToUTF8(LanguageText(u"Info_LoadFiles2"));
-  std::unique_ptr<TProcessForm> wait(TProcessForm::CreateInfo(Handle(), Format(waitText, {1, std::max(titles, 1)})));
+  std::unique_ptr<TProcessForm> wait(
+      TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageFormat(u"Info_LoadFiles2", {1, std::max(titles, 1)}))));
   ProcessForm = wait.get();
-  wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {1, std::max(titles, 1)})));
+  wait->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {1, std::max(titles, 1)}));
   wait->Show();
   wait->Repaint();
 
@@ -264,7 +264,7 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
   auto record = std::make_unique<TProjectClipInfo>();
   for (int t = 0; t < titles; ++t) {
-    if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {t + 1, titles})));
+    if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {t + 1, titles}));
     Application->ProcessMessages();
     for (int c = 0; c < Doc.GetClipCount(t); ++c) {
       if (!Doc.GetClipInfo(t, c, *record)) continue;

@@ -96,7 +96,7 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
   const int used = RoundHalfUp(seconds);
   const int capacityMinutes = RoundHalfUp(capacity * 1000 * 8 / rate / 60);
   const AnsiString usedText = Format("%d:%.2d", {used / 60, used % 60});
-  lblTimerInfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"LBL_Time_Tag")), {usedText, capacityMinutes})));
+  lblTimerInfo->SetCaption(LanguageFormat(u"LBL_Time_Tag", {usedText, capacityMinutes}));
 }
 
 // ---- adding a title ---------------------------------------------------------------------
@@ -336,9 +336,9 @@ bool TMainForm::CheckEmptyTitles(int& FirstEmpty) {
   // One empty title is named alone; the storyboard's only title cannot be removed, so the
   // message does not offer it.
   AnsiString text;
-  if (count > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
-  else if (FTimelines.size() > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_One")), {names});
-  else text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Only")), {names});
+  if (count > 1) text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_Caption", {count, names}));
+  else if (FTimelines.size() > 1) text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_One", {names}));
+  else text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_Only", {names}));
   MessageBoxW(Handle(), UTF8ToWide(text).c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
   acEditExecute(this);
   if (btnEdit->CanFocus()) btnEdit->SetFocus();
