@@ -119,8 +119,8 @@ uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
 
-// The width and height a photo file's header declares, read without decoding it (PNG, JPEG,
-// GIF, BMP, TIFF's first page). False when the header does not say.
+}  // namespace
+
 bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height) {
   std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
@@ -172,8 +172,6 @@ bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height) {
   }
   return width > 0 && height > 0;
 }
-
-}  // namespace
 
 StillPlan PlanStill(const std::string& path, AVCodecID codec) {
   StillPlan plan;

@@ -36,6 +36,9 @@ struct StillPlan {
   std::string refusal;
 };
 StillPlan PlanStill(const std::string& path, AVCodecID codec);
+// The width and height a photo file's header declares, read without decoding it (PNG, JPEG,
+// GIF, BMP, TIFF's first page). False when the header does not say.
+bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height);
 
 // Opens and probes a file; on failure logs and returns the reason in `error`, and sets
 // `tooLarge` when the file is a photo over its cap.
