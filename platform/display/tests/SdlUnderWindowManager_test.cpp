@@ -3,7 +3,8 @@
 // modal state, an undecorated frame) and what the manager then does with it (an owned window
 // kept above its owner after a click on the owner, the keyboard with the window clicked and
 // with a new modal window and back with its owner's control afterwards, minimising, restoring
-// and maximising through the manager, a request from outside to bring a window to the front);
+// and maximising through the manager, the program started again bringing the window to the
+// front);
 // a manager started after the window was shown leaving it undecorated; and a window destroyed
 // by another program ending the program as a lost X server does (status 1, its handler run).
 // Skipped with a message where Xvfb or openbox is missing.
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/testing/XServerInput.h"
-#include "platform/user/Present.h"
+#include "platform/user/ProcessRegistry.h"
 #include "platform/user/WinUser.h"
 
 // Last: Xlib's macros must not meet the platform's headers.
@@ -177,9 +179,23 @@ class Openbox {
   ~Openbox() {
     if (m_pid > 0) pt::EndChild(m_pid, 2000ms);
   }
-  // Waits until the manager has announced itself on the root.
+  // Waits until the manager has announced itself on the root and manages a window of the test's
+  // (it goes on setting itself up after the announcement, and a window mapped meanwhile may be
+  // left alone: the window is mapped again until it is managed).
   bool Running(Look& look) {
-    return m_pid > 0 && pt::RunUntil([&] { return look.ManagerRuns(); }, 30000);
+    if (m_pid <= 0 || !pt::RunUntil([&] { return look.ManagerRuns(); }, 60000)) return false;
+    ::Display* d = look.Get();
+    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    for (int attempt = 0; attempt < 30 && !managed; ++attempt) {
+      XUnmapWindow(d, probe);
+      XMapWindow(d, probe);
+      XFlush(d);
+      managed = pt::RunUntil([&] { return look.WmState(probe) == NormalState; }, 2000);
+    }
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    return managed;
   }
 
  private:
@@ -481,6 +497,12 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
   if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
   pt::Watchdog watchdog(std::chrono::seconds(120));
   Look look;
+  // The per-user registry the second start looks in, in a runtime folder of the test's own.
+  const pt::ScratchFolder run(std::filesystem::temp_directory_path() / ("sdl-wm-run-" + std::to_string(getpid())));
+  std::filesystem::create_directories(run.path);
+  std::filesystem::permissions(run.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", run.path.c_str(), 1);
+  ASSERT_TRUE(platform::PublishTopLevelWindows());
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
   HWND main = Make(u"wm front", kFramed | WS_VISIBLE, 0, {100, 100, 500, 400}, nullptr);
@@ -495,8 +517,15 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
   ASSERT_TRUE(Until([&] { return look.Focus() == other || look.Frame(look.Focus()) == look.Frame(other); }));
   ASSERT_GT(look.StackPlace(look.Frame(other)), look.StackPlace(look.Frame(x)));
 
-  platform::detail::AskDesktopToActivate(main);
-  SetForegroundWindow(main);
+  // The program started again finds this one and brings its window to the front, as the
+  // program's start-up does.
+  const pid_t second = pt::StartChild({pt::ThisProgram(), "--gtest_filter=SdlSecondStart.*"},
+                                      {"BRANTWELL_SDL_WM_SECOND=1", kChild});
+  ASSERT_GT(second, 0);
+  std::optional<int> status;
+  ASSERT_TRUE(pt::RunUntil([&] { return (status = pt::WaitForChild(second, 0ms)).has_value(); }, 60000))
+      << "the second start did not end";
+  EXPECT_EQ(*status, 0) << "the second start did not reach the window";
   EXPECT_TRUE(Until([&] { return look.Focus() == x; })) << "the window has the keyboard";
   EXPECT_GT(look.StackPlace(look.Frame(x)), look.StackPlace(look.Frame(other))) << "and is in front";
   XDestroyWindow(d, other);
@@ -504,6 +533,16 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
   DestroyWindow(main);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
+  platform::StopPublishingWindows();
+}
+
+// The second start of the program, for the test above.
+TEST(SdlSecondStart, BringsTheFirstToTheFront) {
+  if (!getenv("BRANTWELL_SDL_WM_SECOND")) GTEST_SKIP() << "started by ARequestFromOutsideActivatesTheWindow";
+  const HWND first = FindWindowW(nullptr, u"wm front");
+  ASSERT_TRUE(first) << "the first start's window was not found";
+  ShowWindow(first, SW_RESTORE);
+  EXPECT_TRUE(SetForegroundWindow(first));
 }
 
 // A manager that starts while the window is shown finds it undecorated, not transient for
