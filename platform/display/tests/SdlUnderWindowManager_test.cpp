@@ -3,15 +3,16 @@
 // modal state, an undecorated frame) and what the manager then does with it (an owned window
 // kept above its owner after a click on the owner, the keyboard with the window clicked and
 // with a new modal window and back with its owner's control afterwards, minimising, restoring
-// and maximising through the manager, the program started again bringing the window to the
-// front);
-// a manager started after the window was shown leaving it undecorated; and a window destroyed
-// by another program ending the program as a lost X server does (status 1, its handler run).
-// Skipped with a message where Xvfb or openbox is missing.
+// and maximising through the manager, the program's own caption moving the window and its own
+// buttons working, the program started again bringing the window to the front); a manager
+// started after the window was shown leaving it undecorated; and a window destroyed by another
+// program ending the program as a lost X server does (status 1, its handler run). Skipped with
+// a message where Xvfb or openbox is missing.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -491,6 +493,71 @@ TEST(SdlUnderWmChild, MinimiseMaximiseAndRestoreGoThroughTheManager) {
   platform::display::StopDisplay();
 }
 
+// The program's own frame under the manager: a drag by its caption (from 100, 100) moves the
+// window where the server shows it, and its own minimise and close buttons work.
+void CheckOwnFrame(Look& look, HWND main, ::Window x) {
+  pt::XServerInput hand;
+  ASSERT_TRUE(hand.Usable());
+  // The press starts the move loop inside its dispatch: the hand runs beside the loop.
+  std::atomic<bool> released{false};
+  std::thread mover([&] {
+    hand.MoveTo(200, 110);
+    std::this_thread::sleep_for(100ms);
+    hand.Button(1, true);
+    for (int step = 1; step <= 20; ++step) {
+      std::this_thread::sleep_for(12ms);
+      hand.MoveTo(200 + step * 5, 110 + step * 3);
+    }
+    std::this_thread::sleep_for(100ms);
+    hand.Button(1, false);
+    released = true;
+  });
+  pt::RunUntil([&] { return released.load() && GetCapture() == nullptr; }, 20000);
+  mover.join();
+  Settle();
+  RECT r{};
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 160);
+  pt::XServerInput::Place place;
+  EXPECT_TRUE(Until([&] { return hand.WindowPlace(x, &place) && place.x == 200 && place.y == 160; }))
+      << "the server shows it at " << place.x << ", " << place.y;
+
+  // The caption's own buttons, found where the frame answers for them.
+  auto button = [&](LRESULT part) {
+    GetWindowRect(main, &r);
+    for (int bx = r.right - 1; bx > r.left; --bx)
+      for (int by = r.top; by < r.top + 30; ++by)
+        if (SendMessageW(main, WM_NCHITTEST, 0, MAKELPARAM(bx, by)) == part) return POINT{bx - 4, by + 4};
+    return POINT{-1, -1};
+  };
+  const POINT minimise = button(HTMINBUTTON);
+  ASSERT_GE(minimise.x, 0);
+  hand.Click(minimise.x, minimise.y);
+  EXPECT_TRUE(Until([&] { return IsIconic(main) && look.WmState(x) == IconicState; })) << "minimised by its button";
+  look.Ask(x, "_NET_ACTIVE_WINDOW", 2, CurrentTime);  // the task bar's button
+  EXPECT_TRUE(Until([&] { return !IsIconic(main) && look.WmState(x) == NormalState; }));
+  Settle();
+  const POINT close = button(HTCLOSE);
+  ASSERT_GE(close.x, 0);
+  hand.Click(close.x, close.y);
+  EXPECT_TRUE(Until([&] { return !IsWindow(main); })) << "closed by its button";
+}
+
+TEST(SdlUnderWmChild, TheProgramsOwnCaptionMovesAndItsButtonsWork) {
+  if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
+  pt::Watchdog watchdog(std::chrono::seconds(120));
+  Look look;
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  HWND main = Make(u"wm caption", kFramed | WS_MINIMIZEBOX | WS_VISIBLE, 0, {100, 100, 500, 400}, nullptr);
+  ::Window x = 0;
+  ASSERT_TRUE(Until([&] { return (x = look.Find("wm caption")) && look.WmState(x) == NormalState; }));
+  Settle();
+  CheckOwnFrame(look, main, x);
+  platform::display::StopDisplay();
+}
+
 // A request from outside the program (the program started again) brings its window to the
 // front past another program's window that has the keyboard.
 TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
@@ -545,8 +612,8 @@ TEST(SdlSecondStart, BringsTheFirstToTheFront) {
   EXPECT_TRUE(SetForegroundWindow(first));
 }
 
-// A manager that starts while the window is shown finds it undecorated, not transient for
-// anything, and of the ordinary type.
+// A manager that starts while the window is shown finds it undecorated and not transient for
+// anything, and the window's own frame goes on working.
 TEST(SdlLaterWmChild, AManagerStartedLaterLeavesTheWindowUndecorated) {
   if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
   pt::Watchdog watchdog(std::chrono::seconds(120));
@@ -566,16 +633,13 @@ TEST(SdlLaterWmChild, AManagerStartedLaterLeavesTheWindowUndecorated) {
       << "no frame of the manager's";
   Settle();
   SavePicture("sdl-openbox-started-later.png");
-  // Still where the program put it, answering the program's own minimise.
+  // Still where the program put it, and its own frame works.
   pt::XServerInput::Place place;
   pt::XServerInput server;
   ASSERT_TRUE(server.WindowPlace(x, &place));
   EXPECT_EQ(place.x, 100);
   EXPECT_EQ(place.y, 100);
-  ShowWindow(main, SW_MINIMIZE);
-  EXPECT_TRUE(Until([&] { return look.WmState(x) == IconicState; }));
-  DestroyWindow(main);
-  pt::RunUntilIdle();
+  CheckOwnFrame(look, main, x);
   platform::display::StopDisplay();
 }
 
