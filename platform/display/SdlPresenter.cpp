@@ -257,6 +257,9 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.mapPending = ordinary;
       if (!shown.activationRequests) shown.activationRequests = p.activationRequests;
       NotePlace(shown, p.screenRect.left, p.screenRect.top);
+      // Made there, not moved: its events never give the pointer relative to an older place,
+      // and a click queued before the pointer moved on stays where it was made.
+      shown.placedAt = 0;
       shown.taskbar = listed;
       shown.role = p.role;
       shown.title = p.title;

@@ -524,7 +524,6 @@ void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   // A click into it first (a manager started later leaves the keyboard where it was).
   hand.Click(300, 300);
   ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; })) << "the window has the keyboard";
-  Settle(GetDoubleClickTime() + 100);  // the press on the caption is a press of its own
   // The press starts the move loop inside its dispatch: the hand runs beside the loop.
   std::atomic<bool> released{false};
   std::thread mover([&] {
