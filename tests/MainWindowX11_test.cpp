@@ -77,88 +77,72 @@ int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::sec
   return made;
 }
 
-TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = Missing(GetParam()); !missing.empty())
+      GTEST_SKIP() << missing << ": the check under X is skipped";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare), ManagerName);
+
+TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
   struct Case {
-    const char* screen;
     int width, height;
   };
-  for (const Case& c : {Case{"1280x800x24", 1280, 800}, Case{"1024x700x24", 1024, 700}}) {
-    SCOPED_TRACE(c.screen);
+  for (const Case& c : {Case{1280, 800}, Case{1024, 700}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-    platform::testing::ScopedXvfb server(c.screen);
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-    ScratchInstall install("main-window-x11");
-    platform::testing::XConnection display(server.Display());
-    ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
-    std::vector<TopWindow> windows;
-    bool settled = false;
-    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                          ProgramEnvironment(install, server.Display()), display, c.width, c.height,
-                                          windows, settled);
-    ASSERT_GT(program, 0);
-    EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
-    if (settled) {
-      // Centred on a screen of its size: it fills it.
-      EXPECT_EQ(windows[0].x, 0);
-      EXPECT_EQ(windows[0].y, 0);
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
-                                        << Describe(ViewableTopWindows(display));
-      if (exitCode) {
-        EXPECT_EQ(*exitCode, 0);
-      }
+    ShownProgram desktop("main-window-x11", GetParam(), c.width, c.height);
+    ASSERT_TRUE(desktop.BringUp());
+    ASSERT_TRUE(desktop.Show());
+    // Centred on a screen of its size: it fills it.
+    EXPECT_EQ(desktop.Main().x, 0);
+    EXPECT_EQ(desktop.Main().y, 0);
+    const std::optional<int> exitCode = desktop.Close();
+    EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
+                                      << Describe(ViewableTopWindows(desktop.display()));
+    if (exitCode) {
+      EXPECT_EQ(*exitCode, 0);
     }
-    platform::testing::EndChild(program);
   }
 }
 
 // A file manager's drop on the library, the close, and the next start.
-TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(400));
-  ScratchInstall install("main-window-x11-drop");
+  ShownProgram desktop("main-window-x11-drop", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path media = install.root.path / "media";
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "Ferien \xC3\xA4\xC3\xB6\xC3\xBC 1.mp4"};
   const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=3", "smptebars=size=320x240:rate=25:duration=3"};
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(MakeClip(clips[i], pictures[i])) << "ffmpeg could not make " << clips[i];
 
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XConnection display(server.Display());
-  ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
+  ASSERT_TRUE(desktop.BringUp());
   const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
-  const fs::path pictureFolder(BRANTWELL_TEST_BIN_DIR);
+  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
 
   // Runs the program until the main window shows, does `act`, then closes it as the desktop
   // does; false when any of that fails.
   auto session = [&](const std::string& name, const std::function<void()>& act) {
     SCOPED_TRACE(name);
-    std::vector<TopWindow> windows;
-    bool shown = false;
-    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                          ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
-                                          shown);
-    EXPECT_GT(program, 0);
-    if (program <= 0) return;
-    EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+    const ::testing::AssertionResult shown = desktop.Show();
+    EXPECT_TRUE(shown);
     if (shown) {
       act();
-      SaveScreen(display, pictureFolder / (name + ".png"));
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
+      desktop.Save(name + suffix);
+      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
     }
-    platform::testing::EndChild(program);
+    desktop.EndProgram();
   };
 
   session("main-window-x11-drop", [&] {
     // The library's empty state, left in the page area below the header band.
-    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clips[0].string(), clips[1].string()}),
               0)
         << "the drop was not taken";
@@ -192,12 +176,12 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
 // user's last click was on the storyboard (closing a list over it), then files come down on the
 // library, one of them no video. The library takes the videos, lists the broken file, and the
 // title is left alone: the desktop's close ends the program without asking to save it.
-TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(300));
-  ScratchInstall install("main-window-x11-refused-drop");
+  ShownProgram desktop("main-window-x11-refused-drop", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path media = install.root.path / "media";
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "bars.mp4"};
@@ -206,28 +190,18 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   const fs::path broken = media / "broken.mp4";
   std::ofstream(broken) << "this is no video";
 
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  platform::testing::XServerInput input(server.Display());
-  if (!input.Usable()) {
-    connection.reset();
-    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
-  }
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
-                                        shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& input = desktop.Hand();
+  if (!input.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
+    const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
     // The pointer moved by the hand to the storyboard, then the files let go on the library.
     input.MoveTo(700, 650);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clips[0].string(), broken.string(), clips[1].string()}),
               0)
         << "the drop was not taken";
@@ -245,82 +219,60 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
       listed = ViewableTopWindows(display).size() == 2;
     }
     EXPECT_TRUE(listed) << "no list of the refused file: " << Describe(ViewableTopWindows(display));
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop.png");
+    desktop.Save("main-window-x11-refused-drop" + suffix);
     input.Tap("Return");
     for (const auto deadline = Clock::now() + 20s; ViewableTopWindows(display).size() > 1 && Clock::now() < deadline;)
       std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
     // A title with clips would make the close ask whether to save it.
-    SendDeleteWindow(display, windows[0].id);
-    const std::optional<int> exitCode = WaitFor(program, 20s);
+    const std::optional<int> exitCode = desktop.Close();
     EXPECT_EQ(exitCode, std::optional<int>(0)) << "the close asked something: " << Describe(ViewableTopWindows(display));
+    if (!exitCode) desktop.Save("main-window-x11-refused-drop-left" + suffix);
     const std::string list = ReadText(install.home / "Documents" / "Brantwell" / "QuorrinSource.ini");
     EXPECT_EQ(IniValue(list, "Count"), "2") << list;
   }
-  if (!WaitFor(program, 0ms)) {
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop-left.png");
-    platform::testing::EndChild(program);
-  }
-  connection.reset();
 }
 
 // A project saved by another installation of the program (job-demo makes its own), named on
 // the command line: the program opens it at start, and the desktop's close ends the program
 // without a question, nothing having changed. Its File menu's Save (clicked through X) then
 // writes the same project again, and the next close asks nothing either.
-TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(400));
-  ScratchInstall install("main-window-x11-project");
+  ShownProgram desktop("main-window-x11-project", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "Urlaub \xC3\xA4.mp4", project = install.root.path / "Urlaub.kzm",
                  foreign = install.root.path / "as saved elsewhere.kzm";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  ASSERT_TRUE(desktop.BringUp());
   {
     // job-demo runs the main window on its headless display, in a scratch install of its own.
-    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()), nullptr,
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", desktop.Environment(), nullptr,
                              {"--title", clip.string(), "--save-project", project.string()});
     ASSERT_GT(demo, 0);
     ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
   }
   fs::copy_file(project, foreign);
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  platform::testing::XServerInput input(server.Display());
-  if (!input.Usable()) {
-    connection.reset();
-    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
-  }
-  const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& input = desktop.Hand();
+  if (!input.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
+  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
 
   // Starts the program with the project, waits until it shows with the project open (its name
   // in the title), does `act`, then closes it as the desktop does: it must end with code 0 at
   // once, no question asked.
   auto session = [&](const std::string& name, const std::function<void(const TopWindow&)>& act) {
     SCOPED_TRACE(name);
-    const pid_t program = Start((install.program / "brantwell").string(),
-                                ProgramEnvironment(install, server.Display()), nullptr, {project.string()});
-    ASSERT_GT(program, 0);
-    std::vector<TopWindow> windows;
-    bool opened = false;
-    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !opened && !WaitFor(program, 200ms);) {
-      windows = ViewableTopWindows(display);
-      opened = windows.size() == 1 && windows[0].title.find(project.string()) != std::string::npos;
-    }
-    EXPECT_TRUE(opened) << "the windows on the screen: " << Describe(windows);
+    const ::testing::AssertionResult opened = desktop.ShowTitled(project.string(), {project.string()});
+    EXPECT_TRUE(opened);
     if (opened) {
-      act(windows[0]);
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      if (!exitCode) SaveScreen(display, pictures / (name + "-not-closed.png"));
+      act(desktop.Main());
+      const std::optional<int> exitCode = desktop.Close();
+      if (!exitCode) desktop.Save(name + suffix + "-not-closed");
       EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
                                                  << Describe(ViewableTopWindows(display));
     }
-    if (!WaitFor(program, 0ms)) {
-      platform::testing::EndChild(program);
-    }
+    desktop.EndProgram();
   };
 
   session("main-window-x11-project-open", [](const TopWindow&) {});
@@ -331,7 +283,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     stat(project.c_str(), &before);
     input.Click(window.x + kFileMenuX, window.y + kFileMenuY);
     std::this_thread::sleep_for(1s);
-    SaveScreen(display, pictures / "main-window-x11-file-menu.png");
+    desktop.Save("main-window-x11-file-menu" + suffix);
     input.Click(window.x + kSaveItemX, window.y + kSaveItemY);
     // The save replaces the file (a new one renamed over it).
     bool replaced = false;
@@ -349,36 +301,29 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     EXPECT_EQ(PDCompareXmlDocs(fs::path(foreign).u16string().c_str(), fs::path(project).u16string().c_str()), 0);
   }
   EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
-  connection.reset();
 }
 
 // A drag with the pointer from the library to the storyboard, its moves made as a remote desktop
 // or an accessibility tool makes them (warps: no device motion): the clip lands on the
 // storyboard, so the close asks whether to save the titles.
-TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-drag");
+  ShownProgram desktop("main-window-x11-drag", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "dragged.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XServerInput hand(server.Display());
+  ASSERT_TRUE(desktop.BringUp());
+  platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ::Display* display = desktop.display();
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
-    const ::Window main = windows[0].id;
-    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    const ::Window main = desktop.Main().id;
+    std::vector<TopWindow> windows;
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
@@ -397,47 +342,36 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
     std::this_thread::sleep_for(300ms);
     hand.Button(1, false);
     std::this_thread::sleep_for(2s);
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-drag.png");
+    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-drag-openbox" : "main-window-x11-drag");
     // With a title on the storyboard the close asks first: a second window shows.
     SendDeleteWindow(display, main);
     bool asked = false;
-    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(program, 200ms);) {
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(desktop.Program(), 200ms);) {
       windows = ViewableTopWindows(display);
       asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
     }
     EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
   }
-  connection.reset();
-  if (!WaitFor(program, 0ms)) {
-    platform::testing::EndChild(program);
-  }
 }
 
 // The clip editor's skin buttons (the flip here) take no keyboard from the window: after a press
 // on one, its hint shown and gone, a start typed into the trim start edit shows there.
-TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-editor");
+  ShownProgram desktop("main-window-x11-editor", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "edited.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=8"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XServerInput hand(server.Display());
+  ASSERT_TRUE(desktop.BringUp());
+  platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ::Display* display = desktop.display();
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
-    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
@@ -473,7 +407,7 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     hand.Click(startX, startY);
     for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
     std::this_thread::sleep_for(800ms);
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-editor.png");
+    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
     // Another page and back: the focus goes to the pages' tabs.
     hand.Click(cropX, cropY);
     std::this_thread::sleep_for(500ms);
@@ -481,38 +415,25 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     std::this_thread::sleep_for(800ms);
     EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
   }
-  connection.reset();
-  if (!WaitFor(program, 0ms)) {
-    platform::testing::EndChild(program);
-  }
 }
 
 // The X server ends under the program (killed, its session gone): the program writes its source
 // list as a normal end would, says what happened on standard error, and ends.
-TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-lost");
+  ShownProgram desktop("main-window-x11-lost", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "lost server.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=3"));
-  std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
-  ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
-  const std::string displayName = server->Display();
-  std::optional<platform::testing::XConnection> connection(std::in_place, displayName);
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << displayName;
+  ASSERT_TRUE(desktop.BringUp());
+  const std::string displayName = desktop.DisplayName();
   const fs::path errors = install.root.path / "stderr.txt";
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, displayName), display, 1280, 800, windows, shown,
-                                        &errors);
-  // The test's own connection goes before the server does.
-  connection.reset();
+  const ::testing::AssertionResult shown = desktop.Show({}, &errors);
+  const pid_t program = desktop.Program();
   ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  EXPECT_TRUE(shown);
   if (shown) {
     EXPECT_EQ(platform::testing::RunProgram({tool, "--display", displayName, "--x", "200", "--y", "330", "--timeout",
                                              "30", clip.string()}),
@@ -520,12 +441,10 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
         << "the drop was not taken";
     WaitForThumbnails(install, 1, 60s);
   }
-  server.reset();  // the X server is killed
+  desktop.LoseServer();  // the test's connection and the window manager go, and the X server is killed
   const std::optional<int> exitCode = WaitFor(program, 30s);
   EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 within 30 s of losing the server";
-  if (!exitCode) {
-    platform::testing::EndChild(program);
-  }
+  desktop.EndProgram();
   const std::string said = ReadText(errors);
   EXPECT_NE(said.find("brantwell: lost the connection to the X display " + displayName), std::string::npos) << said;
   if (shown) {
