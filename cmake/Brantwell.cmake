@@ -205,10 +205,13 @@ function(_brantwell_add_tests target)
   # The tests' watchdogs read their time limit, to end a hung test (and its children) first.
   set(timeout 300)
   # Listing the tests runs the program's static set-up, which a sanitized build on a busy
-  # machine may take well over CMake's five seconds for.
+  # machine may take well over CMake's five seconds for. The checks of a suite named "...Child"
+  # run only inside another test's child process (which reports them as its own): they are no
+  # tests of their own, so a skip ctest shows is a real one.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-*Child.*"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     PROPERTIES
       TIMEOUT ${timeout}

@@ -1,6 +1,7 @@
 #include "vcl/Canvas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gdi/DcGuards.h"
 #include "vcl/Graphic.h"
@@ -16,6 +17,12 @@ std::mutex& CounterLock() {
 
 TControlCanvas::TGetControlDC g_getControlDC = nullptr;
 TControlCanvas::TReleaseControlDC g_releaseControlDC = nullptr;
+
+// The control canvases that hold a DC of their own (GUI thread only).
+std::vector<TControlCanvas*>& CanvasesWithDC() {
+  static std::vector<TControlCanvas*> canvases;
+  return canvases;
+}
 
 }  // namespace
 
@@ -375,14 +382,33 @@ void TControlCanvas::SetControl(TControl* value) {
 }
 
 void TControlCanvas::CreateHandle() {
-  if (!FControl || FDeviceContext || !g_getControlDC) return;
-  FDeviceContext = g_getControlDC(FControl);
-  if (FDeviceContext) SetHandle(FDeviceContext);
+  if (!FControl || !g_getControlDC) return;
+  if (!FDeviceContext) {
+    FDeviceContext = g_getControlDC(FControl);
+    if (!FDeviceContext) return;
+    CanvasesWithDC().push_back(this);
+  }
+  // The DC may be held from before a paint bound the canvas to the paint's DC and let it go.
+  SetHandle(FDeviceContext);
 }
 
 void TControlCanvas::FreeHandle() {
   if (!FDeviceContext) return;
-  SetHandle(nullptr);
-  if (g_releaseControlDC) g_releaseControlDC(FControl, FDeviceContext);
+  // Only the canvas's own DC is let go; a DC a paint bound it to stays the paint's.
+  if (BoundHandle() == FDeviceContext) SetHandle(nullptr);
+  HDC dc = FDeviceContext;
   FDeviceContext = nullptr;
+  auto& canvases = CanvasesWithDC();
+  canvases.erase(std::remove(canvases.begin(), canvases.end(), this), canvases.end());
+  if (g_releaseControlDC) g_releaseControlDC(FControl, dc);
+}
+
+void TControlCanvas::FreeDeviceContexts(TControl* control) {
+  const std::vector<TControlCanvas*> canvases = CanvasesWithDC();
+  for (TControlCanvas* canvas : canvases) {
+    if (control && canvas->FControl != control) continue;
+    // A locked canvas is being drawn on (a paint, or another thread's drawing).
+    if (canvas->LockCount() > 0) continue;
+    canvas->FreeHandle();
+  }
 }

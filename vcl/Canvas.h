@@ -152,6 +152,8 @@ class TCanvas : public TPersistent {
   // Gives a canvas without a DC one (bitmap and control canvases override it).
   virtual void CreateHandle() {}
   void DeselectHandles();
+  // The DC the canvas is bound to now, without selecting anything into it.
+  HDC BoundHandle() const { return FHandle; }
 
   TCanvasState State;
 
@@ -191,8 +193,12 @@ class TCanvasLock {
 // again when next drawn on.
 void FreeMemoryContexts();
 
-// The canvas of a control. Its DC comes from the control layer's hook; FreeHandle gives it
-// back.
+// The canvas of a control. Its DC comes from the control layer's hook when a drawing call
+// needs one, and is given back by FreeHandle or, for every control canvas not locked, by
+// FreeDeviceContexts, which the control layer calls when a message from the loop has been
+// handled: a canvas used in an event draws on a fresh DC each time, and a canvas bound to
+// another DC for a while (a paint) takes its own again when it is used after that.
+// GUI thread only.
 class TControlCanvas : public TCanvas {
   BRANTWELL_CLASS(TControlCanvas, TCanvas)
 
@@ -208,6 +214,10 @@ class TControlCanvas : public TCanvas {
   TControl* Control() const { return FControl; }
   void SetControl(TControl* value);
   void FreeHandle();
+
+  // Gives back the DCs of all control canvases that are not locked now (of one control's
+  // canvases only, when control is given).
+  static void FreeDeviceContexts(TControl* control = nullptr);
 
  protected:
   void CreateHandle() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi/DcGuards.h"
 #include "platform/gdi/WinGdi.h"
@@ -209,6 +210,8 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::DestroyWnd() {
+  // A canvas's DC of the window goes with it.
+  TControlCanvas::FreeDeviceContexts(this);
   FText = GetText();
   FMouseInClient = false;
   DestroyWindowHandle();
@@ -230,7 +233,21 @@ void TWinControl::RecreateWnd() {
   if (FHandle) Perform(CM_RECREATEWND);
 }
 
+namespace {
+
+// The control and every windowed control inside it, parents first.
+void CollectWinControls(TWinControl* control, std::vector<TWinControl*>& out) {
+  out.push_back(control);
+  for (int i = 0; i < control->ControlCount(); ++i) {
+    if (auto* child = dynamic_cast<TWinControl*>(control->Controls(i))) CollectWinControls(child, out);
+  }
+}
+
+}  // namespace
+
 // Destroys the window and makes it again; the focus comes back to the control that had it.
+// The children's windows go and come back with it, so each of them is re-creating too: a
+// control that keeps what its window holds (a list view's rows) keeps it for the new one.
 void TWinControl::CMRecreateWnd(TMessage&) {
   if (m_adopted && FHandle && IsShowing()) {
     RecreateAdoptedWnd();
@@ -238,16 +255,27 @@ void TWinControl::CMRecreateWnd(TMessage&) {
   }
   TWinControl* focused = FindControl(GetFocus());
   if (focused && focused != this && !ContainsControl(focused)) focused = nullptr;
-  FControlState.Include(csRecreating);
+  std::vector<TWinControl*> marked;
+  CollectWinControls(this, marked);
+  std::vector<bool> wasMarked;
+  for (TWinControl* control : marked) {
+    wasMarked.push_back(control->FControlState.Contains(csRecreating));
+    control->FControlState.Include(csRecreating);
+  }
+  auto unmark = [&] {
+    for (size_t i = 0; i < marked.size(); ++i) {
+      if (!wasMarked[i]) marked[i]->FControlState.Exclude(csRecreating);
+    }
+  };
   try {
     DestroyHandle();
     HandleNeeded();
     UpdateShowing();
   } catch (...) {
-    FControlState.Exclude(csRecreating);
+    unmark();
     throw;
   }
-  FControlState.Exclude(csRecreating);
+  unmark();
   if (focused && focused->FHandle) ::SetFocus(focused->FHandle);
 }
 
@@ -316,6 +344,15 @@ LRESULT TWinControl::InitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 // Exceptions stop here: the application reports them and the message loop goes on.
 void TWinControl::MainWndProc(TMessage& m) {
+  // Control canvases used while the message is handled give their DCs back when the outermost
+  // message is done, so each event draws on a DC of the window as it is then.
+  static thread_local int depth = 0;
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() {
+      if (--depth == 0) TControlCanvas::FreeDeviceContexts();
+    }
+  } inMessage;
   try {
     // A running drag takes the capture's mouse messages and Esc first.
     if (vcl_detail::DragFilterMessage(this, m)) return;

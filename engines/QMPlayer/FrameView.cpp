@@ -107,6 +107,8 @@ bool FrameView::Show(const QEPreviewFrame* frame) {
   {
     std::lock_guard lock(m_mutex);
     m_picture = std::move(picture);
+    // An aspect that makes no sense shows the pixels square.
+    m_aspect = frame && frame->aspect >= 100 && frame->aspect <= 10000 ? frame->aspect : 0;
     m_changed = true;
   }
   if (!m_presentPosted.exchange(true) && !PostMessageW(m_window, kPresentMessage, 0, 0)) m_presentPosted = false;
@@ -131,7 +133,8 @@ void FrameView::OnPaint(HWND hwnd) {
     if (redraw) {
       m_back.Resize(client.right, client.bottom);
       if (m_picture) {
-        const RECT into = VideoRect(m_back.width, m_back.height, 1, PictureShape{m_picture->width, m_picture->height, 0, 0});
+        const PictureShape shape{m_picture->width, m_picture->height, m_aspect, m_aspect > 0 ? 1000 : 0};
+        const RECT into = VideoRect(m_back.width, m_back.height, 1, shape);
         m_scaler.Scale(m_picture.get(), m_back, into);
       }
     }

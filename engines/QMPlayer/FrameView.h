@@ -1,7 +1,7 @@
 #pragma once
 
 // A frame view: a child window that shows pictures another thread hands over (the
-// converter's previews, planar YUV 4:2:0), letterboxed on black. Show copies the picture
+// converter's previews, planar YUV 4:2:0), at their display aspect, letterboxed on black. Show copies the picture
 // under m_mutex and posts kPresentMessage; the window procedure (GUI thread) converts and
 // paints it. m_mutex guards m_picture and m_changed; m_back and the scaler
 // belong to the GUI thread.
@@ -37,6 +37,7 @@ class FrameView final : public engines::EngineObject {
   HWND m_window = nullptr;
   std::mutex m_mutex;
   engines::media::FramePtr m_picture;  // planar 4:2:0; null shows black
+  int m_aspect = 0;                    // its display aspect in thousandths; 0: square pixels
   bool m_changed = true;
   std::atomic<bool> m_presentPosted{false};
   BgraBuffer m_back;

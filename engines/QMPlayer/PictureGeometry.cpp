@@ -145,17 +145,23 @@ bool Scaler::Scale(const AVFrame* source, int cutLeft, int cutTop, int cutWidth,
 }
 
 engines::media::FramePtr PlaceInFrame(const engines::media::VideoFrame& picture, int width, int height,
-                                      Scaler& scaler) {
+                                      double display, Scaler& scaler, RECT* whole) {
   const AVFrame* source = picture.frame.get();
   BgraBuffer canvas;
   canvas.Resize(width, height);
-  // A view of a set size shows the frame with square pixels.
-  const engines::media::Placement place =
-      engines::media::Place(picture.style, picture.Aspect(), double(width) / height, width, height);
+  const engines::media::Placement place = engines::media::Place(picture.style, picture.Aspect(), display, width, height);
   const int cutLeft = int(source->width * place.cutX), cutTop = int(source->height * place.cutY);
   const int cutWidth = std::max(1, source->width - 2 * cutLeft), cutHeight = std::max(1, source->height - 2 * cutTop);
   const RECT into{place.into.left, place.into.top, place.into.left + place.into.width,
                   place.into.top + place.into.height};
+  if (whole) {
+    // The part shown is what the cut leaves, 1 - 2 x cut of each side.
+    const double fullWidth = place.into.width / std::max(0.01, 1.0 - 2 * place.cutX);
+    const double fullHeight = place.into.height / std::max(0.01, 1.0 - 2 * place.cutY);
+    const int left = int(std::lround(place.into.left - fullWidth * place.cutX));
+    const int top = int(std::lround(place.into.top - fullHeight * place.cutY));
+    *whole = RECT{left, top, left + int(std::lround(fullWidth)), top + int(std::lround(fullHeight))};
+  }
   scaler.Scale(source, cutLeft, cutTop, cutWidth, cutHeight, canvas, into);
   engines::media::FramePtr frame = engines::media::MakeFrame();
   if (!frame) return {};

@@ -67,9 +67,11 @@ class Scaler {
   BgraBuffer m_clip;  // pictures that need padding or reach past the target are scaled here first
 };
 
-// Places a processed picture into a frame of `width` x `height` by its resize style, as an
-// encoded frame of that size would hold it (black around it).
+// Places a processed picture into a frame of `width` x `height` shown at `display` (width /
+// height) by its resize style, as an encoded frame of that size and aspect would hold it
+// (black around it). `whole`, when given, takes the rectangle of the frame the whole picture
+// covers, reaching past the frame where the style cuts it.
 engines::media::FramePtr PlaceInFrame(const engines::media::VideoFrame& picture, int width, int height,
-                                      Scaler& scaler);
+                                      double display, Scaler& scaler, RECT* whole = nullptr);
 
 }  // namespace player

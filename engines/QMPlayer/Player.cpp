@@ -235,7 +235,11 @@ EngineHandle Player::CreateView(HWND parent, const RECT& rect, bool customSize, 
     throw engines::EngineError("a view's picture size must lie between 0x0 and " + std::to_string(kLargestPicture) + "x" +
                                std::to_string(kLargestPicture) + ", not " + std::to_string(width) + "x" +
                                std::to_string(height));
-  std::shared_ptr<PlayerView> view = PlayerView::Create(parent, rect, customSize, width, height);
+  // A display aspect of numbers that make no sensible shape leaves the pixels square.
+  const int aspectX = size ? size->aspectX : 0, aspectY = size ? size->aspectY : 0;
+  const bool shaped = aspectX > 0 && aspectY > 0 && double(aspectX) / aspectY >= 0.1 && double(aspectX) / aspectY <= 10.0;
+  std::shared_ptr<PlayerView> view =
+      PlayerView::Create(parent, rect, customSize, width, height, shaped ? aspectX : 0, shaped ? aspectY : 0);
   view->SetSourceInfo(m_videoInfo, m_video ? m_video->Duration() : 0.0);
   const EngineHandle handle = engines::RegisterObject(view);
   std::lock_guard lock(m_viewsMutex);

@@ -34,12 +34,14 @@ constexpr WPARAM kPlayerNotifyEnd = 2;
 constexpr int32_t kPlayerSeekExact = -1;
 
 // The size record of VPCreateView(Ex): with UseCustomSize set the view's processor outputs
-// width x height pictures.
+// width x height pictures, placed in them by their resize style as a frame of that size shown
+// at aspectX:aspectY holds them (the clip editor's result view shows a clip as the disc will).
+// An aspectX of 0 shows the frame's pixels square.
 struct TPlayerViewSize {
   int32_t width;
   int32_t height;
-  int32_t reserved0;  // 0
-  int32_t reserved1;  // 1
+  int32_t aspectX;  // 0: square pixels
+  int32_t aspectY;  // 1 with square pixels
 };
 static_assert(sizeof(TPlayerViewSize) == 16);
 
@@ -70,6 +72,10 @@ ENGINE_API HWND VPGetPlayerHwnd(EngineHandle player, EngineHandle view);
 // Display resize modes: 0 stretch, 2 16:9, 3 4:3, 5 fill the height, others the source aspect.
 ENGINE_API int32_t VPGetDisplayResizeMode(EngineHandle player, EngineHandle view);
 ENGINE_API int32_t VPSetDisplayResizeMode(EngineHandle player, EngineHandle view, int32_t mode);
+// Where the view's client area shows the picture: for a view of a custom size the whole picture
+// as its resize style places it in the frame (reaching past the frame where the style cuts
+// it); 0 while the view knows no picture size.
+ENGINE_API int32_t VPGetPictureRect(EngineHandle player, EngineHandle view, RECT* rect);
 // The crop rectangle of the view's processor, source pixels. Not 0 on success.
 ENGINE_API int32_t VPGetCropRect(EngineHandle player, EngineHandle view, RECT* rect);
 // The view's own video processor of the data process engine (owned by the view).

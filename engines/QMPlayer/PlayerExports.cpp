@@ -124,6 +124,11 @@ ENGINE_API int32_t VPGetCropRect(EngineHandle player, EngineHandle view, RECT* r
     return rect && v.CropRect(*rect) ? 1 : 0;
   });
 }
+ENGINE_API int32_t VPGetPictureRect(EngineHandle player, EngineHandle view, RECT* rect) {
+  return AskView(__func__, player, view, int32_t(0), [&](player::PlayerView& v) -> int32_t {
+    return rect && v.PictureRect(*rect) ? 1 : 0;
+  });
+}
 ENGINE_API EngineHandle VPGetVideoDataProcessHandle(EngineHandle player, EngineHandle view) {
   return AskView(__func__, player, view, EngineHandle(0), [](player::PlayerView& v) { return v.ProcessorHandle(); });
 }

@@ -90,12 +90,15 @@ void RegisterWindowClasses() {
   });
 }
 
-std::shared_ptr<PlayerView> PlayerView::Create(HWND parent, const RECT& rect, bool customSize, int width, int height) {
+std::shared_ptr<PlayerView> PlayerView::Create(HWND parent, const RECT& rect, bool customSize, int width, int height,
+                                               int aspectX, int aspectY) {
   RegisterWindowClasses();
   std::shared_ptr<PlayerView> view(new PlayerView);
   view->m_customSize = customSize && width > 0 && height > 0;
   view->m_customWidth = width;
   view->m_customHeight = height;
+  view->m_customAspectX = aspectX > 0 && aspectY > 0 ? aspectX : 0;
+  view->m_customAspectY = aspectX > 0 && aspectY > 0 ? aspectY : 0;
   view->m_feed = std::make_shared<FeedSource>();
   view->m_feedHandle = engines::RegisterObject(view->m_feed);
   view->m_processor = PCCreateVideoProcessor(view->m_feedHandle, 0, -1.0);
@@ -163,6 +166,22 @@ bool PlayerView::CropRect(RECT& rect) {
   return true;
 }
 
+bool PlayerView::PictureRect(RECT& rect) {
+  std::lock_guard lock(m_bufferLock);
+  const PictureShape shape = ShapeLocked();
+  if (shape.width <= 0 || shape.height <= 0) return false;
+  const RECT frame = VideoRect(m_clientWidth, m_clientHeight, m_mode, shape);
+  if (!m_customSize || !m_hasPlaced) {
+    rect = frame;
+    return true;
+  }
+  // The placed picture, from the frame's pixels to the client area's.
+  const double sx = double(frame.right - frame.left) / m_customWidth, sy = double(frame.bottom - frame.top) / m_customHeight;
+  rect = RECT{frame.left + int(std::lround(m_placed.left * sx)), frame.top + int(std::lround(m_placed.top * sy)),
+              frame.left + int(std::lround(m_placed.right * sx)), frame.top + int(std::lround(m_placed.bottom * sy))};
+  return true;
+}
+
 void PlayerView::SetSourceInfo(const engines::media::TVideoInfo& info, double duration) {
   m_feed->SetInfo(info, duration);
   std::lock_guard lock(m_bufferLock);
@@ -170,7 +189,7 @@ void PlayerView::SetSourceInfo(const engines::media::TVideoInfo& info, double du
 }
 
 PictureShape PlayerView::ShapeLocked() const {
-  if (m_customSize) return {m_customWidth, m_customHeight, 0, 0};
+  if (m_customSize) return {m_customWidth, m_customHeight, m_customAspectX, m_customAspectY};
   if (m_shape.width > 0 && m_shape.height > 0) return m_shape;
   if (m_picture) return {m_picture->width, m_picture->height, 0, 0};
   return {};
@@ -203,8 +222,17 @@ void PlayerView::Process() {
     out = ShareFrame(m_decoded);
   }
   engines::media::FramePtr picture;
-  if (m_customSize) picture = PlaceInFrame(out, m_customWidth, m_customHeight, m_placer);
-  else picture = std::move(out.frame);
+  if (m_customSize) {
+    const double display = m_customAspectX > 0 ? double(m_customAspectX) / m_customAspectY
+                                               : double(m_customWidth) / m_customHeight;
+    RECT whole{};
+    picture = PlaceInFrame(out, m_customWidth, m_customHeight, display, m_placer, &whole);
+    std::lock_guard lock(m_bufferLock);
+    m_placed = whole;
+    m_hasPlaced = picture != nullptr;
+  } else {
+    picture = std::move(out.frame);
+  }
   std::lock_guard lock(m_bufferLock);
   m_picture = std::move(picture);
   Render(true);

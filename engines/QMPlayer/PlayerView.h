@@ -11,8 +11,8 @@
 // plays). Only the GUI thread touches the windows: Show scales into the back buffer and posts
 // kPresentMessage to the player's window, whose procedure invalidates and paints it.
 // m_processLock serialises reads of the processor (one reader at a time) and guards
-// m_decoded; m_bufferLock guards the back buffer, m_picture, m_clientWidth/Height, m_mode and
-// m_shape, and the scaler.
+// m_decoded; m_bufferLock guards the back buffer, m_picture, m_clientWidth/Height, m_mode,
+// m_shape and m_placed, and the scaler.
 
 #include <atomic>
 #include <memory>
@@ -35,8 +35,10 @@ void PaintBlack(HWND hwnd);
 
 class PlayerView final : public engines::EngineObject {
  public:
-  // Throws engines::EngineError when a window or the processor cannot be made.
-  static std::shared_ptr<PlayerView> Create(HWND parent, const RECT& rect, bool customSize, int width, int height);
+  // A custom size shows its frame at aspectX:aspectY (square pixels when either is 0). Throws
+  // engines::EngineError when a window or the processor cannot be made.
+  static std::shared_ptr<PlayerView> Create(HWND parent, const RECT& rect, bool customSize, int width, int height,
+                                            int aspectX = 0, int aspectY = 0);
   ~PlayerView() override;
 
   // Destroys the windows and the processor. GUI thread.
@@ -48,6 +50,10 @@ class PlayerView final : public engines::EngineObject {
   void SetMode(int32_t mode);
   // The processor's crop rectangle in source pixels; an empty crop edge reads as the picture's.
   bool CropRect(RECT& rect);
+  // Where the client area shows the picture: for a view of a custom size the whole picture as
+  // its style places it in the frame (reaching past the frame where the style cuts it), else
+  // the picture rectangle. False while the view knows no picture size.
+  bool PictureRect(RECT& rect);
   void SetSourceInfo(const engines::media::TVideoInfo& info, double duration);
 
   void Show(const engines::media::VideoFrame& decoded);
@@ -69,6 +75,9 @@ class PlayerView final : public engines::EngineObject {
   HWND m_playerWindow = nullptr;
   bool m_customSize = false;
   int m_customWidth = 0, m_customHeight = 0;
+  int m_customAspectX = 0, m_customAspectY = 0;  // the custom frame's display aspect; 0: square pixels
+  RECT m_placed{};                               // the last picture's place in the custom frame
+  bool m_hasPlaced = false;
   std::shared_ptr<FeedSource> m_feed;
   EngineHandle m_feedHandle = 0;
   EngineHandle m_processor = 0;

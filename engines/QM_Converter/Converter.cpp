@@ -236,7 +236,8 @@ void Converter::FillPreview(const AVFrame* frame) {
   auto* block = reinterpret_cast<QEPreviewBlock*>(m_previewBlock.data());
   block->kind = 2;
   block->valid = 1;
-  block->frame = {width, height, 0, width, width / 2, 0};
+  // The frame is shown at the output's display aspect, as the disc shows it.
+  block->frame = {width, height, 0, width, width / 2, int32_t(std::lround(m_display * 1000))};
   uint8_t* out = m_previewBlock.data() + sizeof(QEPreviewBlock);
   for (int plane = 0; plane < 3; ++plane) {
     const int w = plane ? width / 2 : width, h = plane ? height / 2 : height;

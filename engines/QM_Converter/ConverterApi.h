@@ -34,7 +34,7 @@ struct QEPreviewFrame {
   int32_t format;  // 0: I420
   int32_t strideY;
   int32_t strideUV;
-  int32_t reserved;
+  int32_t aspect;  // the frame's display aspect (width / height) in thousandths; 0: square pixels
   // uint8_t planes[] follow
 };
 struct QEPreviewBlock {

@@ -5,6 +5,8 @@
 #include <set>
 #include <tuple>
 
+#include "engines/common/MenuNavigation.h"
+
 namespace outputctrl {
 namespace {
 
@@ -280,11 +282,23 @@ std::string SpumuxXml(const Plan& plan, size_t page, const std::string& highligh
   xml += "  <spu start=\"00:00:00.00\" force=\"yes\" highlight=\"" + XmlEscape(highlightPng) + "\" select=\"" +
          XmlEscape(selectPng) + "\">\n";
   const MenuPage& menuPage = plan.pages[page];
+  // The arrow keys move between the buttons as in the menu preview; an arrow with no button
+  // that way keeps the highlight where it is, rather than leave spumux to guess.
+  std::vector<engines::MenuButtonInfo> places;
+  for (const OCMenuButton& button : menuPage.buttons)
+    places.push_back({button.left, button.top, button.right, button.bottom});
+  auto name = [](int b) { return "b" + std::to_string(b + 1); };
   for (size_t b = 0; b < menuPage.buttons.size(); ++b) {
     const OCMenuButton& button = menuPage.buttons[b];
-    xml += "   <button name=\"b" + std::to_string(b + 1) + "\" x0=\"" + std::to_string(button.left) + "\" y0=\"" +
+    xml += "   <button name=\"" + name(int(b)) + "\" x0=\"" + std::to_string(button.left) + "\" y0=\"" +
            std::to_string(button.top) + "\" x1=\"" + std::to_string(button.right - 1) + "\" y1=\"" +
-           std::to_string(button.bottom - 1) + "\"/>\n";
+           std::to_string(button.bottom - 1) + "\"";
+    for (auto [attribute, direction] : {std::pair{"up", engines::MenuDirection::Up}, {"down", engines::MenuDirection::Down},
+                                        {"left", engines::MenuDirection::Left}, {"right", engines::MenuDirection::Right}}) {
+      const int to = engines::NeighbourButton(places, int(b), direction);
+      xml += std::string(" ") + attribute + "=\"" + name(to < 0 ? int(b) : to) + "\"";
+    }
+    xml += "/>\n";
   }
   xml += "  </spu>\n </stream>\n</subpictures>\n";
   return xml;

@@ -285,9 +285,42 @@ class Controller : public engines::EngineObject, public std::enable_shared_from_
         Progress(s.window, kMenusEnd + static_cast<int>((kAuthoringEnd - kMenusEnd) *
                                                         std::min(1.0, (doneMegabytes + currentMegabytes) / totalMegabytes)));
     });
-    if (!result.Succeeded()) return result.FailureText("dvdauthor");
+    if (!result.Succeeded()) {
+      const std::string failure = result.FailureText("dvdauthor");
+      if (IsFullDiskFailure(failure)) {
+        double needed = totalMegabytes;
+        for (const std::string& vob : vobs) {
+          std::error_code ignored;
+          const auto size = fs::file_size(vob, ignored);
+          if (!ignored) needed += double(size) / (1024 * 1024);
+        }
+        return FullDiskText(s.dvdFolder, needed, FreeMegabytes(s.dvdFolder));
+      }
+      return failure;
+    }
     if (!fatalWarnings.empty()) return "dvdauthor: " + fatalWarnings.front();
     return {};
+  }
+
+  // dvdauthor names a write that the disk did not take as "Error <errno> -- <text> -- writing
+  // data": errno 28 (no space left), or 0 where the disk took only part of a block.
+  static bool IsFullDiskFailure(const std::string& failure) {
+    if (failure.find("writing data") == std::string::npos && failure.find("No space left") == std::string::npos)
+      return false;
+    return failure.find("Error 0 ") != std::string::npos || failure.find("Error 28 ") != std::string::npos ||
+           failure.find("No space left") != std::string::npos;
+  }
+
+  static double FreeMegabytes(const std::string& folder) {
+    std::error_code failure;
+    const fs::space_info space = fs::space(folder, failure);
+    return failure ? 0.0 : double(space.available) / (1024 * 1024);
+  }
+
+  static std::string FullDiskText(const std::string& folder, double neededMegabytes, double freeMegabytes) {
+    char figures[96];
+    std::snprintf(figures, sizeof(figures), "%.1f MB are needed and %.1f MB are free", neededMegabytes, freeMegabytes);
+    return "the disk holding '" + folder + "' is full: " + figures;
   }
 
   // The authored structure must hold what was planned, in the disc's title order.

@@ -76,18 +76,31 @@ double TextWidth(cairo_t* cr, const std::string& text, double pixels) {
   return w;
 }
 
-// The picture scaled into `box` with its aspect kept, centred, clipped to the box.
-void DrawPicture(cairo_t* cr, const Picture& picture, const Box& box) {
+// The part of `box` between x = `margin` and `viewWidth` - `margin`; the box itself when none
+// of it is.
+Box InView(Box box, double viewWidth, double margin = 0) {
+  const double left = std::max(box.x, margin), right = std::min(box.Right(), viewWidth - margin);
+  if (right <= left) return box;
+  box.x = left;
+  box.width = right - left;
+  return box;
+}
+
+// The picture scaled into `box` with its aspect kept, centred on the part of the box in a view
+// `viewWidth` wide (a long clip's tile reaches far past the window), clipped to the box.
+void DrawPicture(cairo_t* cr, const Picture& picture, const Box& box, double viewWidth) {
   if (picture.width <= 0 || picture.height <= 0 || box.width < 1 || box.height < 1) return;
   platform::CairoSurface image(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture.pixels.data())), CAIRO_FORMAT_ARGB32,
       picture.width, picture.height, picture.width * 4));
   const double scale = std::min(box.width / picture.width, box.height / picture.height);
   const double w = picture.width * scale, h = picture.height * scale;
+  const Box shown = InView(box, viewWidth);
+  const double left = std::clamp(shown.x + (shown.width - w) / 2, box.x, box.Right() - w);
   cairo_save(cr);
   RoundedRect(cr, box, 2);
   cairo_clip(cr);
-  cairo_translate(cr, box.x + (box.width - w) / 2, box.y + (box.height - h) / 2);
+  cairo_translate(cr, left, box.y + (box.height - h) / 2);
   cairo_scale(cr, scale, scale);
   cairo_set_source_surface(cr, image.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -180,14 +193,14 @@ void PaintClip(cairo_t* cr, const TimelineLayout& layout, const Metrics& metrics
 
   const Box picture = layout.PictureBox(tile);
   if (clip.picture) {
-    DrawPicture(cr, *clip.picture, picture);
+    DrawPicture(cr, *clip.picture, picture, state.width);
   } else {
-    FilmGlyph(cr, picture);
+    FilmGlyph(cr, InView(picture, state.width));
     if (missing) missing->push_back(tile.element);
   }
-  // Label strip: the name on the left, the duration on the right; a strip too narrow for
-  // both gives the name all of it.
-  const Box label = layout.LabelBox(tile);
+  // Label strip: the name on the left, the duration on the right, of the part in view; a strip
+  // too narrow for both gives the name all of it.
+  const Box label = InView(layout.LabelBox(tile), state.width, 6);
   const double textSize = std::clamp(metrics.labelHeight * 0.62, 8.0, 13.0);
   const double y = label.y + (label.height - textSize * 1.25) / 2;
   const std::string duration = FormatSeconds(clip.Length());
@@ -216,7 +229,7 @@ void PaintTransition(cairo_t* cr, const Metrics& metrics, const Tile& tile, cons
   cairo_stroke(cr);
   const Box inner{b.x + 3, b.y + 3, b.width - 6, b.height - 6};
   if (transition.picture) {
-    DrawPicture(cr, *transition.picture, inner);
+    DrawPicture(cr, *transition.picture, inner, state.width);
   } else {
     TransitionGlyph(cr, inner);
     if (missing) missing->push_back(tile.element);

@@ -372,8 +372,14 @@ struct FileSource::State {
     return text;
   }
 
-  // Damage within the first second of decoding is passed over; later it fails the stream.
+  // Damage within the first second of decoding is passed over; later it fails the stream. A
+  // photo is one picture: damage anywhere in it fails it (a cut-off JPEG would show its lost
+  // part green).
   bool PassOverDamage(const std::string& what) {
+    if (still) {
+      cutOff = true;
+      return Fail("the picture of '" + path + "' is damaged: " + what);
+    }
     if (reached <= decodeStart + kDamageGraceSeconds) return true;
     cutOff = true;
     return Fail("cannot read '" + path + "' past " + ReachedText() + ": " + what);
@@ -456,6 +462,20 @@ struct FileSource::State {
       if (cue->start <= time + 0.001) out.subtitles.push_back(cue);
   }
 
+  // Decodes a photo's picture once into stillFrame.
+  bool LoadStill() {
+    if (stillFrame) return true;
+    if (!DecodeNext()) {
+      if (lastError.empty()) Fail("no picture in '" + path + "'");
+      return false;
+    }
+    // A photo's transparent parts show black, wherever it is shown or encoded.
+    stillFrame = OverBlack(decoded.get());
+    av_frame_unref(decoded.get());
+    if (!stillFrame) return Fail("cannot read the picture of '" + path + "'");
+    return true;
+  }
+
   bool Fail(const std::string& text) {
     lastError = text;
     LogLine(text);
@@ -515,13 +535,18 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   state->codec->pkt_timebase = state->stream->time_base;
   state->codec->thread_count = options.threads;
   state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  state->still = kind == StreamKind::Video && IsStillPicture(format);
+  // A JPEG photo's decoder reports a cut-off picture instead of filling in what it could not
+  // read (in green). Other picture decoders are left lenient: the TIFF one would refuse a
+  // photo for a tag it does not know.
+  if (state->still && state->stream->codecpar->codec_id == AV_CODEC_ID_MJPEG)
+    state->codec->err_recognition |= AV_EF_EXPLODE;
   result = avcodec_open2(state->codec.get(), decoder, nullptr);
   if (result < 0) {
     error = LogAvError("avcodec_open2", result, path);
     return nullptr;
   }
 
-  state->still = kind == StreamKind::Video && IsStillPicture(format);
   state->duration = FileDuration(format);
   state->startOffset = (format->start_time != AV_NOPTS_VALUE && !state->still)
                            ? double(format->start_time) / AV_TIME_BASE
@@ -533,6 +558,11 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
     state->audioInfo = DescribeAudio(format, state->stream);
   }
   if (!state->still) state->declaredDuration = DeclaredStreamDuration(format, state->stream);
+  // A photo is read at once: one that cannot be read whole is no source.
+  if (state->still && !state->LoadStill()) {
+    error = state->lastError;
+    return nullptr;
+  }
   std::shared_ptr<FileSource> source(new FileSource(std::move(state)));
   // A subtitle stream that cannot be used leaves the pictures without subtitles (logged).
   if (kind == StreamKind::Video && options.subtitleStreamId != 0) source->SelectSubtitles(options.subtitleStreamId);
@@ -627,16 +657,7 @@ bool FileSource::SelectSubtitles(int32_t streamId) {
 bool FileSource::ReadPicture(State& s, VideoFrame& out) {
   if (s.kind != StreamKind::Video) return false;
   if (s.still) {
-    if (!s.stillFrame) {
-      if (!s.DecodeNext()) {
-        if (s.lastError.empty()) s.Fail("no picture in '" + s.path + "'");
-        return false;
-      }
-      // A photo's transparent parts show black, wherever it is shown or encoded.
-      s.stillFrame = OverBlack(s.decoded.get());
-      av_frame_unref(s.decoded.get());
-      if (!s.stillFrame) return s.Fail("cannot read the picture of '" + s.path + "'");
-    }
+    if (!s.LoadStill()) return false;
     if (s.stillDelivered) return false;
     s.stillDelivered = true;
     out.frame = RefFrame(s.stillFrame.get());

@@ -9,7 +9,9 @@
 // A damaged file is read as far as it can be trusted: damage in the first second of decoding
 // (from the start or from a seek) is passed over, as a player would; damage later on, or a
 // stream that ends more than 1 s (or 2 % of its length) before the length the file declares,
-// fails the read with "cannot read '<file>' past <time>: <what>".
+// fails the read with "cannot read '<file>' past <time>: <what>". A photo is decoded when it
+// is opened; one that is damaged anywhere (a cut-off JPEG) does not open: "the picture of
+// '<file>' is damaged: <what>".
 
 #include <memory>
 #include <string>

@@ -131,7 +131,7 @@ void PreviewWindow::Post(uintptr_t what, intptr_t value) const {
   if (m_notify) engines::PostToWindow(m_notify, kPreviewNotify, what, value);
 }
 
-void PreviewWindow::MoveHighlight(Direction direction) {
+void PreviewWindow::MoveHighlight(MenuDirection direction) {
   if (m_activating) return;
   if (m_pictures.buttons.empty()) return;
   // The disc's own navigation between its buttons; from no button, the first.
@@ -221,10 +221,10 @@ LRESULT PreviewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN:
       switch (int(wParam)) {
-        case VK_LEFT: MoveHighlight(Direction::Left); return 0;
-        case VK_RIGHT: MoveHighlight(Direction::Right); return 0;
-        case VK_UP: MoveHighlight(Direction::Up); return 0;
-        case VK_DOWN: MoveHighlight(Direction::Down); return 0;
+        case VK_LEFT: MoveHighlight(MenuDirection::Left); return 0;
+        case VK_RIGHT: MoveHighlight(MenuDirection::Right); return 0;
+        case VK_UP: MoveHighlight(MenuDirection::Up); return 0;
+        case VK_DOWN: MoveHighlight(MenuDirection::Down); return 0;
         case VK_RETURN: ActivateHighlighted(); return 0;
       }
       break;

@@ -26,7 +26,7 @@
 
 #include "engines/common/MenuSource.h"
 #include "engines/menu/MenuData.h"
-#include "engines/menu/MenuNavigation.h"
+#include "engines/common/MenuNavigation.h"
 #include "platform/user/UserTypes.h"
 
 namespace engines::menu {
@@ -57,7 +57,7 @@ class PreviewWindow {
   bool Activating() const { return m_activating; }
 
   // What the remote's keys do: move the highlight, activate the highlighted button.
-  void MoveHighlight(Direction direction);
+  void MoveHighlight(MenuDirection direction);
   void ActivateHighlighted();
 
   // From the window procedure.

@@ -21,7 +21,7 @@ namespace {
 
 std::atomic<void (*)()> g_save{nullptr};
 std::atomic<bool> g_ending{false};
-std::vector<unsigned long> g_shown;  // GUI thread: the X windows shown now
+std::vector<unsigned long> g_shown;  // GUI thread: the X windows the display made
 int g_errorsWritten = 0;             // X errors told on standard error, a few at most
 
 [[noreturn]] void EndProgram(const char* what) {
@@ -76,7 +76,9 @@ void WatchForLostXServer() {
 
 void SetSaveOnLostXServer(void (*save)()) { g_save = save; }
 
-void SetShownXWindows(std::vector<unsigned long> windows) { g_shown = std::move(windows); }
+void WatchXWindow(unsigned long window) {
+  if (window && !Shown(window)) g_shown.push_back(window);
+}
 
 void ForgetXWindow(unsigned long window) { g_shown.erase(std::remove(g_shown.begin(), g_shown.end(), window), g_shown.end()); }
 

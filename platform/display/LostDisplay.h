@@ -20,10 +20,10 @@ void WatchForLostXServer();
 // What the handler runs first, on the thread that met the broken connection (the GUI thread);
 // it must not touch the display. Null: nothing.
 void SetSaveOnLostXServer(void (*save)());
-// The X windows the display shows now. One of them destroyed by another client (its
-// DestroyNotify, or an error naming it) ends the program; a window the display unmakes itself
-// leaves the list first. GUI thread only, as the X calls are.
-void SetShownXWindows(std::vector<unsigned long> windows);
+// The X windows the display made and has not unmade. One of them destroyed by another client
+// (its DestroyNotify, or an error naming it) ends the program; a window the display unmakes
+// itself is forgotten first. GUI thread only, as the X calls are.
+void WatchXWindow(unsigned long window);
 void ForgetXWindow(unsigned long window);
 // An X event SDL passed on (SDL_SYSWMEVENT).
 void TakeXEvent(const SDL_Event& event);

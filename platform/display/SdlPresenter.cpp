@@ -124,7 +124,10 @@ void SdlPresenter::Stop() {
   if (m_waker) DestroyWindow(m_waker);
   m_waker = nullptr;
   platform::detail::SetPresentHook(nullptr);
-  for (auto& [hwnd, shown] : m_windows) SDL_DestroyWindow(shown.window);
+  for (auto& [hwnd, shown] : m_windows) {
+    detail::ForgetXWindow(detail::XWindowOf(shown.window));
+    SDL_DestroyWindow(shown.window);
+  }
   m_windows.clear();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -195,6 +198,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_MINIMIZED | (listed ? 0 : SDL_WINDOW_SKIP_TASKBAR);
       shown.window = SDL_CreateWindow(title.c_str(), back.left, back.top, backWidth, backHeight, flags);
       if (!shown.window) continue;
+      detail::WatchXWindow(detail::XWindowOf(shown.window));
       madeOrUnmade = true;
       NotePlace(shown, back.left, back.top);
       shown.minimized = true;
@@ -202,7 +206,8 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.taskbar = listed;
       shown.maximized = p.maximized;
       // Mapped at once (iconified): described right after.
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal, WindowOf(p.owner), p.maximized});
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal, WindowOf(p.owner), p.maximized,
+                                            static_cast<int>(back.left), static_cast<int>(back.top)});
       shown.owner = p.owner;
       shown.ownerX = detail::XWindowOf(WindowOf(p.owner));
       shown.modal = p.modal;
@@ -239,6 +244,9 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // Without shaping (a desktop that cannot do it) the window is shown whole.
       if (!shown.window) shown.window = SDL_CreateWindow(title.c_str(), p.screenRect.left, p.screenRect.top, width, height, flags);
       if (!shown.window) continue;
+      // Ours from now on: destroyed by another program before it is even shown, it ends the
+      // program too (mapping it would wait for ever).
+      detail::WatchXWindow(detail::XWindowOf(shown.window));
       // A window the user may size or maximise says so to the window manager (SDL would fix its
       // size), which otherwise refuses to maximise it.
       if (ordinary && p.sizable) SDL_SetWindowResizable(shown.window, SDL_TRUE);
@@ -256,9 +264,8 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // The window manager hears of a maximised window before its new size, and of a restored
       // one before its old size comes back: it keeps the size to restore to from then.
       if (shown.maximized != p.maximized) {
-        detail::RequestMaximized(shown.window, p.maximized);
+        shown.maximizeAsked = detail::RequestMaximized(shown.window, p.maximized);
         shown.maximized = p.maximized;
-        shown.maximizeAsked = true;
       }
       if (p.moved || IsRectEmpty(&shown.rect)) {
         if (p.screenRect.left != shown.rect.left || p.screenRect.top != shown.rect.top)
@@ -334,17 +341,16 @@ SDL_Window* SdlPresenter::WindowOf(HWND hwnd) const {
 }
 
 void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedWindow>& list) {
-  std::vector<unsigned long> shownX;
   for (const auto& p : list) {
     auto it = m_windows.find(p.hwnd);
     if (it == m_windows.end()) continue;
     Shown& shown = it->second;
-    shownX.push_back(detail::XWindowOf(shown.window));
     if (shown.role != platform::detail::WindowRole::Normal) continue;
     SDL_Window* owner = WindowOf(p.owner);
     const unsigned long ownerX = detail::XWindowOf(owner);
     if (shown.mapPending) {
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal, owner, p.maximized});
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal, owner, p.maximized, static_cast<int>(p.screenRect.left),
+                                            static_cast<int>(p.screenRect.top)});
       shown.dialog = p.dialog;
       shown.maximized = p.maximized;
       shown.maximizeAsked = p.maximized;
@@ -364,6 +370,7 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     Shown& shown = it->second;
     shown.mapPending = false;
     SDL_ShowWindow(shown.window);
+    shown.mappedAt = SDL_GetTicks();
     // What was drawn before the window was mapped is not on the screen.
     SDL_UpdateWindowSurface(shown.window);
   }
@@ -374,7 +381,6 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     it->second.activationRequests = p.activationRequests;
     if (!it->second.minimized) detail::RequestActivation(it->second.window, true);
   }
-  detail::SetShownXWindows(std::move(shownX));
 }
 
 void SdlPresenter::KeepFocus(HWND active, bool windowsChanged) {
@@ -627,17 +633,27 @@ void SdlPresenter::HandleEvents() {
           if (shown.role == platform::detail::WindowRole::Normal) platform::detail::SetDesktopActivation(true, hwnd);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           focusLost = true;
-        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized &&
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized && shown.shapeable &&
+                   shown.mappedAt && now - shown.mappedAt < kMovedRecentlyMs &&
+                   (e.window.data1 != shown.rect.left || e.window.data2 != shown.rect.top)) {
+          // A shaped window is made off the screen and moved before it is mapped; a window
+          // manager may apply a late one of those moves once it manages the window (openbox
+          // adds the place to the one it gave the window): it is put back, once.
+          shown.mappedAt = 0;
+          NotePlace(shown, shown.rect.left, shown.rect.top);
+          SDL_SetWindowPosition(shown.window, shown.rect.left, shown.rect.top);
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized && !shown.maximizeAsked &&
                    (e.window.data1 != shown.rect.left || e.window.data2 != shown.rect.top) &&
                    std::none_of(shown.placed.begin(), shown.placed.end(), [&](const POINT& at) {
                      return at.x == e.window.data1 && at.y == e.window.data2;
                    })) {
           // The desktop's window manager placed it elsewhere: follow it. (A report of a place
-          // we put it at earlier is late news of our own move, and a step back.)
+          // we put it at earlier is late news of our own move, and a step back; so is one that
+          // comes while the manager has not answered a request to maximise or restore it.)
           shown.rect = RECT{e.window.data1, e.window.data2, e.window.data1 + (shown.rect.right - shown.rect.left),
                             e.window.data2 + (shown.rect.bottom - shown.rect.top)};
           SetWindowPos(hwnd, nullptr, e.window.data1, e.window.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !shown.minimized &&
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !shown.minimized && !shown.maximizeAsked &&
                    (e.window.data1 != shown.rect.right - shown.rect.left ||
                     e.window.data2 != shown.rect.bottom - shown.rect.top) &&
                    std::none_of(shown.sized.begin(), shown.sized.end(), [&](const SIZE& size) {

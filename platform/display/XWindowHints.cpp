@@ -125,6 +125,15 @@ void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   const Atom hints = AtomOf(display, "_MOTIF_WM_HINTS");
   XChangeProperty(display, target.window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif),
                   5);
+  if (XSizeHints* size = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, target.window, size, &supplied);
+    size->flags |= USPosition | PPosition;
+    size->x = description.x;
+    size->y = description.y;
+    XSetWMNormalHints(display, target.window, size);
+    XFree(size);
+  }
   XFlush(display);
 }
 
@@ -144,12 +153,13 @@ void SetModalState(SDL_Window* window, bool modal) {
   XFlush(target.display);
 }
 
-void RequestMaximized(SDL_Window* window, bool maximized) {
+bool RequestMaximized(SDL_Window* window, bool maximized) {
   const XTarget target = TargetOf(window);
-  if (!target) return;
+  if (!target) return false;
   ToWindowManager(target, "_NET_WM_STATE", maximized ? kStateAdd : kStateRemove,
                   static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_VERT")),
                   static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+  return WindowManagerRuns(target.display);
 }
 
 bool IsStateChange(const SDL_Event& event, unsigned long* window) {

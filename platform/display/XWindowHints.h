@@ -26,17 +26,21 @@ struct WindowDescription {
   bool modal = false;            // _NET_WM_STATE_MODAL
   SDL_Window* owner = nullptr;   // WM_TRANSIENT_FOR; none: the hint is removed
   bool maximized = false;        // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ
+  int x = 0, y = 0;              // where the program places it (WM_NORMAL_HINTS, user-specified)
 };
 
-// Before the window is first mapped: its type, owner, modal state and undecorated frame.
+// Before the window is first mapped: its type, owner, modal state, undecorated frame and the
+// place the window manager is to leave it at (SDL names the place it made the window at, which
+// for a shaped window is a parking place off the screen).
 void DescribeWindow(SDL_Window* window, const WindowDescription& description);
 // The owner of a mapped window (its owner's X window was made again, or it has another owner).
 void SetTransientFor(SDL_Window* window, SDL_Window* owner);
 // The modal state of a mapped window changed: the window manager is asked (with none running
 // the window's own state is written).
 void SetModalState(SDL_Window* window, bool modal);
-// Asks the window manager to maximise or restore a mapped window (both directions at once).
-void RequestMaximized(SDL_Window* window, bool maximized);
+// Asks the window manager to maximise or restore a mapped window (both directions at once);
+// false when no window manager runs to answer.
+bool RequestMaximized(SDL_Window* window, bool maximized);
 // Brings an iconified window back (ICCCM: the client maps it again, and the window manager
 // shows it) and asks the window manager to activate it.
 void RequestNormalState(SDL_Window* window);

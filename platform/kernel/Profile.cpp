@@ -1,16 +1,19 @@
 #include "platform/kernel/Profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -272,20 +275,42 @@ std::string Encode(Encoding encoding, const std::string& text) {
   return (encoding == Encoding::Utf8Bom ? "\xEF\xBB\xBF" : "") + text;
 }
 
+// Six letters and digits for a temporary name.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
 // Writes the file next to itself and renames it into place.
 bool Save(const std::string& path, const std::string& bytes, bool exists) {
-  mode_t mode = 0666 & ~[] { const mode_t mask = umask(0); umask(mask); return mask; }();
+  // A new file gets 0666 less the process's umask from open itself (the umask is never
+  // changed: other threads create files meanwhile); a file that is there keeps its mode.
+  bool keepMode = false;
+  mode_t mode = 0666;
   if (exists) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    if (stat(path.c_str(), &info) == 0) {
+      mode = info.st_mode & 07777;
+      keepMode = true;
+    }
     if (access(path.c_str(), W_OK) != 0) {
       SetLastError(ERROR_ACCESS_DENIED);  // A read-only file stays as it is.
       return false;
     }
   }
   const std::string folder = ParentOf(path);
-  std::string temporary = (folder.empty() ? std::string() : folder == "/" ? "/" : folder + "/") + ".profile-XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  const std::string stem = (folder.empty() ? std::string() : folder == "/" ? "/" : folder + "/") + ".profile-";
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = stem + RandomSuffix();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     SetLastErrorFromErrno(errno, path);
     return false;
@@ -302,7 +327,7 @@ bool Save(const std::string& path, const std::string& bytes, bool exists) {
       done += static_cast<size_t>(put);
     }
   }
-  if (ok) fchmod(fd, mode);
+  if (ok && keepMode) fchmod(fd, mode);
   if (::close(fd) != 0 && ok) {
     ok = false;
     writeError = errno;

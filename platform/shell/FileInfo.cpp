@@ -108,14 +108,21 @@ struct MimeDatabase {
     }
   }
 
-  // The highest weight wins; between equal weights the longer pattern.
+  // The highest weight wins; between equal weights the longer pattern; between globs alike in
+  // both a media type (video, audio, picture) wins, so that "*.ts" names an MPEG transport
+  // stream rather than a translation file.
   std::string TypeOf(std::string_view name) const {
     const std::string text(name);
     const Glob* best = nullptr;
+    auto isMedia = [](const Glob& glob) {
+      return glob.type.rfind("video/", 0) == 0 || glob.type.rfind("audio/", 0) == 0 || glob.type.rfind("image/", 0) == 0;
+    };
     for (const Glob& glob : globs) {
       if (fnmatch(glob.pattern.c_str(), text.c_str(), glob.caseSensitive ? 0 : FNM_CASEFOLD) != 0) continue;
       if (!best || glob.weight > best->weight ||
-          (glob.weight == best->weight && glob.pattern.size() > best->pattern.size()))
+          (glob.weight == best->weight && glob.pattern.size() > best->pattern.size()) ||
+          (glob.weight == best->weight && glob.pattern.size() == best->pattern.size() && isMedia(glob) &&
+           !isMedia(*best)))
         best = &glob;
     }
     return best ? best->type : "application/octet-stream";

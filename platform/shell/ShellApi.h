@@ -2,6 +2,9 @@
 
 // Application bars: where the desktop's task bar lies. Any thread may call this.
 
+#include <functional>
+#include <string>
+
 #include "platform/gdi/GdiTypes.h"
 #include "platform/user/UserTypes.h"
 
@@ -72,3 +75,12 @@ HINSTANCE ShellExecuteA(HWND window, LPCSTR operation, LPCSTR file, LPCSTR param
                         int showCommand);
 HINSTANCE ShellExecuteW(HWND window, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int showCommand);
+
+namespace platform {
+// ShellExecuteW's "open" of `file`, told how the handler ended: `ended` is called on the
+// thread that reaps the handler with its exit status (128 + the signal's number when a signal
+// ended it), so a caller can say so when the desktop could not show the file (xdg-open ends
+// with a status other than 0 when no program takes it). Nothing is called when the handler
+// could not be started; the result says so as ShellExecuteW's does.
+HINSTANCE ShellOpenAndWatch(const std::u16string& file, std::function<void(int exitStatus)> ended);
+}  // namespace platform

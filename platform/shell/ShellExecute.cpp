@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,7 +76,8 @@ std::string FindOpener() {
 
 // Starts `program` with the one argument, its input from /dev/null and none of our other
 // descriptors, and reaps it in the background. False when it could not be started.
-bool SpawnDetached(const std::string& program, const std::string& argument) {
+bool SpawnDetached(const std::string& program, const std::string& argument,
+                   std::function<void(int)> ended = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
@@ -101,15 +103,17 @@ bool SpawnDetached(const std::string& program, const std::string& argument) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return false;
-  std::thread([pid] {
+  std::thread([pid, ended = std::move(ended)] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (ended) ended(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
   }).detach();
   return true;
 }
 
-HINSTANCE Execute(const std::string& operation, const std::string& file, const std::string& directory) {
+HINSTANCE Execute(const std::string& operation, const std::string& file, const std::string& directory,
+                  std::function<void(int)> ended = {}) {
   if (!operation.empty() && !EqualsIgnoringCase(operation, "open")) return Result(SE_ERR_NOASSOC);
   if (file.empty()) return Result(SE_ERR_FNF);
   std::string target;
@@ -139,7 +143,7 @@ HINSTANCE Execute(const std::string& operation, const std::string& file, const s
   }
   const std::string opener = FindOpener();
   if (opener.empty()) return Result(SE_ERR_NOASSOC);
-  if (!SpawnDetached(opener, target)) return Result(SE_ERR_OOM);
+  if (!SpawnDetached(opener, target, std::move(ended))) return Result(SE_ERR_OOM);
   return Result(kSuccess);
 }
 
@@ -162,4 +166,9 @@ HINSTANCE ShellExecuteW(HWND window, LPCWSTR operation, LPCWSTR file, LPCWSTR pa
   (void)showCommand;
   using namespace platform::detail;
   return Execute(Narrow(operation), Narrow(file), Narrow(directory));
+}
+
+HINSTANCE platform::ShellOpenAndWatch(const std::u16string& file, std::function<void(int exitStatus)> ended) {
+  using namespace platform::detail;
+  return Execute("open", Narrow(file.c_str()), {}, std::move(ended));
 }

@@ -273,6 +273,9 @@ class TMainForm : public TSkinForm {
   void AddFiles(TStrings* Files, void* DecodeParams);
   // Decodes one file and appends it to the library with its thumbnail; Index has no effect.
   bool AddFileToLibrary(int Index, const WideString& FileName, void* DecodeParams);
+  // A refused file's line in the error list: its name, and why when that is known (a sound
+  // file has no pictures, a photo that does not open is damaged).
+  AnsiString RefusedFileLine(const WideString& FileName);
   // A source is long enough to import: a frame rate above 0 and at least one second.
   static bool SourceLengthUsable(const TVideoInfo& Info);
   // The thumbnail file of a source in the thumbnail folder ("_2", "_3" ... while the name is
@@ -420,6 +423,7 @@ class TMainForm : public TSkinForm {
   void acMenuExecute(TObject* Sender);
   void ShowMenuDesigner();
   void cbTemplatesChange(TObject* Sender);
+  void pvMenuClick(TObject* Sender);
   void pvMenuDblClick(TObject* Sender);
   void btnAddtextClick(TObject* Sender);
   void edtSlideTextChange(TObject* Sender);
@@ -861,6 +865,10 @@ class TMainForm : public TSkinForm {
   // FormClose's question and its answer; false: the window stays open.
   bool AskToSaveBeforeClose();
   bool ProjectChangedSinceSave();
+  // The info panel's title name and length for the selected title (MainFormTitles.cpp).
+  void DescribeSelectedTitle();
+  // Puts a dated image name in the ISO box when it holds none (MainFormBurnSettings.cpp).
+  void ProposeISOFileName();
 
   std::unique_ptr<uMenu::TMenuTemplateView> FMenuTemplateView;
   // ---- source import (MainFormImport.cpp)

@@ -151,7 +151,13 @@ void TMainForm::btnStartClick(TObject*) {
     return;
   }
   const WideString folder = UTF8ToWide(beDVDOutDir->Text());
-  if (!folder.empty() && !WideDirectoryExists(folder)) ForceDirectoriesW(folder);
+  // Why a missing DVD folder could not be made (a read-only disk, a file in its way ...).
+  std::string folderError;
+  if (!folder.empty() && !WideDirectoryExists(folder)) {
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(WideToUTF8(folder)), failure);
+    if (failure) folderError = failure.message();
+  }
 
   WideString chosenISO;
   if (rbDVD->Checked()) {
@@ -170,7 +176,10 @@ void TMainForm::btnStartClick(TObject*) {
   } else {
     // A folder that could not be made cannot take the DVD: nothing starts.
     if (!WideDirectoryExists(folder)) {
-      MessageBoxText(Handle(), LanguageText(u"INF_Folder_UnExists"), MB_OK | MB_ICONINFORMATION);
+      if (!folderError.empty())
+        MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_DVDFolder_CannotCreate"), {folder, UTF8ToWide(folderError)}),
+                       MB_OK | MB_ICONERROR);
+      else MessageBoxText(Handle(), LanguageText(u"INF_Folder_UnExists"), MB_OK | MB_ICONINFORMATION);
       if (beDVDOutDir->CanFocus()) beDVDOutDir->SetFocus();
       beDVDOutDir->SelectAll();
       return;

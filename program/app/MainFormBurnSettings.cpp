@@ -25,6 +25,11 @@ namespace {
 
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
+// A path that is more than blanks and control characters.
+bool IsBlankPath(const WideString& path) {
+  return std::all_of(path.begin(), path.end(), [](char16_t c) { return c <= u' '; });
+}
+
 WideString MegabyteText(double megabytes) { return UTF8ToWide(FormatFloat("#0.00", megabytes) + "M"); }
 
 int MessageBoxText(HWND owner, const WideString& text, UINT flags) {
@@ -36,7 +41,7 @@ void OpenFolder(HWND owner, const WideString& folder) {
   if (folder.empty()) return;
   const WideString path = ResolveVirtualStorePath(folder);
   if (!WideDirectoryExists(path)) ForceDirectoriesW(path);
-  ShellExecuteW(owner, u"open", path.c_str(), nullptr, nullptr, SW_SHOW);
+  ShowFolderOnDesktop(owner, path);
 }
 
 }  // namespace
@@ -50,7 +55,13 @@ void TMainForm::acBurnerExecute(TObject*) {
   if (rbDVD->Checked()) rbDVDClick(this);
   else if (rbDVDFolder->Checked()) rbDVDFolderClick(this);
   else if (rbISO->Checked()) rbISOClick(this);
-  edtISOFileName->SetText(WideToUTF8(MakeDefaultISOFileName()));
+  ProposeISOFileName();
+}
+
+void TMainForm::ProposeISOFileName() {
+  // The image's name is the project's: a dated default only where it has none, so a name the
+  // user typed or the project brought stays, and a look at the page changes nothing.
+  if (IsBlankPath(UTF8ToWide(edtISOFileName->Text()))) edtISOFileName->SetText(WideToUTF8(MakeDefaultISOFileName()));
 }
 
 // ---- output type --------------------------------------------------------------------------
@@ -66,7 +77,7 @@ void TMainForm::rbISOClick(TObject*) {
   gbISOOptions->SetVisible(true);
   gbDVDOptions->SetVisible(false);
   gbDVDFolder->SetVisible(false);
-  edtISOFileName->SetText(WideToUTF8(MakeDefaultISOFileName()));
+  ProposeISOFileName();
   UpdateSizeEstimate();
 }
 
@@ -116,7 +127,8 @@ void TMainForm::edtISOFileNameButtonClick(TObject*) {
   TSaveDialog dialog(nullptr);
   dialog.SetFilter("ISO File(*.iso)|*.iso");
   dialog.SetDefaultExt("*.iso");
-  dialog.SetFileName(WideToUTF8(MakeDefaultISOFileName()));
+  const AnsiString current = edtISOFileName->Text();
+  dialog.SetFileName(IsBlankPath(UTF8ToWide(current)) ? WideToUTF8(MakeDefaultISOFileName()) : current);
   if (!dialog.Execute()) return;
   const WideString file = UTF8ToWide(dialog.FileName());
   edtISOFileName->SetText(WideToUTF8(file));

@@ -170,6 +170,8 @@ void TMainForm::btnClipEditClick(TObject*) {
     task->OverlayTop = clipWatermark->top;
   }
 
+  // The editor shows the clip as the disc of the burn page's aspect will.
+  task->DiscAspect = rb43->Checked() ? 4.0 / 3.0 : 16.0 / 9.0;
   const int answer = ShowVideoEdit(this, task);
   if ((answer >> 16) != 1) return;
   const bool watermarkToAll = (answer & 0xF) == 1;

@@ -2,7 +2,9 @@
 // thumbnail of each new source, the library view's selection and information, dragging
 // sources onto a title's timeline, and the source list carried from one run to the next.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "engines/QM_Timeline/TimelineApi.h"
@@ -14,6 +16,7 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Process.h"
+#include "program/app/Properties.h"
 #include "program/app/SharedRoutines.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
@@ -76,6 +79,22 @@ bool InVideoFilter(const WideString& fileName) {
   return LanguageText(u"VF_VideoFilter").find(extension) != WideString::npos;
 }
 
+// Sound files: a drop hands them on, so that they are named among the refused files (they
+// have no pictures) instead of vanishing without a word.
+bool IsSoundFile(const WideString& fileName) {
+  static const char16_t* const kExtensions[] = {u".mp3", u".wav", u".wma", u".m4a", u".aac", u".ogg",
+                                                u".oga", u".opus", u".flac", u".ac3", u".mp2", u".mpa",
+                                                u".aif", u".aiff", u".amr", u".ape", u".mka"};
+  const WideString extension = WideLowerCase(WideExtractFileExt(fileName));
+  return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char16_t* known) { return extension == known; });
+}
+
+bool IsPictureFile(const WideString& fileName) {
+  static const char16_t* const kExtensions[] = {u".jpg", u".jpeg", u".png", u".bmp", u".gif", u".tif", u".tiff"};
+  const WideString extension = WideLowerCase(WideExtractFileExt(fileName));
+  return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char16_t* known) { return extension == known; });
+}
+
 // The project extension of the configured product: ".kzm" or ".jx"; empty for other names.
 WideString ProjectExtension() {
   const WideString fullName = SystemValue(u"FullName");
@@ -90,8 +109,6 @@ WideString FileNameWithoutExtension(const WideString& path) {
   const WideString extension = WideExtractFileExt(name);
   return name.substr(0, name.size() - extension.size());
 }
-
-int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 
 }  // namespace
 
@@ -181,9 +198,8 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
         overlay->lblinfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"Info_LoadFiles2")), {i + 1, total})));
       }
       Application->ProcessMessages();
-      const AnsiString name = WideToUTF8(WideExtractFileName(path));
       if (!InVideoFilter(path)) {
-        failures.Add(name);
+        failures.Add(RefusedFileLine(path));
         continue;
       }
       bool added = false;
@@ -195,7 +211,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
       }
       if (!added) {
         WriteLog("Can not Create Decoder!");
-        failures.Add(name);
+        failures.Add(RefusedFileLine(path));
         continue;
       }
       const int32_t last = FVideoLibrary->GetCount() - 1;
@@ -210,6 +226,22 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
         TErrorInfoForm::CreateList(&failures, WideToUTF8(LanguageText(u"INF_Decoder_FailedList"))));
     list->ShowModal();
   }
+}
+
+AnsiString TMainForm::RefusedFileLine(const WideString& FileName) {
+  const AnsiString name = WideToUTF8(WideExtractFileName(FileName));
+  WideString reason;
+  try {
+    // Sound alone opens as sound but not as pictures; a photo opens only when its picture can
+    // be read whole.
+    if (!TVideoDecoder::Create(FileName, nullptr, 0)->GetHandle()) {
+      if (TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle()) reason = LanguageText(u"INF_Refused_NoPictures");
+      else if (IsPictureFile(FileName)) reason = LanguageText(u"INF_Refused_DamagedPicture");
+    }
+  } catch (const Exception& error) {
+    WriteLog(error.Message());
+  }
+  return reason.empty() ? name : name + " (" + WideToUTF8(reason) + ")";
 }
 
 bool TMainForm::AddFileToLibrary(int, const WideString& FileName, void* DecodeParams) {
@@ -345,7 +377,7 @@ void TMainForm::WMDropFiles(TMessage& message) {
       OpenProjectLater(path);
       continue;
     }
-    if (InVideoFilter(path)) paths.Add(WideToUTF8(path));
+    if (InVideoFilter(path) || IsSoundFile(path)) paths.Add(WideToUTF8(path));
   }
   try {
     if (paths.Count() > 0) {
@@ -385,8 +417,10 @@ void TMainForm::ShowSourceInfo(int Index) {
   TVideoInfo info{};
   FVideoLibrary->GetVideoInfo(Index, info);
   edtFileName->SetText(WideToUTF8(FVideoLibrary->GetFilePath(Index)));
-  const double seconds = info.frame_rate > 0 ? info.total_frames / info.frame_rate : 0.0;
-  lblLength->SetCaption(UTF8ToWide(FormatDuration(static_cast<Cardinal>(std::max(0, RoundHalfUp(seconds))))));
+  // A photo is described as a picture.
+  lblVideoInfo->SetCaption(LanguageText((info.dwCapsFlag & kMediaCapsStillPicture) ? u"LBL_PicInfo_Caption" : u"LBL_VidInfo_Caption"));
+  // Rounded as the Properties window rounds it.
+  lblLength->SetCaption(UTF8ToWide(FormatDuration(MediaLengthSeconds(info.total_frames, info.frame_rate))));
   lblReso->SetCaption(UTF8ToWide(std::to_string(info.Width) + " * " + std::to_string(info.Height)));
 }
 

@@ -9,10 +9,12 @@
 #include "program/app/MainForm.h"
 #include "program/app/SharedRoutines.h"
 #include "program/app/Startup.h"
+#include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/Menu.h"
+#include "program/engine/VideoLibrary.h"
 #include "rtl/Strings.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ToolBar.h"
@@ -64,7 +66,7 @@ void TMainForm::ApplyLanguage() {
       {btnMenuPause, u"BTN_Pause_Hint"},     {btnStop, u"BTN_Stop_Hint"},
       {btnMusicStop, u"BTN_Stop_Hint"},      {btnMenuStop, u"BTN_Stop_Hint"},
       {btnCapture, u"BTN_Photo_Hint"},       {btnOpen, u"BTN_Open_Hint"},
-      {btnAddSlide, u"BTN_AddSlide_Hint"},   {btnDelSlide, u"BTN_DelSlide_Hint"},
+      {btnAddSlide, u"BTN_AddTitle_Hint"},   {btnDelSlide, u"BTN_DelTitle_Hint"},
       {btnPreSlide, u"BTN_PlaySlide_Hint"},  {btnClearSlide, u"NClearClip"},
       {btnRemoveSlide, u"NRemoveClip"},      {btnEditBtn, u"INF_BtnEditBtn_Hit"},
       {btnPrevMenuPage, u"BTN_MenuPrev_Hint"}, {btnPrev, u"BTN_MenuPrev_Hint"},
@@ -124,6 +126,9 @@ void TMainForm::ApplyLanguage() {
       {lblDVDDesc, u"LBL_DVDDesc_Caption"},      {lblDVDFolderDesc, u"LBL_DVDFolderDesc_Caption"},
       {lblISODesc, u"LBL_ISODesc_Caption"}};
   for (const auto& [label, key] : labels) label->SetCaption(LanguageText(key));
+  // A photo the panel describes stays described as a picture.
+  if (FVideoLibrary && pvTessaly->ItemIndex() >= 0 && pvTessaly->ItemIndex() < FVideoLibrary->GetCount())
+    ShowSourceInfo(pvTessaly->ItemIndex());
   // The burning engine's label names the engine after its caption.
   char16_t engine[64] = {};
   if (BNGetBurnEngineName(engine, 64) > 0)

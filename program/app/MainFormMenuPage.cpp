@@ -64,6 +64,7 @@ WideString ChooseFile(TComponent* owner, const char16_t* filterKey) {
 void TMainForm::DescribeMenuPageMethods(TClassBuilder<TMainForm>& c) {
   c.Method("acMenuExecute", &TMainForm::acMenuExecute);
   c.Method("cbTemplatesChange", &TMainForm::cbTemplatesChange);
+  c.Method("pvMenuClick", &TMainForm::pvMenuClick);
   c.Method("pvMenuDblClick", &TMainForm::pvMenuDblClick);
   c.Method("btnAddtextClick", &TMainForm::btnAddtextClick);
   c.Method("edtSlideTextChange", &TMainForm::edtSlideTextChange);
@@ -208,6 +209,17 @@ void TMainForm::WMMenuDesignerNotify(TMessage& message) {
     return;
   }
   btnAddThumb->SetEnabled(cbTemplates->ItemIndex() == 1);
+}
+
+// One click on a picture of the list applies it, as the hint under the list says; a click
+// beside the pictures applies nothing.
+void TMainForm::pvMenuClick(TObject*) {
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  ::ScreenToClient(pvMenu->Handle(), &pointer);
+  TFSListItem* item = pvMenu->GetItemAt(pointer.x, pointer.y);
+  if (!item || !item->Selected()) return;
+  pvMenuDblClick(pvMenu);
 }
 
 void TMainForm::pvMenuDblClick(TObject*) {

@@ -50,7 +50,8 @@ const char16_t kFrameHookProperty[] = u"BrantwellPlayerFrameProc";
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
 // Pascal's Round: half to even.
-int RoundSeconds(double seconds) { return static_cast<int>(std::nearbyint(std::max(0.0, seconds))); }
+// To the nearest second, halves up, as every length the program shows.
+int RoundSeconds(double seconds) { return static_cast<int>(std::floor(std::max(0.0, seconds) + 0.5)); }
 
 bool IsPlayingOrPaused(uint8_t state) { return state == kPlaying || state == kPaused; }
 
@@ -395,7 +396,7 @@ void TMainForm::WMPlayerNotify(TMessage& message) {
       if (!FPositionTimerOn) SetPositionTimer(kTimerPlayerPosition, true);
     } else if (titlePlayer && btnMenuPlay->Tag() == 0) {
       const AnsiString text = FormatDuration(static_cast<Cardinal>(RoundSeconds(VPGetPlayedTime(titlePlayer)))) + " / " +
-                              FormatDuration(static_cast<Cardinal>(std::max(0.0, VPGetMovieLength(titlePlayer))));
+                              FormatDuration(static_cast<Cardinal>(RoundSeconds(VPGetMovieLength(titlePlayer))));
       lblMenuTime->SetCaption(UTF8ToWide(text));
       if (!FPositionTimerOn) SetPositionTimer(kTimerMenuPosition, true);
     }
@@ -510,7 +511,7 @@ void TMainForm::btnOpenClick(TObject*) {
   const WideString folder = SnapshotFolder();
   // The folder opens even before the first snapshot made it.
   if (!WideDirectoryExists(folder)) ForceDirectoriesW(WideIncludeTrailingBackslash(folder));
-  ShellExecuteW(Handle(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOW);
+  ShowFolderOnDesktop(Handle(), folder);
 }
 
 // ---- full screen ---------------------------------------------------------------------------

@@ -29,7 +29,8 @@ constexpr WPARAM kPreviewTitleChosen = 0, kPreviewPageShown = 1;
 constexpr WPARAM kNavBoth = 0, kNavNoPrevious = 1, kNavNoNext = 2, kNavNeither = 3;
 constexpr char kZeroTimes[] = "00:00:00 / 00:00:00";
 
-Cardinal WholeSeconds(double seconds) { return static_cast<Cardinal>(std::nearbyint(std::max(0.0, seconds))); }
+// To the nearest second, halves up, as every length the program shows.
+Cardinal WholeSeconds(double seconds) { return static_cast<Cardinal>(std::floor(std::max(0.0, seconds) + 0.5)); }
 
 }  // namespace
 

@@ -146,7 +146,18 @@ void TMainForm::tvStoryBoardChange(TObject*, TTreeNode*) {
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, 1, 0);
   }
+  // The tree reports a click before it moves the selection to the clicked title: a panel
+  // describing a title follows the selection to the one chosen.
+  if (pnlSlideEditInfo->Visible()) DescribeSelectedTitle();
   SetTimer(Handle(), kTimerShowFirstTitle, 5, nullptr);
+}
+
+void TMainForm::DescribeSelectedTitle() {
+  TTreeNode* selected = tvStoryBoard->Selected();
+  if (!IsTitleNode(selected)) return;
+  lblSlidename->SetCaption(selected->Text());
+  lblSlideInfo->SetCaption(selected->Text());
+  lblSlidelength->SetCaption(CurrentTitleLengthText());
 }
 
 void TMainForm::tvStoryBoardClick(TObject*) {
@@ -155,9 +166,7 @@ void TMainForm::tvStoryBoardClick(TObject*) {
   FPlaySource = 4;
   // Stopping a stopped player is a no-op of the player's own stop command.
   acStop->Execute();
-  lblSlidename->SetCaption(selected->Text());
-  lblSlideInfo->SetCaption(selected->Text());
-  lblSlidelength->SetCaption(CurrentTitleLengthText());
+  DescribeSelectedTitle();
   lblPlaytimeinfo->SetCaption("00:00:00 / 00:00:00");
   ShowInfoPanel(3, 0);
   ShowInfoImage(0);

@@ -139,7 +139,7 @@ void TOptionForm::btnBrowseClick(TObject*) {
     MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
     return;
   }
-  ShellExecuteW(Handle(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOW);
+  ShowFolderOnDesktop(Handle(), folder);
 }
 
 void TOptionForm::btnDefaultClick(TObject*) {

@@ -11,9 +11,9 @@
 
 Cardinal MediaLengthSeconds(int totalFrames, double frameRate) {
   if (!(frameRate > 0)) return 0;
-  const double length = totalFrames / frameRate + 0.5;
-  if (!std::isfinite(length) || length < 0) return 0;
-  const double whole = std::nearbyint(length);  // halves to even
+  // To the nearest second, halves up: the one rounding of every length the program shows.
+  const double whole = std::floor(totalFrames / frameRate + 0.5);
+  if (!std::isfinite(whole) || whole < 0) return 0;
   if (whole > std::numeric_limits<Cardinal>::max()) return std::numeric_limits<Cardinal>::max();
   return static_cast<Cardinal>(whole);
 }
@@ -61,7 +61,8 @@ void TPropertiesForm::FormCreate(TObject*) {
   auto text = [](const char16_t* key) { return WideToUTF8(LanguageText(key)); };
   lblFileName->SetCaption(text(u"LBL_FileName_Caption"));
   btnOk->SetCaption(text(u"BTN_OK_Caption"));
-  gbvideo->SetCaption(text(u"GB_Video_Caption"));
+  // A photo is described as a picture.
+  gbvideo->SetCaption(text((FVideoInfo.dwCapsFlag & kMediaCapsStillPicture) ? u"GB_Picture_Caption" : u"GB_Video_Caption"));
   gbAudio->SetCaption(text(u"GB_Audio_Caption"));
   lblReso->SetCaption(text(u"LBL_Reso_Caption"));
   lblVBitrate->SetCaption(text(u"LBL_Total_Frame"));

@@ -13,9 +13,9 @@
 #include "program/skin/SkinForm.h"
 #include "vcl/Label.h"
 
-// The whole seconds of totalFrames at frameRate (rounded after adding half a second, halves
-// to even, as the length has always been shown); 0 for a rate that is not above 0, or a
-// length that is negative or not a finite number.
+// The whole seconds of totalFrames at frameRate, to the nearest second with halves up (as
+// the info panel shows it too); 0 for a rate that is not above 0, or a length that is
+// negative or not a finite number.
 Cardinal MediaLengthSeconds(int totalFrames, double frameRate);
 // "N Channel, Mono" for one channel, "N Channel, Stereo" for two, "N Channel" otherwise.
 AnsiString ChannelText(int channels);

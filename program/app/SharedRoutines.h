@@ -105,6 +105,11 @@ WideString ResolveVirtualStorePath(const WideString& path);
 WideString MakeDefaultISOFileName();
 WideString MakeDefaultISOFileName(TDateTime now);
 
+// Hands folder to the desktop's file manager; where the desktop has none (no handler program,
+// or one that finds no program for folders), a message box owned by `owner` says so and names
+// the folder, at once or when the handler has ended. False when nothing was started.
+bool ShowFolderOnDesktop(HWND owner, const WideString& folder);
+
 // Deletes every file directly in folder; subfolders stay. Failures are skipped.
 void DeleteFolderFiles(const AnsiString& folder);
 // Deletes folder with everything in it and makes it again, empty (one level). Refused, with

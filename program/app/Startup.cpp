@@ -40,6 +40,7 @@
 #include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/fc/FcModule.h"
+#include "program/job/JobFolder.h"
 #include "program/imaging/GPInit.h"
 #include "program/net/NetStartup.h"
 #include "program/skin/BaseForm.h"
@@ -483,6 +484,9 @@ void InitWorkFolders() {
     if (!WideDirectoryExists(temp)) CreateDirectoryW(temp.c_str(), nullptr);
     AppConfig.WriteString(u"System", u"TempPath", temp);
   }
+  // Job folders of sessions that were killed would stay for ever; a running instance's stay.
+  if (const int removed = RemoveAbandonedJobFolders(AppConfig.ReadString(u"System", u"TempPath", u"")); removed > 0)
+    WriteLog("Removed " + std::to_string(removed) + " job folder(s) of sessions no longer running");
   if (AppConfig.ReadString(u"System", u"SnapshotPath", u"").empty()) {
     const WideString snapshot = UTF8ToWide(GetMyDocumentsPath()) + name + u"/Snapshot";
     ForceDirectoriesW(snapshot);

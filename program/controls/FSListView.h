@@ -137,6 +137,7 @@ class TFSCustomListView : public TCustomMultiSelectListControl {
   TFSListGroups* Groups() const { return FListGroups.get(); }
   void SetGroups(TFSListGroups* value) { FListGroups->Assign(value); }
   TFSWorkAreas* WorkAreas() const { return FWorkAreas.get(); }
+  void SetWorkAreas(TFSWorkAreas* value) { FWorkAreas->Assign(value); }
   TFSIconOptions* IconOptions() const { return FIconOptions.get(); }
   void SetIconOptions(TFSIconOptions* value) { FIconOptions->Assign(value); }
 

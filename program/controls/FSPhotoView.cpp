@@ -20,6 +20,7 @@ TFSCustomPhotoView::TFSCustomPhotoView(TComponent* owner)
   FIconMargins->OnChange = TNotifyEvent([this](TObject*) {
     if (FThumbImages->Count() > 0) RebuildThumbnails(false);
   });
+  SetDoubleBuffered(true);
   SetHideSelection(false);
   SetBorderSelect(true);
   IconOptions()->SetAutoArrange(true);
@@ -62,8 +63,51 @@ void TFSCustomPhotoView::CreateThumbImages() {
   FThumbImages->SetSize(size.X, size.Y);
 }
 
+void TFSCustomPhotoView::DestroyWnd() {
+  FSavedPhotos.clear();
+  if (ControlState().Contains(csRecreating) && !IsOwnerData()) {
+    TFSPhotoList* items = PhotoItems();
+    for (int i = 0; i < items->Count(); ++i) {
+      TFSPhotoItem* item = items->GetItem(i);
+      TSavedPhoto& saved = FSavedPhotos.emplace_back();
+      if (!item) continue;
+      saved.FileName = item->FFileName;
+      saved.Picture = std::move(item->FPicture);
+      saved.FileSize = item->FFileSize;
+      saved.FileExt = item->FFileExt;
+      saved.FileDate = item->FFileDate;
+      saved.FileAttr = item->FFileAttr;
+      saved.Dirty = item->FDirty;
+      saved.Drawn = item->FDrawn;
+      saved.Error = item->FError;
+    }
+  }
+  TFSCustomListView::DestroyWnd();
+}
+
 void TFSCustomPhotoView::CreateWnd() {
   TFSCustomListView::CreateWnd();
+  // The rows are back from their records: each item gets its own file and picture again.
+  if (!FSavedPhotos.empty()) {
+    TFSPhotoList* items = PhotoItems();
+    if (items->Count() == static_cast<int>(FSavedPhotos.size())) {
+      for (int i = 0; i < items->Count(); ++i) {
+        TFSPhotoItem* item = items->GetItem(i);
+        if (!item) continue;
+        TSavedPhoto& saved = FSavedPhotos[static_cast<size_t>(i)];
+        item->FFileName = saved.FileName;
+        item->FPicture = std::move(saved.Picture);
+        item->FFileSize = saved.FileSize;
+        item->FFileExt = saved.FileExt;
+        item->FFileDate = saved.FileDate;
+        item->FFileAttr = saved.FileAttr;
+        item->FDirty = saved.Dirty;
+        item->FDrawn = saved.Drawn;
+        item->FError = saved.Error;
+      }
+    }
+    FSavedPhotos.clear();
+  }
   UpdateExStyles();
   Perform(LVM_SETINSERTMARKCOLOR, 0, 255);
   UpdateOutlineColor();
@@ -360,6 +404,8 @@ void TFSPhotoView::DescribeClass(TClassBuilder<TFSPhotoView>& c) {
   c.Property("Groups", &V::Groups, &V::SetGroups);
   c.Property("GroupView", &V::GroupView, &V::SetGroupView).Default(0);
   c.Property("ShowWorkAreas", &V::ShowWorkAreas, &V::SetShowWorkAreas).Default(0);
+  c.Property("WorkAreas", &V::WorkAreas, &V::SetWorkAreas);
+  c.Property("DoubleBuffered", &V::DoubleBuffered, &V::SetDoubleBuffered).Default(1);
   c.Property("IconOptions", &V::IconOptions, &V::SetIconOptions);
   c.Property("BorderStyle", &V::BorderStyle, &V::SetBorderStyle).Default(bsSingle);
   c.Property("BorderColor", &V::BorderColor, &V::SetBorderColor).Type(ColorTypeInfo()).Default(clWindowFrame);

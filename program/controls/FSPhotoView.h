@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include <memory>
+#include <vector>
 
 #include "platform/kernel/ComBase.h"
 #include "program/controls/FSListView.h"
@@ -89,6 +90,7 @@ class TFSCustomPhotoView : public TFSCustomListView {
 
  protected:
   void CreateWnd() override;
+  void DestroyWnd() override;
   void GetImageIndex(TFSListItem* item) override;
   void GetDispInfo(TFSListItem* item, platform::LVITEMA& info) override;
   TFSListItem* CreateListItem() override;
@@ -110,6 +112,21 @@ class TFSCustomPhotoView : public TFSCustomListView {
   void CreateThumbImages();
   friend class TFSPhotoList;
   static TFSListItem* MakePhotoItem(TFSListItems* owner);
+
+  // An item's own fields while the window is made again: the list view keeps the rows as
+  // records, which know nothing of files and pictures.
+  struct TSavedPhoto {
+    WideString FileName;
+    std::unique_ptr<TGraphic> Picture;
+    int64_t FileSize = 0;
+    AnsiString FileExt;
+    double FileDate = 0;
+    uint32_t FileAttr = 0;
+    bool Dirty = false;
+    bool Drawn = false;
+    bool Error = false;
+  };
+  std::vector<TSavedPhoto> FSavedPhotos;
 
   std::unique_ptr<TImageList> FThumbImages;
   TThumbnailSize FThumbnailSize = ts40x30;

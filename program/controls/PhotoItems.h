@@ -76,6 +76,7 @@ class TFSPhotoItem : public TFSListItem {
 
  private:
   friend class TFSPhotoList;
+  friend class TFSCustomPhotoView;  // keeps the photo fields while its window is made again
   TFSPhotoList* PhotoList() const;
 
   std::unique_ptr<TGraphic> FPicture;

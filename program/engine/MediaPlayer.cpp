@@ -73,6 +73,10 @@ int32_t TMediaPlayer::SetDisplayResizeMode(TEngineHandle view, int32_t mode) con
 
 void TMediaPlayer::GetCropRect(TEngineHandle view, RECT& rect) const { FLibrary->VPGetCropRect(FPlayer, view, &rect); }
 
+bool TMediaPlayer::GetPictureRect(TEngineHandle view, RECT& rect) const {
+  return FLibrary->VPGetPictureRect(FPlayer, view, &rect) != 0;
+}
+
 TEngineHandle TMediaPlayer::GetVideoDataProcessHandle(TEngineHandle view) const {
   return FLibrary->VPGetVideoDataProcessHandle(FPlayer, view);
 }

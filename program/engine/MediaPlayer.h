@@ -44,8 +44,9 @@ class TMediaPlayer : public TObject {
   TMediaPlayer& operator=(const TMediaPlayer&) = delete;
 
   // Views. The first view made is the main view; its parent is hooked and registered with
-  // the engine for the notification messages. `size` is {width, height, 0, 1}; with
-  // `useCustomSize` the view's processor outputs that size.
+  // the engine for the notification messages. `size` is {width, height, aspectX, aspectY}
+  // ({width, height, 0, 1} for square pixels); with `useCustomSize` the view's processor
+  // outputs that size.
   TEngineHandle CreateView(HWND parentWnd, const RECT& rect, bool useCustomSize, const TPlayerSizeRecord* size);
   void DestroyView(TEngineHandle view);
   HWND GetPlayerHwnd(TEngineHandle view) const;
@@ -53,6 +54,8 @@ class TMediaPlayer : public TObject {
   int32_t SetDisplayResizeMode(TEngineHandle view, int32_t mode) const;
   // The view's crop rectangle (left, top, right, bottom) in source pixels.
   void GetCropRect(TEngineHandle view, RECT& rect) const;
+  // Where the view's client area shows the picture; false when the engine cannot tell.
+  bool GetPictureRect(TEngineHandle view, RECT& rect) const;
   TEngineHandle GetVideoDataProcessHandle(TEngineHandle view) const;
   // A processor object over the view's own processor; it does not own the engine's handle.
   // The caller frees it (by releasing its last reference).

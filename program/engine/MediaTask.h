@@ -130,6 +130,10 @@ class TMediaTask {
   bool SubtitleEnabled = false;
   std::unique_ptr<TFont> SubtitleFont;
   bool HasSubtitles = false;
+  // The display aspect (width / height) of the disc the clip is edited for: the clip editor
+  // shows the result as that disc's frame holds it. 0 shows it in a frame of the source's own
+  // shape.
+  double DiscAspect = 0.0;
 
  private:
   void FillSubtitles(const std::vector<TSubStreamSummary>& streams);

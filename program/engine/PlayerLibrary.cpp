@@ -16,7 +16,8 @@ TPlayerLibrary::TPlayerLibrary(AnsiString libraryName)
            ByName("VPGetDisplayResizeMode"), ByName("VPSetDisplayResizeMode"), ByName("VPSetCropEditStyle"),
            ByName("VPSetCropMaskMode"), ByName("VPSetCropRect"), ByName("VPGetCropRect"), ByName("VPIsActivate"),
            ByName("VPSendCommand"), ByName("VPGetVideoDataProcessHandle"), ByName("EVCreate"), ByName("EVDestroy"),
-           ByName("EVShowDib"), ByName("EVShowImage"), ByName("EVShowYUVImage"), ByName("EVGetHwnd")}) {}
+           ByName("EVShowDib"), ByName("EVShowImage"), ByName("EVShowYUVImage"), ByName("EVGetHwnd"),
+           ByName("VPGetPictureRect")}) {}
 
 bool TPlayerLibrary::Load(const char* libraryName) {
   return LoadNamed(libraryName ? AnsiString(libraryName) : LibraryName(), "QMPlayer.dll");
@@ -103,6 +104,11 @@ int32_t TPlayerLibrary::VPSetDisplayResizeMode(TEngineHandle player, TEngineHand
 
 int32_t TPlayerLibrary::VPGetCropRect(TEngineHandle player, TEngineHandle view, RECT* rect) const {
   auto entry = EntryAs<int32_t (*)(TEngineHandle, TEngineHandle, RECT*)>(kVPGetCropRect);
+  return entry ? entry(player, view, rect) : 0;
+}
+
+int32_t TPlayerLibrary::VPGetPictureRect(TEngineHandle player, TEngineHandle view, RECT* rect) const {
+  auto entry = EntryAs<int32_t (*)(TEngineHandle, TEngineHandle, RECT*)>(kVPGetPictureRect);
   return entry ? entry(player, view, rect) : 0;
 }
 

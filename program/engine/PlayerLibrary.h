@@ -14,12 +14,12 @@
 #include "program/engine/EngineLibrary.h"
 
 // The size record of a view: with UseCustomSize the view's processor outputs Width x Height
-// pictures. The view of the clip editor fills it as {width, height, 0, 1}.
+// pictures, shown at AspectX:AspectY ({width, height, 0, 1}: square pixels).
 struct TPlayerSizeRecord {
   int32_t Width;
   int32_t Height;
-  int32_t Reserved0;
-  int32_t Reserved1;
+  int32_t AspectX;
+  int32_t AspectY;
 };
 static_assert(sizeof(TPlayerSizeRecord) == 16);
 
@@ -61,6 +61,9 @@ class TPlayerLibrary : public TEngineLibrary {
   int32_t VPSetDisplayResizeMode(TEngineHandle player, TEngineHandle view, int32_t mode) const;
   // The crop rectangle of the view's processor in source pixels; not 0 on success.
   int32_t VPGetCropRect(TEngineHandle player, TEngineHandle view, RECT* rect) const;
+  // Where the view's client area shows the picture (of a custom size: the picture as its style
+  // places it in the frame); not 0 on success, 0 also from a library without the entry.
+  int32_t VPGetPictureRect(TEngineHandle player, TEngineHandle view, RECT* rect) const;
   // The view's own video processor (owned by the view).
   TEngineHandle VPGetVideoDataProcessHandle(TEngineHandle player, TEngineHandle view) const;
 
@@ -77,7 +80,7 @@ class TPlayerLibrary : public TEngineLibrary {
     kVPSetVolume, kVPGetMovieLength, kVPCreateView, kVPCreateViewEx, kVPDestroyView, kVPGetDisplayResizeMode,
     kVPSetDisplayResizeMode, kVPSetCropEditStyle, kVPSetCropMaskMode, kVPSetCropRect, kVPGetCropRect,
     kVPIsActivate, kVPSendCommand, kVPGetVideoDataProcessHandle, kEVCreate, kEVDestroy, kEVShowDib,
-    kEVShowImage, kEVShowYUVImage, kEVGetHwnd, kEntryCount
+    kEVShowImage, kEVShowYUVImage, kEVGetHwnd, kVPGetPictureRect, kEntryCount
   };
 
  private:

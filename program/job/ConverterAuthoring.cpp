@@ -48,7 +48,13 @@ void TConverterForm::WMOutputCtrlState(TMessage& m) {
     ::EVDestroy(FPreviewView);
     FPreviewView = 0;
   }
-  const WideString reason = OutputCtrlLastError(FOutputCtrl);
+  WideString reason = OutputCtrlLastError(FOutputCtrl);
+  // The engine names the folder it authored into: for a DVD folder target that is a staging
+  // folder inside the user's folder, which the user knows by the folder's own name.
+  if (FInfo.OutputType == TOutputType::DvdFolder && !m_authorFolder.empty())
+    for (size_t at = reason.find(m_authorFolder); at != WideString::npos;
+         at = reason.find(m_authorFolder, at + FInfo.DVDFolder.size()))
+      reason.replace(at, m_authorFolder.size(), FInfo.DVDFolder);
   FreeOutputCtrl();
   if (m_finished) return;  // cancelled by the user: the close that asked is waiting
   if (state != OC_STATE_COMPLETE) {

@@ -445,6 +445,7 @@ void TConverterForm::FormClose(TObject*, TCloseAction& Action) {
   BNRegisterMsgHwnd(reinterpret_cast<uintptr_t>(FNotifyWnd));
   if (!m_authorFolder.empty() && FInfo.OutputType == TOutputType::DvdFolder) RemoveFolderTree(m_authorFolder);
   if (Tag() != 1) DeleteJobFolder();
+  else if (!m_jobFolder.empty()) KeepJobFolder(m_jobFolder);
   WriteLog("ConverterForm.Close");
 }
 

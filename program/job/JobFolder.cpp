@@ -1,10 +1,15 @@
 #include "program/job/JobFolder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -34,6 +39,46 @@ fs::path MakeTemporaryFolder(const fs::path& parent, const std::string& prefix) 
   return pattern;
 }
 
+// The lock file in a job folder; a folder without one (a kept folder) is never removed by
+// another session.
+constexpr const char* kLockName = ".session-lock";
+constexpr const char* kStagedLockName = ".session-lock.new";
+
+// The lock files this process holds, by job folder (with its trailing '/').
+std::mutex& HeldLocksMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, int>& HeldLocks() {
+  static std::map<std::string, int> locks;
+  return locks;
+}
+
+// Locks the folder's lock file for this process. The file is made and locked under another
+// name first, so that a lock file found under its own name is always locked while its
+// session lives.
+bool LockJobFolder(const fs::path& folder) {
+  const fs::path staged = folder / kStagedLockName;
+  const int fd = ::open(staged.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(staged.c_str(), (folder / kLockName).c_str()) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::lock_guard guard(HeldLocksMutex());
+  HeldLocks()[WideToUTF8(WithSlash(folder))] = fd;
+  return true;
+}
+
+// Lets go of this process's lock on the folder, if it holds one.
+void ReleaseJobFolder(const fs::path& folder) {
+  std::lock_guard guard(HeldLocksMutex());
+  const auto found = HeldLocks().find(WideToUTF8(WithSlash(folder)));
+  if (found == HeldLocks().end()) return;
+  ::close(found->second);
+  HeldLocks().erase(found);
+}
+
 }  // namespace
 
 bool MakeJobFolder(const WideString& tempPath, WideString& folder, WideString& error) {
@@ -54,8 +99,50 @@ bool MakeJobFolder(const WideString& tempPath, WideString& folder, WideString& e
     error = UTF8ToWide("The job folder cannot be made in '" + temp.string() + "': " + strerror(errno));
     return false;
   }
+  if (!LockJobFolder(made)) {
+    const int reason = errno;
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+    error = UTF8ToWide("The job folder '" + made.string() + "' cannot be locked: " + strerror(reason));
+    return false;
+  }
   folder = WithSlash(made);
   return true;
+}
+
+void KeepJobFolder(const WideString& folder) {
+  const fs::path path = PathOf(folder);
+  ReleaseJobFolder(path);
+  std::error_code ignored;
+  fs::remove(path / kLockName, ignored);
+}
+
+int RemoveAbandonedJobFolders(const WideString& tempPath) {
+  const fs::path temp = PathOf(tempPath);
+  if (temp.empty() || SameFolder(temp, "/")) return 0;
+  int removed = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(temp, error)) {
+    std::error_code ignored;
+    if (entry.path().filename().string().rfind("job-", 0) != 0 || !entry.is_directory(ignored) ||
+        entry.is_symlink(ignored))
+      continue;
+    {
+      // This process's own folders are in use.
+      std::lock_guard guard(HeldLocksMutex());
+      if (HeldLocks().count(WideToUTF8(WithSlash(entry.path())))) continue;
+    }
+    const int fd = ::open((entry.path() / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;  // a kept folder, or one not ours to judge
+    // Locked: its session (or a tool it started) still runs.
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) {
+      fs::remove_all(entry.path(), ignored);
+      if (!ignored) ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 bool MakeStagingFolder(const WideString& dvdFolder, WideString& staging, WideString& error) {
@@ -127,6 +214,7 @@ void DeleteFolderFiles(const WideString& folder) {
 void RemoveFolderTree(const WideString& folder) {
   const fs::path path = PathOf(folder);
   if (path.empty() || SameFolder(path, "/")) return;
+  ReleaseJobFolder(path);
   std::error_code ignored;
   fs::remove_all(path, ignored);
 }

@@ -8,8 +8,19 @@
 
 // Makes tempPath + "job-XXXXXX/" (a fresh, private folder) and answers it with a trailing
 // "/". Refused, with the reason in `error`, for an empty temporary folder, the root, the home
-// folder, or when the folder cannot be made.
+// folder, or when the folder cannot be made. The folder holds a lock file that this process
+// keeps locked while the folder is its job's (RemoveFolderTree or KeepJobFolder let it go), so
+// that a later start can tell the folder of a session that was killed from a running one's.
 bool MakeJobFolder(const WideString& tempPath, WideString& folder, WideString& error);
+
+// The job's folder stays for the user (a failed burn keeps the DVD folder): its lock goes, and
+// no later start removes it.
+void KeepJobFolder(const WideString& folder);
+
+// Removes the job folders in tempPath whose session is no longer running (their lock file is
+// not locked by anyone); a running instance's folders and kept ones stay. Answers how many
+// went.
+int RemoveAbandonedJobFolders(const WideString& tempPath);
 
 // Makes the DVD folder when it is missing, then a fresh staging folder inside it
 // (".brantwell-XXXXXX/", on the same file system, so the result can be moved in by rename).

@@ -511,11 +511,14 @@ void TMediaPlayerView::SetUseCustomSize(bool value) {
   FUseCustomSize = value;
 }
 
-// A new size needs a new engine view; the old one goes through the player that made it.
-void TMediaPlayerView::SetCustomSize(int width, int height) {
-  const bool changed = width != CustomWidth || height != CustomHeight;
+// A new size or shape needs a new engine view; the old one goes through the player that made it.
+void TMediaPlayerView::SetCustomSize(int width, int height, int aspectX, int aspectY) {
+  const bool changed =
+      width != CustomWidth || height != CustomHeight || aspectX != CustomAspectX || aspectY != CustomAspectY;
   CustomWidth = width;
   CustomHeight = height;
+  CustomAspectX = aspectX;
+  CustomAspectY = aspectY;
   if (changed && FViewHandle) RecreateFromOld(FPlayer, FViewHandle);
 }
 
@@ -557,6 +560,10 @@ bool TMediaPlayerView::SourceSize(int& width, int& height, int& ratioX, int& rat
   if (FUseCustomSize && CustomWidth != 0 && CustomHeight != 0) {
     width = CustomWidth;
     height = CustomHeight;
+    if (CustomAspectX > 0 && CustomAspectY > 0) {
+      ratioX = CustomAspectX;
+      ratioY = CustomAspectY;
+    }
     return true;
   }
   width = height = 0;
@@ -578,6 +585,12 @@ TRect TMediaPlayerView::VideoRect() {
   // No source, or one of no size (nothing open yet): the engine draws over the whole client
   // area, and so does the picture rectangle.
   if (!SourceSize(width, height, ratioX, ratioY) || width <= 0 || height <= 0) return client;
+  // A view of a set frame shows the picture where its resize style places it in the frame (bars
+  // beside it, or cut): the engine that placed it tells where.
+  RECT placed{};
+  if (FUseCustomSize && FPlayer && FViewHandle && FPlayer->GetPictureRect(FViewHandle, placed) &&
+      placed.right > placed.left && placed.bottom > placed.top)
+    return TRect(placed.left, placed.top, placed.right, placed.bottom);
   const int mode = GetDisplayResizeMode();
   const double clientAspect = cw / (ch + 0.000001);
   double aspect;
@@ -621,7 +634,8 @@ void TMediaPlayerView::CreateWindowHandle(const TCreateParams& params) {
     return;
   }
   UnregisterClassA(params.WinClassName.c_str(), nullptr);
-  const TPlayerSizeRecord size{CustomWidth, CustomHeight, 0, 1};
+  const bool shaped = CustomAspectX > 0 && CustomAspectY > 0;
+  const TPlayerSizeRecord size{CustomWidth, CustomHeight, shaped ? CustomAspectX : 0, shaped ? CustomAspectY : 1};
   const RECT rect{params.X, params.Y, params.X + params.Width, params.Y + params.Height};
   FViewHandle = FPlayer->CreateView(params.WndParent, rect, FUseCustomSize, &size);
   HWND window = FViewHandle ? FPlayer->GetPlayerHwnd(FViewHandle) : nullptr;

@@ -189,9 +189,13 @@ class TMediaPlayerView : public TWinControl {
   bool UseCustomSize() const { return FUseCustomSize; }
   // Only while the view has no engine view.
   void SetUseCustomSize(bool value);
-  void SetCustomSize(int width, int height);
+  // The pictures of a custom size are placed by their resize style in a frame of width x height
+  // shown at aspectX:aspectY (square pixels when either is 0), as a disc of that frame shows them.
+  void SetCustomSize(int width, int height, int aspectX = 0, int aspectY = 0);
   int CustomWidth = 0;
   int CustomHeight = 0;
+  int CustomAspectX = 0;
+  int CustomAspectY = 0;
 
   // The player's processor of this view; the caller owns the object.
   IntfPtr<TVideoMediaProcessor> GetVideoProcessor() const;
@@ -210,7 +214,8 @@ class TMediaPlayerView : public TWinControl {
   void SetFullScreen(bool on);
   HWND FullScreenWindow() const { return FFullScreenHost.Window(); }
 
-  // The part of the client area where the picture is shown.
+  // The part of the client area where the picture is shown; with a custom size, where its
+  // resize style places it in the frame (reaching past the frame where the style cuts it).
   TRect VideoRect();
   // The source's size and aspect numbers as the picture rectangle uses them; false when
   // there is no source to ask.

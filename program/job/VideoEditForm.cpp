@@ -302,6 +302,7 @@ void TVideoEditForm::Dispatch(TMessage& message) {
   if (message.Msg == WM_VIDEOEDIT_REDRAW) {
     m_redrawPosted = false;
     if (FPlayer && (FPlayer->State() == psStopped || FPlayer->State() == psPaused)) FPlayer->Update();
+    PlaceWatermarkFrame();
     return;
   }
   if (message.Msg == WM_TIMER && message.WParam == kVideoEditStartTimer) {
@@ -322,7 +323,13 @@ void TVideoEditForm::CreatePlayer() {
   int32_t width = 0, height = 0;
   FTask->GetFrameSize(width, height);
   OutputWindow->SetUseCustomSize(true);
-  OutputWindow->SetCustomSize(width, height);
+  // The result as the disc shows it: the frame at the disc's aspect, the clip placed in it by
+  // its resize style.
+  const double aspect = FTask->DiscAspect;
+  if (aspect > 0.1 && aspect < 10.0)
+    OutputWindow->SetCustomSize(width, height, static_cast<int>(std::lround(aspect * 1000)), 1000);
+  else
+    OutputWindow->SetCustomSize(width, height);
   PlayWindow->SetPlayer(FPlayer.get());
   OutputWindow->SetPlayer(FPlayer.get());
 }
@@ -394,6 +401,10 @@ void TVideoEditForm::RedrawWhenStill() {
   if (!FPlayer || (FPlayer->State() != psStopped && FPlayer->State() != psPaused) || m_redrawPosted) return;
   m_redrawPosted = PostMessageW(Handle(), WM_VIDEOEDIT_REDRAW, 0, 0) != FALSE;
   if (!m_redrawPosted) FPlayer->Update();
+}
+
+void TVideoEditForm::PlaceWatermarkFrame() {
+  if (OutputWindow->CropVisible()) OutputWindow->CropControl()->ApplySourceRect();
 }
 
 void TVideoEditForm::SeekTo(double seconds) {

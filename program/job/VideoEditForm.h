@@ -324,6 +324,9 @@ class TVideoEditForm : public TSkinForm {
   void TaskToControls();
   void ControlsToTask();
   void RedrawWhenStill();
+  // Puts the watermark's frame over the right view's picture where it now lies (a resize style
+  // or a crop of another shape moves the picture in the frame).
+  void PlaceWatermarkFrame();
   void SeekTo(double seconds);
   // picture
   void SetupPictureRanges();

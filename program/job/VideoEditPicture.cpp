@@ -151,7 +151,9 @@ void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
   PlayWindow->SetCropRect(r);
   if (FProcessor) FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
-  if (FPlayer->State() == psPaused) FPlayer->Update();
+  // Paused, or stopped at the clip's end with its last picture still shown: the picture shows
+  // the new crop at once.
+  RedrawWhenStill();
 }
 
 void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
@@ -166,7 +168,10 @@ void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
 
 void TVideoEditForm::cbZoomChange(TObject*) {
   if (FProcessor) FProcessor->SetCropRect(GetCropRectFromSpins(), ZoomCodeOf(cbZoom->ItemIndex()));
-  RedrawWhenStill();
+  // The picture takes its new place in the frame at once, playing or not, and the watermark's
+  // frame follows it there.
+  if (FPlayer) FPlayer->Update();
+  PlaceWatermarkFrame();
 }
 
 void TVideoEditForm::btnResetCropClick(TObject*) {

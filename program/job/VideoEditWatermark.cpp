@@ -139,8 +139,8 @@ void TVideoEditForm::RefreshWatermark(bool newPicture) {
     throw;
   }
   FWatermarkBusy = false;
-  if (FPlayer && FPlayer->State() != psClosed && FPlayer->State() != psOpened && FPlayer->State() != psStopped)
-    FPlayer->Update();
+  // Also stopped at the clip's end, whose last picture stays shown.
+  if (FPlayer && FPlayer->State() != psClosed && FPlayer->State() != psOpened) FPlayer->Update();
 }
 
 void TVideoEditForm::SetWatermarkPos(int left, int top) {

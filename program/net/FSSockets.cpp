@@ -552,6 +552,7 @@ int TFSTCPClient::Send(const void* buf, int len) {
 
 bool TFSTCPClient::ReadLine(AnsiString& line, int timeoutMs, const AnsiString& delimiter, int maxLength) {
   line.clear();
+  FLastLineHadNul = false;
   if (delimiter.empty()) return false;
   const size_t keepBack = delimiter.size() - 1;
   char buffer[511];
@@ -583,7 +584,10 @@ bool TFSTCPClient::ReadLine(AnsiString& line, int timeoutMs, const AnsiString& d
     }
     int textLength = hasDelimiter ? take - static_cast<int>(delimiter.size()) : take;
     const void* zero = std::memchr(buffer, 0, static_cast<size_t>(textLength));
-    if (zero) textLength = static_cast<int>(static_cast<const char*>(zero) - buffer);
+    if (zero) {
+      textLength = static_cast<int>(static_cast<const char*>(zero) - buffer);
+      FLastLineHadNul = true;
+    }
     if (line.size() + static_cast<size_t>(textLength) > static_cast<size_t>(maxLength)) return false;
     line.append(buffer, static_cast<size_t>(textLength));
     if (hasDelimiter) return true;

@@ -163,6 +163,8 @@ class TFSTCPClient : public TObject {
   // delimiter did not come in time, the connection ended, or the line grew past maxLength.
   bool ReadLine(AnsiString& line, int timeoutMs, const AnsiString& delimiter = "\r\n",
                 int maxLength = kMaxLineLength);
+  // Whether the last line ReadLine read held a NUL byte (what it gave stops at each NUL).
+  bool LastLineHadNul() const { return FLastLineHadNul; }
   int SendText(const AnsiString& text, const AnsiString& suffix = "");
   // Sends the stream from its position to its end; the bytes sent, or the failing result.
   int64_t SendStream(TStream& stream);
@@ -203,6 +205,7 @@ class TFSTCPClient : public TObject {
   // rest; still unread for every caller (Peek, Receive and WaitForData serve it first).
   RawByteString FUnread;
   bool FHasDeadline = false;
+  bool FLastLineHadNul = false;
   std::chrono::steady_clock::time_point FDeadline;
   // The receive and send time-outs last put on the socket for the deadline (-1: the socket
   // has its configured ones).

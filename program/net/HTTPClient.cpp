@@ -206,29 +206,45 @@ struct THTTPClient::TTransferScope {
 
 void THTTPClient::BeginTransfer() {
   FTransferStart = std::chrono::steady_clock::now();
-  if (TotalTimeout > 0) {
-    FDeadline = FTransferStart + std::chrono::milliseconds(TotalTimeout);
-    FConnection->SetDeadline(FDeadline);
-  } else {
+  FPace.reset();
+  if (TotalTimeout > 0) FDeadline = FTransferStart + std::chrono::milliseconds(TotalTimeout);
+  ApplyDeadline();
+}
+
+void THTTPClient::ApplyDeadline() {
+  const bool total = TotalTimeout > 0;
+  const auto pace = FPace ? FPace->Deadline() : std::chrono::steady_clock::time_point::max();
+  if (!total && pace == std::chrono::steady_clock::time_point::max()) {
     FConnection->ClearDeadline();
+  } else {
+    FConnection->SetDeadline(total ? std::min(FDeadline, pace) : pace);
   }
 }
 
-void THTTPClient::GrowDeadline() {
-  if (TotalTimeout <= 0 || MinimumRate <= 0) return;
-  const int64_t bytes = std::max(FHasContentLength ? FContentLength : 0, FReceived);
-  FDeadline = FTransferStart + std::chrono::milliseconds(TotalTimeout + bytes * 1000 / MinimumRate);
-  FConnection->SetDeadline(FDeadline);
+void THTTPClient::Paced(int64_t total) {
+  if (!FPace) return;
+  FPace->Arrived(total, std::chrono::steady_clock::now());
+  ApplyDeadline();
 }
 
 void THTTPClient::Fail(const AnsiString& reason) {
   if (!FErrorText.empty()) return;
   if (FConnection->DeadlinePassed()) {
+    FState = stTimedOut;
+    const auto now = std::chrono::steady_clock::now();
+    if (FPace && FPace->TooSlow(now) && (TotalTimeout <= 0 || FPace->Deadline() < FDeadline)) {
+      const auto window = FPace->Window().count();
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(window) / 1000.0);
+      FErrorText = "the transfer became too slow: " + std::to_string(FPace->ArrivedInWindow(now)) +
+                   " bytes came in the last " + seconds + " s, at least " + std::to_string(FPace->MinimumRate()) +
+                   " bytes a second are needed";
+      return;
+    }
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - FTransferStart).count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(limit) / 1000.0);
     FErrorText = AnsiString("the transfer did not end within its time limit of ") + seconds + " s";
-    FState = stTimedOut;
     return;
   }
   FErrorText = reason;
@@ -238,6 +254,8 @@ void THTTPClient::ResetResponse() {
   FHeaders.clear();
   FContentLength = 0;
   FHasContentLength = false;
+  FChunked = false;
+  FTransferGzip.clear();
   FStatus = 0;
   FClosed = false;
   FBodyComplete = false;
@@ -317,7 +335,8 @@ bool THTTPClient::Connect(const AnsiString& host, const AnsiString& port) {
       // The proxy is at fault: say which one, and how.
       Fail(FConnection->Proxy().FailureText() + DescribeSocketError(socketError));
     } else if (!FConnection->SSLFailure().empty()) {
-      Fail("TLS: " + FConnection->SSLFailure());
+      const AnsiString failure = FConnection->SSLFailure();
+      Fail(StartsWithNoCase(failure, "TLS") ? failure : "TLS: " + failure);
     } else {
       Fail("cannot connect to " + host + ":" + port + DescribeSocketError(socketError));
     }
@@ -494,32 +513,46 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
   for (const AnsiString& line : FHeaders) {
     if (StartsWithNoCase(line, "Set-Cookie:")) GetCookieManager().SetCookie(authority, Trim(line.substr(11)), requestPath);
   }
-  // Every Content-Length, and every item of a list in one, must say the same: an answer with
-  // two lengths cannot be framed (it is how a response is smuggled past a check).
-  AnsiString length;
+  // The body's framing must be plain: one length, or the transfer codings that end in
+  // chunked, never both (two framings are how a response is smuggled past a check).
+  std::vector<AnsiString> lengths;
   for (const AnsiString& value : HeaderValues("Content-Length")) {
     for (size_t at = 0; at <= value.size();) {
       const size_t comma = std::min(value.find(',', at), value.size());
-      const AnsiString item = Trim(value.substr(at, comma - at));
-      if (length.empty()) {
-        length = item;
-      } else if (item != length) {
-        Fail("the answer gives two different lengths (Content-Length '" + Printable(length) + "' and '" +
-             Printable(item) + "')");
-        CloseConnection();
-        return false;
-      }
+      lengths.push_back(Trim(value.substr(at, comma - at)));
       at = comma + 1;
     }
   }
-  if (!length.empty()) {
-    if (!ParseLength(length, MaxBodyBytes, FContentLength)) {
-      Fail("bad or too large Content-Length '" + Printable(length) + "'");
+  if (lengths.size() > 1) {
+    const bool differ = std::any_of(lengths.begin(), lengths.end(), [&](const AnsiString& l) { return l != lengths[0]; });
+    AnsiString all;
+    for (const AnsiString& l : lengths) all += (all.empty() ? "" : ", ") + l;
+    Fail(differ ? "the answer gives two different lengths (Content-Length '" + Printable(all) + "')"
+                : "the answer gives its length more than once (Content-Length '" + Printable(all) + "')");
+    CloseConnection();
+    return false;
+  }
+  // An answer without a body (to HEAD, 204, 304) has no framing to get wrong.
+  const bool bodiless = FHeadRequest || FStatus == 204 || FStatus == 304;
+  if (!bodiless && !lengths.empty() && !HeaderValues("Transfer-Encoding").empty()) {
+    Fail("the answer gives both a length and a transfer coding (Content-Length '" + Printable(lengths[0]) +
+         "', Transfer-Encoding '" + Printable(HeaderValue("Transfer-Encoding")) + "')");
+    CloseConnection();
+    return false;
+  }
+  if (!lengths.empty()) {
+    if (!ParseLength(lengths[0], MaxBodyBytes, FContentLength)) {
+      Fail("bad or too large Content-Length '" + Printable(lengths[0]) + "'");
       FConnection->Disconnect();
       return false;
     }
     FHasContentLength = true;
-    GrowDeadline();
+  }
+  AnsiString codingError;
+  if (!TransferCodings(codingError) && !bodiless) {
+    Fail(codingError);
+    CloseConnection();
+    return false;
   }
   FKeepAliveTimeout = 0;
   const AnsiString keepAlive = HeaderValue("Keep-Alive");
@@ -532,6 +565,47 @@ bool THTTPClient::Request(const AnsiString& authority, const AnsiString& request
     }
     if (end == AnsiString::npos) break;
     at = end + 1;
+  }
+  return true;
+}
+
+bool THTTPClient::TransferCodings(AnsiString& error) {
+  FChunked = false;
+  FTransferGzip.clear();
+  std::vector<AnsiString> codings;
+  for (const AnsiString& value : HeaderValues("Transfer-Encoding")) {
+    for (size_t at = 0; at <= value.size();) {
+      const size_t comma = std::min(value.find(',', at), value.size());
+      AnsiString item = Trim(value.substr(at, comma - at));
+      for (char& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!item.empty()) codings.push_back(item);  // a list may hold empty elements
+      at = comma + 1;
+    }
+  }
+  // A few compressions at most: a longer chain only multiplies the work of a small answer.
+  constexpr size_t kMaxCodings = 4;
+  if (codings.size() > kMaxCodings) {
+    error = "the answer names " + std::to_string(codings.size()) + " transfer codings (at most " +
+            std::to_string(kMaxCodings) + " are read)";
+    return false;
+  }
+  for (size_t i = 0; i < codings.size(); ++i) {
+    const AnsiString& coding = codings[i];
+    if (coding == "chunked") {
+      if (i + 1 != codings.size()) {
+        error = "the answer's transfer coding chunked is not the last one (Transfer-Encoding '" +
+                Printable(HeaderValue("Transfer-Encoding")) + "')";
+        return false;
+      }
+      FChunked = true;
+    } else if (coding == "gzip" || coding == "x-gzip") {
+      FTransferGzip.push_back(true);
+    } else if (coding == "deflate") {
+      FTransferGzip.push_back(false);
+    } else {
+      error = "the answer's transfer coding '" + Printable(coding) + "' is not supported (only chunked, gzip and deflate)";
+      return false;
+    }
   }
   return true;
 }
@@ -596,15 +670,25 @@ bool THTTPClient::ReadHeadOnce() {
   for (;;) {
     AnsiString line;
     if (!FConnection->ReadLine(line, Timeout, "\r\n", kMaxLine)) {
-      if (!FClosed && !FConnection->WaitForData(0) && !FConnection->PeerClosed()) FState = stTimedOut;
-      Fail("response head broken, too long or cut off");
+      const bool waiting = FConnection->WaitForData(0);
+      const bool ended = !waiting && FConnection->PeerClosed();
+      if (!FClosed && !waiting && !ended) FState = stTimedOut;
+      Fail(ended     ? AnsiString("the connection was closed or reset before the response head was complete")
+           : waiting ? "a line of the response head is longer than 16 KiB"
+                     : "timed out reading the response head");
       return false;
     }
+    const bool hadNul = FConnection->LastLineHadNul();
     line = Trim(line);
-    if (line.empty()) break;
+    if (line.empty() && !hadNul) break;
     total += line.size();
     if (total > kMaxHead) {
       Fail("response head larger than 64 KiB");
+      return false;
+    }
+    // A NUL ends the line for some readers and not for others: no safe reading of it exists.
+    if (hadNul) {
+      Fail("a NUL byte in the response head (line " + std::to_string(FHeaders.size() + 1) + ")");
       return false;
     }
     FHeaders.push_back(line);
@@ -629,7 +713,7 @@ bool THTTPClient::ReadHeaders() {
 }
 
 void THTTPClient::Progress() {
-  if (!FHasContentLength) GrowDeadline();
+  Paced(FReceived);
   if (OnProgress && FReceived <= FContentLength) OnProgress(this, FReceived, FContentLength);
 }
 
@@ -693,12 +777,22 @@ bool THTTPClient::ReadChunked(TStream& sink, int64_t& raw) {
       size_t total = 0;
       for (;;) {
         if (!FConnection->ReadLine(line, Timeout, "\r\n", kMaxLine)) {
-          Fail("chunked body ends inside its trailer");
+          // Bytes still waiting: the line did not fit.
+          Fail(FConnection->WaitForData(0) ? "a line of the chunked body's trailer is longer than 16 KiB"
+                                           : "chunked body ends inside its trailer");
           return false;
         }
-        if (line.empty()) return true;
+        const bool hadNul = FConnection->LastLineHadNul();
+        if (line.empty() && !hadNul) return true;
         total += line.size();
-        if (total > kMaxHead) return false;
+        if (total > kMaxHead) {
+          Fail("the chunked body's trailer is larger than 64 KiB");
+          return false;
+        }
+        if (hadNul) {
+          Fail("a NUL byte in the chunked body's trailer");
+          return false;
+        }
       }
     }
     if (raw + chunk > MaxBodyBytes) {
@@ -735,25 +829,38 @@ int64_t THTTPClient::ReadBody(TStream& target) {
     if (!EqualsNoCase(HeaderValue("Connection"), "keep-alive")) CloseConnection();
     return 0;
   }
-  const bool chunked = EqualsNoCase(HeaderValue("Transfer-Encoding"), "chunked");
+  // What came is undone in the reverse order of its making: the chunks, the transfer's
+  // compressions from the last applied, then the content's own.
+  std::vector<std::unique_ptr<TInflateStream>> inflaters;
+  TStream* sink = &target;
   const AnsiString encoding = HeaderValue("Content-Encoding");
-  std::unique_ptr<TInflateStream> inflate;
   if (EqualsNoCase(encoding, "gzip") || EqualsNoCase(encoding, "x-gzip")) {
-    inflate = std::make_unique<TInflateStream>(TZInflater::TFormat::Gzip, MaxBodyBytes, target);
+    inflaters.push_back(std::make_unique<TInflateStream>(TZInflater::TFormat::Gzip, MaxBodyBytes, *sink));
   } else if (EqualsNoCase(encoding, "deflate")) {
-    inflate = std::make_unique<TInflateStream>(TZInflater::TFormat::Deflate, MaxBodyBytes, target);
+    inflaters.push_back(std::make_unique<TInflateStream>(TZInflater::TFormat::Deflate, MaxBodyBytes, *sink));
   }
-  TStream& sink = inflate ? static_cast<TStream&>(*inflate) : target;
+  if (!inflaters.empty()) sink = inflaters.back().get();
+  for (const bool gzip : FTransferGzip) {
+    inflaters.push_back(std::make_unique<TInflateStream>(gzip ? TZInflater::TFormat::Gzip : TZInflater::TFormat::Deflate,
+                                                         MaxBodyBytes, *sink));
+    sink = inflaters.back().get();
+  }
   int64_t raw = 0;
   bool complete = false;
+  if (MinimumRate > 0) {
+    FPace = std::make_unique<TTransferPace>(MinimumRate, std::chrono::milliseconds(std::max(RateWindow, 1)));
+    FPace->Start(std::chrono::steady_clock::now());
+    ApplyDeadline();
+  }
   try {
-    if (chunked) {
+    if (FChunked) {
       FContentLength = 0;
-      complete = ReadChunked(sink, raw);
+      complete = ReadChunked(*sink, raw);
     } else {
-      complete = ReadByLength(sink, raw);
+      complete = ReadByLength(*sink, raw);
     }
-    if (complete && inflate) inflate->Finish();
+    // The one that took the raw bytes first: each passes what it holds on to the next.
+    for (auto inflater = inflaters.rbegin(); complete && inflater != inflaters.rend(); ++inflater) (*inflater)->Finish();
   } catch (const EZCompressionError& e) {
     Fail(e.Message());
     complete = false;
@@ -761,6 +868,8 @@ int64_t THTTPClient::ReadBody(TStream& target) {
     Fail("cannot write the body: " + e.Message());
     complete = false;
   }
+  FPace.reset();
+  ApplyDeadline();
   FBodyComplete = complete;
   if (!complete || !EqualsNoCase(HeaderValue("Connection"), "keep-alive")) {
     const uint8_t state = FState;

@@ -6,11 +6,15 @@
 // response head (following up to 10 redirects), and reads the body by length, until the close
 // or in chunks, undoing gzip and deflate, into a stream or a file.
 //
-// Limits: a head line holds at most 16 KiB and a head 64 KiB; a body (raw and decoded) at most
-// MaxBodyBytes. Every wait for the server ends after Timeout; the whole transfer, with its
-// connect and redirects, ends by its deadline when TotalTimeout is set. A transfer that times
-// out, ends short, lacks its last chunk, says two different lengths or breaks a limit fails,
-// with the reason in ErrorText. Only http and https addresses are fetched.
+// Limits: a head line holds at most 16 KiB, a head and a chunked body's trailer 64 KiB each; a
+// body (raw and decoded) at most MaxBodyBytes. Every wait for the server ends after Timeout;
+// the whole transfer, with its connect and redirects, ends by TotalTimeout when it is set,
+// whatever length the server announces; a body that brings less than MinimumRate bytes a
+// second over the last RateWindow fails as well. A transfer that times out, ends short, lacks
+// its last chunk, gives its length more than once or beside a transfer coding, names a
+// transfer coding other than chunked, gzip or deflate (chunked last), has a NUL in its head
+// or breaks a limit fails, with the reason in ErrorText. Only http and https addresses are
+// fetched.
 //
 // Threads: one thread (a worker) uses a client. Cancel may be called from any other thread: it
 // marks Closed and wakes the blocked call; the owner then frees the connection itself.
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "program/net/FSSockets.h"
+#include "program/net/TransferPace.h"
 #include "vcl/Classes.h"
 
 // One part of a request body. A single part without a Name is a plain body; anything else is
@@ -106,11 +111,12 @@ class THTTPClient : public TObject {
   AnsiString UserAgent = "Mozilla/4.0 (compatible; MSIE 6.00)";
   int32_t Timeout = 60000;
   // The longest a whole transfer may take, in ms (0: no limit besides Timeout for each wait);
-  // a transfer that runs past it fails with State stTimedOut.
+  // a transfer that runs past it fails with State stTimedOut. The server's word never moves it.
   int32_t TotalTimeout = 0;
-  // With TotalTimeout: bytes per second the body is given on top of it, by its announced
-  // length (or, without one, by what has come so far), so the limit fits the transfer's size.
+  // The bytes a second a body must bring, counted over the last RateWindow ms of what arrived
+  // once it has run that long (0: no pace); a slower body fails with State stTimedOut.
   int32_t MinimumRate = 0;
+  int32_t RateWindow = 30000;
   int32_t BufferSize = 8192;
   int32_t HttpMinorVersion = 1;
   bool AutoReferer = false;
@@ -125,8 +131,10 @@ class THTTPClient : public TObject {
   struct TTransferScope;
   // The start of a transfer: its deadline begins.
   void BeginTransfer();
-  // The deadline grown by the body's size at MinimumRate.
-  void GrowDeadline();
+  // The connection's deadline: the transfer's own or the body's pace, whichever comes first.
+  void ApplyDeadline();
+  // The body brought total bytes by now.
+  void Paced(int64_t total);
   void ResetResponse();
   // Keeps the first reason of a failure; a failure after the deadline is the deadline's.
   void Fail(const AnsiString& reason);
@@ -134,6 +142,10 @@ class THTTPClient : public TObject {
   bool SendMultipart(const std::vector<TMultiPartFormData>& parts);
   bool ReadHeadOnce();
   void Progress();
+  // The answer's Transfer-Encoding: whether the body is chunked and the compressions applied
+  // before that, in order; false, with the reason, for a coding this client does not know or
+  // chunked anywhere but last.
+  bool TransferCodings(AnsiString& error);
   bool ReadChunked(TStream& sink, int64_t& raw);
   bool ReadByLength(TStream& sink, int64_t& raw);
   int ReceiveSome(void* buffer, int length);
@@ -145,6 +157,9 @@ class THTTPClient : public TObject {
   int64_t FReceived = 0;
   int64_t FContentLength = 0;
   bool FHasContentLength = false;
+  bool FChunked = false;
+  // Gzip (true) or deflate (false) for each compression of the transfer, first applied first.
+  std::vector<bool> FTransferGzip;
   bool FReused = false;
   bool FBodyComplete = false;
   bool FResponseStarted = false;
@@ -158,4 +173,6 @@ class THTTPClient : public TObject {
   int FTransferDepth = 0;
   std::chrono::steady_clock::time_point FTransferStart;
   std::chrono::steady_clock::time_point FDeadline;
+  // The body's pace while a body is read.
+  std::unique_ptr<TTransferPace> FPace;
 };

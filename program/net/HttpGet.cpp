@@ -33,13 +33,18 @@ bool THttpGetXMLTask::Run(THTTPClient& client) {
   }
   const bool ok = THttpTask::Run(client);
   Result = HttpGetResult(ok, client);
+  ErrorText.clear();
+  if (!ok) ErrorText = client.ErrorText().empty() ? AnsiString("the transfer failed") : client.ErrorText();
   if (OnXMLReceived && !Cancelled()) {
     SynchronizeUnlessCancelled([this] {
       Document = nullptr;
       if (Result == 1) {
         auto* text = dynamic_cast<TStringStream*>(Stream);
         Document = ParseXMLReply(text ? text->DataString() : RawByteString());
-        if (!Document) Result = 2;
+        if (!Document) {
+          Result = 2;
+          ErrorText = "the answer is not an XML document";
+        }
       }
       IXMLDocumentPtr document = Document;
       OnXMLReceived(this, Result, document);
@@ -88,7 +93,7 @@ bool THttpGet::GetFile(const AnsiString& url, const RawByteString& postData, con
   auto* task = new THttpGetFileTask(url, postData, fileName, std::move(onProgress), std::move(onFileReceived), tag);
   task->UseCache = useCache;
   task->RequireHttps = RequireHttps;
-  task->TotalTimeoutMs = TotalTimeoutMs;
+  task->TotalTimeoutMs = FileTimeLimitMs;
   task->MinimumRate = MinimumRate;
   GetHttpThreadPool().AddTask(task, true);
   return true;

@@ -31,6 +31,8 @@ class THttpGetXMLTask : public THttpTask {
   TXMLReceivedEvent OnXMLReceived;
   IXMLDocumentPtr Document;
   uint8_t Result = 0;
+  // Why the transfer failed, in words (empty after success); set before OnXMLReceived.
+  AnsiString ErrorText;
 };
 
 class THttpGetFileTask : public THttpTask {
@@ -65,12 +67,14 @@ class THttpGet : public TObject {
 
   // Every transfer queued from here refuses anything but https (its redirects included).
   bool RequireHttps = false;
-  // The time limit of each transfer queued from here: TotalTimeoutMs, and a further second
-  // for every MinimumRate bytes of its body, so an update description gets about two
-  // minutes and a setup program as long as its size needs at that rate.
+  // The time limit of each document (TotalTimeoutMs) and file (FileTimeLimitMs) transfer
+  // queued from here, whatever length the server announces; and the pace a body must keep
+  // over any 30 s once it has run that long (MinimumRate bytes a second).
   int32_t TotalTimeoutMs = kTransferTimeLimitMs;
+  int32_t FileTimeLimitMs = kFileTimeLimitMs;
   int32_t MinimumRate = kMinimumTransferRate;
 
   static constexpr int32_t kTransferTimeLimitMs = 120000;
+  static constexpr int32_t kFileTimeLimitMs = 2 * 3600 * 1000;
   static constexpr int32_t kMinimumTransferRate = 16 * 1024;
 };

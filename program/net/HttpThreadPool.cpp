@@ -132,10 +132,8 @@ bool THttpTask::Run(THTTPClient& client) {
   const int32_t savedRate = client.MinimumRate;
   if (MaxBodyBytes > 0) client.MaxBodyBytes = MaxBodyBytes;
   client.RequireHttps = RequireHttps;
-  if (TotalTimeoutMs > 0) {
-    client.TotalTimeout = TotalTimeoutMs;
-    client.MinimumRate = MinimumRate;
-  }
+  if (TotalTimeoutMs > 0) client.TotalTimeout = TotalTimeoutMs;
+  if (MinimumRate > 0) client.MinimumRate = MinimumRate;
   FRelay->handler = OnProgress;
   FRelay->sender = this;
   if (OnProgress) {

@@ -63,8 +63,8 @@ class THttpTask : public TObject {
   // The body limit of this task (0: the client's own); only https addresses and redirects.
   int64_t MaxBodyBytes = 0;
   bool RequireHttps = false;
-  // The time limit of the whole transfer and the rate it grows by with the body's size (see
-  // THTTPClient::TotalTimeout; 0: the client's own).
+  // The time limit of the whole transfer and the pace its body must keep (see
+  // THTTPClient::TotalTimeout and MinimumRate; 0: the client's own).
   int32_t TotalTimeoutMs = 0;
   int32_t MinimumRate = 0;
   // The worker's client while the task runs.

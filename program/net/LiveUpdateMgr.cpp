@@ -121,8 +121,15 @@ bool TLiveUpdateMgr::CheckUpdate(const AnsiString& url, TUpdateCheckedEvent onCh
                               TMethod{nullptr, this}));
 }
 
-void TLiveUpdateMgr::XMLReceived(TObject*, uint8_t result, IXMLDocumentPtr document) {
-  if (result == 1 && !(document && FResponse->LoadFromXML(document->GetDocumentElement()))) result = 2;
+void TLiveUpdateMgr::XMLReceived(TObject* sender, uint8_t result, IXMLDocumentPtr document) {
+  FCheckFailure.clear();
+  if (result == 1 && !(document && FResponse->LoadFromXML(document->GetDocumentElement()))) {
+    result = 2;
+    FCheckFailure = "the answer holds no list of versions";
+  } else if (result != 1) {
+    auto* task = dynamic_cast<THttpGetXMLTask*>(sender);
+    FCheckFailure = task && !task->ErrorText.empty() ? task->ErrorText : AnsiString("the transfer failed");
+  }
   if (result != 1) FResponse->Clear();
   if (FOnChecked) FOnChecked(this, result, *FResponse);
 }

@@ -66,6 +66,8 @@ class TLiveUpdateMgr : public TObject {
   void Cancel();
 
   TUpdateResponse& Response() { return *FResponse; }
+  // Why the last check failed, in words (empty after one that worked).
+  const AnsiString& CheckFailure() const { return FCheckFailure; }
   // The folder downloads go to; empty: the user's download folder.
   AnsiString TargetFolder;
   // The file the running (or last) download writes.
@@ -82,4 +84,5 @@ class TLiveUpdateMgr : public TObject {
   THttpProgressEvent FOnProgress;
   TFileReceivedEvent FOnFinished;
   AnsiString FDownloadFileName;
+  AnsiString FCheckFailure;
 };

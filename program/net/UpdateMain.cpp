@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/comctl/Progress.h"
@@ -224,8 +225,26 @@ void TUpdateMainForm::StartCheck(bool manual, const AnsiString& productId, const
 void TUpdateMainForm::CheckFinished(TObject*, uint8_t Result, TUpdateResponse& Response) {
   ProgressBar->SetStyle(pbstNormal);
   if (Result != 1) {
-    lblProgressMsg->SetCaption(WideToUTF8(LangGetText(u"INF_UpdateFaildToDownladXML", u"Fail to check update.")));
-    if (!FManual) Log("the check failed");
+    // The fixed sentence, then why in the transfer's own words: "Cannot connect to ...".
+    AnsiString reason = FManager->CheckFailure();
+    if (reason.size() > 300) {
+      reason.resize(300);
+      reason += "...";
+    }
+    if (!reason.empty()) {
+      reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+      if (reason.back() != '.') reason += '.';
+    }
+    const AnsiString sentence = WideToUTF8(LangGetText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
+    if (!reason.empty()) {
+      // A few lines above the bar, wrapped inside the window.
+      lblProgressMsg->SetAutoSize(false);
+      lblProgressMsg->SetWordWrap(true);
+      lblProgressMsg->SetLayout(tlBottom);
+      lblProgressMsg->SetBounds(lblProgressMsg->Left(), ProgressBar->Top() - 64, ProgressBar->Width(), 60);
+    }
+    lblProgressMsg->SetCaption(reason.empty() ? sentence : sentence + " " + reason);
+    if (!FManual) Log("the check failed: " + FManager->CheckFailure());
   } else {
     ShowCheckResult(Response);
   }

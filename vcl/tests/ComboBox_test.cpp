@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,51 @@ TEST_F(VclComboBoxTest, OwnerDrawingGoesThroughTheEvents) {
   combo->Update();
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.back(), std::make_pair(1, true));
+}
+
+// A combo box's canvas serves its events every time: measuring in OnDropDown, around a paint
+// of the items through the same canvas, on each drop-down of the list, and gives its DC back
+// when the event is over.
+TEST_F(VclComboBoxTest, TheCanvasServesEveryDropDown) {
+  auto* combo = Make(csOwnerDrawFixed);
+  m_form->Show();
+  for (const char* s : {"Normal quality", "High quality", "Highest quality (the longest)"}) combo->Items()->Add(s);
+  std::vector<std::string> errors;
+  Application->OnException = [&](TObject*, const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      errors.push_back(e.what());
+    }
+  };
+  std::vector<int> widths;
+  combo->OnDropDown = [&](TObject*) {
+    TCanvas* canvas = combo->Canvas();
+    canvas->SetFont(combo->Font());
+    widths.push_back(canvas->TextWidth(combo->Items()->Get(2)));
+    // The items paint through the canvas in between; it measures again after that.
+    combo->Invalidate();
+    combo->Update();
+    widths.push_back(canvas->TextWidth(combo->Items()->Get(2)));
+  };
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetComboBoxInfo(combo->Handle(), &info));
+  const POINT button = test::ScreenPoint(combo->Handle(), (info.rcButton.left + info.rcButton.right) / 2,
+                                         (info.rcButton.top + info.rcButton.bottom) / 2);
+  for (int i = 0; i < 3; ++i) {
+    test::Click(button);
+    Application->ProcessMessages();
+    EXPECT_TRUE(combo->DroppedDown()) << i;
+    test::KeyPress(VK_ESCAPE);
+    Application->ProcessMessages();
+    EXPECT_FALSE(combo->DroppedDown()) << i;
+    EXPECT_FALSE(combo->Canvas()->HandleAllocated()) << "the DC is given back after the event";
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  ASSERT_EQ(widths.size(), 6u);
+  EXPECT_GT(widths[0], 50);
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), widths[0]), 6);
 }
 
 }  // namespace

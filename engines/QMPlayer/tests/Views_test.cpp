@@ -266,12 +266,15 @@ struct PreviewSink {
   EngineHandle view = 0;
   std::atomic<int> shown{0};
   std::atomic<bool> ended{false};
+  std::atomic<int> aspect{0};
   static int32_t Callback(void* user, int32_t message, int32_t, QEProgress* progress) {
     auto* self = static_cast<PreviewSink*>(user);
     if (message == kQEMessageEnd) self->ended = true;
     if (message == kQEMessageProgress && progress->preview && progress->preview->kind == 2 &&
-        progress->preview->valid == 1 && EVShowYUVImage(self->view, &progress->preview->frame))
+        progress->preview->valid == 1 && EVShowYUVImage(self->view, &progress->preview->frame)) {
       ++self->shown;
+      self->aspect = progress->preview->frame.aspect;
+    }
     return -1;
   }
 };
@@ -301,13 +304,15 @@ TEST_F(ViewsFixture, AFrameViewShowsAConvertersPreviewsAndBlackForNone) {
   PumpFor(100);
   const Image image = ReadWindow(window);
   SavePicture(window, "player-frame-view.png");
-  // The DVD frame (720x480) letterboxed into 400x200: pillarboxed sides, the halves inside.
-  EXPECT_TRUE(IsBlack(image.At(5, 100)));
-  EXPECT_TRUE(IsBlack(image.At(394, 100)));
-  EXPECT_TRUE(IsRed(image.At(120, 100))) << std::hex << image.At(120, 100);
-  EXPECT_TRUE(IsBlue(image.At(280, 100))) << std::hex << image.At(280, 100);
-  // The picture is 300 wide: its last pixels are as blue as the rest.
-  EXPECT_TRUE(IsBlue(image.At(349, 100))) << std::hex << image.At(349, 100);
+  // The DVD frame (720x480) at the disc's 4:3, not at the 3:2 of its pixel count, letterboxed
+  // into 400x200: a picture 267 wide between black sides, the halves inside.
+  EXPECT_EQ(sink.aspect.load(), 1333);
+  EXPECT_TRUE(IsBlack(image.At(60, 100))) << std::hex << image.At(60, 100);
+  EXPECT_TRUE(IsBlack(image.At(338, 100))) << std::hex << image.At(338, 100);
+  EXPECT_TRUE(IsRed(image.At(140, 100))) << std::hex << image.At(140, 100);
+  EXPECT_TRUE(IsBlue(image.At(260, 100))) << std::hex << image.At(260, 100);
+  // Its last pixels are as blue as the rest.
+  EXPECT_TRUE(IsBlue(image.At(332, 100))) << std::hex << image.At(332, 100);
 
   EXPECT_NE(EVShowYUVImage(sink.view, nullptr), 0);
   PumpFor(100);

@@ -12,6 +12,7 @@
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
 #include "engines/common/EngineHandles.h"
+#include "engines/common/MenuNavigation.h"
 #include "engines/common/MenuSource.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +157,71 @@ TEST_P(MenuSourceAuthoring, PagesPlayTheirTitlesAndComeBack) {
     played.clear();
     EXPECT_EQ(player.RunToMenu(played), steps[i].page);
     EXPECT_EQ(played, steps[i].titles);
+  }
+}
+
+// Eight titles four a page: a 2 x 2 grid of frames over a row of previous, play all and next,
+// as the paged templates place them. On the disc, every arrow key from every button moves to
+// the button the menu preview moves to (or stays where no button lies that way); spumux's own
+// guess took Up from play all or next to the top row, past the row just above.
+TEST_P(MenuSourceAuthoring, ArrowKeysMoveAsInThePreview) {
+  const DiscFormat& disc = GetParam();
+  for (int i = 0; i < 8; ++i) fixtures::Copy(fixtures::ClipPath(disc.clip, 1), temp / ("Slide" + std::to_string(i) + ".mpg"));
+  auto menu = std::make_shared<FakeMenu>();
+  auto frame = [](int column, int row, int title) {
+    const int left = 100 + column * 320, top = 60 + row * 150;
+    return MenuButtonInfo{left, top, left + 200, top + 130, MenuAction::PlayTitle, title};
+  };
+  auto below = [](int left, MenuAction action, int target) {
+    return MenuButtonInfo{left, 380, left + 64, 437, action, target};
+  };
+  for (int page = 0; page < 2; ++page) {
+    std::vector<MenuButtonInfo> buttons;
+    for (int i = 0; i < 4; ++i) buttons.push_back(frame(i % 2, i / 2, page * 4 + i));
+    if (page == 1) buttons.push_back(below(80, MenuAction::GoToPage, 0));
+    buttons.push_back(below(328, MenuAction::PlayAll, 0));
+    if (page == 0) buttons.push_back(below(576, MenuAction::GoToPage, 1));
+    menu->layout.push_back(buttons);
+  }
+  const uintptr_t handle = engines::RegisterObject(menu);
+  const std::string folder = temp / "DVD";
+  const auto outcome = fixtures::Author(temp.path(), folder, handle, 0, disc.pal, disc.wide);
+  engines::UnregisterObject(handle);
+  ASSERT_EQ(outcome.state, OC_STATE_COMPLETE) << outcome.error;
+
+  outputctrl::testing::DiscPlayer player(folder);
+  ASSERT_TRUE(player.ok());
+  std::vector<int> played;
+  using engines::MenuDirection;
+  using Move = dvdnav_status_t (*)(dvdnav_t*, pci_t*);
+  const std::pair<MenuDirection, Move> moves[] = {{MenuDirection::Up, dvdnav_upper_button_select},
+                                                  {MenuDirection::Down, dvdnav_lower_button_select},
+                                                  {MenuDirection::Left, dvdnav_left_button_select},
+                                                  {MenuDirection::Right, dvdnav_right_button_select}};
+  const char* const names[] = {"up", "down", "left", "right"};
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    if (page == 1) {
+      ASSERT_TRUE(player.Press(6));  // next
+    }
+    ASSERT_EQ(player.RunToMenu(played), page);
+    // The places on the page as rendered at the format's height.
+    std::vector<MenuButtonInfo> places = menu->layout[size_t(page)];
+    const int height = disc.pal ? 576 : 480;
+    for (MenuButtonInfo& b : places) b.top = b.top * height / 480, b.bottom = b.bottom * height / 480;
+    ASSERT_EQ(player.ButtonCount(), int(places.size()));
+    dvdnav_t* nav = player.nav();
+    pci_t* pci = dvdnav_get_current_nav_pci(nav);
+    for (int from = 0; from < int(places.size()); ++from)
+      for (size_t m = 0; m < std::size(moves); ++m) {
+        const int neighbour = engines::NeighbourButton(places, from, moves[m].first);
+        ASSERT_EQ(dvdnav_button_select(nav, pci, from + 1), DVDNAV_STATUS_OK);
+        moves[m].second(nav, pci);
+        int32_t to = 0;
+        dvdnav_get_current_highlight(nav, &to);
+        EXPECT_EQ(to, (neighbour < 0 ? from : neighbour) + 1) << names[m] << " from button " << from + 1;
+      }
+    dvdnav_button_select(nav, pci, 1);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <dvdread/nav_read.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -358,6 +359,40 @@ TEST_F(OutputCtrl, AFailingToolFailsTheJobEvenWithExitCodeZero) {
     EXPECT_EQ(outcome.state, OC_STATE_FAILED);
     EXPECT_NE(outcome.error.find(c.expected), std::string::npos) << outcome.error;
     EXPECT_FALSE(fs::exists(dvdFolder + "/VIDEO_TS"));
+    ExpectNoScratchLeft(temp.path(), dvdFolder);
+  }
+}
+
+// A disk that fills while dvdauthor writes is named as full, with the room the DVD needs and
+// the room there is; another write failure keeps dvdauthor's own words.
+TEST_F(OutputCtrl, AFullDiskIsNamedWithTheRoomNeededAndFree) {
+  const struct {
+    const char* line;
+    bool full;
+  } cases[] = {
+      {"ERR: Error 0 -- Success -- writing data", true},
+      {"ERR: Error 28 -- No space left on device -- writing data", true},
+      {"ERR: Error 5 -- Input/output error -- writing data", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    fixtures::WriteScript(temp / "full-dvdauthor", std::string("echo '") + c.line + "' >&2; exit 1");
+    setenv("BRANTWELL_DVDAUTHOR", (temp / "full-dvdauthor").c_str(), 1);
+    const auto outcome = fixtures::Author(temp.path(), dvdFolder, 0, 0);
+    EXPECT_EQ(outcome.state, OC_STATE_FAILED);
+    const std::string full = "the disk holding '" + dvdFolder + "' is full: ";
+    if (c.full) {
+      ASSERT_EQ(outcome.error.rfind(full, 0), 0u) << outcome.error;
+      double needed = 0, free = -1;
+      ASSERT_EQ(std::sscanf(outcome.error.c_str() + full.size(), "%lf MB are needed and %lf MB are free", &needed, &free), 2)
+          << outcome.error;
+      // The two encoded titles, at the least.
+      const double titles = double(fs::file_size(temp / "Slide0.mpg") + fs::file_size(temp / "Slide1.mpg")) / (1024 * 1024);
+      EXPECT_GE(needed, titles - 0.1);
+      EXPECT_GE(free, 0.0);
+    } else {
+      EXPECT_EQ(outcome.error, std::string("dvdauthor failed: ") + c.line);
+    }
     ExpectNoScratchLeft(temp.path(), dvdFolder);
   }
 }

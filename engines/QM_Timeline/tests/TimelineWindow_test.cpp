@@ -181,6 +181,47 @@ TEST_F(TimelineWindowTest, ScrollsWhenWiderThanTheWindowAndZoomsAroundThePointer
   ASSERT_TRUE(SaveWindowPng(parent, BRANTWELL_TEST_BIN_DIR "/timeline-scrolled.png"));
 }
 
+// A clip of 12 minutes is 21,600 pixels long at the default zoom: its tile shows its picture and
+// its length in the part of it in the window, wherever the title is scrolled.
+TEST_F(TimelineWindowTest, ATileLongerThanTheWindowShowsItsPictureAndLength) {
+  Watchdog watchdog(std::chrono::seconds(30));
+  const EngineHandle clip = AddClip(720);
+  HBITMAP picture = MakeBitmap(64, 36, 0xE4572E);
+  TCSetHBitmap(clip, picture);
+  DeleteObject(picture);
+  UpdateTimeline(timeline);
+  ASSERT_TRUE(RunUntilIdle());
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step ? "scrolled" : "at the start");
+    if (step == 1) {
+      for (int page = 0; page < 12; ++page) SendMessageW(hwnd, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+      ASSERT_TRUE(RunUntilIdle());
+      ASSERT_GT(scrollX(), 5000);
+    }
+    ASSERT_TRUE(SaveWindowPng(parent, BRANTWELL_TEST_BIN_DIR "/timeline-long-clip-" + std::to_string(step) + ".png"));
+    const Image image = ReadWindow(hwnd);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    // The picture: the clip's orange across the middle of the window.
+    int orange = 0;
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.At(x, client.bottom / 2 - 10);
+      orange += ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 130 && (p & 0xFF) < 110;
+    }
+    EXPECT_GT(orange, 20);
+    // The length "12:00" at the right of the label strip (above the tile's 4-pixel inset and
+    // the 8-pixel gap below the track): dark text over the tile's white, in the window's right
+    // quarter.
+    int text = 0;
+    for (int y = client.bottom - 8 - 4 - 18; y < client.bottom - 8 - 4; ++y)
+      for (int x = image.width * 3 / 4; x < image.width - 8; ++x) {
+        const uint32_t p = image.At(x, y);
+        text += ((p >> 16) & 0xFF) < 0xB0 && ((p >> 8) & 0xFF) < 0xB0 && (p & 0xFF) < 0xB0;
+      }
+    EXPECT_GT(text, 10);
+  }
+}
+
 TEST_F(TimelineWindowTest, InputRaisesTheEvents) {
   Watchdog watchdog(std::chrono::seconds(30));
   FillTitle();

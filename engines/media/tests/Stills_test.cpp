@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engines/media/FileSource.h"
 #include "engines/media/FrameConvert.h"
@@ -53,4 +58,37 @@ TEST(Stills, AreFiveSecondsAndTransparentPartsAreBlack) {
     ASSERT_TRUE(source->Seek(0.0));
     EXPECT_TRUE(source->ReadVideo(picture));
   }
+}
+
+// A photo cut off anywhere, as an interrupted copy leaves it, is refused as damaged when it is
+// opened, instead of showing what was lost in green; the whole photo opens.
+TEST(Stills, ACutOffPhotoIsRefusedAsDamaged) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("stills-cut-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const fs::path whole = folder / "whole.jpg";
+  const std::string command = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=640x480 -frames:v 1 '" +
+                              whole.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 4000u);
+  std::string error;
+  auto source = FileSource::Open(whole.string(), StreamKind::Video, {}, error);
+  ASSERT_TRUE(source) << error;
+  VideoFrame picture;
+  EXPECT_TRUE(source->ReadVideo(picture)) << source->LastError();
+
+  for (const size_t kept : {size_t(2000), bytes.size() / 2, bytes.size() - 100}) {
+    SCOPED_TRACE(kept);
+    const fs::path cut = folder / ("cut-" + std::to_string(kept) + ".jpg");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, kept);
+    error.clear();
+    EXPECT_FALSE(FileSource::Open(cut.string(), StreamKind::Video, {}, error));
+    EXPECT_NE(error.find("the picture of '" + cut.string() + "' is damaged"), std::string::npos) << error;
+  }
+  fs::remove_all(folder);
 }

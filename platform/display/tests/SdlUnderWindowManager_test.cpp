@@ -260,8 +260,18 @@ void Settle(int ms = 300) {
   pt::RunUntil([] { return false; }, ms);
 }
 
-// Runs the program's loop until `done`, with a generous limit for a busy machine.
-bool Until(const std::function<bool()>& done) { return pt::RunUntil(done, 20000); }
+// Runs the program's loop until `done`, with a generous limit for a busy machine. The loop runs
+// dry between two looks (a look at the server takes a while, and the loop shows the windows
+// only when it runs out of messages).
+bool Until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (true) {
+    pt::RunUntilIdle();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
 
 constexpr DWORD kFramed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
@@ -291,6 +301,8 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   ShowWindow(job, SW_SHOW);
   EnableWindow(main, FALSE);
   HWND box = Make(u"wm box", kFramed, WS_EX_DLGMODALFRAME, {200, 200, 460, 330}, job);
+  // Shaped, as the skinned boxes are: SDL makes such a window off the screen.
+  SetWindowRgn(box, CreateRoundRectRgn(0, 0, 261, 131, 8, 8), FALSE);
   ShowWindow(box, SW_SHOW);
   EnableWindow(job, FALSE);
   HWND drop = Make(u"wm drop", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, {130, 450, 330, 540},
@@ -312,11 +324,16 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
     const char* type;
     ::Window owner;
     bool modal, listed;
+    POINT at;
   };
-  for (const Expected& e : {Expected{xMain, "main", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, true},
-                            Expected{xJob, "job", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, true, true},
-                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false}}) {
+  for (const Expected& e : {Expected{xMain, "main", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, true, {60, 60}},
+                            Expected{xJob, "job", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, true, true, {120, 120}},
+                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}}}) {
     SCOPED_TRACE(e.name);
+    pt::XServerInput::Place place;
+    EXPECT_TRUE(pt::XServerInput().WindowPlace(e.window, &place));
+    EXPECT_EQ(place.x, e.at.x) << "the manager leaves it where the program put it";
+    EXPECT_EQ(place.y, e.at.y);
     EXPECT_EQ(look.Type(e.window), e.type);
     EXPECT_EQ(look.TransientFor(e.window), e.owner);
     EXPECT_EQ(look.Has(e.window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"), e.modal);
@@ -498,6 +515,10 @@ TEST(SdlUnderWmChild, MinimiseMaximiseAndRestoreGoThroughTheManager) {
 void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
+  // A click into it first (a manager started later leaves the keyboard where it was).
+  hand.Click(300, 300);
+  ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; })) << "the window has the keyboard";
+  Settle(GetDoubleClickTime() + 100);  // the press on the caption is a press of its own
   // The press starts the move loop inside its dispatch: the hand runs beside the loop.
   std::atomic<bool> released{false};
   std::thread mover([&] {
@@ -514,11 +535,9 @@ void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   });
   pt::RunUntil([&] { return released.load() && GetCapture() == nullptr; }, 20000);
   mover.join();
-  Settle();
   RECT r{};
-  GetWindowRect(main, &r);
-  EXPECT_EQ(r.left, 200);
-  EXPECT_EQ(r.top, 160);
+  EXPECT_TRUE(Until([&] { return GetWindowRect(main, &r) && r.left == 200 && r.top == 160; }))
+      << "the window is at " << r.left << ", " << r.top;
   pt::XServerInput::Place place;
   EXPECT_TRUE(Until([&] { return hand.WindowPlace(x, &place) && place.x == 200 && place.y == 160; }))
       << "the server shows it at " << place.x << ", " << place.y;

@@ -43,7 +43,7 @@ TEST(Environment, CommandLineQuotesArgumentsWithBlanks) {
 }
 
 // Run by CommandLineReadsBackWithThePlainScanner in a child process: prints the line.
-TEST(Environment, EchoesItsCommandLine) {
+TEST(EnvironmentChild, EchoesItsCommandLine) {
   if (!std::getenv("BRANTWELL_ECHO_COMMAND_LINE")) GTEST_SKIP() << "only run as a child";
   std::printf("<<%s>>\n", GetCommandLineA());
 }
@@ -54,7 +54,7 @@ TEST(Environment, EchoesItsCommandLine) {
 TEST(Environment, CommandLineReadsBackWithThePlainScanner) {
   std::string self(4096, '\0');
   self.resize(static_cast<size_t>(readlink("/proc/self/exe", self.data(), self.size())));
-  std::vector<std::string> args = {self, "--gtest_filter=Environment.EchoesItsCommandLine",
+  std::vector<std::string> args = {self, "--gtest_filter=EnvironmentChild.EchoesItsCommandLine",
                                    "C:\\My Videos\\", "plain", "say \"hi\""};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Every umask call of the process is counted here on its way to the system: the settings
+// writer must never change the mask, even for a moment, as other threads create files then.
+std::atomic<int> g_umaskCalls{0};
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++g_umaskCalls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -231,6 +241,29 @@ TEST_F(ProfileTest, NewFilesEncodingsAndBadInput) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(Read(), "\xEF\xBB\xBF[A]\nb=d\n");
   }
+}
+
+TEST_F(ProfileTest, ANewFileTakesTheUmaskAndAnOldOneKeepsItsModeWithoutTheMaskChanging) {
+  const mode_t saved = ::umask(027);
+  const int before = g_umaskCalls;
+  const std::string created = m_root + "/new.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "K", "V", created.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "K", "W", created.c_str()));
+  Write("[A]\nb=c\n");
+  ASSERT_EQ(chmod(m_file.c_str(), 0604), 0);
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "b", "d", m_file.c_str()));
+  EXPECT_EQ(g_umaskCalls, before) << "the process's umask was changed while writing";
+  ::umask(saved);
+  struct stat info {};
+  ASSERT_EQ(stat(created.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(m_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(Read(), "[A]\nb=d\n");
+  // Nothing is left beside them.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(m_root)) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 2);
 }
 
 TEST_F(ProfileTest, LongValuesAndLargeSections) {

@@ -50,6 +50,8 @@ TEST(MimeTypes, NamesMatchTheGlobsWithoutRegardToCase) {
       {"a.jpeg", false, "image/jpeg"},      {"b.png", false, "image/png"},
       {"c.gif", false, "image/gif"},        {"d.bmp", false, "image/bmp"},
       {"e.mp4", false, "video/mp4"},        {"f.mp3", false, "audio/mpeg"},
+      // Also a translation file's name: a transport stream is what this program meets.
+      {"Urlaub 2026.ts", false, "video/mp2t"}, {"g.TS", false, "video/mp2t"},
       {"noextension", false, "application/octet-stream"}, {"Album", true, "inode/directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::detail::MimeTypeOfName(c.name, c.folder), c.type) << c.name;

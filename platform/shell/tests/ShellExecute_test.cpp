@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,6 +124,27 @@ TEST_F(ShellExecuteTest, FailuresReturnTheirCodes) {
   // Without a handler program on PATH, nothing can open anything.
   fs::remove(folder / "bin" / "xdg-open");
   EXPECT_EQ(Code(ShellExecuteW(nullptr, u"open", u"https://example.org", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+}
+
+// A handler that cannot show the file (xdg-open with no program for it ends with 3) is told
+// to the caller that watches it, as is one that showed it.
+TEST_F(ShellExecuteTest, TheWatcherHearsHowTheHandlerEnded) {
+  const fs::path script = folder / "bin" / "xdg-open";
+  for (const int status : {3, 0}) {
+    SCOPED_TRACE(status);
+    std::ofstream(script) << "#!/bin/sh\nexit " << status << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+    std::promise<int> ended;
+    auto heard = ended.get_future();
+    EXPECT_GT(Code(platform::ShellOpenAndWatch(folder.u16string(), [&](int code) { ended.set_value(code); })), 32u);
+    ASSERT_EQ(heard.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(heard.get(), status);
+  }
+  // Nothing started: nothing to hear, the result says why.
+  fs::remove(script);
+  bool called = false;
+  EXPECT_EQ(Code(platform::ShellOpenAndWatch(folder.u16string(), [&](int) { called = true; })), SE_ERR_NOASSOC);
+  EXPECT_FALSE(called);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ bool Gone(pid_t pid) {
 
 // Run by the next test as a child test program: starts a shell that starts a sleeper of its
 // own, and when both run, ends as BRANTWELL_SLEEPER_END says.
-TEST(ChildProcesses, EndsWithASleeperRunning) {
+TEST(ChildProcessesChild, EndsWithASleeperRunning) {
   const char* ids = std::getenv("BRANTWELL_SLEEPER_IDS");
   const char* end = std::getenv("BRANTWELL_SLEEPER_END");
   if (!ids || !end) GTEST_SKIP() << "only run as a child";
@@ -106,7 +106,7 @@ TEST(ChildProcesses, NoChildOutlivesTheTestProgramHoweverItEnds) {
     SCOPED_TRACE(c.end);
     const fs::path ids = fs::temp_directory_path() / ("sleeper-ids-" + std::to_string(getpid()));
     fs::remove(ids);
-    EXPECT_EQ(RunChild({self, "--gtest_filter=ChildProcesses.EndsWithASleeperRunning"},
+    EXPECT_EQ(RunChild({self, "--gtest_filter=ChildProcessesChild.EndsWithASleeperRunning"},
                        {"BRANTWELL_SLEEPER_IDS=" + ids.string(), std::string("BRANTWELL_SLEEPER_END=") + c.end}),
               c.status);
     pid_t sleeper = 0, shell = 0;
@@ -129,7 +129,7 @@ TEST(ChildProcesses, NoChildOutlivesTheTestProgramHoweverItEnds) {
 
 // Run by the next test as a child test program: passes, skips or fails as
 // BRANTWELL_CHILD_CHECK says.
-TEST(ChildProcesses, ACheckOfAChildTestProgram) {
+TEST(ChildProcessesChild, ACheckOfAChildTestProgram) {
   const char* how = std::getenv("BRANTWELL_CHILD_CHECK");
   if (!how) GTEST_SKIP() << "only run as a child";
   if (std::string(how) == "skip") GTEST_SKIP() << "skipped as asked";
@@ -147,19 +147,19 @@ TEST(ChildProcesses, AChildTestProgramsSkipsAndFailuresAreTheCallersFailures) {
     const char* said;  // in the failure's message
   };
   for (const Case& c : {Case{"pass", "ACheckOfAChildTestProgram", true, ""},
-                        Case{"skip", "ACheckOfAChildTestProgram", false, "skipped ChildProcesses.ACheckOfAChildTestProgram"},
+                        Case{"skip", "ACheckOfAChildTestProgram", false, "skipped ChildProcessesChild.ACheckOfAChildTestProgram"},
                         Case{"fail", "ACheckOfAChildTestProgram", false, "exit status 1"},
                         Case{"pass", "NoSuchCheck", false, "no test matched"}}) {
     SCOPED_TRACE(std::string(c.how) + " " + c.test);
     ::testing::internal::CaptureStdout();
     const ::testing::AssertionResult result = platform::testing::RunChildTests(
-        std::string("ChildProcesses.") + c.test, {std::string("BRANTWELL_CHILD_CHECK=") + c.how});
+        std::string("ChildProcessesChild.") + c.test, {std::string("BRANTWELL_CHILD_CHECK=") + c.how});
     const std::string relayed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(static_cast<bool>(result), c.success) << result.message();
     EXPECT_NE(std::string(result.message()).find(c.said), std::string::npos) << result.message();
     EXPECT_EQ(relayed.find("[  SKIPPED ]"), std::string::npos) << relayed;
     if (std::string(c.test) != "NoSuchCheck")
-      EXPECT_NE(relayed.find("[ RUN      ] ChildProcesses.ACheckOfAChildTestProgram"), std::string::npos) << relayed;
+      EXPECT_NE(relayed.find("[ RUN      ] ChildProcessesChild.ACheckOfAChildTestProgram"), std::string::npos) << relayed;
     if (std::string(c.how) == "skip") EXPECT_NE(relayed.find("skipped as asked"), std::string::npos) << relayed;
   }
 }

@@ -232,7 +232,10 @@ void TFontDialogForm::Prepare(const FontDialogRequest& request) {
   Fill(FSizes, sizeNames);
 
   // The starting family: the caller's, else the dialog's own, else a sans family, else the first.
+  // A family that is not installed (a default such as "Tahoma") is no start: it would show a
+  // name the list does not hold.
   AnsiString face = WideToUTF8(request.face);
+  if (!face.empty() && Find(FFamilyNames, face, false) < 0) face.clear();
   if (face.empty()) {
     int index = Find(FFamilyNames, Font()->Name(), false);
     if (index < 0) index = Find(FFamilyNames, "DejaVu Sans", false);

@@ -125,6 +125,8 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"LBL_Time_Tag", "sd", {AnsiString("12:05"), 122}},
       {"INF_ISOFile_Exists", "s", {AnsiString("/home/me/disc.iso")}},
       {"INF_DVDFolder_Exists", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
+      {"INF_NoFileManager", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
+      {"INF_DVDFolder_CannotCreate", "ss", {AnsiString("/media/cd/DVD"), AnsiString("Read-only file system")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},
       {"INF_HelpFile_Missing", "s", {AnsiString("/opt/brantwell/User Guide.html")}},
       {"INF_BurnDVDfaild", "s", {AnsiString("/home/me/.cache/BrantwellTemp/")}},

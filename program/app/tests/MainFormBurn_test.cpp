@@ -333,13 +333,14 @@ TEST_F(BurnPage, StartRefusesWhatCannotWorkAndAsksBeforeReplacing) {
                    {kOk},
                    {WideToUTF8(WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {UTF8ToWide(m_home.string() + "/")}))},
                    false},
+                  // The box says which folder and why: here a file stands in its way.
                   {"a DVD folder that cannot be made",
                    [&] {
                      AppConfig.WriteString(u"System", u"TempPath", temp);
                      form->beDVDOutDir->SetText((blocker / "dvd").string());
                    },
                    {kOk},
-                   {Text(u"INF_Folder_UnExists")},
+                   {"The DVD folder " + (blocker / "dvd").string() + " cannot be created: Not a directory."},
                    false},
                   {"a DVD folder short of room", [&] {
                      form->beDVDOutDir->SetText((m_other / "new").string());
@@ -481,17 +482,28 @@ TEST_F(BurnPage, CopiesLabelAndTargetsKeepTheirRules) {
               EXPECT_FALSE(form->gbDVDOptions->Visible());
               EXPECT_FALSE(form->gbISOOptions->Visible());
 
-              // Each choice of the image proposes a fresh time-stamped name in the image folder.
+              // The image's name is the project's: a typed one stays through the choice of
+              // the image and every visit of the page; only an empty box gets a time-stamped
+              // name in the image folder.
               form->edtISOFileName->SetText("/somewhere/else.iso");
               Choose(form, form->rbISO);
-              const std::string iso = form->edtISOFileName->Text();
-              const std::string folder = AppConfig.ReadStringA("System", "ISOOutPath", "");
-              EXPECT_EQ(fs::path(iso).parent_path(), fs::path(folder));
-              EXPECT_TRUE(std::regex_match(fs::path(iso).filename().string(),
-                                           std::regex(R"(\d{4}-\d\d-\d\d-\d{6}\.iso)")))
-                  << iso;
+              EXPECT_EQ(form->edtISOFileName->Text(), "/somewhere/else.iso");
               EXPECT_TRUE(form->gbISOOptions->Visible());
               EXPECT_FALSE(form->gbDVDFolder->Visible());
+              form->acEditExecute(form->btnEdit);
+              form->acBurnerExecute(form->btnBurn);
+              Choose(form, form->rbISO);
+              EXPECT_EQ(form->edtISOFileName->Text(), "/somewhere/else.iso");
+              for (const char* blank : {"", "  "}) {
+                form->edtISOFileName->SetText(blank);
+                Choose(form, form->rbISO);
+                const std::string iso = form->edtISOFileName->Text();
+                const std::string folder = AppConfig.ReadStringA("System", "ISOOutPath", "");
+                EXPECT_EQ(fs::path(iso).parent_path(), fs::path(folder));
+                EXPECT_TRUE(std::regex_match(fs::path(iso).filename().string(),
+                                             std::regex(R"(\d{4}-\d\d-\d\d-\d{6}\.iso)")))
+                    << iso;
+              }
 
               // The larger disc type switches the gauge's scale.
               form->cbDVDType->SetItemIndex(1);
@@ -544,6 +556,27 @@ TEST_F(BurnPage, TheOpenButtonsHandTheFolderToTheDesktopMakingItFirst) {
               std::vector<std::string> expected{folder.string(), isoFolder.string()};
               std::sort(expected.begin(), expected.end());
               EXPECT_TRUE(RunUntil([&] { return lines() == expected; })) << app_test::ReadFile(opened);
+
+              // A desktop without a file manager: the box says so and names the folder, whether
+              // there is no handler program or the handler finds no program for folders (it ends
+              // with 3, as xdg-open does).
+              const std::string told =
+                  WideToUTF8(WideFormat(LanguageText(u"INF_NoFileManager"), {UTF8ToWide(folder.string())}));
+              const fs::path bare = m_root / "bare-bin";
+              fs::create_directories(bare);
+              for (const bool handler : {false, true}) {
+                SCOPED_TRACE(handler ? "a handler that finds no file manager" : "no handler");
+                if (handler) {
+                  std::ofstream(bare / "xdg-open") << "#!/bin/sh\nexit 3\n";
+                  fs::permissions(bare / "xdg-open", fs::perms::owner_all);
+                }
+                ScopedEnv noOpener("PATH", bare.string());
+                Dialogs boxes({kOk});
+                form->btnDVDOutDirClick(form->btnDVDOutDir);
+                EXPECT_TRUE(RunUntil([&] { return !boxes.Seen().empty(); }, 10000));
+                RunUntil([] { return false; }, 300);
+                EXPECT_EQ(boxes.Seen(), std::vector<std::string>{told});
+              }
             }),
             0);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -313,6 +315,7 @@ TEST_F(ClipEditTest, TheJobEncodesWhatTheCommandWroteBackFromTheEditor) {
   platform::testing::Image view;
   TJobOutcome outcome = TJobOutcome::Cancelled;
   Run([&](TMainForm* main) {
+    main->rb43->SetChecked(true);  // the job's disc below
     const EngineHandle clip = Append(main, clipFile);
     main->TimelineElementSelected(clip);
     WhenTheEditorPlays([&](TVideoEditForm& form) {
@@ -399,15 +402,109 @@ TEST_F(ClipEditTest, TheJobEncodesWhatTheCommandWroteBackFromTheEditor) {
   ASSERT_EQ(seconds.size(), 1u);
   EXPECT_NEAR(seconds[0], 2.0, 1.0 / 29.97 + 0.001);
 
-  // The view shows the 720 x 480 frame as 400 x 267, 16 rows down.
+  // The view shows the 720 x 480 frame as the 4:3 disc does: 400 x 300, the whole view.
   ASSERT_EQ(view.width, 400);
-  const std::vector<uint32_t> decoded = DecodedFrame(dvd / "VIDEO_TS" / "VTS_01_1.VOB", 1.0, 400, 267, folder.Path());
+  ASSERT_EQ(view.height, 300);
+  const std::vector<uint32_t> decoded = DecodedFrame(dvd / "VIDEO_TS" / "VTS_01_1.VOB", 1.0, 400, 300, folder.Path());
   ASSERT_FALSE(decoded.empty());
   platform::testing::SavePng(view, BRANTWELL_TEST_BIN_DIR "/clip-edit-result-view.png");
-  platform::testing::SavePng(platform::testing::Image{400, 267, decoded}, BRANTWELL_TEST_BIN_DIR "/clip-edit-dvd-frame.png");
-  const double psnr = Psnr(view, 16, decoded, 400, 267);
+  platform::testing::SavePng(platform::testing::Image{400, 300, decoded}, BRANTWELL_TEST_BIN_DIR "/clip-edit-dvd-frame.png");
+  const double psnr = Psnr(view, 0, decoded, 400, 300);
   std::printf("end to end: PSNR %.1f dB between the result view and the disc's frame\n", psnr);
   EXPECT_GE(psnr, 30.0);
+}
+
+// A 4:3 clip on a 16:9 disc: the editor's result view shows each resize style as the disc will,
+// the 16:9 frame with the picture placed in it: whole between black bars ("Keep original",
+// "4:3"), stretched over the frame ("Full screen", "16:9"), or across the frame's width with its
+// top and bottom cut ("Letter box", "Pan&Scan"). Each shows as soon as it is chosen in the
+// paused editor. The white circle of the grey 640 x 480 picture (its diameter 0.6 of the
+// picture's height) tells the picture's shape and size.
+TEST_F(ClipEditTest, TheResultViewShowsEachResizeStyleAsTheDiscWill) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(180));
+  ClipFolder folder;
+  const fs::path clipFile = folder.Path() / "circle.mp4";
+  ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "color=c=0x808080:size=640x480:rate=25:duration=2,format=gray,"
+                                     "geq=lum='if(lt(hypot(X-W/2\\,Y-H/2)\\,144)\\,235\\,128)'",
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clipFile.string()}),
+            0);
+  struct Shown {
+    int pictureLeft, pictureTop, pictureWidth, pictureHeight;  // the grey, in view pixels
+    int circleWidth, circleHeight;
+  };
+  struct Case {
+    int style;
+    const char* name;
+    Shown expected;
+  };
+  // The 400 x 300 view shows the 16:9 frame as 400 x 225, 37 rows down.
+  const Case cases[] = {
+      {0, "keep-original", {50, 37, 300, 225, 135, 135}}, {1, "full-screen", {0, 37, 400, 225, 180, 135}},
+      {2, "16x9", {0, 37, 400, 225, 180, 135}},           {3, "4x3", {50, 37, 300, 225, 135, 135}},
+      {4, "letter-box", {0, 37, 400, 225, 180, 180}},      {5, "pan-scan", {0, 37, 400, 225, 180, 180}},
+  };
+  std::vector<Shown> shown;
+  TRect watermarkFrame;
+  Run([&](TMainForm* main) {
+    main->rb169->SetChecked(true);
+    const EngineHandle clip = Append(main, clipFile);
+    main->TimelineElementSelected(clip);
+    WhenTheEditorPlays([&](TVideoEditForm& form) {
+      TMediaPlayer* player = form.Player();
+      if (player->State() == psPlaying) form.btnPlayClick(form.btnPlay);
+      for (int i = 0; i < 500 && player->State() != psPaused; ++i) Pump(10);
+      for (const Case& c : cases) {
+        form.cbZoom->SetItemIndex(c.style);
+        form.cbZoomChange(form.cbZoom);
+        Pump(300);
+        RedrawWindow(form.OutputWindow->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const platform::testing::Image view = platform::testing::ReadWindow(form.OutputWindow->Handle());
+        platform::testing::SavePng(view, BRANTWELL_TEST_BIN_DIR "/clip-edit-style-" + std::string(c.name) + ".png");
+        // The boxes of the grey and of the white.
+        auto box = [&](int threshold) {
+          int left = view.width, top = view.height, right = -1, bottom = -1;
+          for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+              const uint32_t p = view.At(x, y);
+              if (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) > 3 * threshold) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+              }
+            }
+          return std::array<int, 4>{left, top, right - left + 1, bottom - top + 1};
+        };
+        const auto grey = box(72), white = box(190);
+        shown.push_back({grey[0], grey[1], grey[2], grey[3], white[2], white[3]});
+      }
+      // A watermark at the picture's top left corner: its frame in the view lies there too,
+      // beside the bar, where the disc shows the watermark.
+      form.cbZoom->SetItemIndex(0);
+      form.cbZoomChange(form.cbZoom);
+      form.chbWatermark->Click();
+      form.rbTextWM->Click();
+      form.edtMarkText->SetText("Mark");
+      form.sedMarkLeft->SetText("0");
+      form.sedMarkTop->SetText("0");
+      Pump(300);
+      watermarkFrame = form.OutputWindow->CropControl()->CropRect();
+      form.SetModalResult(mrCancel);
+    });
+    main->btnClipEditClick(main->btnClipEdit);
+  });
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Shown& e = cases[i].expected;
+    EXPECT_NEAR(shown[i].pictureLeft, e.pictureLeft, 2);
+    EXPECT_NEAR(shown[i].pictureTop, e.pictureTop, 2);
+    EXPECT_NEAR(shown[i].pictureWidth, e.pictureWidth, 3);
+    EXPECT_NEAR(shown[i].pictureHeight, e.pictureHeight, 3);
+    EXPECT_NEAR(shown[i].circleWidth, e.circleWidth, 4);
+    EXPECT_NEAR(shown[i].circleHeight, e.circleHeight, 4);
+  }
+  EXPECT_NEAR(watermarkFrame.Left, 50, 2);
+  EXPECT_NEAR(watermarkFrame.Top, 37, 2);
 }
 
 // The records' helpers: the texts are cut to their fields and end in a zero; the relative

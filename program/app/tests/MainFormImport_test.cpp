@@ -175,6 +175,7 @@ TEST_F(SourceImport, TheOpenDialogAddsTheDecodableFilesAndListsTheRest) {
               EXPECT_EQ(form->edtFileName->Text(), Path("c.avi"));
               EXPECT_EQ(form->lblLength->Caption(), u"00:00:03");
               EXPECT_EQ(form->lblReso->Caption(), u"320 * 240");
+              EXPECT_EQ(form->lblVideoInfo->Caption(), u"Video information");
               EXPECT_TRUE(form->pnlVideoInfo->Visible());
               EXPECT_TRUE(form->imgVideo->Visible());
               TVideoInfo info{};
@@ -250,6 +251,43 @@ TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
   EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4"}));
 }
 
+// Files that cannot become sources are named among the refused files with the reason where it
+// is known: sound alone (dropped as a sound file or in a video container) has no pictures, and
+// a photo cut off by an interrupted copy is damaged; a whole photo beside them comes in.
+TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
+  namespace mt = engines::media::testing;
+  const std::string sine = "sine=frequency=440:sample_rate=48000:duration=2";
+  const std::pair<std::string, std::string> made[] = {
+      {mt::SteppedFixture("import_song.mp3", {{"-f", "lavfi", "-i", sine, "-c:a", "libmp3lame", "-f", "mp3"}}), "song.mp3"},
+      {mt::SteppedFixture("import_sound_only.mp4", {{"-f", "lavfi", "-i", sine, "-c:a", "aac", "-f", "mp4"}}),
+       "sound only.mp4"},
+      {mt::SteppedFixture("import_whole.jpg",
+                          {{"-f", "lavfi", "-i", "testsrc2=size=640x480", "-frames:v", "1", "-f", "image2"}}),
+       "whole.jpg"},
+  };
+  for (const auto& [fixture, name] : made) {
+    ASSERT_FALSE(fixture.empty()) << "ffmpeg could not make " << name;
+    fs::copy_file(fixture, m_media / name);
+  }
+  const std::string whole = ReadFile(m_media / "whole.jpg");
+  ASSERT_GT(whole.size(), 4000u);
+  std::ofstream(m_media / "cut.jpg", std::ios::binary) << whole.substr(0, whole.size() / 2);
+
+  std::vector<AnsiString> errors;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              Script({ReadErrorList(errors)});
+              const POINT point = pt::ScreenPoint(form->pnlLibrary->Handle(), 200, 150);
+              ASSERT_TRUE(platform::detail::DropFiles(
+                  point, {Path("song.mp3"), Path("cut.jpg"), Path("whole.jpg"), Path("sound only.mp4"), Path("notes.txt")}));
+              EXPECT_TRUE(pt::RunUntil([&] { return StepsLeft() == 0 && form->CloseButton()->Enabled(); }, 120000));
+              pt::RunUntilIdle();
+              EXPECT_EQ(LibraryNames(form), std::vector<std::string>{"whole.jpg"});
+            }),
+            0);
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. song.mp3 (has no pictures)", "2. cut.jpg (the picture is damaged)",
+                                             "3. sound only.mp4 (has no pictures)"}));
+}
+
 // The width and height of a picture file, as ffprobe reads them; (0, 0) when it cannot.
 std::pair<int, int> PictureSize(const std::string& path) {
   const std::string command =
@@ -307,12 +345,16 @@ TEST_F(SourceImport, PhotosComeInAsFiveSecondStillsWithThumbnails) {
                 SCOPED_TRACE(LibraryNames(form)[i]);
                 form->SelectSource(i);
                 EXPECT_EQ(form->lblLength->Caption(), u"00:00:05");
+                EXPECT_EQ(form->lblVideoInfo->Caption(), u"Picture information");
                 EXPECT_FALSE(ThumbnailOf(form, i).empty());
               }
               // Stored 64 x 36, shown turned a quarter: upright it is 36 x 64, and so are its
               // information and its thumbnail.
               form->SelectSource(0);
               EXPECT_EQ(form->lblReso->Caption(), u"36 * 64");
+              // The texts applied again (a language chosen) keep the photo a picture.
+              form->ApplyLanguage();
+              EXPECT_EQ(form->lblVideoInfo->Caption(), u"Picture information");
               EXPECT_EQ(PictureSize(ThumbnailOf(form, 0)), (std::pair<int, int>(36, 64)));
               // The transparent half of the glass photos is black in their thumbnails, the
               // opaque half red.

@@ -76,6 +76,38 @@ TEST_F(MenuPage, EnteringMakesOneDesignerAndAlwaysShowsTheFirstMenuPage) {
             0);
 }
 
+// The hint under the template list says a click applies a template: one click on a picture
+// does; a click beside the pictures applies nothing.
+TEST_F(MenuPage, OneClickOnATemplateAppliesIt) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 3);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->MenuModel()->PageCount(), 1);
+              form->cbTemplates->SetItemIndex(0);
+              form->cbTemplatesChange(form->cbTemplates);
+              ASSERT_TRUE(RunUntilIdle());
+              TFSPhotoList* items = form->pvMenu->PhotoItems();
+              int index = -1;
+              for (int i = 0; i < items->Count(); ++i)
+                if (WideToUTF8(items->GetItem(i)->FileName()).find("/lanterns/") != std::string::npos) index = i;
+              ASSERT_GE(index, 0);
+              const HWND list = form->pvMenu->Handle();
+              // Below the last picture: nothing.
+              platform::testing::Click(platform::testing::ScreenPoint(list, 10, form->pvMenu->ClientHeight() - 4));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->MenuModel()->PageCount(), 1);
+              // On the two-titles-a-page template: two pages.
+              const TRect picture = items->GetItem(index)->DisplayRect(drIcon);
+              platform::testing::Click(platform::testing::ScreenPoint(list, (picture.Left + picture.Right) / 2,
+                                                                      (picture.Top + picture.Bottom) / 2));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(items->GetItem(index)->Selected());
+              EXPECT_EQ(form->MenuModel()->PageCount(), 2);
+            }),
+            0);
+}
+
 TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
   ASSERT_EQ(Run([&](TMainForm* form) {
               MakeTitles(form, 1);

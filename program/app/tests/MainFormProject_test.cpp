@@ -571,6 +571,36 @@ TEST_F(Projects, TheMenuKeepsItsTemplatePicturesWhenTheProgramFolderMoved) {
             0);
 }
 
+// The burn page's image name belongs to the project: opened, it stays through visits of the
+// page and the image's choice, and the project counts as unchanged after them.
+TEST_F(Projects, AVisitOfTheBurnPageKeepsTheImageNameAndChangesNothing) {
+  const fs::path project = m_projects / "image.kzm";
+  const std::string image = (m_root / "images" / "holiday.iso").string();
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->rbISO->SetChecked(true);
+              form->edtISOFileName->SetText(image);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              EXPECT_EQ(form->edtISOFileName->Text(), image);
+              for (int visit = 0; visit < 2; ++visit) {
+                form->acBurnerExecute(form->btnBurn);
+                ASSERT_EQ(form->Page(), kPageBurn);
+                form->rbISOClick(form->rbISO);
+                EXPECT_EQ(form->edtISOFileName->Text(), image) << visit;
+                form->acEditExecute(form->btnEdit);
+              }
+              EXPECT_FALSE(form->IsProjectModified());
+            }),
+            0);
+}
+
 // ---- the close's question --------------------------------------------------------------------------------
 
 TEST_F(Projects, TheCloseAsksOnlyWhenTheStoryboardDiffersAndACancelledSaveKeepsTheWindowOpen) {

@@ -355,6 +355,39 @@ TEST_F(Storyboard, TitleLengthsShowInWholeSecondsAndEmptyTitlesStopLeavingTheEdi
             0);
 }
 
+// A click on a title in the tree describes that title in the info panel, though the tree
+// reports the click before it moves the selection.
+TEST_F(Storyboard, AClickedTitleIsTheOneThePanelDescribes) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              form->acAddSlideExecute(form);
+              ASSERT_EQ(form->Timelines().size(), 2u);
+              for (size_t i = 0; i < 2; ++i) {
+                const EngineHandle clip = TCCreate(kTimelineVideoClip);
+                TCSetPhysicalLength(clip, 10.0 * static_cast<double>(i + 1));
+                TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines()[i]), 1, 0), clip, -1);
+                TCRelease(clip);
+              }
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+              const struct {
+                int title;
+                const char16_t* name;
+                const char16_t* length;
+              } clicks[] = {{1, u"Titleset2", u"00:00:20"}, {0, u"Titleset1", u"00:00:10"}, {1, u"Titleset2", u"00:00:20"}};
+              for (const auto& c : clicks) {
+                const TRect rect = root->Item(c.title)->DisplayRect(true);
+                platform::testing::Click(platform::testing::ScreenPoint(
+                    form->tvStoryBoard->Handle(), (rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
+                RunUntilIdle();
+                EXPECT_EQ(form->tvStoryBoard->Selected(), root->Item(c.title)) << c.title;
+                EXPECT_TRUE(form->pnlSlideEditInfo->Visible());
+                EXPECT_EQ(WideString(form->lblSlideInfo->Caption()), c.name) << c.title;
+                EXPECT_EQ(WideString(form->lblSlidename->Caption()), c.name) << c.title;
+                EXPECT_EQ(WideString(form->lblSlidelength->Caption()), c.length) << c.title;
+              }
+            }),
+            0);
+}
+
 // ---- sources into titles ------------------------------------------------------------------------
 
 TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions) {

@@ -246,6 +246,19 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
             0);
 }
 
+// The title buttons' tips name what the buttons do to titles; the library's menu keeps its own
+// words for files.
+TEST_F(MainWindow, TheTitleButtonsTipsSayWhatTheyDo) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              const std::pair<TControl*, const char*> tips[] = {{form->btnAddSlide, "Add a title"},
+                                                                {form->btnDelSlide, "Delete the selected title"}};
+              for (const auto& [button, tip] : tips) EXPECT_EQ(button->Hint(), tip) << button->Name();
+              EXPECT_EQ(form->miAddFiles->Caption(), "Add files");
+              EXPECT_EQ(form->miDelfiles->Caption(), "Remove the selected files");
+            }),
+            0);
+}
+
 // The menu text's colour edit as the form file sets it: black chosen, black default, the
 // custom swatch shown, on white, with a flat button and a visible flat frame.
 TEST_F(MainWindow, TheMenuTextsColourEditCarriesItsFormSettings) {

@@ -168,14 +168,17 @@ TEST(Properties, LengthOfAFileFromFramesAndRate) {
     double rate;
     Cardinal seconds;
   } cases[] = {
-      {7500, 25, 300},   // 300.5 rounds to the even 300
-      {7510, 25, 301},
-      {7525, 25, 302},   // 301.5 rounds to the even 302
+      // To the nearest second, halves up, as the info panel and the storyboard show lengths.
+      {7500, 25, 300},
+      {7510, 25, 300},   // 300.4
+      {7513, 25, 301},   // 300.52
+      {601, 2, 301},     // 300.5
+      {201, 50, 4},      // 4.02
       {0, 25, 0},
       {7500, 0, 0},
       {7500, -25, 0},
       {7500, nan, 0},
-      {7500, infinity, 0},  // 0 + 0.5 -> 0
+      {7500, infinity, 0},
       {7500, 1e-320, 0},    // an infinite length
       {-50, 25, 0},
       {std::numeric_limits<int>::max(), 1e-5, std::numeric_limits<Cardinal>::max()},
@@ -234,6 +237,14 @@ TEST_F(SmallWindowsTest, PropertiesShowTheFile) {
   form = TPropertiesForm::CreateInfo(owner, audio, video, u"clip");
   EXPECT_EQ(form->edtFRate->Text(), "29.97 fps");
   EXPECT_EQ(form->edtlength->Text(), "00:00:00");
+
+  // A photo is described as a picture.
+  video.frame_rate = 25;
+  video.total_frames = 125;
+  video.dwCapsFlag = kMediaCapsStillPicture;
+  form = TPropertiesForm::CreateInfo(owner, audio, video, u"photo.jpg");
+  EXPECT_EQ(form->gbvideo->Caption(), "Picture");
+  EXPECT_EQ(form->edtlength->Text(), "00:00:05");
   delete owner;
 }
 

@@ -3,6 +3,7 @@
 #include "FSListViewTestSupport.h"
 #include "rtl/Numbers.h"
 #include "vcl/Classes.h"
+#include "vcl/Panel.h"
 
 using namespace listview_test;
 using namespace platform;
@@ -122,6 +123,35 @@ TEST_F(ListItems, ARecreatedWindowKeepsLongTextsWideDataChecksAndSelection) {
   EXPECT_TRUE(back->Checked());
   EXPECT_FALSE(view->Items()->Item(1)->Checked());
   EXPECT_EQ(view->ItemIndex(), 1);
+}
+
+// The rows live in the window, which goes with its parent's: a panel or form made again
+// takes the view's window with it, and the view keeps its rows for the new one.
+TEST_F(ListItems, TheRowsOutliveTheWindowOfTheParentsAroundTheView) {
+  TForm* form = MakeForm(400, 300);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 360, 260);
+  auto* view = new TestListView(form);
+  view->SetParent(panel);
+  view->SetBounds(10, 10, 300, 200);
+  view->SetViewStyle(vsReport);
+  AddColumns(view, {"Name", "Sub"});
+  view->HandleNeeded();
+  AddItem(view, "first", {"one"});
+  AddItem(view, "second", {"two"})->SetSelected(true);
+  for (TWinControl* parent : std::initializer_list<TWinControl*>{panel, form, panel}) {
+    SCOPED_TRACE(parent->ClassName());
+    const HWND before = view->Handle();
+    parent->RecreateWnd();
+    view->HandleNeeded();
+    ASSERT_EQ(view->Items()->Count(), 2);
+    EXPECT_EQ(view->Items()->Item(0)->Caption(), "first");
+    EXPECT_EQ(RowText(view, 1, 1), "two");
+    EXPECT_EQ(view->ItemIndex(), 1);
+    EXPECT_FALSE(view->ControlState().Contains(csRecreating));
+    if (parent == panel) EXPECT_NE(view->Handle(), before) << "the panel's re-creation kept the view's window";
+  }
 }
 
 TEST_F(ListItems, CheckedReadsOnlyStateImageTwoAsChecked) {

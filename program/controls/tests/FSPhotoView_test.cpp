@@ -391,6 +391,9 @@ TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
         <Column Caption="Size" Width="60" Alignment="taRightJustify"/>
       </Columns>
       <IconMargins ClassName="TPadding" Left="3" Top="4" Right="5" Bottom="6"/>
+      <WorkAreas ClassName="TFSWorkAreas">
+        <WorkArea DisplayName="Chosen" Color="8388608"/>
+      </WorkAreas>
     </TFSPhotoView>
   </TPhotoForm>
 </xform>
@@ -417,6 +420,9 @@ TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
   EXPECT_EQ(view->Columns()->Items(0)->Caption(), "Name");
   EXPECT_EQ(view->Columns()->Items(1)->Alignment(), taRightJustify);
   EXPECT_EQ(view->IconMarginsRect(), (TRect{3, 4, 5, 6}));
+  ASSERT_EQ(view->WorkAreas()->Count(), 1);
+  EXPECT_EQ(view->WorkAreas()->Items(0)->DisplayName(), "Chosen");
+  EXPECT_EQ(view->WorkAreas()->Items(0)->Color(), clNavy);
   // The events reach the window's methods.
   view->SetThumbnailSize(ts40x30);
   EXPECT_EQ(form->sizeChanges, 1);
@@ -434,6 +440,46 @@ TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
   EXPECT_EQ(GetEnumProp(&fresh, "ViewStyle"), "fvsThumbnail");
   EXPECT_EQ(GetOrdProp(&fresh, "BorderSelect"), 1);
   EXPECT_EQ(GetOrdProp(&fresh, "HideSelection"), 0);
+  EXPECT_TRUE(fresh.DoubleBuffered());
+  EXPECT_EQ(GetPropInfo(&fresh, "DoubleBuffered")->Default, 1) << "a double-buffered view writes nothing";
+}
+
+TEST_F(PhotoViewTest, ItemsKeepTheirFilesAndPicturesWhenTheWindowIsMadeAgain) {
+  const fs::path png = Save<TPNGImage>("kept.png");
+  TBitmap green;
+  green.SetSize(30, 20);
+  green.Canvas()->Brush()->SetColor(clLime);
+  green.Canvas()->FillRect(TRect{0, 0, 30, 20});
+  AddFile(png);
+  view_->PhotoItems()->AddPicture("picture", &green);
+  ASSERT_TRUE(WaitForThumbnails());
+  const std::vector<std::function<void()>> changes = {
+      [&] { view_->SetMultiSelect(true); },     [&] { view_->SetReadOnly(true); },
+      [&] { view_->SetHideSelection(true); },   [&] { view_->SetBorderStyle(bsNone); },
+      [&] { view_->IconOptions()->SetArrangement(iaLeft); }, [&] { view_->RecreateWnd(); },
+  };
+  for (size_t step = 0; step < changes.size(); ++step) {
+    SCOPED_TRACE(step);
+    const HWND before = view_->Handle();
+    changes[step]();
+    view_->HandleNeeded();
+    EXPECT_NE(view_->Handle(), before) << "the change made no new window";
+    ASSERT_EQ(view_->PhotoItems()->Count(), 2);
+    TFSPhotoItem* file = view_->PhotoItems()->GetItem(0);
+    TFSPhotoItem* picture = view_->PhotoItems()->GetItem(1);
+    EXPECT_EQ(file->FileName(), platform::Utf8ToUtf16(png.string()));
+    EXPECT_EQ(file->FileExt(), "png");
+    EXPECT_EQ(picture->Caption(), "picture");
+    ASSERT_NE(picture->Picture(), nullptr);
+    EXPECT_EQ(picture->Picture()->Width(), 30);
+    // Their thumbnails are still (or again) theirs: red and blue halves, and green.
+    ASSERT_TRUE(WaitForThumbnails());
+    const uint32_t left = ThumbPixel(file->ImageIndex(), 20, 41), middle = ThumbPixel(picture->ImageIndex(), 41, 41);
+    EXPECT_GT((left >> 16) & 0xFF, 0xC0u) << std::hex << left;
+    EXPECT_LT(left & 0xFF, 0x40u) << std::hex << left;
+    EXPECT_GT((middle >> 8) & 0xFF, 0xC0u) << std::hex << middle;
+    EXPECT_LT((middle >> 16) & 0xFF, 0x40u) << std::hex << middle;
+  }
 }
 
 // A drop target that counts its references.

@@ -12,7 +12,7 @@ namespace {
 
 static_assert(sizeof(TPlayerSizeRecord) == sizeof(TPlayerViewSize));
 static_assert(offsetof(TPlayerSizeRecord, Height) == offsetof(TPlayerViewSize, height));
-static_assert(offsetof(TPlayerSizeRecord, Reserved1) == offsetof(TPlayerViewSize, reserved1));
+static_assert(offsetof(TPlayerSizeRecord, AspectY) == offsetof(TPlayerViewSize, aspectY));
 static_assert(WM_PLAYER_NOTIFY == kPlayerNotifyMessage && WM_PLAYER_COMPLETE == kPlayerCompleteMessage);
 static_assert(kPlayerPositionTick == kPlayerNotifyTick && kPlayerReachedEnd == kPlayerNotifyEnd && kSeekExactFrame == kPlayerSeekExact);
 
@@ -33,6 +33,8 @@ TEST(PlayerLibraryTest, MissingEntriesGiveNeutralValuesAndTheViewFallsBack) {
   RECT crop{1, 2, 3, 4};
   EXPECT_EQ(player.VPGetCropRect(7, 0x3301, &crop), 0);
   EXPECT_EQ(crop.right, 3);  // untouched
+  EXPECT_EQ(player.VPGetPictureRect(7, 0x3301, &crop), 0);
+  EXPECT_EQ(crop.right, 3);
   EXPECT_DOUBLE_EQ(player.VPGetMovieLength(7), 0.0);
   EXPECT_EQ(player.VPGetPlayerHwnd(7, 0x3301), nullptr);
   EXPECT_EQ(player.EVGetHwnd(1), nullptr);

@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -124,6 +125,7 @@ TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
 
   std::vector<std::string> labels;
   std::set<std::string> jobFiles;
+  platform::testing::Image preview;
   const TJobOutcome outcome = RunJob(
       Info(TOutputType::DvdFolder), titles.Handles(), 1,
       [&](TConverterForm& form, TJobStage stage, int) {
@@ -132,12 +134,37 @@ TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
         if (labels.empty() || labels.back() != label) labels.push_back(label);
         for (const auto& entry : fs::directory_iterator(WideToUTF8(form.JobFolder())))
           jobFiles.insert(entry.path().filename().string());
+        // The preview of the first title once it shows a picture.
+        if (preview.width == 0 && label.find("Title 1") != std::string::npos)
+          if (HWND view = GetWindow(form.pnlPreview->Handle(), GW_CHILD)) {
+            RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            platform::testing::Image shown = platform::testing::ReadWindow(view);
+            for (uint32_t p : shown.pixels)
+              if ((p & 0xFFFFFF) != 0) {
+                preview = std::move(shown);
+                break;
+              }
+          }
       },
       [](TConverterForm& form) { form.cbView->SetChecked(true); });
   setenv("PATH", path.c_str(), 1);
 
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnDVDFolderSuccess")});
+  // The preview shows the 720 x 480 frame at the disc's 16:9, as a player does, not at the 3:2
+  // of its pixels: the 4:3 clip kept whole inside it (bars at its sides) shows at its own 4:3,
+  // where the squeezed frame narrowed it to 9:8.
+  ASSERT_GT(preview.width, 0) << "no preview showed";
+  platform::testing::SavePng(preview, BRANTWELL_TEST_BIN_DIR "/job-preview-16x9.png");
+  int left = preview.width, top = preview.height, right = -1, bottom = -1;
+  for (int y = 0; y < preview.height; ++y)
+    for (int x = 0; x < preview.width; ++x)
+      if ((preview.At(x, y) & 0xFFFFFF) != 0) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(double(right - left + 1) / (bottom - top + 1), 4.0 / 3.0, 0.03)
+      << left << "," << top << " to " << right << "," << bottom << " of " << preview.width << "x" << preview.height;
   // The label names the title and its clips in the user's words, not the job's files.
   EXPECT_EQ(labels, (std::vector<std::string>{"Encoding Title 1 of 2 (2 clips)", "Encoding Title 2 of 2 (1 clip)"}));
   EXPECT_TRUE(jobFiles.count("Slide0.mpg") && jobFiles.count("Slide1.mpg"));

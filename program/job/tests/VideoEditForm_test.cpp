@@ -217,6 +217,59 @@ TEST_F(VideoEditTest, BothViewsShowTheClipAndTheRightOneFollowsEverySetting) {
   SaveShot(form->Handle(), "editor-crop-left-half.png");
 }
 
+// A still picture takes a change of the crop or the watermark at once, as typed into the page's
+// spins: the right view shows it with nothing else done, no seek and no play. Still is paused,
+// or stopped at the clip's end with its last picture left on the screen, which looks the same.
+TEST_F(VideoEditTest, AStillPictureShowsCropAndWatermarkChangesAtOnce) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_FALSE(picture.empty());
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "stopped at the end" : "paused");
+    Open(Task(clip), atTheEnd ? -1 : 1.0);
+    TMediaPlayer* player = form->Player();
+    if (atTheEnd) ASSERT_TRUE(PumpUntil([&] { return player->State() == psStopped; }));
+    ASSERT_EQ(player->State(), atTheEnd ? psStopped : psPaused);
+    auto type = [&](TFSSpinEdit* spin, const char16_t* text) {
+      if (auto* page = dynamic_cast<TTabSheet*>(spin->Parent())) page->PageControl()->SetActivePage(page);
+      spin->SetFocus();
+      spin->SelectAll();
+      pt::TypeText(text);
+      form->btnOk->SetFocus();  // the editing ends
+      Pump(400);
+    };
+    // What the right view has drawn, with no call to the player and no repaint asked for.
+    auto shown = [&] { return pt::ReadWindow(form->OutputWindow->Handle()); };
+    pt::Image right = shown();
+    ASSERT_TRUE(IsBlue(PixelAt(right, 300, 150))) << "the last picture left shown: " << Describe(PixelAt(right, 300, 150));
+
+    // The crop: the left half only, the blue gone.
+    form->chbKeepRatio->Click();
+    type(form->seCropWidth, u"360");
+    right = shown();
+    EXPECT_TRUE(IsRed(PixelAt(right, 200, 150))) << Describe(PixelAt(right, 200, 150));
+    int blue = 0;
+    for (int x = 0; x < right.width; ++x) blue += IsBlue(PixelAt(right, x, 150));
+    EXPECT_EQ(blue, 0);
+    SaveShot(form->Handle(), atTheEnd ? "editor-ended-crop.png" : "editor-paused-crop.png");
+
+    // The watermark, over the whole picture again: on, then moved down by its spin.
+    form->btnResetCropClick(form->btnResetCrop);
+    form->chbWatermark->Click();
+    form->edtMarkImage->SetText(picture);
+    Pump(400);
+    right = shown();
+    // The green picture is 200 x 80 at (0, 0) of the 720 x 480 frame, shown 400 x 267 from row 16.
+    EXPECT_GT(PixelAt(right, 50, 35).g, 180) << Describe(PixelAt(right, 50, 35));
+    type(form->sedMarkTop, u"300");
+    right = shown();
+    EXPECT_GT(PixelAt(right, 50, 16 + 190).g, 180) << Describe(PixelAt(right, 50, 16 + 190));
+    EXPECT_TRUE(IsRed(PixelAt(right, 50, 35))) << Describe(PixelAt(right, 50, 35));
+    SaveShot(form->Handle(), atTheEnd ? "editor-ended-watermark.png" : "editor-paused-watermark.png");
+  }
+}
+
 // Dragging the left view's crop frame moves the spins, in source pixels.
 TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   pt::Watchdog watchdog(std::chrono::seconds(60));

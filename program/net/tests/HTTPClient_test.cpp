@@ -20,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 using testnet::Connection;
 using testnet::Request;
@@ -102,7 +103,21 @@ struct BodyCase {
   bool ok;
   std::string body;
   int64_t maxBody = int64_t(2) << 30;
+  // A failure says this.
+  std::string reason = "";
 };
+
+// The body in chunks of at most the given size.
+std::string Chunks(const std::string& body, size_t size) {
+  std::string out;
+  for (size_t at = 0; at < body.size(); at += size) {
+    const std::string piece = body.substr(at, size);
+    char line[32];
+    std::snprintf(line, sizeof line, "%zx\r\n", piece.size());
+    out += line + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
 
 TEST_F(HttpClientTest, ResponseBodies) {
   const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
@@ -132,8 +147,42 @@ TEST_F(HttpClientTest, ResponseBodies) {
        }()},
       {"chunked in another case", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, true, "abc"},
       {"chunked with trailer", {chunkedHead + "3\r\nabc\r\n0\r\nX-T: 1\r\n\r\n"}, true, "abc"},
-      {"chunked, gzip is not chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
-       true, "3\r\nabc\r\n0\r\n\r\n"},
+      {"gzip under the chunks", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + Chunks(net_fixtures::Gzip(alphabet), 7)},
+       true, alphabet},
+      {"deflate under the chunks, in two fields",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Deflate\r\nTransfer-Encoding: ,chunked\r\n\r\n" +
+        Chunks(net_fixtures::Deflate(alphabet, false), 5)},
+       true, alphabet},
+      {"gzip of the transfer over gzip of the content",
+       {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+        Chunks(net_fixtures::Gzip(net_fixtures::Gzip(alphabet)), 9)},
+       true, alphabet},
+      {"gzip without chunks ends with the connection",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + net_fixtures::Gzip(alphabet)}, true, alphabet},
+      {"chunks that are not gzip", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + Chunks(alphabet, 8)},
+       false, ""},
+      {"chunked is not the last coding",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, false, "", int64_t(2) << 30,
+       "chunked is not the last"},
+      {"chunked twice", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, false, ""},
+      {"an unknown transfer coding", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: br, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
+       false, "", int64_t(2) << 30, "transfer coding 'br' is not supported"},
+      {"identity is no coding here", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nabc"}, false, ""},
+      {"a length beside the chunks",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, false, "",
+       int64_t(2) << 30, "both a length and a transfer coding"},
+      {"a NUL in a header line", {"HTTP/1.1 200 OK\r\nX-A: a\0b\r\nContent-Length: 3\r\n\r\nabc"s}, false, "",
+       int64_t(2) << 30, "NUL"},
+      {"a trailer over 64 KiB", {chunkedHead + "3\r\nabc\r\n0\r\n" + [] {
+                                   std::string lines;
+                                   for (int i = 0; i < 80; ++i) lines += "X-T" + std::to_string(i) + ": " + std::string(1000, 't') + "\r\n";
+                                   return lines;
+                                 }() + "\r\n"},
+       false, "", int64_t(2) << 30, "trailer is larger than 64 KiB"},
+      {"a trailer line over 16 KiB", {chunkedHead + "3\r\nabc\r\n0\r\nX-T: " + std::string(20000, 't') + "\r\n\r\n"}, false,
+       "", int64_t(2) << 30, "trailer is longer than 16 KiB"},
+      {"a NUL in the trailer", {chunkedHead + "3\r\nabc\r\n0\r\n" + "X-T: \0\r\n\r\n"s}, false, "",
+       int64_t(2) << 30, "NUL"},
       {"chunked without its last chunk", {chunkedHead + "3\r\nabc\r\n"}, false, ""},
       {"bad chunk size", {chunkedHead + "zz\r\nabc\r\n0\r\n\r\n"}, false, ""},
       {"short chunk", {chunkedHead + "10\r\nabc"}, false, ""},
@@ -158,7 +207,9 @@ TEST_F(HttpClientTest, ResponseBodies) {
       {"short body", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"}, false, ""},
       {"two different lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde"}, false, ""},
       {"a list of different lengths", {"HTTP/1.1 200 OK\r\nContent-Length: 3, 5\r\n\r\nabcde"}, false, ""},
-      {"the same length twice", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 3,3\r\n\r\nabc"}, true, "abc"},
+      {"the same length twice", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc"}, false, "",
+       int64_t(2) << 30, "length more than once"},
+      {"a list of the same length", {"HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nabcde"}, false, ""},
       {"negative length", {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabcde"}, false, ""},
       {"length over the limit", {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"}, false, "", 1000},
       {"body over the limit without a length", {"HTTP/1.0 200 OK\r\n\r\n" + big}, false, "", 1000},
@@ -186,6 +237,7 @@ TEST_F(HttpClientTest, ResponseBodies) {
     EXPECT_EQ(ok, c.ok) << c.name << ": " << client.ErrorText();
     if (c.ok && ok) EXPECT_EQ(body, c.body) << c.name;
     if (!ok) EXPECT_FALSE(client.ErrorText().empty()) << c.name;
+    if (!c.reason.empty()) EXPECT_NE(client.ErrorText().find(c.reason), std::string::npos) << c.name << ": " << client.ErrorText();
   }
 }
 
@@ -245,19 +297,62 @@ TEST_F(HttpClientTest, AWholeTransferEndsByItsDeadline) {
     EXPECT_FALSE(client.Connection().Connected()) << c.name;
   }
 
-  // The limit grows with the body's length at the minimum rate: 8000 bytes at 2000 bytes a
-  // second give 4 s more, and the two seconds this body takes pass.
-  Server sized([](Connection& conn, int) {
+  // The limit is the caller's: a server announcing a huge body and sending it briskly, at
+  // many times the minimum pace, is still ended by it (the server gives up after 5 s).
+  Server huge([](Connection& conn, int) {
     Request r;
-    if (!conn.ReadRequest(r)) return;
-    const std::string piece(2000, 's');
-    conn.SendPieces({"HTTP/1.1 200 OK\r\nContent-Length: 8000\r\n\r\n" + piece, piece, piece, piece}, 500);
+    if (!conn.ReadRequest(r) || !conn.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n")) return;
+    for (int i = 0; i < 50 && conn.Send(std::string(2000, 'h')); ++i) std::this_thread::sleep_for(100ms);
   });
-  client.TotalTimeout = 1000;
-  client.MinimumRate = 2000;
+  client.TotalTimeout = 800;
+  client.MinimumRate = 100;
+  client.RateWindow = 2000;
   std::string received;
-  EXPECT_TRUE(Get(sized.Url("/"), received)) << client.ErrorText();
-  EXPECT_EQ(received.size(), 8000u);
+  EXPECT_FALSE(Get(huge.Url("/"), received));
+  EXPECT_EQ(client.State(), THTTPClient::stTimedOut);
+  EXPECT_NE(client.ErrorText().find("time limit of 0.8 s"), std::string::npos) << client.ErrorText();
+}
+
+TEST_F(HttpClientTest, ABodySlowerThanTheMinimumPaceFails) {
+  // A byte every 20 ms is 50 bytes a second: below a pace of 1000 over 300 ms, however long
+  // the body it announces. Without a time limit of its own, only the pace ends it (the server
+  // gives up after 5 s).
+  const struct {
+    const char* name;
+    std::string head;
+  } cases[] = {
+      {"by length", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n"},
+      {"until the close", "HTTP/1.0 200 OK\r\n\r\n"},
+      {"in one long chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n"},
+  };
+  for (const auto& c : cases) {
+    Server trickling([&](Connection& conn, int) {
+      Request r;
+      if (!conn.ReadRequest(r) || !conn.Send(c.head)) return;
+      for (int i = 0; i < 250 && conn.Send("x"); ++i) std::this_thread::sleep_for(20ms);
+    });
+    client.Timeout = 4000;
+    client.TotalTimeout = 0;
+    client.MinimumRate = 1000;
+    client.RateWindow = 300;
+    std::string received;
+    EXPECT_FALSE(Get(trickling.Url("/"), received)) << c.name;
+    EXPECT_EQ(client.State(), THTTPClient::stTimedOut) << c.name;
+    EXPECT_NE(client.ErrorText().find("too slow"), std::string::npos) << c.name << ": " << client.ErrorText();
+    EXPECT_FALSE(client.Connection().Connected()) << c.name;
+  }
+
+  // A body that comes at once keeps any pace, and one that ends before a window has passed
+  // is never measured.
+  Server brisk(Answer([](const Request& r) { return Response(r.target == "/big" ? std::string(100000, 'b') : "small"); }));
+  client.RateWindow = 2000;
+  std::string received;
+  ASSERT_TRUE(Get(brisk.Url("/big"), received)) << client.ErrorText();
+  EXPECT_EQ(received.size(), 100000u);
+  client.MinimumRate = 1 << 30;
+  client.RateWindow = 30000;
+  ASSERT_TRUE(Get(brisk.Url("/small"), received)) << client.ErrorText();
+  EXPECT_EQ(received, "small");
 }
 
 TEST_F(HttpClientTest, ErrorsNameTheProxyOrTheAddressAtFault) {

@@ -5,6 +5,7 @@
 // never started, and the checks that cannot run.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,9 +294,9 @@ TEST_F(UpdateWindowTest, ChecksThatCannotOfferAnUpdateSayWhy) {
     int page;
     const char* text;
   } cases[] = {
-      {"plain http", "", true, 1, "Fail to check update."},
-      {"no version list", "<LiveUpdate><ExeUrl>https://x/s.exe</ExeUrl></LiveUpdate>", false, 1, "Fail to check update."},
-      {"not xml", "<html>oops", false, 1, "Fail to check update."},
+      {"no version list", "<LiveUpdate><ExeUrl>https://x/s.exe</ExeUrl></LiveUpdate>", false, 1,
+       "Fail to check update. The answer holds no list of versions."},
+      {"not xml", "no markup at all", false, 1, "Fail to check update. The answer is not an XML document."},
       {"current", "<r><ExeUrl>https://x/s.exe</ExeUrl><WhatNews><i><Version>2.5.7.3</Version></i></WhatNews></r>", false,
        3, "Your current use is the latest version!"},
       {"text order is not number order",
@@ -304,19 +305,65 @@ TEST_F(UpdateWindowTest, ChecksThatCannotOfferAnUpdateSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (TUpdateMainForm* form = UpdateMainForm()) delete form;
-    std::unique_ptr<Server> origin;
-    if (c.plainHttp) {
-      origin = std::make_unique<Server>([](Connection&, int) {});
-    } else {
-      origin = Origin([&](uint16_t) { return c.description; }, "");
-    }
+    std::unique_ptr<Server> origin = Origin([&](uint16_t) { return c.description; }, "");
     Check(*origin);
     ASSERT_NE(UpdateMainForm(), nullptr);
     EXPECT_EQ(UpdateMainForm()->CurrentPage(), c.page);
-    if (c.page == 1) EXPECT_EQ(UpdateMainForm()->lblProgressMsg->Caption(), c.text);
-    if (c.page == 3) EXPECT_EQ(UpdateMainForm()->lblInformation->Caption(), c.text);
-    if (c.plainHttp) EXPECT_EQ(origin->Connections(), 0);
-    if (c.page == 1 && std::string(c.name) == "plain http") Snapshot("check-failed.png");
+    if (c.page == 1) {
+      EXPECT_EQ(UpdateMainForm()->lblProgressMsg->Caption(), c.text);
+    } else if (c.page == 3) {
+      EXPECT_EQ(UpdateMainForm()->lblInformation->Caption(), c.text);
+    }
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UpdateWindowTest, AFailedCheckSaysWhyAfterItsSentence) {
+  const testnet::Credentials expired = TestAuthority().IssueServer("DNS:localhost,IP:127.0.0.1", -7200, -3600);
+  const testnet::Credentials elsewhere = TestAuthority().IssueServer("DNS:elsewhere.test");
+  const std::string huge = "HTTP/1.1 200 OK\r\nContent-Length: 900000000\r\n\r\n";
+  struct Case {
+    const char* name;
+    const testnet::Credentials* tls;
+    std::string answer;
+    const char* reason;
+  } cases[] = {
+      {"plain http", nullptr, "", "only https is allowed"},
+      {"an expired certificate", &expired, "", "certificate has expired"},
+      {"a certificate for another name", &elsewhere, "", "certificate"},
+      {"the connection reset", &LocalhostCredentials(), "", "closed or reset"},
+      {"not HTTP", &LocalhostCredentials(), "SSH-2.0-OpenSSH\r\n\r\n", "Not an HTTP response"},
+      {"too large", &LocalhostCredentials(), huge, "too large Content-Length '900000000'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (TUpdateMainForm* form = UpdateMainForm()) delete form;
+    Server origin(
+        [&](Connection& conn, int) {
+          Request request;
+          if (!c.tls || !conn.ReadRequest(request)) return;
+          if (c.answer.empty()) {
+            // Reset rather than closed.
+            const linger abort{1, 0};
+            ::setsockopt(conn.Descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return;
+          }
+          conn.Send(c.answer);
+          conn.WaitForClose(3000);
+        },
+        c.tls);
+    AppConfig.WriteStringA("Http", "UpdateUrl",
+                           (c.tls ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(origin.Port()) +
+                               "/update.xml?p=%s&v=%s");
+    const int before = checks;
+    RunLiveUpdate(nullptr, true, "ABC", u"2.5.7.3");
+    ASSERT_TRUE(PumpUntil([&] { return checks > before || !UpdateMainForm(); }));
+    ASSERT_NE(UpdateMainForm(), nullptr);
+    EXPECT_EQ(UpdateMainForm()->CurrentPage(), 1);
+    const std::string caption = UpdateMainForm()->lblProgressMsg->Caption();
+    EXPECT_EQ(caption.rfind("Fail to check update. ", 0), 0u) << caption;
+    EXPECT_NE(caption.find(c.reason), std::string::npos) << caption;
+    if (std::string(c.name) == "an expired certificate") Snapshot("check-failed.png");
   }
   EXPECT_TRUE(messages.empty());
 }

@@ -227,6 +227,25 @@ TEST_F(FontDialogFormTest, StartsFromTheLogFontChecksTheFieldsAndEscCancels) {
   EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
 }
 
+// A starting family that is not installed (the watermark's font is "Tahoma" until one is
+// chosen) gives way to an installed one, so the dialog starts on a family of its list.
+TEST_F(FontDialogFormTest, AFamilyThatIsNotInstalledStartsOnAnInstalledOne) {
+  LOGFONTW font{};
+  font.lfHeight = -16;
+  std::memcpy(font.lfFaceName, u"Tahoma", sizeof(u"Tahoma"));
+  CHOOSEFONTW cf = Record(&font, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT);
+  Script({[&] {
+            TFontDialogForm* d = Dialog();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->edtFamily->Text(), "DejaVu Sans");
+            EXPECT_EQ(SelectedRow(d->FamilyList()), "DejaVu Sans");
+            EXPECT_EQ(d->edtSize->Text(), "12");
+          },
+          [] { pt::KeyPress(VK_ESCAPE); }});
+  EXPECT_FALSE(ChooseFontW(&cf));
+  EXPECT_EQ(StepsLeft(), 0u);
+}
+
 TEST_F(FontDialogFormTest, TheComponentGetsTheFontChosen) {
   TFontDialog dialog(nullptr);
   dialog.Font()->SetName("DejaVu Sans");

@@ -1,11 +1,11 @@
-#include "engines/menu/MenuNavigation.h"
+#include "engines/common/MenuNavigation.h"
 
 #include <cstdlib>
 #include <limits>
 
-namespace engines::menu {
+namespace engines {
 
-int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, Direction direction) {
+int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, MenuDirection direction) {
   if (from < 0 || from >= static_cast<int>(buttons.size())) return -1;
   // Twice the centres, to stay in whole numbers.
   auto centreX = [](const MenuButtonInfo& b) { return b.left + b.right; };
@@ -19,10 +19,10 @@ int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, Direct
     const long dy = centreY(buttons[static_cast<size_t>(i)]) - centreY(start);
     long along = 0, across = 0;
     switch (direction) {
-      case Direction::Up: along = -dy, across = dx; break;
-      case Direction::Down: along = dy, across = dx; break;
-      case Direction::Left: along = -dx, across = dy; break;
-      case Direction::Right: along = dx, across = dy; break;
+      case MenuDirection::Up: along = -dy, across = dx; break;
+      case MenuDirection::Down: along = dy, across = dx; break;
+      case MenuDirection::Left: along = -dx, across = dy; break;
+      case MenuDirection::Right: along = dx, across = dy; break;
     }
     // Only buttons that lie more that way than sideways count.
     if (along <= 0 || std::labs(across) > along * 2) continue;
@@ -35,4 +35,4 @@ int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, Direct
   return best;
 }
 
-}  // namespace engines::menu
+}  // namespace engines

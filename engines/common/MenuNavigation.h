@@ -6,15 +6,16 @@
 
 #include <vector>
 
+#include "engines/common/EngineApi.h"
 #include "engines/common/MenuSource.h"
 
-namespace engines::menu {
+namespace engines {
 
-enum class Direction { Up, Down, Left, Right };
+enum class MenuDirection { Up, Down, Left, Right };
 
 // The button that `direction` moves to from button `from`: of the buttons whose centre lies
 // that way, the nearest, a sideways offset counting twice its distance. -1 when there is none
 // (or `from` is out of range).
-int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, Direction direction);
+ENGINES_COMMON_API int NeighbourButton(const std::vector<MenuButtonInfo>& buttons, int from, MenuDirection direction);
 
-}  // namespace engines::menu
+}  // namespace engines

@@ -1,12 +1,12 @@
-#include "engines/menu/MenuNavigation.h"
+#include "engines/common/MenuNavigation.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using engines::MenuButtonInfo;
-using engines::menu::Direction;
-using engines::menu::NeighbourButton;
+using Direction = engines::MenuDirection;
+using engines::NeighbourButton;
 
 TEST(MenuNavigation, ArrowsMoveToTheNearestButtonThatWay) {
   // A 2 x 2 grid of frames, and below it previous, play and next.
