@@ -296,6 +296,32 @@ void ExpectRoundCircles(const fs::path& vob, const fs::path& folder, const fs::p
   EXPECT_EQ(shown, expected);
 }
 
+// A window the program owns, as the X server tells it to a window manager and as the user sees
+// it: wholly on the screen, transient for the main window (or `otherOwner`, the window it came from), modal, a box of the dialog type, in
+// the task bar or not.
+void ExpectOwnedWindow(::Display* display, ::Window window, ::Window main, bool box, const std::string& what,
+                       ::Window otherOwner = 0) {
+  SCOPED_TRACE(what);
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id == window) {
+      EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= kScreenWidth && w.y + w.height <= kScreenHeight)
+          << "partly off the screen: " << Describe({w});
+    }
+  const ::Window owner = TransientFor(display, window);
+  EXPECT_TRUE(owner == main || (otherOwner && owner == otherOwner))
+      << "transient for " << owner << " ('" << (owner ? TitleOf(display, owner) : std::string()) << "'), not for "
+      << main << (otherOwner ? " or " + std::to_string(otherOwner) : std::string());
+  const std::vector<std::string> type = AtomNames(display, window, "_NET_WM_WINDOW_TYPE");
+  if (box) {
+    EXPECT_TRUE(Holds(type, "_NET_WM_WINDOW_TYPE_DIALOG")) << "not of the dialog type";
+  }
+  const std::vector<std::string> state = AtomNames(display, window, "_NET_WM_STATE");
+  EXPECT_TRUE(Holds(state, "_NET_WM_STATE_MODAL")) << "not modal";
+  if (!box) {
+    EXPECT_FALSE(Holds(state, "_NET_WM_STATE_SKIP_TASKBAR")) << "left out of the task bar";
+  }
+}
+
 // `window` is the topmost of the screen's windows (the root's children as the server stacks
 // them, and the window manager's own list when there is one), no other window covers any of it,
 // and it has the keyboard. A window behind the main window ends the road: the user cannot go on.
@@ -378,8 +404,9 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   // is the main window's).
   auto clickBehind = [&](const TopWindow& owned, const std::string& step) {
     click(kCaption);
-    WaitForStillScreen(display);
+    WaitForStillScreen(display, 300ms, 3s);  // a job's progress goes on moving
     save(step + "-main-clicked");
+    WaitForStillScreen(display);
     // A job that has ended meanwhile shows its end box over its window: that is in front then.
     TopWindow front = owned;
     const std::vector<TopWindow> shown = ViewableTopWindows(display);
@@ -404,7 +431,10 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "the damaged file was not listed";
   WaitForStillScreen(display);
   save("refused-listed");
+  // The list as it shows once all is drawn (a window may be made again as it opens).
+  refused = OtherWindow(display, main.id);
   ASSERT_TRUE(refused.has_value());
+  ExpectOwnedWindow(display, refused->id, main.id, true, "the list of the damaged file");
   ASSERT_NO_FATAL_FAILURE(clickBehind(*refused, "refused-listed"));
   hand.Tap("Return");
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
@@ -488,6 +518,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "no job window; windows: " << Describe(ViewableTopWindows(display));
   save("job");
   ASSERT_TRUE(job.has_value());
+  ExpectOwnedWindow(display, job->id, main.id, false, "the job window");
   // A click on the main window while the job converts; its window stays in front, its
   // Cancel in reach, unless the job has ended already.
   ASSERT_NO_FATAL_FAILURE(clickBehind(*job, "job"));
@@ -504,7 +535,11 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "the job did not end; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("job-ended");
+  told.reset();
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main.id && w.id != job->id) told = w;
   ASSERT_TRUE(told.has_value());
+  ExpectOwnedWindow(display, told->id, main.id, true, "the job's end box", job->id);
   ASSERT_NO_FATAL_FAILURE(clickBehind(*told, "job-ended"));
   hand.Tap("Return");
   // Told, the job window closes itself.
@@ -519,9 +554,14 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   const auto labelShown = [&] { return ScreenArea(display, at(kDiscLabel).x - 118, at(kDiscLabel).y - 10, 238, 20); };
   const auto labelBefore = labelShown();
   click(kDiscLabel);
+  // A window manager holds a click until it has seen it (to raise and focus what was clicked),
+  // and lets keys through meanwhile: the hand types once the edit shows it has the click.
+  WaitForStillScreen(display);
   hand.Tap("End");
   Type(hand, " 2026");
-  EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s)) << "the label did not take the keys";
+  EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s))
+      << "the label did not take the keys; the keyboard is with " << hand.FocusWindow() << ", the main window is "
+      << main.id << "; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("label-typed");
 
@@ -544,6 +584,14 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherWindow(display, main.id)).has_value(); }, 20s))
         << "no file dialog for " << step;
     WaitForStillScreen(display);
+    // The dialog takes the keyboard as it opens (a window manager gives it as it maps it).
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          dialog = OtherWindow(display, main.id);
+          return dialog && hand.FocusWindow() == dialog->id;
+        },
+        10s))
+        << "the file dialog for " << step << " did not take the keyboard; it is with " << hand.FocusWindow();
     Type(hand, name);
     save(step + "-dialog");
     hand.Tap("Return");
@@ -605,7 +653,9 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "no word of the writer";
   WaitForStillScreen(display);
   save("no-writer");
+  noWriter = OtherWindow(display, main.id);
   ASSERT_TRUE(noWriter.has_value());
+  ExpectOwnedWindow(display, noWriter->id, main.id, true, "the box that says there is no writer");
   ASSERT_NO_FATAL_FAILURE(clickBehind(*noWriter, "no-writer"));
   hand.Tap("Return");
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
@@ -618,6 +668,6 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   ExpectScreenShowsTheWindows(display, pictures / (name + "-edit-again"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, HolidayDiscUnderX, ::testing::Values(Manager::Bare), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, HolidayDiscUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 
 }  // namespace

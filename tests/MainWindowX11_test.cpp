@@ -9,6 +9,12 @@
 // edits after a press on the editor's skin buttons. An X server that goes away under the
 // program leaves the source list written and a line on standard error. A project named on the
 // command line opens unchanged and saves through the File menu, clicked through XTEST.
+//
+// Each runs twice: on a bare X server and under a window manager (openbox), as every user's
+// desktop has one. Under one, the main window keeps the frame the program draws (the manager
+// adds none, whether it came before the program or after), minimises with its own button and
+// comes back when the task bar activates it; a main window destroyed from outside ends the
+// program as a lost server does.
 
 #include <gtest/gtest.h>
 
@@ -85,7 +91,33 @@ class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+
+// The main window as a window manager reads it: a normal window in the task bar, its frame its
+// own (no decorations asked for); a manager that framed it adds nothing around it.
+void ExpectAPlainMainWindow(::Display* display, ::Window main) {
+  EXPECT_TRUE(Holds(AtomNames(display, main, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL"));
+  EXPECT_FALSE(Holds(AtomNames(display, main, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"))
+      << "the main window is left out of the task bar";
+  EXPECT_EQ(TransientFor(display, main), 0u);
+  // flags, functions, decorations, input mode, status: the decorations given, and none.
+  const std::vector<long> motif = PropertyItems(display, main, "_MOTIF_WM_HINTS");
+  EXPECT_TRUE(motif.size() >= 3 && (motif[0] & 2) && motif[2] == 0) << "the main window asks for decorations";
+  if (ManagerCheckWindow(display)) {
+    EXPECT_EQ(PropertyItems(display, main, "_NET_FRAME_EXTENTS"), std::vector<long>({0, 0, 0, 0}))
+        << "the window manager framed the main window";
+    // Its frame is the window's own size: no title bar or border of the manager's around it.
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id == main) {
+        XWindowAttributes frame{};
+        ASSERT_TRUE(XGetWindowAttributes(display, w.frame, &frame));
+        EXPECT_EQ(frame.width, w.width);
+        EXPECT_EQ(frame.height, w.height);
+        EXPECT_EQ(frame.x, w.x);
+        EXPECT_EQ(frame.y, w.y);
+      }
+  }
+}
 
 TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
   struct Case {
@@ -100,6 +132,7 @@ TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest)
     // Centred on a screen of its size: it fills it.
     EXPECT_EQ(desktop.Main().x, 0);
     EXPECT_EQ(desktop.Main().y, 0);
+    ExpectAPlainMainWindow(desktop.display(), desktop.Main().id);
     const std::optional<int> exitCode = desktop.Close();
     EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
                                       << Describe(ViewableTopWindows(desktop.display()));
@@ -452,5 +485,163 @@ TEST_P(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) 
     EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
   }
 }
+
+// The main window destroyed from outside the program, as a crashed or restarted session or the
+// user's xkill leaves it: its window destroyed by another client, or its connection cut by the
+// server. The program keeps the clips dropped on it in its source list and ends with status 1,
+// as when it loses the server.
+TEST_P(MainWindowUnderX, AMainWindowDestroyedFromOutsideEndsTheProgramWithStatusOne) {
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  struct Case {
+    const char* name;
+    std::function<void(::Display*, ::Window)> destroy;
+  };
+  const Case cases[] = {
+      {"destroyed", [](::Display* display, ::Window window) { XDestroyWindow(display, window); }},
+      {"killed", [](::Display* display, ::Window window) { XKillClient(display, window); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+    ShownProgram desktop(std::string("main-window-x11-") + c.name, GetParam());
+    const fs::path clip = desktop.install.root.path / "kept.mp4";
+    ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=2"));
+    ASSERT_TRUE(desktop.BringUp());
+    ASSERT_TRUE(desktop.Show());
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    WaitForThumbnails(desktop.install, 1, 60s);
+    c.destroy(desktop.display(), desktop.Main().id);
+    XSync(desktop.display(), False);
+    // However busy the machine, the program ends: it must not spin on its way out.
+    const std::optional<int> exitCode = WaitFor(desktop.Program(), 60s);
+    EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 after the main window was " << c.name;
+    const std::string list = ReadText(desktop.install.Documents() / "Brantwell" / "QuorrinSource.ini");
+    EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
+  }
+}
+
+// Where the main window's caption buttons are at 1280 x 800 (main-window-x11-openbox-*.png
+// show them).
+constexpr int kMinimiseX = 1199, kMinimiseY = 12, kCloseX = 1263, kCloseY = 12;
+
+// How many pixels of two pictures of the same area differ.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t differing = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differing += a[i] != b[i];
+  return differing;
+}
+
+// Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
+void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // from a pager or task bar
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+// Under a window manager (openbox) started before the program, or after it shows (a desktop
+// session that restarts its manager): the main window keeps the frame the program draws, with
+// no title bar of the manager's around or over it; its own minimise button hands it to the
+// manager, the task bar's activation brings it back, and its own close button ends the program.
+// Under a manager started first, the window comes back as it was, and a second start of the
+// program (which then ends) brings it back too.
+class MainWindowUnderAWindowManager : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
+  if (const std::string missing = Missing(Manager::Openbox); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under a window manager is skipped";
+  const bool later = GetParam();
+  const std::string name = later ? "main-window-x11-openbox-later" : "main-window-x11-openbox";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ShownProgram desktop(name, Manager::Openbox);
+  ASSERT_TRUE(desktop.BringUp(later));
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ASSERT_TRUE(desktop.Show());
+  WaitForStillScreen(display);
+  desktop.Save(name + "-1-shown");
+  if (later) {
+    ASSERT_TRUE(desktop.StartManager());
+    WaitForStillScreen(display);
+    desktop.Save(name + "-2-managed");
+  }
+  // The program may make its main window again as it comes back: it is the one of its title.
+  TopWindow main = desktop.Main();
+  EXPECT_EQ(main.x, 0);
+  EXPECT_EQ(main.y, 0);
+  EXPECT_NE(main.frame, main.id) << "openbox did not take the main window in";
+  ExpectAPlainMainWindow(display, main.id);
+  // The caption as the program draws it while active, the pointer away from its buttons: it
+  // comes back so. (A manager that came later leaves the window as it found it, inactive.)
+  auto caption = [&] { return ScreenArea(display, 0, 0, 1280, 40); };
+  ActivateAsATaskBarDoes(display, main.id);
+  hand.MoveTo(main.x + 640, main.y + 300);
+  WaitForStillScreen(display);
+  const std::vector<uint32_t> shownCaption = caption();
+
+  // Minimised with the program's own button: the manager has it (WM_STATE iconic), off the screen.
+  auto minimise = [&](const std::string& picture) {
+    hand.Click(main.x + kMinimiseX, main.y + kMinimiseY);
+    bool minimised = false;
+    for (const auto deadline = Clock::now() + 30s; !minimised && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+      minimised = ManagedState(display, main.id) == IconicState && ViewableTopWindows(display).empty();
+    desktop.Save(name + picture);
+    // The hand goes on to the task bar: the pointer is off the button as the window comes back.
+    hand.MoveTo(main.x + 640, main.y + 300);
+    EXPECT_TRUE(minimised) << "the minimise button left the window with the manager's state "
+                           << ManagedState(display, main.id) << "; windows: " << Describe(ViewableTopWindows(display));
+  };
+  // Back: shown where it was, as it was, in front and active.
+  auto expectRestored = [&](const std::string& how, const std::string& picture) {
+    bool restored = false;
+    for (const auto deadline = Clock::now() + 30s; !restored && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+      const std::vector<TopWindow> windows = ViewableTopWindows(display);
+      restored = windows.size() == 1 && windows[0].title == kFullName &&
+                 ManagedState(display, windows[0].id) == NormalState && windows[0].x == main.x &&
+                 windows[0].y == main.y && windows[0].width == main.width && windows[0].height == main.height;
+    }
+    WaitForStillScreen(display);
+    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    if (windows.size() == 1 && windows[0].title == kFullName) main = windows[0];
+    desktop.Save(name + picture);
+    EXPECT_TRUE(restored) << how << " did not bring the window back; windows: " << Describe(ViewableTopWindows(display));
+    EXPECT_EQ(Differing(caption(), shownCaption), 0u) << "the window came back drawn otherwise";
+    const std::vector<long> active = PropertyItems(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
+    EXPECT_EQ(active, std::vector<long>{static_cast<long>(main.id)}) << "the window manager activated another window";
+  };
+
+  minimise("-3-minimised");
+  ActivateAsATaskBarDoes(display, main.id);
+  expectRestored("the task bar's activation", "-4-restored");
+
+  if (!later) {
+    minimise("-5-minimised-again");
+    const pid_t second = Start(desktop.Path(), desktop.Environment());
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, 120s), std::optional<int>(0)) << "the second start did not end";
+    expectRestored("a second start", "-6-second-start");
+  }
+
+  // Its own close button ends the program, nothing to ask.
+  hand.Click(main.x + kCloseX, main.y + kCloseY);
+  EXPECT_EQ(WaitFor(desktop.Program(), 30s), std::optional<int>(0)) << "the close button did not end the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBeforeOrAfterTheProgram, MainWindowUnderAWindowManager, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "StartedAfterTheProgram" : "StartedBeforeTheProgram");
+                         });
 
 }  // namespace

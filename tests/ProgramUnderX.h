@@ -231,7 +231,7 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
 inline std::string Describe(const std::vector<TopWindow>& windows) {
   std::string text;
   for (const TopWindow& w : windows)
-    text += "'" + w.title + "' " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
+    text += "'" + w.title + "' (" + std::to_string(w.id) + ") " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
             std::to_string(w.x) + "," + std::to_string(w.y) + "; ";
   return text.empty() ? "no window" : text;
 }
