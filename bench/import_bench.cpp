@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "UsableCores.h"
 #include "program/app/MainForm.h"
 #include "program/app/Startup.h"
 #include "program/engine/VideoLibrary.h"
@@ -59,7 +60,7 @@ void BM_ImportClips(benchmark::State& state) {
     state.SetIterationTime(seconds);
     state.counters["clips"] = static_cast<double>(clips.size());
     state.counters["s_per_clip"] = seconds / static_cast<double>(clips.size());
-    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    state.counters["cores"] = bench_cores::UsableCores();
   }
 }
 // The program starts once per process: one run of one iteration.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BenchClip.h"
+#include "UsableCores.h"
 #include "engines/QMPlayer/PlayerApi.h"
 #include "engines/QMPlayer/PlayerDiagnostics.h"
 #include "engines/media/DecoderApi.h"
@@ -72,7 +73,7 @@ void BM_Play1080pInto720pView(benchmark::State& state) {
     state.counters["dropped_per_s"] = double(dropped) / seconds;
     state.counters["source_fps"] = 30;
     state.counters["startup_s"] = wall - seconds;
-    state.counters["cores"] = std::thread::hardware_concurrency();
+    state.counters["cores"] = bench_cores::UsableCores();
   }
   DestroyWindow(top);
   platform::display::StopDisplay();

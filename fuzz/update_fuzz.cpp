@@ -2,7 +2,7 @@
 // bytes are sent by a loopback server and fetched by the update check's own task (the XML
 // task, with its size and time limits), whose answer is read as the update manager reads it:
 // the update description, its latest version compared with the running one, its what's-new
-// page made and read back, and the name its setup would be saved under. The first byte picks
+// page made, read back and laid out, and the name its setup would be saved under. The first byte picks
 // how the rest is sent:
 //   0: as the whole answer (status line, headers and body, as the server wrote them);
 //   1: as the body of a plain 200 answer with its length;
@@ -52,8 +52,17 @@ void ReadAnswer(uint8_t result, const IXMLDocumentPtr& document) {
   Check(response.ExeSha256.empty() || IsSha256Text(response.ExeSha256));
   CompareVersions(response.GetLatestVersion(), u"2.5.7.3");
   // Whatever the server wrote stays text on the page: no link of its own survives escaping.
-  for (const THtmlBlock& block : ParseHtml(response.GetWhatsNewHTML()))
+  const WideString page = response.GetWhatsNewHTML();
+  for (const THtmlBlock& block : ParseHtml(page))
     for (const THtmlRun& run : block.Runs) Check(run.Href.empty());
+  // Laid out as the update window shows it, however long its words: every line but a lone
+  // character fits the view.
+  THtmlView view(nullptr);
+  view.SetWidth(300);
+  view.SetHeight(200);
+  view.SetHtml(page);
+  for (const THtmlView::TFragment& fragment : view.Fragments())
+    Check(fragment.X + fragment.Width <= 300 || fragment.Text.size() <= 2);
   if (!response.ExeUrl.empty()) {
     const AnsiString name = SetupFileNameFromUrl(WideToUTF8(response.ExeUrl));
     Check(!name.empty() && name[0] != '.' && name.find('/') == AnsiString::npos);

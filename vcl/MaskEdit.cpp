@@ -12,6 +12,7 @@ using namespace platform;
 namespace {
 
 constexpr char16_t kEscape = 0x1B;
+constexpr char16_t kCtrlA = 0x01;
 constexpr char16_t kCtrlC = 0x03;
 constexpr char16_t kCtrlV = 0x16;
 constexpr char16_t kCtrlX = 0x18;
@@ -307,9 +308,21 @@ void TMaskEditBehaviour::CharKeys(char16_t c) {
     return;
   }
   if (m_format.IsLiteral(start)) {
-    // Typing the literal itself steps over it.
-    if (c == m_format.At(start).literal) CursorInc(start, 1);
-    else MessageBeep(0);
+    // Typing the literal itself steps over it; anything else goes to the next position that
+    // takes it, the separators skipped.
+    if (c == m_format.At(start).literal) {
+      CursorInc(start, 1);
+      return;
+    }
+    const int next = m_format.NextEditable(start);
+    if (next >= m_format.Length()) {
+      MessageBeep(0);
+      return;
+    }
+    SetCursor(next);
+    start = next;
+  } else if (start > 0 && m_format.IsLiteral(start - 1) && c == m_format.At(start - 1).literal) {
+    // The separator typed after the digits before it: the caret stepped over it already.
     return;
   }
   const char16_t accepted = m_format.Accept(start, c);
@@ -384,6 +397,7 @@ void TMaskEditBehaviour::KeyUp(WORD& key, TShiftState shift) {
 void TMaskEditBehaviour::KeyPress(char16_t& key) {
   if (!IsMasked() || key == 0) return;
   switch (key) {
+    case kCtrlA:  // the window selects the whole text; what is typed next fills it from the start
     case kCtrlC: return;  // the window copies
     case kCtrlV: Paste(); break;
     case kCtrlX: Cut(); break;
@@ -396,9 +410,18 @@ void TMaskEditBehaviour::MouseUp(int x) {
   if (!IsMasked()) return;
   int start = 0, stop = 0;
   GetSel(start, stop);
-  m_caretPos = start;
-  if (start != stop && x > m_buttonDownX) m_caretPos = stop;
-  CheckCursor();
+  if (start == stop) {
+    // A click: the window put its caret on the boundary nearest the pointer, but the caret of
+    // a masked edit stands on a character, the one the pointer is on.
+    if (start > 0 && m_edit.HandleAllocated()) {
+      const LRESULT left = m_edit.Perform(EM_POSFROMCHAR, static_cast<WPARAM>(start), 0);
+      if (left != -1 && x < static_cast<short>(LOWORD(left))) --start;
+    }
+    m_caretPos = start;
+    SetCursor(start);
+    return;
+  }
+  m_caretPos = x > m_buttonDownX ? stop : start;
 }
 
 bool TMaskEditBehaviour::BeginEnter() {

@@ -10,7 +10,10 @@
 #include "engines/QM_ImageProc/QM_ImageProc.h"
 #include "engines/common/EngineHandles.h"
 #include "engines/common/EngineLog.h"
+#include "engines/common/ShownPictureCap.h"
 #include "engines/menu/MenuXml.h"
+#include "platform/gdi/PictureReader.h"
+#include "platform/kernel/Unicode.h"
 
 namespace {
 
@@ -105,9 +108,19 @@ void LoadThumbnail(const std::u16string& path, TitleEntry& title) {
   const engines::EngineHandle image = DICreate();
   if (!image) return;
   // The image engine's pictures are bottom-up 32-bit DIBs.
-  if (DILoadImage32B(image, path.c_str()))
-    CopyBitmap(static_cast<const uint8_t*>(DIGetBits(image)), DIGetWidth(image), DIGetHeight(image), 32, title);
+  int64_t refusedWidth = 0, refusedHeight = 0;
+  {
+    platform::picture::ScopedPictureCap cap(engines::kMaxShownPictureSide, engines::kMaxShownPicturePixels);
+    if (DILoadImage32B(image, path.c_str()))
+      CopyBitmap(static_cast<const uint8_t*>(DIGetBits(image)), DIGetWidth(image), DIGetHeight(image), 32, title);
+    else
+      platform::picture::RefusedPictureSize(&refusedWidth, &refusedHeight);
+  }
   DIDestroy(image);
+  if (refusedWidth > 0)
+    engines::LogLine("QM_DVDTitleList: the title picture '" + platform::Utf16ToUtf8(path) + "' is " +
+                     std::to_string(refusedWidth) + " x " + std::to_string(refusedHeight) +
+                     " pixels, more than a picture on a disc's frame may be");
 }
 
 void Release(uintptr_t handle) {

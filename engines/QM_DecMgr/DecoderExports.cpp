@@ -76,6 +76,8 @@ ENGINE_API void QDMFreeFileInfo(TMediaFileInfo* info) {
   engines::Guarded("QDMFreeFileInfo", [&] { FreeFileInfo(info); });
 }
 
+ENGINE_API uint64_t QDMGetFileInfoReadCount() { return FileInfoReadCount(); }
+
 ENGINE_API TMediaFileInfo* ordinal_1(const char16_t* fileName, int32_t mode) { return QDMGetFileInfo(fileName, mode); }
 ENGINE_API void ordinal_2(TMediaFileInfo* info) { QDMFreeFileInfo(info); }
 

@@ -13,6 +13,7 @@
 
 #include "engines/QM_ImageProc/ImagePicture.h"
 #include "engines/common/EngineGuard.h"
+#include "platform/gdi/PictureReader.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
@@ -95,6 +96,24 @@ Picture Decode(const std::u16string& fileName) {
   if (width == 0 || height == 0 || width > INT32_MAX / 4 || height > INT32_MAX)
     throw engines::EngineError("the picture has no usable size");
   const int orientation = Orientation(owner.bitmap);
+  // A use that caps what it decodes (a menu background, say) gets a photo larger than its cap
+  // at the largest of the JPEG decoder's scales (n/8) that fits, never decoded whole.
+  GUID format{};
+  GdipGetImageRawFormat(owner.bitmap, &format);
+  if (format == ImageFormatJPEG && !platform::picture::FitsPictureCap(width, height)) {
+    for (UINT eighths = 7; eighths >= 1; --eighths) {
+      const UINT scaledWidth = (width * eighths + 7) / 8, scaledHeight = (height * eighths + 7) / 8;
+      if (!platform::picture::FitsPictureCap(scaledWidth, scaledHeight)) continue;
+      GpImage* scaled = nullptr;
+      if (GdipGetImageThumbnail(owner.bitmap, scaledWidth, scaledHeight, &scaled, nullptr, nullptr) != Ok || !scaled)
+        break;
+      GdipDisposeImage(owner.bitmap);
+      owner.bitmap = static_cast<GpBitmap*>(scaled);
+      width = scaledWidth;
+      height = scaledHeight;
+      break;
+    }
+  }
 
   GpRect rect{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
   BitmapData locked{};

@@ -110,20 +110,43 @@ bool LanguageEngine::Load(std::u16string_view name) {
     return false;
   }
 
-  std::string content;
-  std::string reason;
-  if (!ReadLanguageFile(entry->path, content, reason)) {
-    std::fprintf(stderr, "QM_Language: cannot read '%s': %s\n", entry->path.c_str(), reason.c_str());
-    return false;
-  }
   auto loaded = std::make_unique<LoadedLanguage>();
-  std::string error;
-  if (!ParseLanguage(content, loaded->data, error)) {
-    std::fprintf(stderr, "QM_Language: cannot load '%s': %s\n", entry->path.c_str(), error.c_str());
-    return false;
-  }
+  if (!ReadEntry(*entry, loaded->data)) return false;
   m_current = std::move(loaded);
   return true;
+}
+
+bool LanguageEngine::ReadEntry(const CatalogueEntry& entry, LanguageData& data) {
+  std::string content;
+  std::string reason;
+  if (!ReadLanguageFile(entry.path, content, reason)) {
+    std::fprintf(stderr, "QM_Language: cannot read '%s': %s\n", entry.path.c_str(), reason.c_str());
+    return false;
+  }
+  std::string error;
+  if (!ParseLanguage(content, data, error)) {
+    std::fprintf(stderr, "QM_Language: cannot load '%s': %s\n", entry.path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+const char16_t* LanguageEngine::GetEnglishText(std::u16string_view key) {
+  std::lock_guard lock(m_mutex);
+  if (!m_english) {
+    if (!m_scanned) ScanLocked();
+    auto english = std::make_unique<LoadedLanguage>();
+    const std::u16string stem = FoldKey(u"EngLish");
+    for (const auto& entry : m_catalogue) {
+      if (entry.foldedStem != stem) continue;
+      if (!ReadEntry(entry, english->data)) english->data = LanguageData{};
+      break;
+    }
+    m_english = std::move(english);
+  }
+  const auto& texts = m_english->data.texts;
+  if (const auto found = texts.find(FoldKey(key)); found != texts.end()) return found->second.c_str();
+  return m_english->echoedKeys.emplace(key).first->c_str();
 }
 
 const char16_t* LanguageEngine::GetText(std::u16string_view key) {
@@ -142,6 +165,7 @@ bool LanguageEngine::HasText(std::u16string_view key) {
 void LanguageEngine::Close() {
   std::lock_guard lock(m_mutex);
   m_current.reset();
+  m_english.reset();
   m_catalogue.clear();
   m_scanned = false;
   m_pattern = u"Languages/*.dat";

@@ -22,6 +22,8 @@ class LanguageEngine {
   int Init(std::u16string_view pattern);
   bool Load(std::u16string_view name);
   const char16_t* GetText(std::u16string_view key);
+  // The text of `key` in the English file, whichever language is loaded; kept until Close.
+  const char16_t* GetEnglishText(std::u16string_view key);
   bool HasText(std::u16string_view key);
   void Close();
 
@@ -38,6 +40,8 @@ class LanguageEngine {
   };
 
   void ScanLocked();
+  // Reads and parses a catalogued file; false with the reason on standard error.
+  static bool ReadEntry(const CatalogueEntry& entry, LanguageData& data);
   const CatalogueEntry* FindLocked(const std::u16string& foldedName) const;
 
   std::mutex m_mutex;
@@ -45,6 +49,7 @@ class LanguageEngine {
   bool m_scanned = false;
   std::vector<CatalogueEntry> m_catalogue;
   std::unique_ptr<LoadedLanguage> m_current;
+  std::unique_ptr<LoadedLanguage> m_english;  // read at its first use
 };
 
 }  // namespace qmlanguage

@@ -38,6 +38,13 @@ ENGINE_API const char16_t* MLGetText(const char16_t* key) {
   });
 }
 
+ENGINE_API const char16_t* MLGetEnglishText(const char16_t* key) {
+  if (!key) return u"";
+  return engines::Guarded("MLGetEnglishText", static_cast<const char16_t*>(key), [&]() -> const char16_t* {
+    return TheEngine().GetEnglishText(key);
+  });
+}
+
 ENGINE_API int32_t MLHasText(const char16_t* key) {
   if (!key) return 0;
   return engines::Guarded("MLHasText", static_cast<int32_t>(0), [&]() -> int32_t {

@@ -24,6 +24,12 @@ ENGINE_API int32_t MLLoadLanguageResByName(const char16_t* name);
 // MLLoadLanguageResByName or MLClose.
 ENGINE_API const char16_t* MLGetText(const char16_t* key);
 
+// The text of `key` in the English language file ("EngLish" among the language files),
+// whichever language is loaded: the program's own text for a key, which a translation that
+// does not fit its use falls back to. The key itself when that file lacks it or cannot be
+// read. Never null; valid until MLClose.
+ENGINE_API const char16_t* MLGetEnglishText(const char16_t* key);
+
 // Whether the current language gives a text of its own for `key` (case does not matter);
 // 0 for a null key and when no language is loaded. It hands out nothing.
 ENGINE_API int32_t MLHasText(const char16_t* key);

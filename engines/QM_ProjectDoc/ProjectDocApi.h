@@ -71,8 +71,9 @@
 constexpr int32_t PD_CLIP_RECORD_BYTES = 6000;
 constexpr int32_t PD_BURNER_RECORD_BYTES = 3232;
 constexpr int32_t PD_ENCODE_BLOCK_BYTES = 112;
-// A project never holds more titles, nor more clips in one title.
-constexpr int32_t PD_MAX_TITLES = 10000;
+// A project never holds more titles, nor more clips in one title. A DVD holds at most 99 titles,
+// so a project file with more is refused whole rather than read into windows nobody can burn.
+constexpr int32_t PD_MAX_TITLES = 99;
 constexpr int32_t PD_MAX_CLIPS = 10000;
 constexpr int32_t PD_MAX_MENU_UNITS = 2000000;
 

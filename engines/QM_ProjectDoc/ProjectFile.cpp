@@ -489,6 +489,13 @@ class NodeReader {
     if (!error || error->level < XML_ERR_ERROR || !self->m_firstError.empty()) return;
     std::string message = error->message ? error->message : "the file is not XML";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    // libxml2 quotes what it found (an encoding's name, say), at whatever length the file gave.
+    constexpr size_t kShown = 160;
+    if (message.size() > kShown) {
+      size_t cut = kShown;
+      while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+      message = message.substr(0, cut) + "...";
+    }
     self->m_firstError =
         "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
   }
@@ -636,7 +643,8 @@ void ReadContent(NodeReader& reader, Project& read, std::string& menuFolder) {
   while (reader.Read() && !reader.IsEndOf(0)) {
     if (reader.IsElement("Title")) {
       if (read.titles.size() >= static_cast<size_t>(PD_MAX_TITLES))
-        Refuse(reader.Node(), "the project has more than " + std::to_string(PD_MAX_TITLES) + " titles");
+        Refuse(reader.Node(), "the project has more than " + std::to_string(PD_MAX_TITLES) + " titles (a DVD holds at most " +
+                                  std::to_string(PD_MAX_TITLES) + ")");
       read.titles.push_back(ReadTitle(reader, static_cast<int>(read.titles.size()) + 1));
     } else if (reader.IsElement("Burner")) {
       if (burner) Refuse(reader.Node(), "the project has more than one Burner");

@@ -55,6 +55,18 @@ Timeline::~Timeline() {
 }
 
 std::shared_ptr<Timeline> Timeline::Create(HWND parent, const RECT& rect) {
+  std::shared_ptr<Timeline> timeline = CreateWithoutWindow();
+  try {
+    timeline->MakeWindow(parent, rect);
+  } catch (...) {
+    timeline->doc->Close();
+    engines::UnregisterObject(timeline->handle);
+    throw;
+  }
+  return timeline;
+}
+
+std::shared_ptr<Timeline> Timeline::CreateWithoutWindow() {
   if (!RegisterWindowClass()) throw engines::EngineError("cannot register the timeline window class");
   std::shared_ptr<Timeline> timeline(new Timeline);
   timeline->doc = std::make_shared<Document>();
@@ -68,25 +80,24 @@ std::shared_ptr<Timeline> Timeline::Create(HWND parent, const RECT& rect) {
       t->RaiseEvent(code, p3, p4);
     }
   };
-  HWND hwnd = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                              rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
-                              nullptr, nullptr);
-  if (!hwnd) {
-    timeline->doc->Close();
-    engines::UnregisterObject(timeline->handle);
-    throw engines::EngineError("cannot create the timeline window");
-  }
-  timeline->hwnd = hwnd;
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(timeline->handle));
+  return timeline;
+}
+
+void Timeline::MakeWindow(HWND parent, const RECT& rect) {
+  if (hwnd) return;
+  HWND made = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
+                              rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+  if (!made) throw engines::EngineError("cannot create the timeline window");
+  hwnd = made;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(handle));
   // Drops from the program's own views arrive through OLE, files from the desktop as
   // WM_DROPFILES.
-  timeline->m_oleInitialized = SUCCEEDED(OleInitialize(nullptr));
-  timeline->m_dropTarget = new DropTarget(timeline);
-  if (RegisterDragDrop(hwnd, timeline->m_dropTarget) != S_OK) engines::LogLine("timeline: drop target not registered");
-  timeline->m_dropTarget->Release();  // the registration keeps it
+  m_oleInitialized = SUCCEEDED(OleInitialize(nullptr));
+  m_dropTarget = new DropTarget(shared_from_this());
+  if (RegisterDragDrop(hwnd, m_dropTarget) != S_OK) engines::LogLine("timeline: drop target not registered");
+  m_dropTarget->Release();  // the registration keeps it
   DragAcceptFiles(hwnd, TRUE);
-  timeline->UpdateScrollBar();
-  return timeline;
+  UpdateScrollBar();
 }
 
 std::shared_ptr<Timeline> FindTimeline(EngineHandle handle) { return engines::Lookup<Timeline>(handle); }

@@ -27,6 +27,10 @@ class Timeline : public engines::EngineObject, public std::enable_shared_from_th
  public:
   // Makes the window (a child of `parent` at `rect`) and the document; null on failure.
   static std::shared_ptr<Timeline> Create(HWND parent, const RECT& rect);
+  // Makes the document only; MakeWindow adds the window when it is first wanted.
+  static std::shared_ptr<Timeline> CreateWithoutWindow();
+  // Makes the window (visible) of a timeline that has none; raises when it cannot be made.
+  void MakeWindow(HWND parent, const RECT& rect);
   ~Timeline() override;
 
   EngineHandle handle = 0;

@@ -173,6 +173,14 @@ using TimelineDrawProc = void (*)(intptr_t data, intptr_t b, intptr_t c);
 // null) are kept for the program's sake and change nothing. 0 when the window cannot be made.
 ENGINE_API EngineHandle CreateTimeline(HWND parent, const RECT* rect, const int32_t* options, intptr_t reserved);
 ENGINE_API int32_t InitTimeline(EngineHandle timeline);  // 1
+// A timeline without its window yet: its document, metrics and callbacks work as any other's,
+// and GetTimelineHwnd answers nil until CreateTimelineWindow makes the window. A title that is
+// filled but not shown costs no window and no painting surface.
+ENGINE_API EngineHandle CreateWindowlessTimeline();
+// Makes the window of a timeline made without one, a visible child of `parent` at `rect`, and
+// answers it; a timeline that has its window answers that one (parent and rect unused). Nil
+// when the window cannot be made.
+ENGINE_API HWND CreateTimelineWindow(EngineHandle timeline, HWND parent, const RECT* rect);
 // Destroys the window and the document; called from inside one of the timeline's own
 // callbacks, it is finished when that callback returns.
 ENGINE_API void DestroyTimeline(EngineHandle timeline);

@@ -37,6 +37,24 @@ ENGINE_API EngineHandle CreateTimeline(HWND parent, const RECT* rect, const int3
   });
 }
 
+ENGINE_API EngineHandle CreateWindowlessTimeline() {
+  return engines::Guarded("CreateWindowlessTimeline", EngineHandle{0},
+                          []() -> EngineHandle { return Timeline::CreateWithoutWindow()->handle; });
+}
+
+ENGINE_API HWND CreateTimelineWindow(EngineHandle timeline, HWND parent, const RECT* rect) {
+  return WithTimeline("CreateTimelineWindow", timeline, static_cast<HWND>(nullptr), [&](Timeline& t) -> HWND {
+    if (!t.hwnd) {
+      if (!rect) {
+        engines::LogLine("CreateTimelineWindow: no rectangle");
+        return nullptr;
+      }
+      t.MakeWindow(parent, *rect);
+    }
+    return t.hwnd;
+  });
+}
+
 ENGINE_API int32_t InitTimeline(EngineHandle timeline) {
   return WithTimeline("InitTimeline", timeline, int32_t{0}, [](Timeline&) { return int32_t{1}; });
 }

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "engines/QM_ImageProc/QM_ImageProc.h"
+#include "engines/common/EngineLog.h"
+#include "engines/common/ShownPictureCap.h"
 #include "engines/QM_Text/TextApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/gdi/PictureReader.h"
 #include "platform/kernel/Unicode.h"
 
 namespace tracks {
@@ -44,7 +47,14 @@ std::optional<WatermarkPicture> TakeWatermark(const TWaterMarkData& data) {
   if (data.kind == 0) {
     const std::u16string file = FieldText(data.imageFile, std::size(data.imageFile));
     image = DICreate();
+    // A watermark shows inside the frame: a picture far larger is refused before it decodes.
+    platform::picture::ScopedPictureCap cap(engines::kMaxShownPictureSide, engines::kMaxShownPicturePixels);
     if (image && !DILoadImage32B(image, file.c_str())) {
+      int64_t width = 0, height = 0;
+      if (platform::picture::RefusedPictureSize(&width, &height))
+        engines::LogLine("TracksDecoder: the watermark picture '" + platform::Utf16ToUtf8(file) + "' is " +
+                         std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels, more than a picture on a disc's frame may be");
       DIDestroy(image);
       image = 0;
     }

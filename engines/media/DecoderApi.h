@@ -25,8 +25,12 @@ ENGINE_API int32_t QDMStart();
 ENGINE_API void QDMStop();
 
 // File information (ordinal 1), nullptr when the file cannot be read; free it with ordinal 2.
+// Each state of a file is read once per run (engines/media/FileInfo.h): asking again for an
+// unchanged file answers a copy without opening it.
 ENGINE_API TMediaFileInfo* QDMGetFileInfo(const char16_t* fileName, int32_t mode);
 ENGINE_API void QDMFreeFileInfo(TMediaFileInfo* info);
+// How many times file information was read from a file (not from what was kept) in this run.
+ENGINE_API uint64_t QDMGetFileInfoReadCount();
 
 // Decoders over a file. `params` is the clip's 36-byte decode parameter block (may be null);
 // `status` (may be null) receives 0 when the decoder opened, -1 when it did not. 0 on failure,

@@ -1,13 +1,17 @@
 #include "engines/media/FileInfo.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "engines/media/FileSource.h"
 #include "engines/media/MediaLog.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/Unicode.h"
 
 namespace engines::media {
@@ -25,6 +29,59 @@ std::mutex g_blocksMutex;
 std::map<TMediaFileInfo*, std::unique_ptr<FileInfoBlock>>& Blocks() {
   static std::map<TMediaFileInfo*, std::unique_ptr<FileInfoBlock>> blocks;
   return blocks;
+}
+
+// The answers already read, by the identity of the file they describe: a file used by many
+// clips is opened once, and a file changed since (rewritten, replaced, touched) has another
+// identity and is read again. Reached from any thread; g_cacheMutex guards the map, and a
+// file is read outside it, so one slow file does not hold the others.
+using IdentityKey = std::tuple<unsigned long long, unsigned long long, unsigned long long, long long, long long>;
+IdentityKey KeyOf(const platform::FileIdentity& identity) {
+  return {identity.device, identity.inode, identity.size, identity.modifiedNs, identity.changedNs};
+}
+
+std::mutex g_cacheMutex;
+std::map<IdentityKey, std::shared_ptr<const FileInfoBlock>>& Cache() {
+  static std::map<IdentityKey, std::shared_ptr<const FileInfoBlock>> cache;
+  return cache;
+}
+
+std::atomic<uint64_t> g_reads{0};
+
+// A copy of a block whose pointers lead into the copy.
+std::unique_ptr<FileInfoBlock> Clone(const FileInfoBlock& source) {
+  auto block = std::make_unique<FileInfoBlock>(source);
+  block->info.programs = &block->program;
+  block->program.video = source.program.video ? &block->video : nullptr;
+  block->program.audio = source.program.audio ? &block->audio : nullptr;
+  block->program.subStreams = block->subStreams.empty() ? nullptr : block->subStreams.data();
+  return block;
+}
+
+std::shared_ptr<const FileInfoBlock> Cached(const platform::FileIdentity& identity) {
+  std::lock_guard lock(g_cacheMutex);
+  auto found = Cache().find(KeyOf(identity));
+  return found == Cache().end() ? nullptr : found->second;
+}
+
+void Remember(const platform::FileIdentity& identity, std::shared_ptr<const FileInfoBlock> block) {
+  std::lock_guard lock(g_cacheMutex);
+  auto& cache = Cache();
+  // An earlier state of the same file is of no more use.
+  for (auto it = cache.lower_bound({identity.device, identity.inode, 0, LLONG_MIN, LLONG_MIN});
+       it != cache.end() && std::get<0>(it->first) == identity.device && std::get<1>(it->first) == identity.inode;)
+    it = cache.erase(it);
+  // A run that meets more files than this starts over rather than grow without end.
+  constexpr size_t kMaxFiles = 4096;
+  if (cache.size() >= kMaxFiles) cache.clear();
+  cache.emplace(KeyOf(identity), std::move(block));
+}
+
+TMediaFileInfo* HandOut(std::unique_ptr<FileInfoBlock> block) {
+  TMediaFileInfo* result = &block->info;
+  std::lock_guard lock(g_blocksMutex);
+  Blocks().emplace(result, std::move(block));
+  return result;
 }
 
 std::string Metadata(const AVDictionary* metadata, const char* key) {
@@ -56,7 +113,10 @@ void CopyToField(const std::string& text, char16_t* field, size_t capacity) {
   std::fill(field + count, field + capacity, u'\0');
 }
 
-TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error) {
+namespace {
+
+std::unique_ptr<FileInfoBlock> ReadFileInfo(const std::string& path, std::string& error) {
+  ++g_reads;
   InputContextPtr format = OpenInput(path, error);
   if (!format) return nullptr;
   auto block = std::make_unique<FileInfoBlock>();
@@ -120,12 +180,27 @@ TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error) {
   program.subStreams = block->subStreams.empty() ? nullptr : block->subStreams.data();
   info.programCount = 1;
   info.programs = &block->program;
-
-  TMediaFileInfo* result = &block->info;
-  std::lock_guard lock(g_blocksMutex);
-  Blocks().emplace(result, std::move(block));
-  return result;
+  return block;
 }
+
+}  // namespace
+
+TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error) {
+  platform::FileIdentity before;
+  const bool known = platform::IdentityOf(path, before);
+  if (known)
+    if (std::shared_ptr<const FileInfoBlock> cached = Cached(before)) return HandOut(Clone(*cached));
+  std::unique_ptr<FileInfoBlock> block = ReadFileInfo(path, error);
+  if (!block) return nullptr;
+  // Kept only when the file did not change while it was read: the answer then describes
+  // exactly that identity.
+  platform::FileIdentity after;
+  if (known && platform::IdentityOf(path, after) && after == before)
+    Remember(before, std::shared_ptr<const FileInfoBlock>(Clone(*block)));
+  return HandOut(std::move(block));
+}
+
+uint64_t FileInfoReadCount() { return g_reads.load(); }
 
 void FreeFileInfo(TMediaFileInfo* info) {
   if (!info) return;

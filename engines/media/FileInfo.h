@@ -2,7 +2,13 @@
 
 // File information as the decoder manager hands it to the program: one block per call, owned
 // by the engine until FreeFileInfo is called with it. Any thread.
+//
+// A file is read once per state: the answer is kept for the run under the file's identity
+// (device, inode, size, modification and change times), and every later call for that file,
+// by any path that names it, gets a copy of it without opening the file. A file changed since
+// is read again. Answers for files that cannot be read are not kept.
 
+#include <cstdint>
 #include <string>
 
 #include "engines/media/MediaRecords.h"
@@ -11,6 +17,8 @@ namespace engines::media {
 
 // nullptr when the file cannot be read (the reason is logged and stored in `error`).
 TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error);
+// How many times CreateFileInfo opened a file to read it, since the library was loaded.
+__attribute__((visibility("default"))) uint64_t FileInfoReadCount();
 // Frees a block CreateFileInfo returned; an unknown pointer or nullptr is ignored.
 void FreeFileInfo(TMediaFileInfo* info);
 

@@ -73,6 +73,7 @@ void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double
 void AddFrameRing(OutlineMask& mask, const Rect& r) {
   if (r.Width() <= 2 * kFrameRingWidth || r.Height() <= 2 * kFrameRingWidth) return;
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, r.Width(), r.Height()));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
   CairoPtr cr(cairo_create(surface.get()));
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
@@ -94,6 +95,7 @@ void AddButtonRim(OutlineMask& mask, const PageContent& content, PageButton butt
   if (r.Empty()) return;
   const int w = r.Width(), h = r.Height();
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
   CairoPtr cr(cairo_create(surface.get()));
   DrawButton(cr.get(), content, button, 0, 0, w, h);
   cairo_surface_flush(surface.get());

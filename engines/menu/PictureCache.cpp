@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "engines/QM_ImageProc/QM_ImageProc.h"
+#include "engines/common/ShownPictureCap.h"
+#include "platform/gdi/PictureReader.h"
 #include "platform/kernel/PathResolve.h"
 #include "platform/kernel/Unicode.h"
 
@@ -90,28 +94,45 @@ std::shared_ptr<const Picture> Reduced(cairo_surface_t* surface, int width, int 
   return std::make_shared<Picture>(reduced, static_cast<double>(w) / width);
 }
 
+// What a page's picture is decoded to at most (a page shows it at 720 x 576).
+constexpr int kMaxDecodedSide = engines::kMaxShownPictureSide;
+constexpr int64_t kMaxDecodedPixels = engines::kMaxShownPicturePixels;
+
 std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& error) {
   const EngineHandle image = DICreate();
   if (!image) {
     error = "cannot create an image";
     return nullptr;
   }
-  std::shared_ptr<const Picture> picture;
-  if (DILoadImage32B(image, path.c_str())) {
-    const int width = DIGetWidth(image);
-    const int height = DIGetHeight(image);
-    const auto* bits = static_cast<const uint8_t*>(DIGetBits(image));
-    if (bits && width > 0 && height > 0) {
-      // The image engine's DIB is bottom-up: start at the last row and walk backwards.
-      const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
-      if (cairo_surface_t* surface = SurfaceFromRows(width, height, bits + stride * (height - 1), -stride))
-        picture = std::max(width, height) > kLargestSide ? Reduced(surface, width, height)
-                                                         : std::make_shared<Picture>(surface);
+  cairo_surface_t* surface = nullptr;
+  int width = 0, height = 0;
+  int64_t refusedWidth = 0, refusedHeight = 0;
+  {
+    platform::picture::ScopedPictureCap cap(kMaxDecodedSide, kMaxDecodedPixels);
+    if (DILoadImage32B(image, path.c_str())) {
+      width = DIGetWidth(image);
+      height = DIGetHeight(image);
+      const auto* bits = static_cast<const uint8_t*>(DIGetBits(image));
+      if (bits && width > 0 && height > 0) {
+        // The image engine's DIB is bottom-up: start at the last row and walk backwards.
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
+        surface = SurfaceFromRows(width, height, bits + stride * (height - 1), -stride);
+      }
+    } else {
+      platform::picture::RefusedPictureSize(&refusedWidth, &refusedHeight);
     }
   }
   DIDestroy(image);
-  if (!picture) error = "cannot load the picture '" + platform::Utf16ToUtf8(path) + "'";
-  return picture;
+  if (!surface) {
+    error = "cannot load the picture '" + platform::Utf16ToUtf8(path) + "'";
+    if (refusedWidth > 0)
+      error += ": it is " + std::to_string(refusedWidth) + " x " + std::to_string(refusedHeight) +
+               " pixels, more than a menu picture may be (" + std::to_string(kMaxDecodedSide) + " on a side, " +
+               std::to_string(kMaxDecodedPixels) + " pixels in all)";
+    return nullptr;
+  }
+  if (std::max(width, height) > kLargestSide) return Reduced(surface, width, height);
+  return std::make_shared<Picture>(surface);
 }
 
 }  // namespace

@@ -37,8 +37,17 @@ PictureResult CheckSize(int64_t width, int64_t height, const PictureLimits& limi
   if (width <= 0 || height <= 0) return Invalid("bad size");
   if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels)
     return Fail(PictureStatus::TooLarge, "picture too large");
+  if (!CheckPictureCap(width, height)) return Fail(PictureStatus::TooLarge, "picture larger than its use allows");
   return {};
 }
+
+// This thread's cap and the last picture refused for it.
+struct Cap {
+  int maxSide = std::numeric_limits<int>::max();
+  int64_t maxPixels = std::numeric_limits<int64_t>::max();
+  int64_t refusedWidth = 0, refusedHeight = 0;
+};
+thread_local Cap t_cap;
 
 bool WindowsHeaderSize(uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
 
@@ -403,6 +412,36 @@ PictureResult ReadPng(ByteView file, Png* out, PngLayout layout, const PictureLi
   ReadPhysicalSize(file, &png);
   *out = std::move(png);
   return {};
+}
+
+ScopedPictureCap::ScopedPictureCap(int maxSide, int64_t maxPixels)
+    : m_formerSide(t_cap.maxSide), m_formerPixels(t_cap.maxPixels) {
+  t_cap.maxSide = maxSide;
+  t_cap.maxPixels = maxPixels;
+  t_cap.refusedWidth = t_cap.refusedHeight = 0;
+}
+
+ScopedPictureCap::~ScopedPictureCap() {
+  t_cap.maxSide = m_formerSide;
+  t_cap.maxPixels = m_formerPixels;
+}
+
+bool FitsPictureCap(int64_t width, int64_t height) {
+  return width <= t_cap.maxSide && height <= t_cap.maxSide && width * height <= t_cap.maxPixels;
+}
+
+bool CheckPictureCap(int64_t width, int64_t height) {
+  if (FitsPictureCap(width, height)) return true;
+  t_cap.refusedWidth = width;
+  t_cap.refusedHeight = height;
+  return false;
+}
+
+bool RefusedPictureSize(int64_t* width, int64_t* height) {
+  if (t_cap.refusedWidth == 0) return false;
+  *width = t_cap.refusedWidth;
+  *height = t_cap.refusedHeight;
+  return true;
 }
 
 }  // namespace platform::picture

@@ -67,6 +67,30 @@ struct Dib {
   const uint8_t* Row(int y) const { return rows.data() + static_cast<size_t>(y) * stride; }
 };
 
+// A cap a use of pictures puts on what this thread decodes while the object lives, below the
+// limits every decode has: a menu background or a skin's picture needs far fewer pixels than a
+// file may ask for. A picture over the cap is refused as too large before its pixels are
+// allocated (by this reader, and by GDI+'s own decoders), and RefusedPictureSize then gives its
+// size for the message. Caps nest; the inner one holds until it ends.
+class ScopedPictureCap {
+ public:
+  ScopedPictureCap(int maxSide, int64_t maxPixels);
+  ~ScopedPictureCap();
+  ScopedPictureCap(const ScopedPictureCap&) = delete;
+  ScopedPictureCap& operator=(const ScopedPictureCap&) = delete;
+
+ private:
+  int m_formerSide;
+  int64_t m_formerPixels;
+};
+// Whether a picture of that size fits this thread's cap (always, without a cap).
+bool FitsPictureCap(int64_t width, int64_t height);
+// As FitsPictureCap, and a picture that does not fit is remembered as the one refused.
+bool CheckPictureCap(int64_t width, int64_t height);
+// The size of the last picture refused for this thread's cap since the cap was set; false
+// when none was.
+bool RefusedPictureSize(int64_t* width, int64_t* height);
+
 // A BMP file ("BM", the file header, then a DIB; the pixels start where the file header says).
 PictureResult ReadBmp(ByteView file, Dib* out, const PictureLimits& limits = {});
 // A bare DIB: the header, masks, colour table and pixels right after them.

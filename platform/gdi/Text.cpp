@@ -3,6 +3,7 @@
 // blended onto the surface in the text colour; the alpha byte is written 0.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -233,35 +234,48 @@ void DrawLine(DcObject& dc, DrawTarget& target, const std::string& text, int x, 
   area.Intersect(clip);
   if (area.Empty()) return;
   box = area.Bounds();
-  const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
-  SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, boxWidth, boxHeight));
-  CairoPtr cr(cairo_create(mask.get()));
   // Fonts that ask for no smoothing get hard-edged glyphs.
   const bool aliased = font.logFont.lfQuality == NONANTIALIASED_QUALITY;
-  if (aliased) SetSmoothing(false);
-  cairo_translate(cr.get(), -box.left, -box.top);
-  cairo_transform(cr.get(), &matrix);
-  pango_cairo_update_layout(cr.get(), layout.get());
-  cairo_move_to(cr.get(), dx, dy + font.ascent - pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE));
-  pango_cairo_show_layout(cr.get(), layout.get());
-  if (aliased) SetSmoothing(true);
-  cairo_surface_flush(mask.get());
-  const uint8_t* coverage = cairo_image_surface_get_data(mask.get());
-  const int stride = cairo_image_surface_get_stride(mask.get());
   const uint32_t color = ToPixel(state.textColor);
-  for (const auto& part : area.Boxes()) {
-    for (int py = part.y1; py < part.y2; ++py) {
-      const uint8_t* row = coverage + static_cast<ptrdiff_t>(py - box.top) * stride;
-      uint32_t* pixels = target.Pixel(part.x1, py);
-      for (int px = part.x1; px < part.x2; ++px, ++pixels) {
-        const uint32_t a = row[px - box.left];
-        if (!a) continue;
-        uint32_t result = 0;
-        for (int c = 0; c < 24; c += 8) {
-          const uint32_t t = (color >> c) & 0xFF, d = (*pixels >> c) & 0xFF;
-          result |= ((t * a + d * (255 - a) + 127) / 255) << c;
+  const double baseline = dy + font.ascent - pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+  // The glyph mask is made a tile at a time: a line may be far wider than a surface can be
+  // (a long word on one line), and a tile of it stays small whatever the text.
+  constexpr LONG kTile = 2048;
+  for (LONG tileTop = box.top; tileTop < box.bottom; tileTop += kTile) {
+    for (LONG tileLeft = box.left; tileLeft < box.right; tileLeft += kTile) {
+      Region tileArea(RECT{tileLeft, tileTop, std::min(tileLeft + kTile, box.right), std::min(tileTop + kTile, box.bottom)});
+      tileArea.Intersect(area);
+      if (tileArea.Empty()) continue;
+      const RECT tile = tileArea.Bounds();
+      SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, tile.right - tile.left, tile.bottom - tile.top));
+      if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+      CairoPtr cr(cairo_create(mask.get()));
+      if (aliased) SetSmoothing(false);
+      cairo_translate(cr.get(), -tile.left, -tile.top);
+      cairo_transform(cr.get(), &matrix);
+      pango_cairo_update_layout(cr.get(), layout.get());
+      cairo_move_to(cr.get(), dx, baseline);
+      pango_cairo_show_layout(cr.get(), layout.get());
+      if (aliased) SetSmoothing(true);
+      cairo_surface_flush(mask.get());
+      const uint8_t* coverage = cairo_image_surface_get_data(mask.get());
+      if (!coverage) return;
+      const int stride = cairo_image_surface_get_stride(mask.get());
+      for (const auto& part : tileArea.Boxes()) {
+        for (int py = part.y1; py < part.y2; ++py) {
+          const uint8_t* row = coverage + static_cast<ptrdiff_t>(py - tile.top) * stride;
+          uint32_t* pixels = target.Pixel(part.x1, py);
+          for (int px = part.x1; px < part.x2; ++px, ++pixels) {
+            const uint32_t a = row[px - tile.left];
+            if (!a) continue;
+            uint32_t result = 0;
+            for (int c = 0; c < 24; c += 8) {
+              const uint32_t t = (color >> c) & 0xFF, d = (*pixels >> c) & 0xFF;
+              result |= ((t * a + d * (255 - a) + 127) / 255) << c;
+            }
+            *pixels = result;
+          }
         }
-        *pixels = result;
       }
     }
   }
@@ -650,12 +664,31 @@ static BOOL ExtentEx(HDC dc, const std::string& text, const std::vector<size_t>&
   if (!object) return FALSE;
   FontObject& font = MeasuredFont(*object->state.font);
   LayoutPtr layout = MakeLayout(font, text);
+  // The leading edge of each cluster by the byte it starts at, from one walk over the layout:
+  // asking for each position apart costs a walk along the line each, which makes a long text
+  // quadratic.
+  std::vector<int> leading(text.size(), INT_MIN);
+  if (!text.empty()) {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    do {
+      const int index = pango_layout_iter_get_index(iter);
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+      if (!run || index < 0 || static_cast<size_t>(index) >= text.size() || leading[index] != INT_MIN) continue;
+      PangoRectangle logical;
+      pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+      const bool rightToLeft = run->item->analysis.level % 2 != 0;
+      leading[index] = PANGO_PIXELS(rightToLeft ? logical.x + logical.width : logical.x);
+    } while (pango_layout_iter_next_cluster(iter));
+    pango_layout_iter_free(iter);
+  }
   int fitted = 0;
   for (size_t i = 0; i < unitEnds.size(); ++i) {
     // The extent after a unit is the leading edge of the next character.
     int extent;
     if (unitEnds[i] >= text.size()) {
       extent = LayoutWidth(layout.get());
+    } else if (leading[unitEnds[i]] != INT_MIN) {
+      extent = leading[unitEnds[i]];
     } else {
       PangoRectangle position;
       pango_layout_index_to_pos(layout.get(), static_cast<int>(unitEnds[i]), &position);

@@ -86,7 +86,9 @@ bool RunDecodePixels(Decoder& d, int eighths, Frame* frame) {
   d.info.scale_num = static_cast<unsigned int>(eighths);
   d.info.scale_denom = 8;
   jpeg_start_decompress(&d.info);
-  if (!ImageSizeAcceptable(d.info.output_width, d.info.output_height)) return false;
+  if (!ImageSizeAcceptable(d.info.output_width, d.info.output_height) ||
+      !picture::CheckPictureCap(d.info.output_width, d.info.output_height))
+    return false;
   *frame = MakeFrame(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat24bppRGB);
   std::vector<uint8_t>& cmykRow = d.cmykRow;
   cmykRow.resize(cmyk ? size_t(frame->width) * 4 : 0);

@@ -84,7 +84,7 @@ GpStatus DecodeTiff(ByteSpan bytes, DecodedImage* image) {
     uint32_t w = 0, h = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    if (!ImageSizeAcceptable(w, h)) break;
+    if (!ImageSizeAcceptable(w, h) || !picture::CheckPictureCap(w, h)) break;
     char message[1024];
     if (!TIFFRGBAImageOK(tiff, message)) break;
     std::vector<uint32_t> raster(size_t(w) * h);

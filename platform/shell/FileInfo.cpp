@@ -333,6 +333,7 @@ HICON IconFromSvg(const std::string& path, int size) {
     return nullptr;
   }
   std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   std::unique_ptr<cairo_t, CairoRelease> cairo(cairo_create(surface.get()));
   const RsvgRectangle viewport{0, 0, double(size), double(size)};
   if (!rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &error)) {

@@ -17,6 +17,10 @@ HWND HitTestWindowAt(POINT p, LRESULT* hitOut, bool sendHitTest);  // WindowPos.
 
 namespace {
 
+// A bit of a key press's lParam that the system leaves unused: set on presses whose character
+// the device delivers as text of its own (InjectKey's textFollows).
+constexpr LPARAM kKeyTextFollows = LPARAM{1} << 25;
+
 bool IsDown(const BYTE* keys, int vk) { return (keys[vk & 0xFF] & 0x80) != 0; }
 
 WPARAM MouseKeyFlags(const BYTE* keys) {
@@ -222,17 +226,15 @@ void InjectKey(int vk, bool down, bool textFollows) {
   if (alt && !(vk == VK_MENU && !down)) lParam |= 1 << 29;
   if (down ? wasDown : true) lParam |= 1 << 30;
   if (!down) lParam |= static_cast<LPARAM>(1u) << 31;
+  // The key's text comes separately: TranslateMessage must add none for this press. The mark
+  // goes with the message itself, so that a shortcut and the same key typed right after it
+  // (one message time) are never taken for each other.
+  if (textFollows && down) lParam |= kKeyTextFollows;
   POINT cursor;
   GetCursorPos(&cursor);
   WindowPtr w = FindWindowPtrQuiet(target);
   if (!w) return;
   MSG msg{target, message, static_cast<WPARAM>(vk), lParam, static_cast<DWORD>(UserClockNow()), cursor};
-  if (textFollows && down) {
-    // The key's text comes separately: TranslateMessage must add none for this press.
-    UserGuard guard(UserLock());
-    Input().keysWithText.push_back({msg.time, static_cast<WPARAM>(vk)});
-    if (Input().keysWithText.size() > 64) Input().keysWithText.erase(Input().keysWithText.begin());
-  }
   w->queue->PostInput(msg);
 }
 
@@ -518,16 +520,10 @@ BOOL TranslateMessage(const MSG* msg) {
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) {
     return msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
   }
+  if (msg->lParam & kKeyTextFollows) return TRUE;
   bool shift, caps, control, alt;
   {
     UserGuard guard(UserLock());
-    auto& pending = Input().keysWithText;
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-      if (it->first == msg->time && it->second == msg->wParam) {
-        pending.erase(it);
-        return TRUE;
-      }
-    }
     const BYTE* keys = Input().syncKeys;
     shift = IsDown(keys, VK_SHIFT);
     caps = (keys[VK_CAPITAL] & 0x01) != 0;

@@ -31,8 +31,6 @@ struct InputState {
   UINT doubleClickTimeMs = 500;
   HCURSOR currentCursor = nullptr;
   int cursorShowCount = 0;
-  // Key presses whose characters the device delivers as text: (message time, key).
-  std::vector<std::pair<DWORD, WPARAM>> keysWithText;
 };
 
 InputState& Input();  // user lock held by the caller

@@ -206,6 +206,15 @@ HDC MakeWindowDc(Window* w, DWORD flags, const PixelRegion* clip /*DC coordinate
   if ((flags & DCX_PARENTCLIP) && w->parent && w->parent->parent && w != top) {
     // CS_PARENTDC: the parent's visible client area, at the child's own origin.
     visible = VisibleRegion(w->parent, false, false, (w->parent->style & WS_CLIPSIBLINGS) != 0);
+    // The parent's area, but not over the window's own children when it clips them: a page
+    // or a frame that paints its background would otherwise wipe out the controls on it,
+    // which are not asked to paint again.
+    if (flags & DCX_CLIPCHILDREN) {
+      const POINT clientOffset{offset.x + w->client.left, offset.y + w->client.top};
+      for (const Window* child : w->children)
+        if (child->style & WS_VISIBLE)
+          visible.Subtract(ShapeOf(child, POINT{clientOffset.x + child->rect.left, clientOffset.y + child->rect.top}));
+    }
   } else {
     visible = VisibleRegion(w, windowArea, (flags & DCX_CLIPCHILDREN) != 0, (flags & DCX_CLIPSIBLINGS) != 0);
   }

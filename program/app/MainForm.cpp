@@ -11,6 +11,7 @@
 #include "program/engine/SourcesList.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
+#include "program/imaging/ClipPictures.h"
 #include "vcl/Action.h"
 #include "vcl/Application.h"
 #include "vcl/ToolBar.h"
@@ -371,7 +372,8 @@ TSize FitMainFormSize(const TRect& workArea) {
   return TSize{width, height};
 }
 
-TMainForm::TMainForm(TComponent* owner) : TSkinForm(owner), FTaskMgr(std::make_unique<TMediaTaskMgr>()) {
+TMainForm::TMainForm(TComponent* owner)
+    : TSkinForm(owner), FTaskMgr(std::make_unique<TMediaTaskMgr>()), FClipPictures(std::make_unique<TClipPictures>()) {
   SetTaskIcon(true);
   SetShowAnimate(false);
   FDropFailures = std::make_unique<TStringList>();
@@ -501,7 +503,7 @@ void TMainForm::WMTimer(TMessage& message) {
     case kTimerShowFirstTitle:
       KillTimer(Handle(), kTimerShowFirstTitle);
       if (FCurrentTitle == 0 && !FTimelines.empty()) {
-        ShowWindow(GetTimelineHwnd(FTimelines[0]), SW_SHOW);
+        ShowWindow(TitleTimelineWindow(0), SW_SHOW);
         UpdateTimeline(FTimelines[0]);
       }
       return;

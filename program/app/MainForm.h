@@ -54,6 +54,7 @@ class TFileSourcesList;
 class TFSListItem;
 struct TVideoInfo;
 class TVideoLibrary;
+class TClipPictures;
 class TVideoPlayer;
 class TProjectDoc;
 struct TProjectClipInfo;
@@ -176,7 +177,12 @@ class TMainForm : public TSkinForm {
   void BuildLanguageMenu();
 
   // ---- titles (MainFormTitles.cpp)
-  void CreateTitleTimeline();
+  // A new title's timeline, made current; without its window when `WithWindow` is false (the
+  // window is made when the title is first shown, by TitleTimelineWindow).
+  void CreateTitleTimeline(bool WithWindow = true);
+  // The window of title `Index`'s timeline, made now when the title has none yet (nil while
+  // a project is being opened, or for no such title).
+  HWND TitleTimelineWindow(int Index);
   EngineHandle GetCurrentTimelineDoc();
   void UpdateTimeLabel(double ExtraSeconds);
   // Some title's timeline has a length greater than 0.
@@ -912,6 +918,10 @@ class TMainForm : public TSkinForm {
   EngineHandle FPlayerView = 0;
   std::unique_ptr<TVideoLibrary> FVideoLibrary;
   std::vector<EngineHandle> FTimelines;
+  // The storyboard's tile pictures, decoded once per file and kept small.
+  std::unique_ptr<TClipPictures> FClipPictures;
+  // While a project is opened, the titles it fills get no window (TitleTimelineWindow).
+  bool FDeferTimelineWindows = false;
   EngineHandle FTimeline = 0;
   EngineHandle FTimelineDoc = 0;
   EngineHandle FVideoTrack = 0;

@@ -147,7 +147,7 @@ void TMainForm::BurnSpaceTick() {
 void TMainForm::btnStartClick(TObject*) {
   const WideString temp = SystemValue(u"TempPath");
   if (IsUnsafeTempFolder(temp)) {
-    MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {temp}), MB_OK | MB_ICONERROR);
+    MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
     return;
   }
   const WideString folder = UTF8ToWide(beDVDOutDir->Text());
@@ -203,14 +203,14 @@ void TMainForm::btnStartClick(TObject*) {
   } else if (rbISO->Checked()) {
     const WideString iso = UTF8ToWide(edtISOFileName->Text());
     if (WideFileExists(iso) &&
-        MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_ISOFile_Exists"), {iso}), MB_YESNO | MB_ICONINFORMATION) !=
+        MessageBoxText(Handle(), LanguageFormat(u"INF_ISOFile_Exists", {iso}), MB_YESNO | MB_ICONINFORMATION) !=
             IDYES)
       return;
     KillTimer(Handle(), kTimerBurnSpace);
     PostMessageW(Handle(), WM_START_JOB, 0, 0);
   } else {
     if (WideDirectoryExists(WideIncludeTrailingBackslash(folder) + u"VIDEO_TS") &&
-        MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_DVDFolder_Exists"), {folder}),
+        MessageBoxText(Handle(), LanguageFormat(u"INF_DVDFolder_Exists", {folder}),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
     KillTimer(Handle(), kTimerBurnSpace);
@@ -297,7 +297,7 @@ void TMainForm::WMStartJob(TMessage& message) {
     AppConfig.WriteString(u"System", u"TempPath", temp);
   }
   if (IsUnsafeTempFolder(temp)) {
-    MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_TempFolder_Unsafe"), {temp}), MB_OK | MB_ICONERROR);
+    MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
     return;
   }
 

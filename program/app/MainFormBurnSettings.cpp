@@ -166,8 +166,11 @@ void TMainForm::cbVideoqualityDropDown(TObject*) {
 }
 
 void TMainForm::edtLVKeyPress(TObject*, char16_t& Key) {
-  const bool accepted = Key == u'\b' || Key == u' ' || (Key >= u'0' && Key <= u'9') || (Key >= u'A' && Key <= u'Z') ||
-                        (Key >= u'a' && Key <= u'z');
+  // The edit's own commands pass: Ctrl+A (select all), Ctrl+C, Ctrl+X and Ctrl+Z. A paste
+  // (Ctrl+V) would bring characters a label cannot hold.
+  const bool command = Key == 0x01 || Key == 0x03 || Key == 0x18 || Key == 0x1A;
+  const bool accepted = command || Key == u'\b' || Key == u' ' || (Key >= u'0' && Key <= u'9') ||
+                        (Key >= u'A' && Key <= u'Z') || (Key >= u'a' && Key <= u'z');
   if (!accepted) Key = 0;
 }
 

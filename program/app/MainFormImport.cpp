@@ -195,7 +195,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
       const WideString path = UTF8ToWide(Files->Strings(i));
       if (IsInLibrary(path)) continue;
       if (ProcessForm == overlay.get()) {
-        overlay->lblinfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"Info_LoadFiles2")), {i + 1, total})));
+        overlay->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {i + 1, total}));
       }
       Application->ProcessMessages();
       if (!InVideoFilter(path)) {

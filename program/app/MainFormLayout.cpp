@@ -247,12 +247,10 @@ void TMainForm::btnHelpClick(TObject*) {
   WideString programFolder, ignored;
   WideGetAppPaths(u"", u"", programFolder, ignored);
   const WideString guide = WideIncludeTrailingBackslash(programFolder) + UTF8ToWide(AnsiString(kUserGuideFile));
-  const bool opened = WideFileExists(guide) &&
-                      reinterpret_cast<intptr_t>(ShellExecuteA(Handle(), "open", WideToUTF8(guide).c_str(), nullptr,
-                                                               nullptr, SW_SHOWNORMAL)) > 32;
-  if (!opened)
-    MsgBox(Handle(), Format(WideToUTF8(LanguageText(u"INF_HelpFile_Missing")), {WideToUTF8(guide)}),
-           WideToUTF8(LanguageText(u"Info_Title")), MB_OK | MB_ICONINFORMATION);
+  const WideString cannotOpen = LanguageFormat(u"INF_HelpFile_Missing", {guide});
+  // A desktop without a program for the guide says so as a missing guide does.
+  if (WideFileExists(guide)) OpenOnDesktop(Handle(), guide, cannotOpen);
+  else MessageBoxW(Handle(), cannotOpen.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void TMainForm::miContentClick(TObject* Sender) { btnHelpClick(Sender); }

@@ -182,7 +182,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   if (!failure.empty()) {
     // Told once the window takes input again, so the message has the keyboard.
     MessageBoxW(Handle(),
-                UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectLoadFailed")), {WideToUTF8(failure)})).c_str(),
+                LanguageFormat(u"INF_ProjectLoadFailed", {WideToUTF8(failure)}).c_str(),
                 LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   }
@@ -247,17 +247,24 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   const int titles = Doc.GetSlideshowCount();
   CheckProjectFiles(Doc, titles, &missing);
 
-  const AnsiString waitText = WideToUTF8(LanguageText(u"Info_LoadFiles2"));
-  std::unique_ptr<TProcessForm> wait(TProcessForm::CreateInfo(Handle(), Format(waitText, {1, std::max(titles, 1)})));
+  std::unique_ptr<TProcessForm> wait(
+      TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageFormat(u"Info_LoadFiles2", {1, std::max(titles, 1)}))));
   ProcessForm = wait.get();
-  wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {1, std::max(titles, 1)})));
+  wait->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {1, std::max(titles, 1)}));
   wait->Show();
   wait->Repaint();
 
+  // The titles get their windows when they are first shown: a project of many titles costs
+  // a window and its painting surface only for the title on screen.
+  FDeferTimelineWindows = true;
+  struct TEndDefer {
+    TMainForm* form;
+    ~TEndDefer() { form->FDeferTimelineWindows = false; }
+  } endDefer{this};
   TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
   auto record = std::make_unique<TProjectClipInfo>();
   for (int t = 0; t < titles; ++t) {
-    if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(UTF8ToWide(Format(waitText, {t + 1, titles})));
+    if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {t + 1, titles}));
     Application->ProcessMessages();
     for (int c = 0; c < Doc.GetClipCount(t); ++c) {
       if (!Doc.GetClipInfo(t, c, *record)) continue;
@@ -269,7 +276,7 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
     }
     if (t < titles - 1) {
       for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
-      CreateTitleTimeline();
+      CreateTitleTimeline(false);
       TTSetIsMenuThumbnail(TDGetTrack(GetTimelineDoc(FTimeline), kTimelineVideoTrack, 0), -1);
       // Named after the node count before the add, the root included: the title's number.
       const int nodeCount = tvStoryBoard->Items()->Count();
@@ -285,6 +292,10 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   }
   // A project without titles still leaves the one empty title in the menu's list.
   if (titles == 0 && FMenu) FMenu->InsertTitle(0);
+  FDeferTimelineWindows = false;
+  for (size_t i = 0; i < FTimelines.size(); ++i)
+    if (static_cast<int>(i) != FCurrentTitle) ShowWindow(GetTimelineHwnd(FTimelines[i]), SW_HIDE);
+  ShowWindow(TitleTimelineWindow(FCurrentTitle), SW_SHOW);
   ShowTitleAdded();
 
   if (std::unique_ptr<TDVDBurnerParam> burner = Doc.GetDvdBurnerParam()) {
@@ -450,15 +461,15 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
     FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);
     // A title's first clip gives the title its picture in the menu: the menu page makes it.
     if (TDGetLength(FTimelineDoc) == 0.0) TTSetIsMenuThumbnail(FVideoTrack, -1);
+    // The clip's and the transition's pictures are set when they are first drawn (the
+    // timeline asks for them), so opening decodes no picture and a title never shown holds none.
     TTInsertClipIndex(FVideoTrack, clip, -1);
-    if (!thumbnail.empty() && WideFileExists(thumbnail)) SetClipPicture(clip, thumbnail);
     const WideString id = RecordText(Record.TransitionID);
     if (!id.empty()) {
       // The exact length when the project has one; else its whole seconds.
       const EngineHandle transition = TTSetClipTailTransID(
           FVideoTrack, clip, id.c_str(), TransitionLength.value_or(static_cast<double>(Record.TransitionLength)));
       TRSetTransID(transition, id.c_str());
-      SetTransitionPicture(transition, id);
     }
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, kTimelineVideoTrack, 0);

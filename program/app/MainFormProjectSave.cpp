@@ -45,7 +45,7 @@ void InfoMessage(HWND owner, const WideString& text) {
 
 // A text of a language key with one %s filled in.
 WideString TextWith(const char16_t* key, const WideString& value) {
-  return UTF8ToWide(Format(WideToUTF8(LanguageText(key)), {WideToUTF8(value)}));
+  return LanguageFormat(key, {WideToUTF8(value)});
 }
 
 // Copies at most Units - 1 units of a text that may lack its terminator, and ends it.
@@ -189,7 +189,7 @@ bool TMainForm::SaveProjectTo(TProjectDoc& Doc, const WideString& FileName, Wide
       info.Length = TCGetLength(clip);
       info.PhysicalBegin = TCGetPhysicalBegin(clip);
       const auto clipName = [&] {
-        return UTF8ToWide(Format(WideToUTF8(LanguageText(u"INF_ProjectClipName")), {j + 1, i + 1}));
+        return LanguageFormat(u"INF_ProjectClipName", {j + 1, i + 1});
       };
       if (clip != 0) {
         const char16_t* file = TCGetFileName(clip);

@@ -28,7 +28,7 @@
 #include "program/engine/TimelineEngine.h"
 #include "program/engine/VideoLibrary.h"
 #include "program/engine/VideoPlayer.h"
-#include "program/imaging/LoadBitmapFromFile.h"
+#include "program/imaging/ClipPictures.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -107,8 +107,9 @@ void TMainForm::RegisterTimelineCallbacks(EngineHandle Timeline) {
 
 void TMainForm::SetClipPicture(EngineHandle Clip, const WideString& FileName) {
   try {
-    std::unique_ptr<TBitmap> bitmap(LoadBitmapFromFile(WideToUTF8(FileName)));
-    TCSetHBitmap(Clip, bitmap->Handle());
+    // The element copies the picture, which the cache keeps at tile size for the next
+    // element showing the same file.
+    TCSetHBitmap(Clip, FClipPictures->Picture(WideToUTF8(FileName)));
   } catch (const Exception& error) {
     // A picture that cannot be read leaves the element with the engine's placeholder.
     WriteLog("Can not load picture " + WideToUTF8(FileName) + ": " + error.Message());
@@ -325,8 +326,12 @@ intptr_t TMainForm::TimelineQuery(int32_t Code, intptr_t, intptr_t P4) {
     case kTimelineQueryPicture: {
       const auto element = static_cast<EngineHandle>(P4);
       switch (TCGetType(element)) {
-        case kTimelineVideoClip:
+        case kTimelineVideoClip: {
+          // A clip of an opened project gets its picture when it is first drawn.
+          const char16_t* thumbnail = TCGetThumbnailPath(element);
+          if (thumbnail && *thumbnail && WideFileExists(thumbnail)) SetClipPicture(element, thumbnail);
           return 1;
+        }
         case kTimelineTransition: {
           const char16_t* id = TRGetTransID(element);
           SetTransitionPicture(element, id ? WideString(id) : WideString());

@@ -36,9 +36,11 @@ bool IsTitleNode(const TTreeNode* node) { return node && node->Count() == 0 && n
 
 }  // namespace
 
-void TMainForm::CreateTitleTimeline() {
+void TMainForm::CreateTitleTimeline(bool WithWindow) {
   RECT rect{0, 0, StoryBoardTessaly->Width(), StoryBoardTessaly->Height()};
-  const EngineHandle timeline = CreateTimeline(StoryBoardTessaly->Handle(), &rect, kProgramTimelineOptions, 0);
+  const EngineHandle timeline = WithWindow
+                                    ? CreateTimeline(StoryBoardTessaly->Handle(), &rect, kProgramTimelineOptions, 0)
+                                    : CreateWindowlessTimeline();
   FTimelines.push_back(timeline);
   FTimeline = timeline;
   InitTimeline(timeline);
@@ -48,6 +50,17 @@ void TMainForm::CreateTitleTimeline() {
   RegisterTimelineCallbacks(timeline);
   FTimelineDoc = GetTimelineDoc(timeline);
   FVideoTrack = TDGetTrack(FTimelineDoc, 1, 0);
+}
+
+HWND TMainForm::TitleTimelineWindow(int Index) {
+  if (Index < 0 || Index >= static_cast<int>(FTimelines.size())) return nullptr;
+  const EngineHandle timeline = FTimelines[static_cast<size_t>(Index)];
+  if (HWND window = GetTimelineHwnd(timeline)) return window;
+  if (FDeferTimelineWindows) return nullptr;
+  const RECT rect{0, 0, StoryBoardTessaly->Width(), StoryBoardTessaly->Height()};
+  HWND window = CreateTimelineWindow(timeline, StoryBoardTessaly->Handle(), &rect);
+  UpdateTimeline(timeline);
+  return window;
 }
 
 EngineHandle TMainForm::GetCurrentTimelineDoc() {
@@ -83,7 +96,7 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
   const int used = RoundHalfUp(seconds);
   const int capacityMinutes = RoundHalfUp(capacity * 1000 * 8 / rate / 60);
   const AnsiString usedText = Format("%d:%.2d", {used / 60, used % 60});
-  lblTimerInfo->SetCaption(UTF8ToWide(Format(WideToUTF8(LanguageText(u"LBL_Time_Tag")), {usedText, capacityMinutes})));
+  lblTimerInfo->SetCaption(LanguageFormat(u"LBL_Time_Tag", {usedText, capacityMinutes}));
 }
 
 // ---- adding a title ---------------------------------------------------------------------
@@ -142,7 +155,7 @@ void TMainForm::tvStoryBoardChange(TObject*, TTreeNode*) {
   FCurrentTitle = selected->Index();
   selected->SetSelectedIndex(1);
   if (FCurrentTitle < static_cast<int>(FTimelines.size())) {
-    ShowWindow(GetTimelineHwnd(FTimelines[static_cast<size_t>(FCurrentTitle)]), SW_SHOW);
+    ShowWindow(TitleTimelineWindow(FCurrentTitle), SW_SHOW);
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, 1, 0);
   }
@@ -275,7 +288,7 @@ void TMainForm::DeleteSelectedTitleNode() {
   // counted; the title that is now selected is the current one.
   if (TTreeNode* selected = tvStoryBoard->Selected(); IsTitleNode(selected)) FCurrentTitle = selected->Index();
   if (FCurrentTitle >= 0 && FCurrentTitle < static_cast<int>(FTimelines.size())) {
-    ShowWindow(GetTimelineHwnd(FTimelines[static_cast<size_t>(FCurrentTitle)]), SW_SHOW);
+    ShowWindow(TitleTimelineWindow(FCurrentTitle), SW_SHOW);
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, 1, 0);
   }
@@ -323,9 +336,9 @@ bool TMainForm::CheckEmptyTitles(int& FirstEmpty) {
   // One empty title is named alone; the storyboard's only title cannot be removed, so the
   // message does not offer it.
   AnsiString text;
-  if (count > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Caption")), {count, names});
-  else if (FTimelines.size() > 1) text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_One")), {names});
-  else text = Format(WideToUTF8(LanguageText(u"INF_AllowLeaveEdit_Only")), {names});
+  if (count > 1) text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_Caption", {count, names}));
+  else if (FTimelines.size() > 1) text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_One", {names}));
+  else text = WideToUTF8(LanguageFormat(u"INF_AllowLeaveEdit_Only", {names}));
   MessageBoxW(Handle(), UTF8ToWide(text).c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
   acEditExecute(this);
   if (btnEdit->CanFocus()) btnEdit->SetFocus();

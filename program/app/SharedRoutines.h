@@ -11,6 +11,7 @@
 
 #include "platform/kernel/FileApi.h"
 #include "platform/user/UserTypes.h"
+#include "program/engine/DesktopOpen.h"
 #include "rtl/SysTypes.h"
 #include "vcl/TypInfo.h"
 #include "vcl/Variant.h"
@@ -104,11 +105,6 @@ WideString ResolveVirtualStorePath(const WideString& path);
 // "System"/"ISOOutPath" + "/" + "YYYY-MM-DD-HHMMSS.iso" of the given time (now by default).
 WideString MakeDefaultISOFileName();
 WideString MakeDefaultISOFileName(TDateTime now);
-
-// Hands folder to the desktop's file manager; where the desktop has none (no handler program,
-// or one that finds no program for folders), a message box owned by `owner` says so and names
-// the folder, at once or when the handler has ended. False when nothing was started.
-bool ShowFolderOnDesktop(HWND owner, const WideString& folder);
 
 // Deletes every file directly in folder; subfolders stay. Failures are skipped.
 void DeleteFolderFiles(const AnsiString& folder);

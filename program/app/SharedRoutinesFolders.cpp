@@ -24,7 +24,6 @@
 #include "program/engine/LanguageEngine.h"
 #include "platform/user/WinUser.h"
 #include "rtl/Format.h"
-#include "vcl/Thread.h"
 #include "rtl/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -118,30 +117,6 @@ WideString MakeDefaultISOFileName(TDateTime now) {
   WideString folder = UTF8ToWide(AppConfig.ReadStringA("System", "ISOOutPath", ""));
   if (folder.empty() || !IsDelimiter(folder.back())) folder += u'/';
   return folder + UTF8ToWide(FormatDateTime("yyyy-mm-dd-hhnnss", now)) + u".iso";
-}
-
-namespace {
-
-void TellNoFileManager(HWND owner, const WideString& folder) {
-  MessageBoxW(IsWindow(owner) ? owner : nullptr, WideFormat(LanguageText(u"INF_NoFileManager"), {folder}).c_str(),
-              LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
-}
-
-}  // namespace
-
-bool ShowFolderOnDesktop(HWND owner, const WideString& folder) {
-  // The desktop's handler may also find no program for folders: it says so by its exit status,
-  // which comes back on the thread that waits for it.
-  const auto result = reinterpret_cast<uintptr_t>(platform::ShellOpenAndWatch(folder, [owner, folder](int status) {
-    if (status == 0) return;
-    WriteLog("The desktop did not show the folder '" + WideToUTF8(folder) + "': its handler ended with " +
-             std::to_string(status));
-    TThread::Queue(nullptr, [owner, folder] { TellNoFileManager(owner, folder); });
-  }));
-  if (result > 32) return true;
-  WriteLog("Cannot show the folder '" + WideToUTF8(folder) + "': ShellExecute answered " + std::to_string(result));
-  TellNoFileManager(owner, folder);
-  return false;
 }
 
 void DeleteFolderFiles(const AnsiString& folder) {

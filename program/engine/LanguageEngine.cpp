@@ -5,6 +5,8 @@
 
 #include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Unicode.h"
+#include "program/core/LogFile.h"
+#include "rtl/Exceptions.h"
 
 namespace {
 
@@ -26,6 +28,25 @@ WideString LanguageText(std::u16string_view key) {
     }
   }
   return text;
+}
+
+WideString LanguageFormat(std::u16string_view key, std::initializer_list<TVarRec> args) {
+  const WideString text = LanguageText(key);
+  try {
+    return WideFormat(text, args);
+  } catch (const EConvertError&) {
+  }
+  // The translated text is quoted at a length a log line can hold.
+  const std::string quoted = platform::Utf16ToUtf8(std::u16string_view(text).substr(0, 200));
+  WriteLog("The language text of '" + platform::Utf16ToUtf8(key) + "' does not fit its format; the English text is shown: '" +
+           quoted + (text.size() > 200 ? "...'" : "'"));
+  const WideString zeroTerminated(key);
+  const WideString english(MLGetEnglishText(zeroTerminated.c_str()));
+  try {
+    return WideFormat(english, args);
+  } catch (const EConvertError&) {
+    return english;
+  }
 }
 
 TLanguageMissHook SetLanguageMissHook(TLanguageMissHook hook) { return std::exchange(MissHook(), std::move(hook)); }

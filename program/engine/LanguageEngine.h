@@ -11,13 +11,21 @@
 // key goes to the debugger output (standard error with BRANTWELL_DEBUG_OUTPUT set).
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "engines/QM_Language/QM_Language.h"
+#include "rtl/Format.h"
 #include "rtl/SysTypes.h"
 
 // The text of `key` in the current language, copied at once.
 WideString LanguageText(std::u16string_view key);
+
+// The text of `key` with `args` put in its format specifiers (WideFormat). A translation is
+// input: when its text does not fit the arguments (a stray "%", a specifier too many), the
+// English text of the key is used instead and the log says which key and language text
+// failed; when that does not fit either, the English text is shown as it stands.
+WideString LanguageFormat(std::u16string_view key, std::initializer_list<TVarRec> args);
 
 using TLanguageMissHook = std::function<void(std::u16string_view key)>;
 // Installs the hook (an empty one restores the debugger output); returns the one it replaces.

@@ -9,6 +9,7 @@
 #include "platform/shell/ShellApi.h"
 #include "platform/kernel/TimeApi.h"
 #include "program/core/LogFile.h"
+#include "program/engine/LanguageEngine.h"
 #include "program/engine/QmBurner.h"
 #include "program/job/ConverterForm.h"
 #include "program/job/DiscCheck.h"
@@ -234,7 +235,7 @@ void TConverterForm::ThreadFinished(TDiscThread* Sender, int32_t Result) {
     // The authored folder stays for the user, who gets it opened.
     SetTag(1);
     ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    FailJob(WideFormat(Text(u"INF_BurnDVDfaild"), {m_jobFolder}) + u"\r\r" + reason);
+    FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}) + u"\r\r" + reason);
     return;
   }
   --FCopiesLeft;
@@ -251,7 +252,7 @@ void TConverterForm::ThreadFinished(TDiscThread* Sender, int32_t Result) {
 }
 
 void TConverterForm::NextCopy() {
-  if (Ask(WideFormat(Text(u"INF_Restart_Burn_DVD"), {FCopiesLeft}), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) {
+  if (Ask(LanguageFormat(u"INF_Restart_Burn_DVD", {FCopiesLeft}), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) {
     Application->ProcessMessages();
     SetStage(TJobStage::DiscWait);
     m_discCheckPending = true;
@@ -279,7 +280,7 @@ void TConverterForm::WMDvdBurnerEvent(TMessage& m) {
     } else {
       SetTag(1);
       ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      FailJob(WideFormat(Text(u"INF_BurnDVDfaild"), {m_jobFolder}));
+      FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}));
     }
   }
 }

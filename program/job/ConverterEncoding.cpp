@@ -9,6 +9,7 @@
 #include "engines/TracksDecoder/TracksDecoderApi.h"
 #include "platform/kernel/TimeApi.h"
 #include "program/core/LogFile.h"
+#include "program/engine/LanguageEngine.h"
 #include "program/engine/MediaEncode.h"
 #include "program/job/ConverterForm.h"
 #include "rtl/Format.h"
@@ -35,10 +36,10 @@ int ClipCount(uintptr_t doc) {
 WideString TConverterForm::EncodingLabel(int index, uintptr_t doc) const {
   const int clips = doc ? ClipCount(doc) : 0;
   const AnsiString count = clips == 1 ? WideToUTF8(Text(u"INF_OneClip"))
-                                      : Format(WideToUTF8(Text(u"INF_Clips")), {clips});
+                                      : WideToUTF8(LanguageFormat(u"INF_Clips", {clips}));
   const int titles = static_cast<int>(FTitles.size());
-  if (titles > 1) return UTF8ToWide(Format(WideToUTF8(Text(u"LBL_EncodeTitleOf_Caption")), {index + 1, titles, count}));
-  return UTF8ToWide(Format(WideToUTF8(Text(u"LBL_EncodeTitle_Caption")), {index + 1, count}));
+  if (titles > 1) return LanguageFormat(u"LBL_EncodeTitleOf_Caption", {index + 1, titles, count});
+  return LanguageFormat(u"LBL_EncodeTitle_Caption", {index + 1, count});
 }
 
 void TConverterForm::EncodeTitle(int index) {

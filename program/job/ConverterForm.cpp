@@ -19,6 +19,7 @@
 #include "program/controls/ControlsModule.h"
 #include "platform/kernel/TimeApi.h"
 #include "program/core/LogFile.h"
+#include "program/engine/DesktopOpen.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/MediaEncode.h"
 #include "program/engine/OutputControl.h"
@@ -234,7 +235,7 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
       WideString folder;
       if (FInfo.OutputType == TOutputType::Iso) folder = UTF8ToWide(fs::path(WideToUTF8(FInfo.ISOPath)).parent_path().string() + "/");
       else if (FInfo.OutputType == TOutputType::DvdFolder) folder = FInfo.DVDFolder;
-      if (!folder.empty()) ShellExecuteW(Handle(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      if (!folder.empty()) ShowFolderOnDesktop(Handle(), folder);
     }
   } else if (outcome == TJobOutcome::Failed) {
     Ask(text, MB_OK | MB_ICONERROR);

@@ -45,7 +45,7 @@ void TShutdownForm::FormShow(TObject*) {
 void TShutdownForm::FormClose(TObject*, TCloseAction&) { KillTimer(Handle(), kTimerId); }
 
 void TShutdownForm::ShowSecondsLeft() {
-  lblPrompt->SetCaption(WideFormat(LanguageText(u"INF_Shutdown_Prompt"), {m_secondsLeft}));
+  lblPrompt->SetCaption(LanguageFormat(u"INF_Shutdown_Prompt", {m_secondsLeft}));
 }
 
 void TShutdownForm::btnShutNowClick(TObject*) { SetModalResult(mrOk); }

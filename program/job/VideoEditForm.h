@@ -340,6 +340,9 @@ class TVideoEditForm : public TSkinForm {
   void UpdateKeepRatio();
   // A size spin changed while a shape is kept: the other side follows.
   void MatchCropSpinsToShape(TFSSpinEdit* changed);
+  // The crop's size held inside the picture from its left and top: a side past the picture's
+  // edge is cut to it, the other following while a shape is kept.
+  void HoldCropSizeInside();
   void SendFlips();
   void ApplyAllSettings();
   void SetMuted(bool muted);

@@ -101,8 +101,12 @@ TRect TVideoEditForm::GetCropRectFromSpins() {
 }
 
 void TVideoEditForm::SetCropSpins(const TRect& rect) {
-  const int width = rect.Right == 0 ? FTask->VideoInfo.Width : rect.Right - rect.Left;
-  const int height = rect.Bottom == 0 ? FTask->VideoInfo.Height : rect.Bottom - rect.Top;
+  // Right and bottom 0 reach the picture's edge; a size past the edge is cut to it.
+  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
+  int width = rect.Right == 0 ? videoWidth - rect.Left : rect.Right - rect.Left;
+  int height = rect.Bottom == 0 ? videoHeight - rect.Top : rect.Bottom - rect.Top;
+  if (videoWidth > 0) width = std::min(width, videoWidth - std::max<int>(rect.Left, 0));
+  if (videoHeight > 0) height = std::min(height, videoHeight - std::max<int>(rect.Top, 0));
   seCropWidth->SetValue(width);
   seCropHeight->SetValue(height);
   seCropLeft->SetValue(rect.Left);
@@ -143,9 +147,31 @@ void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
   FSettingCropSpins = false;
 }
 
+void TVideoEditForm::HoldCropSizeInside() {
+  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
+  if (videoWidth <= 0 || videoHeight <= 0) return;
+  const TRect r = GetCropRectFromSpins();
+  const TSize room(videoWidth - r.Left, videoHeight - r.Top);
+  TSize size(seCropWidth->Value(), seCropHeight->Value());
+  if (size.cx <= room.cx && size.cy <= room.cy) return;
+  if (chbKeepRatio->Checked() && m_keepRatioShape.cx > 0 && m_keepRatioShape.cy > 0)
+    size = FitToShape(size, TShapeLead::Larger, static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy, room,
+                      seCropWidth->MinValue());
+  else
+    size = TSize(std::min(size.cx, room.cx), std::min(size.cy, room.cy));
+  FSettingCropSpins = true;
+  seCropWidth->SetValue(size.cx);
+  seCropHeight->SetValue(size.cy);
+  FSettingCropSpins = false;
+}
+
 void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   if (FSettingCropSpins || FCropFromView) return;
   if (Sender == seCropWidth || Sender == seCropHeight) MatchCropSpinsToShape(static_cast<TFSSpinEdit*>(Sender));
+  // A place or size typed past the picture's edge: the size is cut to the edge, as a longer
+  // number would not fit either.
+  if (Sender == seCropLeft || Sender == seCropTop || Sender == seCropWidth || Sender == seCropHeight)
+    HoldCropSizeInside();
   if (!FPlayer) return;
   const TRect r = GetCropRectFromSpins();
   if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
@@ -158,7 +184,13 @@ void TVideoEditForm::seCropAreaChange(TObject* Sender) {
 
 void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
   if (!FPlayer || !FProcessor) return;
-  const TRect r = PlayWindow->GetCropRect();
+  // The view's frame back in video pixels may reach a pixel past the picture's edge.
+  TRect r = PlayWindow->GetCropRect();
+  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
+  r.Left = std::max<int>(r.Left, 0);
+  r.Top = std::max<int>(r.Top, 0);
+  if (videoWidth > 0) r.Right = std::min<int>(r.Right, videoWidth);
+  if (videoHeight > 0) r.Bottom = std::min<int>(r.Bottom, videoHeight);
   FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
   RedrawWhenStill();
   FCropFromView = true;

@@ -257,12 +257,46 @@ void THtmlView::Layout() {
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   FLineHeight = std::max<int>(metrics.tmHeight + 2, 8);
-  auto measure = [&](const WideString& text, bool bold) {
+  auto measure = [&](std::u16string_view text, bool bold) {
     SelectObject(dc, bold ? FBoldFont : FNormalFont);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
     return static_cast<int>(size.cx);
   };
+  // A word wider than its line is broken where the line is full, found in the positions after
+  // each unit of a chunk of the word, which one measurement gives: a line's break costs a
+  // search, not a layout, however long the word.
+  constexpr size_t kChunk = 4096;
+  size_t chunkStart = 0;
+  std::vector<INT> after;  // the extent after each unit of the chunk, from its start
+  // How many units of `word` from `from` fit in `room` pixels, and their width: at least one
+  // character, and never half of a surrogate pair. A line holds no more units than pixels
+  // (but for zero-width characters, which then end a line early).
+  auto fitCount = [&](std::u16string_view word, size_t from, int room, bool bold, int& fitWidth) -> size_t {
+    const size_t lineMost = static_cast<size_t>(std::max(room, 0)) + 2;
+    if (after.empty() || from < chunkStart ||
+        (from + lineMost > chunkStart + after.size() && chunkStart + after.size() < word.size())) {
+      chunkStart = from;
+      after.assign(std::min(word.size() - from, std::max(kChunk, 2 * lineMost)), 0);
+      SelectObject(dc, bold ? FBoldFont : FNormalFont);
+      GetTextExtentExPointW(dc, word.data() + from, static_cast<int>(after.size()), 0, nullptr, after.data(), nullptr);
+    }
+    const size_t first = from - chunkStart;
+    const INT base = first == 0 ? 0 : after[first - 1];
+    // The first position past the room ends the piece (right-to-left text need not grow along
+    // the line, so this is a walk, not a search).
+    const auto past = std::find_if(after.begin() + static_cast<ptrdiff_t>(first), after.end(),
+                                   [&](INT extent) { return extent - base > room; });
+    size_t n = static_cast<size_t>(past - after.begin()) - first;
+    const size_t rest = word.size() - from;
+    if (n < rest && n > 0 && word[from + n] >= 0xDC00 && word[from + n] < 0xE000) --n;
+    if (n == 0) n = rest > 1 && word[from] >= 0xD800 && word[from] < 0xDC00 ? 2 : 1;
+    n = std::min(n, rest);
+    fitWidth = after[first + n - 1] - base;
+    return n;
+  };
+  // A word this long does not fit any line; it is not measured whole.
+  constexpr size_t kLongWord = 2048;
   int y = kMargin;
   const int right = std::max(width - kMargin, kMargin + 20);
   for (const THtmlBlock& block : FBlocks) {
@@ -276,26 +310,30 @@ void THtmlView::Layout() {
       while (at < run.Text.size()) {
         size_t end = run.Text.find(u' ', at + 1);
         if (end == WideString::npos) end = run.Text.size();
-        WideString word = run.Text.substr(at, end - at);
+        std::u16string_view word(run.Text.data() + at, end - at);
         at = end;
-        int wordWidth = measure(word, run.Bold);
+        int wordWidth = word.size() > kLongWord ? right - left + 1 : measure(word, run.Bold);
         if (x + wordWidth > right && lineHasText) {
           y += FLineHeight;
           x = left;
-          if (!word.empty() && word[0] == u' ') word.erase(0, 1);
-          wordWidth = measure(word, run.Bold);
+          if (!word.empty() && word[0] == u' ') word.remove_prefix(1);
+          wordWidth = word.size() > kLongWord ? right - left + 1 : measure(word, run.Bold);
         }
-        while (x + wordWidth > right && word.size() > 1) {
-          size_t fit = word.size() - 1;
-          while (fit > 1 && x + measure(word.substr(0, fit), run.Bold) > right) --fit;
-          FFragments.push_back({x, y, measure(word.substr(0, fit), run.Bold), word.substr(0, fit), run.Bold, run.Href});
-          word.erase(0, fit);
-          y += FLineHeight;
-          x = left;
-          wordWidth = measure(word, run.Bold);
+        if (x + wordWidth > right && word.size() > 1) {
+          after.clear();
+          size_t from = 0;
+          size_t fit = fitCount(word, from, right - x, run.Bold, wordWidth);
+          while (from + fit < word.size()) {
+            FFragments.push_back({x, y, wordWidth, WideString(word.substr(from, fit)), run.Bold, run.Href});
+            from += fit;
+            y += FLineHeight;
+            x = left;
+            fit = fitCount(word, from, right - x, run.Bold, wordWidth);
+          }
+          word.remove_prefix(from);
         }
         if (!word.empty()) {
-          FFragments.push_back({x, y, wordWidth, word, run.Bold, run.Href});
+          FFragments.push_back({x, y, wordWidth, WideString(word), run.Bold, run.Href});
           x += wordWidth;
           lineHasText = true;
         }

@@ -52,6 +52,18 @@ class THtmlView : public TCustomControl {
   // Opens a link: true when it was handed to the desktop (http and https only).
   static bool OpenLink(const WideString& href);
 
+  // A piece of text as it is laid out: its place in the content (not scrolled) and its width.
+  struct TFragment {
+    int X, Y, Width;
+    WideString Text;
+    bool Bold;
+    WideString Href;
+  };
+  const std::vector<TFragment>& Fragments() {
+    Layout();
+    return FFragments;
+  }
+
  protected:
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
@@ -61,12 +73,6 @@ class THtmlView : public TCustomControl {
   void SetBounds(int left, int top, int width, int height) override;
 
  private:
-  struct TFragment {
-    int X, Y, Width;
-    WideString Text;
-    bool Bold;
-    WideString Href;
-  };
   void Layout();
   void UpdateScrollBar();
   void DropFonts();

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
+#include "platform/gdi/PictureReader.h"
 #include "platform/kernel/ProgramFolder.h"
 #include "program/imaging/BitmapUtils.h"
 #include "program/skin/FSSkinEngine.h"
@@ -302,11 +305,30 @@ std::unique_ptr<TGraphic> TFSFileSkinReader::LoadGraphic(const AnsiString& fileN
   else if (!SkinPath.empty()) full = JoinPath(SkinPath, fileName);
   else full = fileName;
   const AnsiString type = fileType.empty() ? SkinFileType(fileName) : fileType;
-  if (kind == TSkinImageRef::KindBitmap) {
-    if (!type.empty() && !SameText(type, "bmp")) return std::unique_ptr<TGraphic>(LoadImageAsBitmap(full));
-    return std::unique_ptr<TGraphic>(LoadBitmapFile(full));
+  // A skin's pictures are pieces of windows: a file asking for more pixels than this is refused
+  // before its pixels are decoded, with its size.
+  constexpr int kMaxSide = 4096;
+  constexpr int64_t kMaxPixels = int64_t{1} << 22;
+  platform::picture::ScopedPictureCap cap(kMaxSide, kMaxPixels);
+  std::unique_ptr<TGraphic> graphic;
+  std::string failure;
+  try {
+    if (kind == TSkinImageRef::KindBitmap) {
+      if (!type.empty() && !SameText(type, "bmp")) graphic.reset(LoadImageAsBitmap(full));
+      else graphic.reset(LoadBitmapFile(full));
+    } else {
+      graphic.reset(LoadGPGraphicFile(full));
+    }
+  } catch (const std::exception& error) {
+    failure = error.what();
   }
-  return std::unique_ptr<TGraphic>(LoadGPGraphicFile(full));
+  int64_t width = 0, height = 0;
+  if (!graphic && platform::picture::RefusedPictureSize(&width, &height))
+    throw std::runtime_error("'" + full + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, more than a skin picture may be (" + std::to_string(kMaxSide) + " on a side, " +
+                             std::to_string(kMaxPixels) + " pixels in all)");
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return graphic;
 }
 
 // ---- TSkinShareImageList --------------------------------------------------------------------

@@ -509,12 +509,13 @@ bool MenuBackgroundIs(TMainForm* form, const std::string& file) {
 // typed. Saves "menu-page.png" when pictures are asked for. False, after saying why, when the
 // page refused something.
 bool SetMenuPage(TMainForm* form, const Options& options, bool& shotsOk) {
+  // Leaving the edit page may ask first (a title without clips, say).
+  BoxAnswerer boxes;
   ClickControl(form->btnMenu);
   if (form->Page() != kPageMenu || !form->MenuModel()) {
     std::fprintf(stderr, "job-demo: the menu page did not open\n");
     return false;
   }
-  BoxAnswerer boxes;
   if (!options.menuBackground.empty()) {
     FileAnswerer answer(options.menuBackground);
     ClickControl(form->btnAddPicture);
@@ -565,6 +566,7 @@ bool SetMenuPage(TMainForm* form, const Options& options, bool& shotsOk) {
 // "preview-title.png" as it plays. The previewer highlights a page's first button: the arrow
 // keys are tried in turn until Enter plays the title wanted. Back returns to the menu.
 bool PreviewMenu(TMainForm* form, const Options& options, bool& shotsOk) {
+  BoxAnswerer boxes;
   ClickControl(form->btnPreview);
   const HWND previewer = form->Page() == kPagePreview ? GetWindow(form->pnlPrevPlay->Handle(), GW_CHILD) : nullptr;
   if (!previewer) {
@@ -749,8 +751,12 @@ bool RunJob(TMainForm* form, const Options& options, std::optional<TJobOutcome>&
     fs::create_directories(options.temp, error);
     AppConfig.WriteString(u"System", u"TempPath", UTF8ToWide(options.temp + "/"));
   }
-  form->acBurnerExecute(form->btnBurn);
-  RunUntilIdle();
+  {
+    // Leaving the edit page may ask first.
+    BoxAnswerer boxes;
+    form->acBurnerExecute(form->btnBurn);
+    RunUntilIdle();
+  }
   if (form->Page() != kPageBurn) {
     std::fprintf(stderr, "job-demo: the burn page did not open\n");
     return false;

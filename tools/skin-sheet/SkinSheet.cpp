@@ -6,7 +6,10 @@
 // the exit code 1.
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ constexpr int kGap = 8;
 constexpr int kLabelColumn = 250;
 constexpr int kLabelHeight = 14;
 constexpr int kMaxStretch = 220;
+// A state larger than this on a side is named, not drawn: a skin's numbers may be anything.
+constexpr int kMaxStateSide = 4096;
 
 const char* const kStateNames[] = {"normal", "hot", "pressed", "disabled", "focused"};
 
@@ -43,6 +48,7 @@ struct Cell {
   int index;
   TSize natural;
   TSize stretched;
+  bool tooLarge = false;
   int width() const { return std::max(natural.cx + kGap + stretched.cx, 70); }
   int height() const { return std::max(natural.cy, stretched.cy) + kLabelHeight; }
 };
@@ -50,8 +56,8 @@ struct Cell {
 struct Row {
   AnsiString label;
   std::vector<Cell> cells;
-  int width() const {
-    int total = kLabelColumn;
+  int64_t width() const {
+    int64_t total = kLabelColumn;
     for (const Cell& cell : cells) total += cell.width() + kGap;
     return total;
   }
@@ -85,6 +91,49 @@ AnsiString StateLabel(const Cell& cell, int stateCount) {
   return text;
 }
 
+// Draws the rows on one sheet and saves it; throws what failed.
+void DrawSheet(const std::vector<Row>& rows, int width, int height, const std::string& out) {
+  TBitmap sheet(width, height, pf32bit);
+  {
+    TCanvas* canvas = sheet.Canvas();
+    TCanvasLock lock(canvas);
+    canvas->Brush()->SetColor(TColor(0xF8F8F8));
+    canvas->FillRect(TRect(0, 0, width, height));
+    canvas->Font()->SetName("DejaVu Sans");
+    canvas->Font()->SetHeight(-11);
+    int y = kGap;
+    for (const Row& row : rows) {
+      Label(canvas, kGap, y, row.label);
+      if (row.cells.empty()) Label(canvas, kGap, y + kLabelHeight, "no states", TColor(0x808080));
+      int x = kLabelColumn;
+      for (const Cell& cell : row.cells) {
+        Label(canvas, x, y, StateLabel(cell, static_cast<int>(row.cells.size())), TColor(0x505050));
+        const int top = y + kLabelHeight;
+        const TRect natural(x, top, x + cell.natural.cx, top + cell.natural.cy);
+        const TRect stretched(natural.Right + kGap, top, natural.Right + kGap + cell.stretched.cx,
+                              top + cell.stretched.cy);
+        for (const TRect& rect : {natural, stretched}) {
+          Checkerboard(canvas, rect);
+          const bool drawn = !cell.tooLarge && cell.state->Draw(canvas, rect);
+          if (!drawn && (cell.tooLarge || cell.state->StateType == SkinStateType::Image)) {
+            // An image state that draws nothing (an empty one, or text only) is crossed out.
+            canvas->Pen()->SetColor(TColor(0x3030C0));
+            canvas->MoveTo(rect.Left, rect.Top);
+            canvas->LineTo(rect.Right, rect.Bottom);
+          }
+        }
+        x += cell.width() + kGap;
+      }
+      y += row.height();
+    }
+  }
+
+  std::string saveError;
+  sheet.Dormant();
+  if (!platform::testing::SavePng(platform::testing::CaptureBitmap(sheet.Handle()), out, &saveError))
+    throw std::runtime_error(saveError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +165,14 @@ int main(int argc, char** argv) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     std::string extension = entry.path().extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file(error) && extension == ".xml") files.push_back(entry.path().stem().string());
+    if (extension != ".xml") continue;
+    if (entry.is_regular_file(error)) {
+      files.push_back(entry.path().stem().string());
+    } else if (!entry.is_directory(error)) {
+      // A FIFO or a device would hold the load, or never end it.
+      ++failures;
+      std::fprintf(stderr, "skin-sheet: %s: not a regular file\n", entry.path().filename().c_str());
+    }
   }
   std::sort(files.begin(), files.end());
   for (const std::string& name : files) {
@@ -151,58 +207,33 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skin-sheet: %s.xml: %s(%d) state %d: its image does not load%s\n",
                          file->FileName.c_str(), item->Name.c_str(), part->Id, s, reason.c_str());
           }
-          const int w = image ? state->GetWidth() : 32, h = image ? state->GetHeight() : 20;
-          row.cells.push_back(Cell{state, s, TSize{std::max(w, 0), std::max(h, 0)}, Stretched(w, h)});
+          int w = image ? state->GetWidth() : 32, h = image ? state->GetHeight() : 20;
+          const bool tooLarge = w > kMaxStateSide || h > kMaxStateSide;
+          if (tooLarge) {
+            ++failures;
+            std::fprintf(stderr, "skin-sheet: %s.xml: %s(%d) state %d: %d x %d pixels, larger than %d on a side\n",
+                         file->FileName.c_str(), item->Name.c_str(), part->Id, s, w, h, kMaxStateSide);
+            w = 32;
+            h = 20;
+          }
+          row.cells.push_back(Cell{state, s, TSize{std::max(w, 0), std::max(h, 0)}, Stretched(w, h), tooLarge});
         }
         rows.push_back(std::move(row));
       }
     }
   }
 
-  int width = 400, height = kGap;
+  int64_t width = 400, height = kGap;
   for (const Row& row : rows) {
-    width = std::max(width, row.width() + kGap);
+    width = std::max<int64_t>(width, row.width() + kGap);
     height += row.height();
   }
-  TBitmap sheet(width, height, pf32bit);
-  {
-    TCanvas* canvas = sheet.Canvas();
-    TCanvasLock lock(canvas);
-    canvas->Brush()->SetColor(TColor(0xF8F8F8));
-    canvas->FillRect(TRect(0, 0, width, height));
-    canvas->Font()->SetName("DejaVu Sans");
-    canvas->Font()->SetHeight(-11);
-    int y = kGap;
-    for (const Row& row : rows) {
-      Label(canvas, kGap, y, row.label);
-      if (row.cells.empty()) Label(canvas, kGap, y + kLabelHeight, "no states", TColor(0x808080));
-      int x = kLabelColumn;
-      for (const Cell& cell : row.cells) {
-        Label(canvas, x, y, StateLabel(cell, static_cast<int>(row.cells.size())), TColor(0x505050));
-        const int top = y + kLabelHeight;
-        const TRect natural(x, top, x + cell.natural.cx, top + cell.natural.cy);
-        const TRect stretched(natural.Right + kGap, top, natural.Right + kGap + cell.stretched.cx,
-                              top + cell.stretched.cy);
-        for (const TRect& rect : {natural, stretched}) {
-          Checkerboard(canvas, rect);
-          const bool drawn = cell.state->Draw(canvas, rect);
-          if (!drawn && cell.state->StateType == SkinStateType::Image) {
-            // An image state that draws nothing (an empty one, or text only) is crossed out.
-            canvas->Pen()->SetColor(TColor(0x3030C0));
-            canvas->MoveTo(rect.Left, rect.Top);
-            canvas->LineTo(rect.Right, rect.Bottom);
-          }
-        }
-        x += cell.width() + kGap;
-      }
-      y += row.height();
-    }
-  }
-
-  std::string saveError;
-  sheet.Dormant();
-  if (!platform::testing::SavePng(platform::testing::CaptureBitmap(sheet.Handle()), out, &saveError)) {
-    std::fprintf(stderr, "skin-sheet: %s: %s\n", out.c_str(), saveError.c_str());
+  try {
+    if (width > INT32_MAX / 4 || height > INT32_MAX / 4) throw std::length_error("the sizes do not fit");
+    DrawSheet(rows, static_cast<int>(width), static_cast<int>(height), out);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "skin-sheet: %s: a sheet of %lld x %lld pixels cannot be made: %s\n", out.c_str(),
+                 static_cast<long long>(width), static_cast<long long>(height), failure.what());
     failures = std::max(failures, 1);
   }
   SetSkinDiagnosticHook(nullptr);

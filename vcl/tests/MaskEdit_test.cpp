@@ -8,12 +8,14 @@
 #include "platform/comctl/Edit.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/Clipboard.h"
+#include "platform/user/InputSink.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 
 namespace {
 
 using namespace platform;
+using platform::detail::InjectKey;
 namespace test = platform::testing;
 
 class MaskEditTest : public ::testing::Test {
@@ -37,6 +39,14 @@ class MaskEditTest : public ::testing::Test {
   }
   void Type(const std::u16string& text) {
     test::TypeText(text);
+    Application->ProcessMessages();
+  }
+  // A key pressed with Ctrl held, its character made from the keys as the display's keys are.
+  void CtrlKey(int key) {
+    InjectKey(VK_CONTROL, true);
+    InjectKey(key, true);
+    InjectKey(key, false);
+    InjectKey(VK_CONTROL, false);
     Application->ProcessMessages();
   }
   std::pair<int, int> Selection() {
@@ -120,6 +130,68 @@ TEST_F(MaskEditTest, TypingGoesThroughTheMask) {
   Keys({VK_ESCAPE});
   EXPECT_EQ(m_edit->EditText(), "___-__");
   EXPECT_FALSE(m_edit->Modified());
+}
+
+// A click puts the caret on the character under the pointer, and what is typed then fills
+// the time from there, the separators skipped (typed or not).
+TEST_F(MaskEditTest, TypingAfterAClickFillsTheTimeFromTheClickedCharacter) {
+  m_edit->SetEditMask("!99:99:99;1;0");
+  m_form->Show();
+  // The left side of each character of the text, from the window.
+  const auto left = [&](int index) {
+    return static_cast<int>(static_cast<short>(LOWORD(m_edit->Perform(EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
+  };
+  struct Case {
+    const char* what;
+    int character;  // clicked on its right half
+    std::u16string typed;
+    AnsiString after;
+  };
+  const Case cases[] = {
+      {"the first digit, a whole time typed", 0, u"00:00:04", "00:00:04"},
+      {"a separator: the digits go after it", 5, u"04", "00:00:04"},
+      {"the minutes, a typed separator skipped", 3, u"01:30", "00:01:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_other->SetFocus();
+    m_edit->SetText("00:00:05");
+    Application->ProcessMessages();
+    const int x = (left(c.character) + 3 * left(c.character + 1)) / 4;
+    test::Click(test::ScreenPoint(m_edit->Handle(), x, m_edit->ClientHeight() / 2));
+    Application->ProcessMessages();
+    EXPECT_EQ(Selection(), std::make_pair(c.character, c.character + 1));
+    Type(c.typed);
+    EXPECT_EQ(m_edit->GetText(), c.after);
+  }
+}
+
+// Ctrl+A selects the whole text of a masked edit as of any edit, and what is typed then
+// replaces it: a masked time is filled from its start.
+TEST_F(MaskEditTest, CtrlASelectsTheWholeTextAndTypingReplacesIt) {
+  m_edit->SetEditMask("!99:99:99;1;0");
+  m_edit->SetText("00:00:05");
+  m_other->SetText("MY DVD");
+  m_form->Show();
+  struct Case {
+    TCustomEdit* edit;
+    std::u16string typed;
+    AnsiString after;
+  };
+  for (const Case& c : {Case{m_edit, u"00:00:04", "00:00:04"}, Case{m_edit, u"000102", "00:01:02"},
+                        Case{m_other, u"URLAUB 2026", "URLAUB 2026"}}) {
+    SCOPED_TRACE(c.edit->GetText());
+    c.edit->SetFocus();
+    Application->ProcessMessages();
+    Keys({VK_END});
+    CtrlKey('A');
+    DWORD from = 1, to = 0;
+    c.edit->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, c.edit->GetText().size());
+    Type(c.typed);
+    EXPECT_EQ(c.edit->GetText(), c.after);
+  }
 }
 
 class CountingMaskEdit : public TMaskEdit {

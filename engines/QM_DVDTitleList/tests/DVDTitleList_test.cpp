@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engines/common/EngineLog.h"
 #include "engines/menu/Menu.h"
 #include "engines/menu/MenuXml.h"
+#include "engines/menu/testing/TestTemplate.h"
 
 #include <string>
 #include <vector>
@@ -129,6 +131,38 @@ TEST(DVDTitleList, MenuXmlGivesThumbnailPathsToTheTitlesItHas) {
   TLGetTitleThumbnailPath(list, 1, path, TL_PATH_UNITS);
   EXPECT_EQ(std::u16string(path), u"/kept.jpg");
   EXPECT_EQ(TLSetMenuXml(0, xml.c_str()), 0);
+  TLRelease(list);
+}
+
+namespace fixtures = engines::menu::fixtures;
+
+std::string g_logged;
+
+// A title's picture far larger than a menu's frame shows is refused before it decodes, and the
+// engines' log names it with its size; one that fits is read.
+TEST(DVDTitleList, APictureFarLargerThanAFrameIsRefusedWithItsSize) {
+  fixtures::TempFolder folder;
+  auto grey = [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_paint(cr);
+  };
+  fixtures::WritePng(folder.Path() / "wide.png", 9000, 16, grey);
+  fixtures::WritePng(folder.Path() / "small.png", 90, 16, grey);
+  const uintptr_t list = TLCreate();
+  TLInsertTitle(list, 0);
+  TLInsertTitle(list, 1);
+  engines::menu::MenuDocument document;
+  document.pages.push_back(engines::menu::ContentFromTemplate(engines::menu::DefaultLayout()));
+  document.thumbnails = {fixtures::U16(folder.Path() / "wide.png"), fixtures::U16(folder.Path() / "small.png")};
+  g_logged.clear();
+  engines::SetLogHook([](const char* line) { g_logged += std::string(line) + "\n"; });
+  ASSERT_EQ(TLSetMenuXml(list, engines::menu::WriteMenuXml(document).c_str()), 1);
+  engines::SetLogHook(nullptr);
+  EXPECT_EQ(TLGetTitleThumbnail(list, 0, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_NE(g_logged.find("wide.png' is 9000 x 16 pixels"), std::string::npos) << g_logged;
+  int32_t width = 0, height = 0;
+  EXPECT_GT(TLGetTitleThumbnail(list, 1, &width, &height, nullptr, 0), 0);
+  EXPECT_EQ(width, 90);
   TLRelease(list);
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "engines/media/DecoderApi.h"
 #include "engines/media/FileSource.h"
@@ -92,6 +96,59 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// A file's information is read once per state of the file, whichever path names it; each
+// caller gets a block of its own; a file rewritten or touched is read again.
+TEST(FileInformationReads, AFileIsReadOncePerStateAndAgainWhenItChanges) {
+  namespace fs = std::filesystem;
+  const std::string video = Fixture("h264_aac.mp4"), other = Fixture("mpeg4_mp3.avi");
+  ASSERT_FALSE(video.empty() || other.empty());
+  const fs::path folder = engines::media::testing::FixtureFolder() / ("reads_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path clip = folder / "clip.mp4", link = folder / "same clip.mp4";
+  fs::copy_file(video, clip);
+  fs::create_hard_link(clip, link);
+
+  auto width = [](TMediaFileInfo* info) { return info ? info->programs[0].video->video.Width : -1; };
+  const uint64_t before = QDMGetFileInfoReadCount();
+  TMediaFileInfo* first = ordinal_1(Wide(clip.string()).c_str(), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(QDMGetFileInfoReadCount(), before + 1);
+  // Many clips of the file, from several threads at once, and the same file by another name.
+  std::vector<std::thread> threads;
+  std::vector<int> widths(8 * 25, 0);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        TMediaFileInfo* info = ordinal_1(Wide((i % 2 ? link : clip).string()).c_str(), 0);
+        widths[static_cast<size_t>(t * 25 + i)] = width(info);
+        ordinal_2(info);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(QDMGetFileInfoReadCount(), before + 1);
+  EXPECT_TRUE(std::all_of(widths.begin(), widths.end(), [](int w) { return w == 320; }));
+  // A copy is the caller's own: the first block is still whole after all the others went.
+  EXPECT_EQ(width(first), 320);
+  EXPECT_NEAR(first->duration, 2.0, 0.15);
+  EXPECT_EQ(first->programs[0].audio->audio.sample_rate, 44100);
+  ordinal_2(first);
+
+  // Rewritten with other content: read again, and the answer is the new file's.
+  fs::copy_file(other, clip, fs::copy_options::overwrite_existing);
+  TMediaFileInfo* rewritten = ordinal_1(Wide(clip.string()).c_str(), 0);
+  EXPECT_EQ(QDMGetFileInfoReadCount(), before + 2);
+  EXPECT_EQ(width(rewritten), 352);
+  ordinal_2(rewritten);
+  // Only touched: read again too.
+  fs::last_write_time(clip, fs::last_write_time(clip) + std::chrono::seconds(5));
+  ordinal_2(ordinal_1(Wide(clip.string()).c_str(), 0));
+  EXPECT_EQ(QDMGetFileInfoReadCount(), before + 3);
+  ordinal_2(ordinal_1(Wide(link.string()).c_str(), 0));
+  EXPECT_EQ(QDMGetFileInfoReadCount(), before + 3);
+  fs::remove_all(folder);
+}
 
 TEST(SubStreams, NameIsCutToItsFieldAndTerminated) {
   const auto folder = engines::media::testing::FixtureFolder();

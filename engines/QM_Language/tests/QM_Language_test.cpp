@@ -214,6 +214,23 @@ TEST_F(LanguageEngine, HasTextTellsTheLanguagesOwnTextsFromEchoedKeys) {
   EXPECT_EQ(MLHasText(u"Info_Title"), 0);
 }
 
+TEST_F(LanguageEngine, EnglishTextsStayAtHandWhateverLanguageIsLoaded) {
+  ASSERT_EQ(MLLoadLanguageResByName(u"Deutsch"), 1);
+  EXPECT_EQ(std::u16string(MLGetEnglishText(u"btn_edit_CAPTION")), u"Edit");
+  EXPECT_EQ(std::u16string(MLGetText(u"BTN_Edit_Caption")), u"Bearbeiten");
+  const char16_t* english = MLGetEnglishText(u"BTN_Edit_Caption");
+  ASSERT_EQ(MLLoadLanguageResByName(u"EngLish"), 1);
+  ASSERT_EQ(MLLoadLanguageResByName(u"Deutsch"), 1);
+  EXPECT_EQ(std::u16string(english), u"Edit");  // valid across loads
+  EXPECT_EQ(std::u16string(MLGetEnglishText(u"No_Such_Key")), u"No_Such_Key");
+  EXPECT_EQ(std::u16string(MLGetEnglishText(nullptr)), u"");
+  // Without an English file every key comes back as itself.
+  MLClose();
+  fs::remove(Languages() / "EngLish.dat");
+  ASSERT_EQ(MLLoadLanguageResByName(u"Deutsch"), 1);
+  EXPECT_EQ(std::u16string(MLGetEnglishText(u"BTN_Edit_Caption")), u"BTN_Edit_Caption");
+}
+
 // One language file per case: what it gives for key "K", or the fault it reports.
 TEST_F(LanguageEngine, ReadsTheFileFormatAndRejectsMalformedFiles) {
   struct Case {

@@ -561,14 +561,17 @@ struct DamagedCase {
   const char* message;  // a part of the error text
 };
 
-// One more title than a project may hold, each with its encoding block.
-std::string ManyTitles(const std::string& valid) {
+// `valid` with its titles replaced by `count` titles, each with the first title's encoding block.
+std::string TitlesOf(const std::string& valid, int count) {
   const size_t start = valid.find("<Encoding ");
   const std::string title = "<Title>" + valid.substr(start, valid.find("/>", start) + 2 - start) + "</Title>";
-  std::string text = "<BrantwellProject format=\"1\">";
-  for (int i = 0; i <= PD_MAX_TITLES; ++i) text += title;
-  return text + "</BrantwellProject>";
+  std::string text = valid.substr(0, valid.find("<Title"));
+  for (int i = 0; i < count; ++i) text += title;
+  return text + valid.substr(valid.rfind("</Title>") + 8);
 }
+
+// One more title than a DVD holds.
+std::string ManyTitles(const std::string& valid) { return TitlesOf(valid, 100); }
 
 const DamagedCase kDamaged[] = {
     {"empty", [](const std::string&) { return std::string(); }, "the file is empty"},
@@ -617,7 +620,12 @@ const DamagedCase kDamaged[] = {
                       "<Menu>", "<Menu>&e;");
      },
      "is damaged"},
-    {"too many titles", ManyTitles, "the project has more than 10000 titles"},
+    {"long encoding name",
+     [](const std::string& v) {
+       return "<?xml version=\"1.0\" encoding=\"" + std::string(5000, 'x') + "\"?>\n" + v.substr(v.find("<BrantwellProject"));
+     },
+     "xxx..."},
+    {"too many titles", ManyTitles, "the project has more than 99 titles (a DVD holds at most 99)"},
 };
 
 class DamagedProject : public ::testing::TestWithParam<DamagedCase> {};
@@ -636,6 +644,8 @@ TEST_P(DamagedProject, IsRefusedWithWhatAndWhereAndLeavesTheDocumentEmpty) {
   const std::string error = document.LastError();
   EXPECT_EQ(error.rfind("'" + path + "' is damaged: ", 0), 0u) << error;
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  // What the file holds is quoted at a length a message box can show.
+  EXPECT_LT(error.size(), path.size() + 400) << error;
   document.ExpectEmpty();
 }
 
@@ -661,6 +671,17 @@ TEST(ProjectDoc, TooManyClipsInATitleAreRefused) {
   EXPECT_FALSE(document.Load(folder.File("x.kzm")));
   EXPECT_NE(document.LastError().find("title 1 has more than 10000 clips"), std::string::npos) << document.LastError();
   document.ExpectEmpty();
+}
+
+TEST(ProjectDoc, AProjectOfAsManyTitlesAsADvdHoldsIsRead) {
+  TempFolder folder;
+  Document saved;
+  saved.Fill(FullContent());
+  ASSERT_TRUE(saved.Save(folder.File("good.kzm")));
+  WriteBytes(folder.File("x.kzm"), TitlesOf(ReadBytes(folder.File("good.kzm")), 99));
+  Document document;
+  ASSERT_TRUE(document.Load(folder.File("x.kzm"))) << document.LastError();
+  EXPECT_EQ(PDGetSlideshowCount(document.handle), 99);
 }
 
 TEST(ProjectDoc, ANewerFormatIsRefusedAndLaterAdditionsOfOursAreIgnored) {

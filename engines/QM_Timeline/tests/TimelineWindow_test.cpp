@@ -469,5 +469,48 @@ TEST_F(TimelineWindowTest, ACallbackMayDestroyTheTimeline) {
   }
 }
 
+// A title filled before it is shown has no window and draws nothing; the window made when it
+// is first wanted shows what the document holds. One destroyed without ever having a window
+// goes with its document.
+TEST_F(TimelineTest, ATimelineMadeWithoutItsWindowGetsItWhenFirstShown) {
+  Watchdog watchdog(std::chrono::seconds(30));
+  DestroyTimeline(timeline);
+  timeline = CreateWindowlessTimeline();
+  ASSERT_NE(timeline, 0u);
+  EXPECT_EQ(GetTimelineHwnd(timeline), nullptr);
+  const int32_t layout[kTimelineLayoutCount] = {100, 36, 32, 24, 8, 18, 8, 22, 0, 36, 15, -1, 0, 3, 0, 0, 0};
+  EXPECT_EQ(SendTimelineCommand(timeline, kTimelineCommandLayout, 0, layout), 1);
+  doc = GetTimelineDoc(timeline);
+  track = TDGetTrack(doc, kTimelineVideoTrack, 0);
+  ASSERT_NE(track, 0u);
+  const EngineHandle first = AddClip(4, 1), second = AddClip(4);
+  UpdateTimeline(timeline);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_DOUBLE_EQ(TDGetLength(doc), 7.0);
+  EXPECT_TRUE(Calls('q').empty()) << "nothing is drawn without a window";
+
+  const RECT rect{0, 0, 820, 200};
+  const HWND window = CreateTimelineWindow(timeline, parent, &rect);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetTimelineHwnd(timeline), window);
+  EXPECT_EQ(GetParent(window), parent);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(CreateTimelineWindow(timeline, parent, nullptr), window);
+  ASSERT_TRUE(RunUntilIdle());
+  // Drawn now: each tile without a picture asks for one.
+  const std::vector<Call> queries = Calls('q');
+  for (EngineHandle element : {first, TCGetClipTailTrans(first), second})
+    EXPECT_TRUE(std::any_of(queries.begin(), queries.end(), [element](const Call& call) {
+      return call.code == kTimelineQueryPicture && call.p4 == static_cast<intptr_t>(element);
+    })) << "element " << element;
+
+  const EngineHandle unshown = CreateWindowlessTimeline();
+  const EngineHandle unshownDoc = GetTimelineDoc(unshown);
+  ASSERT_NE(unshownDoc, 0u);
+  DestroyTimeline(unshown);
+  EXPECT_EQ(GetTimelineDoc(unshown), 0u);
+  EXPECT_EQ(TDGetTrack(unshownDoc, kTimelineVideoTrack, 0), 0u);
+}
+
 }  // namespace
 }  // namespace timeline_test

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engines/menu/testing/TestTemplate.h"
+#include "platform/testing/ChildProcesses.h"
 
 namespace {
 
@@ -51,6 +52,34 @@ TEST(PictureCache, VeryLargePicturesAreKeptReducedAndChangedFilesReadAgain) {
 
   EXPECT_EQ(LoadPicture(fixtures::U16(folder.Path() / "none.png"), error), nullptr);
   EXPECT_NE(error.find("none.png"), std::string::npos);
+}
+
+// A page shows its pictures at 720 x 576: a picture that would decode to far more is refused
+// with its name and size before its pixels are decoded, except a photo, which is decoded at a
+// JPEG scale that fits.
+TEST(PictureCache, PicturesFarLargerThanAPageAreRefusedWithTheirSizeAndPhotosDecodedSmaller) {
+  fixtures::TempFolder folder;
+  auto grey = [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_paint(cr);
+  };
+  fixtures::WritePng(folder.Path() / "wide.png", 9000, 64, grey);
+  fixtures::WritePng(folder.Path() / "many.png", 5000, 4000, grey);
+  ASSERT_EQ(platform::testing::RunChild({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", (folder.Path() / "many.png").string(),
+                                         (folder.Path() / "photo.jpg").string()}),
+            0);
+  for (const auto& [name, size] : {std::pair{"wide.png", "9000 x 64 pixels"}, std::pair{"many.png", "5000 x 4000 pixels"}}) {
+    std::string error;
+    EXPECT_EQ(LoadPicture(fixtures::U16(folder.Path() / name), error), nullptr) << name;
+    EXPECT_NE(error.find((folder.Path() / name).string()), std::string::npos) << error;
+    EXPECT_NE(error.find(size), std::string::npos) << error;
+  }
+  std::string error;
+  const auto photo = LoadPicture(fixtures::U16(folder.Path() / "photo.jpg"), error);
+  ASSERT_NE(photo, nullptr) << error;
+  EXPECT_EQ(photo->Width(), 2048);
+  EXPECT_NEAR(photo->Height(), 1638, 2);
+  EXPECT_NEAR(PixelAt(*photo, 1000, 800) & 0xFF, 128, 4);
 }
 
 }  // namespace

@@ -158,6 +158,36 @@ TEST(TextOutput, DrawsWithinTheMeasuredCell) {
   DeleteObject(font);
 }
 
+// One line wider than any single cairo surface may be (a refusal quoting a 5,000-character
+// encoding name, on the widest bitmap there is): every part of it that shows is drawn.
+TEST(TextOutput, ALineWiderThanASurfaceIsDrawnWhereverItShows) {
+  Canvas canvas(32768, 24);
+  HFONT font = MakeFont("Arial", -16);
+  SelectObject(canvas.dc, font);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextColor(canvas.dc, RGB(0, 0, 0));
+  const std::string word(5000, 'W');
+  ASSERT_GT(Extent(canvas.dc, word).cx, 2 * canvas.width);
+  for (const int x : {0, -30000}) {
+    canvas.Fill(RGB(255, 255, 255));
+    EXPECT_TRUE(TextOut(canvas.dc, x, 2, word.c_str(), static_cast<int>(word.size())));
+    const RECT ink = InkBox(canvas);
+    EXPECT_LE(ink.left, 2) << x;
+    EXPECT_GE(ink.right, canvas.width - 2) << x;
+    // No stretch as wide as a letter is left blank: each part of the line got its glyphs.
+    int blank = 0, longestBlank = 0;
+    for (int column = 0; column < canvas.width; ++column) {
+      bool inked = false;
+      for (int y = 0; y < canvas.height && !inked; ++y) inked = canvas.Color(column, y) != RGB(255, 255, 255);
+      blank = inked ? 0 : blank + 1;
+      longestBlank = std::max(longestBlank, blank);
+    }
+    EXPECT_LT(longestBlank, 8) << x;
+  }
+  SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
 TEST(DrawText, CalcRectAgreesWithWhatIsDrawn) {
   Canvas canvas(200, 100);
   HFONT font = MakeFont("Tahoma", -13);

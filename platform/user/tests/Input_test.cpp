@@ -8,6 +8,7 @@
 
 using namespace usertest;
 using platform::detail::InjectKey;
+using platform::detail::InjectText;
 using platform::detail::InjectMouseButton;
 using platform::detail::InjectMouseMove;
 using platform::detail::MouseButton;
@@ -247,6 +248,31 @@ TEST_F(InputTest, KeysGoToFocusWithTheirLayoutAndTranslate) {
   EXPECT_FALSE(IsWindow(top)) << "Alt+F4 closes the top-level window";
 }
 
+// A shortcut and the same key typed right after it, at one message time, as a fast hand gives
+// them: the shortcut makes its control character, the typed key its text once.
+TEST_F(InputTest, AShortcutAndTheSameKeyTypedAfterItEachMakeTheirCharacter) {
+  HWND top = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND edit = Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top);
+  SetFocus(edit);
+  for (int modifier : {VK_MENU, VK_CONTROL, VK_SHIFT}) InjectKey(modifier, false);  // none held from before
+  Pump();
+  ClearLog();
+  InjectKey(VK_CONTROL, true);
+  InjectKey('A', true);  // Ctrl+A: no text of its own
+  InjectKey('A', false);
+  InjectKey(VK_CONTROL, false);
+  InjectKey('A', true, true);  // "a" typed: its text comes from the device
+  InjectText(u"a");
+  InjectKey('A', false, true);
+  Pump();
+  std::u16string characters;
+  {
+    std::lock_guard lock(LogMutex());
+    for (const Seen& s : Log())
+      if (s.hwnd == edit && s.msg == WM_CHAR) characters += static_cast<char16_t>(s.wParam);
+  }
+  EXPECT_EQ(characters, u"\x01" u"a");
+}
 }  // namespace
 
 namespace {

@@ -108,6 +108,38 @@ TEST_F(PaintingTest, ChildClippingFollowsTheStyles) {
   }
 }
 
+// A window of a CS_PARENTDC class draws with its parent's clipping, but one that clips its
+// children (a tab page, a page control) still leaves them alone: its background painted, by
+// GetDC or by its own paint, does not wipe out the controls on it.
+TEST_F(PaintingTest, AParentDcWindowThatClipsItsChildrenLeavesThemAlone) {
+  struct Case {
+    const char* what;
+    DWORD pageStyle;
+    uint32_t afterFill, afterPaint;
+  };
+  const std::vector<Case> cases = {
+      {"clips its children", WS_CLIPCHILDREN, kBlue, kBlue},
+      // Unclipped, the children are invalid with the page and paint again after it.
+      {"draws over them", 0, kRed, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND top = Create(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
+    HWND page = Create(WS_CHILD | WS_VISIBLE | c.pageStyle, 10, 10, 150, 150, top, Painter(RGB(255, 0, 0)), CS_PARENTDC);
+    HWND control = Create(WS_CHILD | WS_VISIBLE, 20, 20, 40, 20, page, Painter(RGB(0, 0, 255)));
+    Pump();
+    ASSERT_EQ(At(control, 5, 5), kBlue);
+    FillClient(page, RGB(255, 0, 0));
+    EXPECT_EQ(At(control, 5, 5), c.afterFill) << "GetDC";
+    EXPECT_EQ(At(page, 5, 5), kRed) << "the page's own area";
+    FillClient(control, RGB(0, 0, 255));
+    InvalidateRect(page, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(At(control, 5, 5), c.afterPaint) << "the page's paint";
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(PaintingTest, BeginPaintErasesWithTheClassBrushAndClipsToTheUpdate) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = RecordingProc;

@@ -421,7 +421,7 @@ void TFileDialogForm::GoUp() {
 void TFileDialogForm::PathEntered() {
   const WideString typed = UTF8ToWide(edtPath->Text());
   if (Navigate(typed)) return;
-  const WideString text = UTF8ToWide(Format(WideToUTF8(LanguageText(u"FD_NoSuchFolder")), {typed}));
+  const WideString text = LanguageFormat(u"FD_NoSuchFolder", {typed});
   MessageBoxW(Handle(), text.c_str(), UTF8ToWide(Caption()).c_str(), MB_OK | MB_ICONWARNING);
   edtPath->SetText(Utf8(FFolder));
 }
@@ -433,7 +433,7 @@ bool TFileDialogForm::NewFolder() {
     name = base + u" (" + UTF8ToWide(std::to_string(n)) + u")";
   const WideString path = JoinPath(FFolder, name);
   if (::mkdir(Utf8(path).c_str(), 0777) != 0) {
-    const WideString text = UTF8ToWide(Format(WideToUTF8(LanguageText(u"FD_CannotCreateFolder")), {name, std::strerror(errno)}));
+    const WideString text = LanguageFormat(u"FD_CannotCreateFolder", {name, std::strerror(errno)});
     MessageBoxW(Handle(), text.c_str(), UTF8ToWide(Caption()).c_str(), MB_OK | MB_ICONERROR);
     return false;
   }
@@ -475,7 +475,7 @@ void TFileDialogForm::RenameNewFolder(TFSListItem* item, AnsiString& text) {
   }
   if (bad || error) {
     const WideString reason = bad ? LanguageText(u"FD_BadFolderName") : UTF8ToWide(std::strerror(error));
-    const WideString message = UTF8ToWide(Format(WideToUTF8(LanguageText(u"FD_CannotRenameFolder")), {to, reason}));
+    const WideString message = LanguageFormat(u"FD_CannotRenameFolder", {to, reason});
     MessageBoxW(Handle(), message.c_str(), UTF8ToWide(Caption()).c_str(), MB_OK | MB_ICONERROR);
     text = WideToUTF8(from);
     return;

@@ -389,7 +389,7 @@ bool TFontDialogForm::TakeChoice(FontDialogRequest& request) {
   }
   const int low = FLimit ? FMin : 1, high = FLimit ? FMax : kLargestTenths / 10;
   if (tenths < low * 10 || tenths > high * 10) {
-    Tell(Format(Utf8(LanguageText(u"FontDlg_SizeRange")), {low, high}), edtSize);
+    Tell(Utf8(LanguageFormat(u"FontDlg_SizeRange", {low, high})), edtSize);
     return false;
   }
   request.face = UTF8ToWide(FFamilyNames[family]);

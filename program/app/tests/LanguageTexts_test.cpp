@@ -76,9 +76,9 @@ std::string Conversions(const std::string& text) {
 }
 
 // The literal keys a source text hands to the program's lookup (LanguageText) or to the
-// engine's (MLGetText).
+// engine's (MLGetText), and the keys of the formats (LanguageFormat).
 std::vector<std::string> KeysLookedUpIn(const std::string& text) {
-  static const std::regex call(R"((?:^|[^A-Za-z0-9_])(?:LanguageText|MLGetText)\(\s*u"([^"]+)\")");
+  static const std::regex call(R"((?:^|[^A-Za-z0-9_])(?:LanguageText|LanguageFormat|MLGetText)\(\s*u"([^"]+)\")");
   std::vector<std::string> keys;
   for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) keys.push_back((*it)[1]);
   return keys;
@@ -88,9 +88,10 @@ TEST(LanguageKeyScan, FindsTheLiteralKeysOfBothLookups) {
   const std::string source =
       "lbl->SetCaption(LanguageText(u\"Info_Title\"));\n"
       "const char16_t* t = MLGetText( u\"BTN_OK_Caption\");\n"
+      "text = LanguageFormat(u\"LBL_Time_Tag\", {used, minutes});\n"
       "FormatLanguageText(u\"INF_UpdateSaved\", u\"default\", {});  // the update window's own texts\n"
       "LanguageText(key);\n";
-  EXPECT_EQ(KeysLookedUpIn(source), (std::vector<std::string>{"Info_Title", "BTN_OK_Caption"}));
+  EXPECT_EQ(KeysLookedUpIn(source), (std::vector<std::string>{"Info_Title", "BTN_OK_Caption", "LBL_Time_Tag"}));
 }
 
 TEST_F(ShippedTexts, EveryKeyTheSourcesLookUpHasAnEnglishText) {

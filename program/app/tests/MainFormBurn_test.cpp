@@ -470,6 +470,10 @@ TEST_F(BurnPage, CopiesLabelAndTargetsKeepTheirRules) {
               platform::testing::TypeText(std::u16string(60, u'a'));
               platform::testing::RunUntilIdle();
               EXPECT_EQ(form->edtLV->Text(), "MyDisc2" + std::string(43, 'a'));
+              // Ctrl+A selects the whole label: what is typed then replaces it.
+              platform::testing::TypeText(u"\x01" u"Urlaub 2026");
+              platform::testing::RunUntilIdle();
+              EXPECT_EQ(form->edtLV->Text(), "Urlaub 2026");
 
               // The first DVD folder is the documents folder's "Brantwell/DVD", made at once.
               const fs::path dvd = m_home / "Documents" / "Brantwell" / "DVD";

@@ -42,6 +42,8 @@
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
+#include "program/engine/DecoderLibrary.h"
+#include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/MediaDecode.h"
 #include "program/engine/MediaTask.h"
@@ -471,6 +473,82 @@ TEST_F(Projects, AStoryboardOfThreeTitlesComesBackFromItsProject) {
               EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled());
               // What was opened is what the file holds.
               EXPECT_FALSE(form->IsProjectModified());
+            }),
+            0);
+}
+
+// How many times the decoder manager read file information from a file in this process.
+uint64_t FileInfoReads() {
+  HMODULE module = DecoderLibrary.Module();
+  auto count = module ? reinterpret_cast<uint64_t (*)()>(GetProcAddress(module, "QDMGetFileInfoReadCount")) : nullptr;
+  return count ? count() : 0;
+}
+
+// A project of many titles whose clips all use one file: the file's information is read once
+// (saved and opened twice, its clips never ask for it again), and once more after the file
+// changed. The titles opened get their windows only when they are first shown, while the usage
+// label, the menu and the saved project count every title.
+TEST_F(Projects, AFileOfManyClipsIsReadOnceAndTitlesGetTheirWindowsWhenShown) {
+  const fs::path project = m_projects / "many.kzm", again = m_projects / "many again.kzm";
+  const std::string file = Media("one file of many clips.mp4");
+  fs::copy_file(FourSecondClip(), file);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ASSERT_TRUE(DecoderLibrary.Start());
+              const uint64_t before = FileInfoReads();
+              AddToLibrary(form, file, Picture().string());
+              for (int t = 0; t < 5; ++t) {
+                if (t > 0) form->acAddSlideExecute(form);
+                for (int c = 0; c < 6; ++c) AddClip(form, 0);
+              }
+              EXPECT_EQ(FileInfoReads() - before, 1u);
+              const WideString usage = form->lblTimerInfo->Caption();
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+
+              // Opened over itself (nothing changed, so nothing is asked).
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(FileInfoReads() - before, 1u);
+              ASSERT_EQ(form->Timelines().size(), 5u);
+              EXPECT_EQ(form->CurrentTitle(), 4);
+              for (int t : {1, 2, 3}) EXPECT_EQ(GetTimelineHwnd(form->Timelines()[t]), nullptr) << "title " << t;
+              const HWND last = GetTimelineHwnd(form->Timelines()[4]);
+              ASSERT_NE(last, nullptr);
+              EXPECT_TRUE(IsWindowVisible(last));
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), usage);
+              EXPECT_FALSE(form->IsProjectModified());
+              for (EngineHandle timeline : form->Timelines())
+                EXPECT_EQ(TTGetClipCount(TDGetTrack(GetTimelineDoc(timeline), kTimelineVideoTrack, 0)), 6);
+              // Titles never shown are saved whole.
+              Script({SaveDialogAnswer(again)});
+              form->miSaveProjAs->Click();
+              ASSERT_TRUE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(again), app_test::ReadFile(project));
+              EXPECT_EQ(GetTimelineHwnd(form->Timelines()[2]), nullptr);
+
+              // Clicked in the storyboard's tree: the title gets its window, in the panel's place,
+              // and the title shown before hides.
+              TTreeNode* third = form->tvStoryBoard->Items()->GetFirstNode()->Item(2);
+              const TRect node = third->DisplayRect(true);
+              pt::Click(pt::ScreenPoint(form->tvStoryBoard->Handle(), (node.Left + node.Right) / 2,
+                                        (node.Top + node.Bottom) / 2));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->tvStoryBoard->Selected(), third);
+              const HWND shown = GetTimelineHwnd(form->Timelines()[2]);
+              ASSERT_NE(shown, nullptr);
+              EXPECT_TRUE(IsWindowVisible(shown));
+              EXPECT_FALSE(IsWindowVisible(last));
+              RECT place{};
+              GetClientRect(shown, &place);
+              EXPECT_EQ(place.right, form->StoryBoardTessaly->Width());
+              EXPECT_EQ(place.bottom, form->StoryBoardTessaly->Height());
+              pt::SaveWindowPng(form->Handle(), std::string(BRANTWELL_TEST_BIN_DIR) + "/project-title-shown-later.png");
+
+              // The file changed: its information is read again, once.
+              fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              EXPECT_EQ(FileInfoReads() - before, 2u);
             }),
             0);
 }

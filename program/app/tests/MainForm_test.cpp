@@ -293,6 +293,35 @@ TEST_F(MainWindow, TheLanguageMenuPassesOverWhatIsNoLanguageFile) {
             0);
 }
 
+// A translation is input: a stray "%" in a text that is a format (the playing time, shown at
+// start-up) leaves the English text in its place and a line in the log, not a stopped program.
+TEST_F(MainWindow, ALanguageTextThatDoesNotFitItsFormatFallsBackToEnglish) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  const fs::path shipped = fs::read_symlink(m_program / "Languages");
+  fs::remove(m_program / "Languages");
+  fs::create_directory(m_program / "Languages");
+  fs::copy_file(shipped / "EngLish.dat", m_program / "Languages" / "EngLish.dat");
+  std::string stray = ReadFile(shipped / "EngLish.dat");
+  const size_t name = stray.find("Name = ");
+  ASSERT_NE(name, std::string::npos);
+  stray.replace(name, stray.find('\n', name) - name, "Name = Stray");
+  const std::string english = "LBL_Time_Tag = Playing time: %s of %d min";
+  ASSERT_NE(stray.find(english), std::string::npos);
+  stray.replace(stray.find(english), english.size(), "LBL_Time_Tag = Spielzeit: 100% %s von %d min");
+  std::ofstream(m_program / "Languages" / "Stray.dat") << stray;
+  std::string settings = Settings();
+  settings.insert(settings.find("[System]\n") + 9, "DefLanguage=Stray\n");
+  std::ofstream(SettingsFile()) << settings;
+
+  ASSERT_EQ(Run([](TMainForm* form) {
+              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 122 min");
+            }),
+            0);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(m_program / "Log")) log += ReadFile(entry.path());
+  EXPECT_NE(log.find("The language text of 'LBL_Time_Tag' does not fit its format"), std::string::npos) << log;
+}
+
 TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
   // A stand-in desktop handler first on PATH appends each document it is given to a file.
   const fs::path bin = m_root / "bin", opened = m_root / "opened";
@@ -331,6 +360,14 @@ TEST_F(MainWindow, HelpOpensTheUserGuideOrNamesTheMissingFile) {
                 }, 5000)) << name << ": " << ReadFile(opened);
                 EXPECT_TRUE(BoxAnswer::texts.empty()) << name;
               }
+              // A desktop whose handler finds no program for the guide (it ends with 3, as
+              // xdg-open does): a box names the guide once the handler has ended.
+              std::ofstream(bin / "xdg-open", std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+              BoxAnswer::Arm({VK_RETURN});
+              form->btnHelpClick(form);
+              EXPECT_TRUE(RunUntil([] { return !BoxAnswer::texts.empty(); }, 10000));
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find(guide.string()), std::string::npos) << BoxAnswer::texts[0];
               // Without the guide, a message names the file and nothing is started.
               fs::remove(guide);
               BoxAnswer::Arm({VK_RETURN});

@@ -185,6 +185,14 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
   TwoButtonMenu menu;
   TBurnInfo info = Info(TOutputType::Iso);
   info.MenuData = menu.Handle();
+  // The image's folder is handed to a desktop whose handler finds no program for folders (it
+  // ends with 3, as xdg-open does): a box says so once the handler has ended.
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
+                                             << "'\nexit 3\n";
+  fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+  setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
   std::set<TJobStage> stages;
   bool shot = false;
   const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int percent) {
@@ -201,9 +209,15 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
         form.btnPauseClick(nullptr);
       }
     }
-  });
+  }, [](TConverterForm& form) { form.cbView->SetChecked(true); });
+  const std::string imageFolder = folder.string() + "/";
+  EXPECT_TRUE(platform::testing::RunUntil([] { return MessageBoxes().shown.size() >= 2; }, 10000));
+  setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(u"INF_BurnISOSuccess")});
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(u"INF_BurnISOSuccess"),
+                                                  WideToUTF8(WideFormat(LanguageText(u"INF_NoFileManager"),
+                                                                        {UTF8ToWide(imageFolder)}))}));
+  EXPECT_EQ(ReadText(folder / "opened"), imageFolder);
   EXPECT_EQ(stages, (std::set<TJobStage>{TJobStage::Encoding, TJobStage::Authoring, TJobStage::WritingImage}));
   ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 2);
   EXPECT_EQ(VolumeLabel((folder / "holiday.iso").string()), "HOLIDAY");

@@ -397,6 +397,43 @@ TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
   SaveShot(form->Handle(), "editor-crop-kept-shape.png");
 }
 
+// A crop typed past the picture's edge is held inside it: the size is cut to the edge (its
+// other side following while the shape is kept), in the spins as in the left view's frame.
+TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();  // 720 x 480
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  struct Step {
+    TFSSpinEdit* spin;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    bool keep;
+    std::vector<Step> typed;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"a left moves the right side to the edge", false, {{form->seCropLeft, 32}}, TRect(32, 0, 720, 480)},
+      {"a width past the edge", false, {{form->seCropLeft, 32}, {form->seCropWidth, 720}}, TRect(32, 0, 720, 480)},
+      {"a top and a height past the edge", false, {{form->seCropTop, 100}, {form->seCropHeight, 480}},
+       TRect(0, 100, 720, 480)},
+      {"kept, a left shrinks the frame in its shape", true, {{form->seCropLeft, 32}}, TRect(32, 0, 720, 459)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->btnResetCropClick(form->btnResetCrop);
+    if (!c.keep) form->chbKeepRatio->Click();
+    for (const Step& step : c.typed) step.spin->SetValue(step.value);
+    EXPECT_EQ(form->seCropLeft->Value(), c.expected.Left);
+    EXPECT_EQ(form->seCropTop->Value(), c.expected.Top);
+    EXPECT_EQ(form->seCropWidth->Value(), c.expected.Width());
+    EXPECT_EQ(form->seCropHeight->Value(), c.expected.Height());
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
+  }
+}
+
 // Playback starts by itself after the window shows; the controls under the views drive it.
 TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
@@ -825,7 +862,7 @@ TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
   EXPECT_EQ(form->cbInterlacing->ItemIndex(), 0);
   EXPECT_EQ(form->cbZoom->ItemIndex(), 3);
   EXPECT_EQ(form->tbBrightness->Position(), 40);
-  EXPECT_EQ(form->seCropWidth->Value(), 720);
+  EXPECT_EQ(form->seCropWidth->Value(), 710);  // to the picture's edge, not past it
   EXPECT_EQ(form->seCropLeft->Value(), 10);
   EXPECT_EQ(form->GetCropRectFromSpins(), TRect(10, 20, 720, 480));  // cut at the picture's edge
   EXPECT_TRUE(form->FlipV());

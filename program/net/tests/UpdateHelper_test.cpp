@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/Text.h"
 #include "program/net/HtmlView.h"
 #include "program/net/UpdateHelper.h"
 #include "rtl/DateTime.h"
@@ -215,6 +219,52 @@ TEST(ParseHtml, ReadsTheTagsItKnowsAndKeepsTheTextOfOthers) {
 TEST(THtmlView, OpensOnlyWebAddresses) {
   for (const char16_t* refused : {u"file:///etc/passwd", u"javascript:alert(1)", u"", u"/tmp/x", u"https://h/a b"})
     EXPECT_FALSE(THtmlView::OpenLink(refused));
+}
+
+// A what's-new page of one word far wider than the view (a hostile or broken update answer):
+// the word is cut into lines that each hold as much of it as fits, and nothing is lost.
+TEST(THtmlView, BreaksAnOverlongWordWhereTheLineIsFull) {
+  WideString word;
+  const std::u16string pattern = u"iWm\U0001F600l.Q";
+  while (word.size() < 60000) word += pattern;
+  THtmlView view(nullptr);
+  view.SetWidth(300);
+  view.SetHeight(200);
+  view.SetHtml(u"<p>" + word + u"</p>");
+  const auto& fragments = view.Fragments();
+  ASSERT_GT(fragments.size(), 100u);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+  HGDIOBJ old = SelectObject(dc, font);
+  auto width = [&](const WideString& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  WideString joined;
+  int lastEnd = 0, firstOver = INT_MAX;
+  for (size_t i = 0; i < fragments.size(); ++i) {
+    const auto& f = fragments[i];
+    joined += f.Text;
+    ASSERT_FALSE(f.Text.empty());
+    EXPECT_FALSE(f.Text.back() >= 0xD800 && f.Text.back() < 0xDC00) << "a surrogate pair was cut at line " << i;
+    if (i > 0) EXPECT_EQ(f.Y, fragments[i - 1].Y + (fragments[1].Y - fragments[0].Y));
+    if (i + 1 == fragments.size()) break;
+    EXPECT_EQ(f.X, fragments[0].X);
+    EXPECT_EQ(f.Width, width(f.Text));
+    lastEnd = std::max(lastEnd, f.X + f.Width);
+    // One more character would not have fitted.
+    const WideString& next = fragments[i + 1].Text;
+    const size_t units = next[0] >= 0xD800 && next[0] < 0xDC00 ? 2 : 1;
+    firstOver = std::min(firstOver, f.X + width(f.Text + next.substr(0, units)));
+  }
+  EXPECT_EQ(joined, word);
+  EXPECT_LE(lastEnd, 300);
+  EXPECT_LT(lastEnd, firstOver);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engines/media/testing/DiscContent.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
 
 namespace {
@@ -132,6 +134,16 @@ TEST_F(JobDemo, RefusesProjectAndMenuFilesItCannotUseWithTheReason) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(120));
   const fs::path junkPicture = m_root / "junk.jpg", junkMusic = m_root / "junk.wav", junkProject = m_root / "junk.bwp";
   for (const fs::path& junk : {junkPicture, junkMusic, junkProject}) std::ofstream(junk) << "not what it says";
+  // A project of 5 KB whose refusal would quote an encoding name 5,000 characters long, and a
+  // picture far wider than a menu page shows.
+  const fs::path longEncoding = m_root / "long encoding.bwp", widePicture = m_root / "wide.png";
+  std::ofstream(longEncoding) << "<?xml version=\"1.0\" encoding=\"" << std::string(5000, 'x')
+                              << "\"?>\n<BrantwellProject format=\"1\"/>\n";
+  platform::testing::Image wide;
+  wide.width = 9000;
+  wide.height = 64;
+  wide.pixels.assign(static_cast<size_t>(wide.width) * wide.height, 0xFF336699u);
+  ASSERT_TRUE(platform::testing::SavePng(wide, widePicture.string()));
   const std::string missing = (m_root / "missing" / "p.bwp").string();
   struct Case {
     std::vector<std::string> arguments;
@@ -152,6 +164,10 @@ TEST_F(JobDemo, RefusesProjectAndMenuFilesItCannotUseWithTheReason) {
       {{"--title", m_clip, "--no-menu", "--menu-text", "Hello"}, 2, "--no-menu leaves no menu"},
       // Refused by the program once the window has them.
       {{"--open-project", junkProject.string()}, 1, "job-demo: the project " + junkProject.string() + " did not open"},
+      {{"--open-project", longEncoding.string()}, 1, "job-demo: the project " + longEncoding.string() + " did not open"},
+      {{"--title", m_clip, "--menu-background", widePicture.string()},
+       1,
+       "job-demo: the menu page refused " + widePicture.string() + " as the background picture"},
       {{"--title", m_clip, "--menu-background", junkPicture.string()},
        1,
        "job-demo: the menu page refused " + junkPicture.string() + " as the background picture"},
@@ -167,8 +183,14 @@ TEST_F(JobDemo, RefusesProjectAndMenuFilesItCannotUseWithTheReason) {
     EXPECT_NE(result.output.find(c.says), std::string::npos) << line << "\n" << result.output;
     EXPECT_EQ(result.output.find("usage: job-demo") != std::string::npos, c.status == 2) << line;
   }
-  // The damaged project's box said why.
+  // The damaged project's box said why; the one quoting the long name quotes a readable part.
   EXPECT_NE(RunDemo({"--open-project", junkProject.string()}).output.find("is damaged"), std::string::npos);
+  const Result refused = RunDemo({"--open-project", longEncoding.string()});
+  const size_t box = refused.output.find("box: ");
+  ASSERT_NE(box, std::string::npos) << refused.output;
+  const std::string boxText = refused.output.substr(box, refused.output.find('\n', box) - box);
+  EXPECT_NE(boxText.find("xxx..."), std::string::npos) << boxText;
+  EXPECT_LT(boxText.size(), 600u) << boxText;
   EXPECT_FALSE(fs::exists(m_root / "missing"));
 }
 
@@ -191,6 +213,32 @@ TEST_F(JobDemo, AProjectSavedAndOpenedAgainPrintsTheSameStoryboard) {
   EXPECT_NE(opened.output.find("opened " + project.string()), std::string::npos) << opened.output;
   EXPECT_EQ(StoryboardLines(opened.output), before);
   EXPECT_EQ(opened.output.find("stage "), std::string::npos) << opened.output;
+}
+
+// A project with a title of no clips: the program asks about it as the menu page opens, and
+// the tool answers that box as it answers every other, rather than waiting for ever.
+TEST_F(JobDemo, AProjectWithAnEmptyTitleHasItsBoxesAnswered) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(180));
+  const fs::path project = m_root / "two titles.bwp";
+  const Result saved = RunDemo({"--title", m_clip, "--title", m_clip, "--save-project", project.string()});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  std::string text;
+  {
+    std::ifstream in(project, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The second title keeps its encoding block and loses its clip.
+  const size_t second = text.find("<Title", text.find("<Title") + 1);
+  ASSERT_NE(second, std::string::npos);
+  const size_t clip = text.find("<Clip", second), end = text.find("</Clip>", second);
+  ASSERT_TRUE(clip != std::string::npos && end != std::string::npos);
+  text.erase(clip, end + 7 - clip);
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+
+  const Result opened = RunDemo({"--open-project", project.string(), "--menu-text", "Hello"});
+  EXPECT_NE(opened.output.find("opened " + project.string()), std::string::npos) << opened.output;
+  EXPECT_NE(opened.output.find("box: "), std::string::npos) << opened.output;
+  EXPECT_TRUE(opened.status == 0 || opened.status == 1) << opened.status << "\n" << opened.output;
 }
 
 TEST_F(JobDemo, PrintsTheStoryboardAndRunsNoJobWithoutATarget) {

@@ -1,0 +1,372 @@
+// The clip editor as a user works in it, with the pointer and the keyboard only: brantwell runs
+// on an X server of the test's own (the sdl display) and everything reaches it as real X input
+// (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
+// the title and opened in the clip editor. There a trim time typed after a click into its edit
+// fills the time from the character clicked, Ctrl+A selects the whole time (and on the burn
+// page the disc label's whole text), and the pages show every control after a page change and
+// an edit, as they show when drawn afresh. Each step's screen is saved as
+// build/tests-bin/clip-editor-x-*.png. Built on its own (it includes Xlib).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace pt = platform::testing;
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// A part of the screen or of a window (right and bottom exclusive).
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// Where things are on the main window at 1280 x 800 (clip-editor-x-*.png show them): the
+// library's first item, its Add to Title button, the storyboard's first clip, the edit command
+// over the storyboard, the burn page's tab and its disc label.
+constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404}, kFirstClip{300, 620},
+                kEditClip{1140, 492}, kBurnTab{1208, 51}, kDiscLabel{272, 257};
+constexpr Area kDiscLabelText{156, 250, 390, 265};
+// In the clip editor's window: the page tabs, the pages' area, and the trim page's edits (the
+// text of each, and a place on the right half of its first digit and in its middle).
+constexpr Point kCropTab{31, 434}, kEffectTab{72, 434}, kTrimTab{112, 434}, kWatermarkTab{166, 434};
+constexpr Area kPages{16, 449, 708, 573};
+struct TrimEdit {
+  int y;
+  Point FirstDigit() const { return Point{104, y}; }
+  Point Middle() const { return Point{140, y}; }
+  Area Text() const { return Area{99, y - 8, 180, y + 8}; }
+};
+constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
+
+// Waits until `done` holds, checking every 100 ms, for `limit` at most.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
+// The pixels of `area` of the screen.
+pt::Image Shot(::Display* display, const Area& area) {
+  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
+}
+
+// Waits until `area` of the screen has stayed the same for `still` (the program has drawn
+// what the last input asked for), for `limit` at most. A caret's blink counts as the same.
+bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
+                  std::chrono::milliseconds limit = 30s) {
+  std::vector<uint32_t> last = Shot(display, area).pixels;
+  auto since = Clock::now();
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    std::vector<uint32_t> now = Shot(display, area).pixels;
+    size_t changed = 0;
+    for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
+    if (now.size() != last.size() || changed > 64) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since >= still) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The topmost viewable window titled `title`, if one shows.
+std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
+  std::optional<TopWindow> found;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.title == title) found = w;
+  return found;
+}
+
+// The number of pixels that differ between two pictures of one size.
+int Differing(const pt::Image& a, const pt::Image& b) {
+  if (a.pixels.size() != b.pixels.size()) return a.width * a.height + 1;
+  int count = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
+  return count;
+}
+
+// The program started on an X server of the test's own, a clip dropped on its library and
+// added to the title, and the clip editor opened on it.
+class ClipEditorUnderX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the clip editor under X is skipped";
+    const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+    ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
+    m_install.emplace("clip-editor-x");
+    const fs::path clip = m_install->root.path / "Strand.mp4";
+    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
+                                                   "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4",
+                                                   "-q:v", "3", clip.string()}),
+              0);
+    m_server.emplace(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not come up";
+    m_connection.emplace(m_server->Display());
+    display = m_connection->Get();
+    ASSERT_NE(display, nullptr) << "cannot open " << m_server->Display();
+    hand.emplace(m_server->Display());
+    if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the clip editor under X is skipped";
+    std::vector<TopWindow> windows;
+    bool shown = false;
+    m_program = StartUntilShown((m_install->program / "brantwell").string(),
+                                ProgramEnvironment(*m_install, m_server->Display()), display, kScreenWidth,
+                                kScreenHeight, windows, shown);
+    ASSERT_GT(m_program, 0);
+    ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+    main = windows[0];
+    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_server->Display(), "--x", std::to_string(kLibraryDrop.x), "--y",
+                              std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    const fs::path thumbnails = m_install->Documents() / "Brantwell" / "Thumbnail";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
+        << "the dropped clip got no thumbnail";
+    WaitForStill(display, Whole());
+    for (const Point p : {kLibraryItem, kAddToTitle, kFirstClip}) {
+      hand->Click(p.x, p.y);
+      WaitForStill(display, Whole());
+    }
+    Save("storyboard");
+  }
+
+  void TearDown() override {
+    if (m_program > 0 && !WaitFor(m_program, 0ms)) pt::EndChild(m_program);
+    hand.reset();
+    m_connection.reset();
+  }
+
+  Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
+
+  // Opens the clip editor on the selected clip; false when it did not show.
+  bool OpenEditor() {
+    hand->Click(kEditClip.x, kEditClip.y);
+    if (!WaitUntil([&] { return WindowTitled(display, "Edit Clip").has_value(); }, 30s)) return false;
+    // Where it is once placed (a busy machine may show it before it is centred).
+    std::optional<TopWindow> last = WindowTitled(display, "Edit Clip");
+    WaitUntil(
+        [&] {
+          std::optional<TopWindow> now = WindowTitled(display, "Edit Clip");
+          const bool same = now && last && now->x == last->x && now->y == last->y;
+          last = now;
+          return same;
+        },
+        10s);
+    if (!last) return false;
+    editor = *last;
+    WaitForStill(display, Whole(), 700ms, 5s);
+    return true;
+  }
+
+  Point InEditor(Point p) const { return Point{editor.x + p.x, editor.y + p.y}; }
+  void ClickInEditor(Point p) {
+    const Point at = InEditor(p);
+    hand->Click(at.x, at.y);
+  }
+
+  void Save(const std::string& step) {
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / ("clip-editor-x-" + step + ".png"));
+  }
+
+  ::Display* display = nullptr;
+  std::optional<pt::XServerInput> hand;
+  TopWindow main, editor;
+
+ private:
+  std::optional<ScratchInstall> m_install;
+  std::optional<pt::ScopedXvfb> m_server;
+  std::optional<pt::XConnection> m_connection;
+  pid_t m_program = -1;
+};
+
+// The trim page's times typed after a click: on the first digit, the time typed fills the edit
+// from there; anywhere, after Ctrl+A, the time typed replaces the whole. Each time is taken
+// (Tab) without a word, and the length the editor works out from them shows the typed start.
+TEST_F(ClipEditorUnderX, TrimTimesTypedAfterAClickOrCtrlAAreTheTimesTyped) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  ClickInEditor(kTrimTab);
+  WaitForStill(display, Whole(), 700ms, 5s);
+  struct Typed {
+    TrimEdit edit;
+    Point click;
+    bool selectAll;
+    std::string time;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Typed> typed;
+  };
+  const Case cases[] = {
+      {"a click on the first digit",
+       {{kTrimEnd, kTrimEnd.FirstDigit(), false, "00:00:04"}, {kTrimStart, kTrimStart.FirstDigit(), false, "00:00:02"}}},
+      {"Ctrl+A after a click in the middle",
+       {{kTrimEnd, kTrimEnd.Middle(), true, "00:00:06"}, {kTrimStart, kTrimStart.Middle(), true, "00:00:03"}}},
+  };
+  int step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Typed& typed : c.typed) {
+      ClickInEditor(typed.click);
+      WaitForStill(display, Whole(), 500ms, 5s);
+      if (typed.selectAll) hand->Tap("a", "Control_L");
+      ASSERT_TRUE(hand->Type(typed.time));
+      hand->Tap("Tab");
+      WaitForStill(display, Whole(), 700ms, 5s);
+      Save("trim-" + std::to_string(++step));
+      EXPECT_EQ(ViewableTopWindows(display).size(), 2u)
+          << typed.time << " was not taken: " << Describe(ViewableTopWindows(display));
+      if (ViewableTopWindows(display).size() > 2) {
+        hand->Tap("Return");  // the box that says why
+        WaitForStill(display, Whole(), 700ms, 5s);
+      }
+    }
+    const auto text = [&](const TrimEdit& edit) {
+      const Area a = edit.Text();
+      return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
+    };
+    EXPECT_EQ(Differing(text(kTrimStart), text(kTrimLength)), 0)
+        << "the start and the length differ: the times shown are not the ones typed (clip-editor-x-trim-"
+        << step << ".png)";
+  }
+}
+
+// Ctrl+A in the disc label selects its whole text: what is typed then is the label, as after
+// deleting the old one key by key.
+TEST_F(ClipEditorUnderX, CtrlAInTheDiscLabelSelectsTheWholeLabel) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  hand->Click(kBurnTab.x, kBurnTab.y);
+  WaitForStill(display, Whole());
+  const auto typedLabel = [&](const std::function<void()>& clear, const std::string& step) {
+    hand->Click(kDiscLabel.x, kDiscLabel.y);
+    WaitForStill(display, Whole(), 500ms, 5s);
+    clear();
+    EXPECT_TRUE(hand->Type("urlaub 2026"));
+    hand->Tap("Tab");
+    WaitForStill(display, Whole(), 700ms, 5s);
+    Save(step);
+    return Shot(display, kDiscLabelText);
+  };
+  const pt::Image deleted = typedLabel(
+      [&] {
+        hand->Tap("End");
+        for (int i = 0; i < 16; ++i) hand->Tap("BackSpace");
+      },
+      "label-deleted");
+  const pt::Image selected = typedLabel([&] { hand->Tap("a", "Control_L"); }, "label-ctrl-a");
+  EXPECT_EQ(Differing(deleted, selected), 0) << "the label typed after Ctrl+A is not the label typed alone "
+                                                 "(clip-editor-x-label-deleted.png, -label-ctrl-a.png)";
+}
+
+// The editor's pages after a page change and an edit show every control they hold: the page as
+// shown is the page drawn afresh (another page shown and this one again), but for the control
+// edited, which has the focus (its frame and caret) only in the first.
+TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  // A key that moves the focus is waited for: what is typed next goes to the control it leads to.
+  const auto tab = [&] {
+    hand->Tap("Tab");
+    WaitForStill(display, Whole(), 500ms, 5s);
+  };
+  struct Step {
+    const char* name;
+    Point tab;
+    std::function<void()> edit;
+    Area edited;  // in the editor's window
+  };
+  const Step steps[] = {
+      {"crop-to-trim", kTrimTab,
+       [&] {
+         ClickInEditor(kTrimEnd.Middle());
+         hand->Type("5");
+       },
+       Area{94, 484, 188, 512}},
+      {"trim-to-crop", kCropTab,
+       [&] {
+         tab();
+         hand->Type("64");
+       },
+       Area{76, 450, 156, 482}},
+      {"crop-to-watermark", kWatermarkTab,
+       [&] {
+         tab();
+         hand->Tap("space");
+       },
+       Area{12, 450, 150, 482}},
+      {"watermark-to-crop", kCropTab,
+       [&] {
+         tab();
+         tab();
+         hand->Type("32");
+       },
+       Area{212, 450, 292, 482}},
+  };
+  const Area pages{editor.x + kPages.left, editor.y + kPages.top, editor.x + kPages.right, editor.y + kPages.bottom};
+  // The clip played to its end first, as a user watches it: a still picture is drawn again on
+  // each change.
+  WaitForStill(display, Area{editor.x, editor.y, editor.x + editor.width, editor.y + 360}, 1500ms, 30s);
+  const auto pageShown = [&](const std::string& name) {
+    // The pointer off the controls, so that no hint shows.
+    hand->MoveTo(editor.x + 400, editor.y + 8);
+    WaitForStill(display, pages, 1000ms, 10s);
+    Save(name);
+    return Shot(display, pages);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ClickInEditor(step.tab);
+    WaitForStill(display, pages, 500ms, 5s);
+    step.edit();
+    const pt::Image shown = pageShown(std::string(step.name) + "-shown");
+    ClickInEditor(step.tab.x == kEffectTab.x ? kCropTab : kEffectTab);
+    WaitForStill(display, pages, 500ms, 5s);
+    ClickInEditor(step.tab);
+    const pt::Image fresh = pageShown(std::string(step.name) + "-fresh");
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const int inEditorX = kPages.left + x, inEditorY = kPages.top + y;
+        const bool edited = inEditorX >= step.edited.left && inEditorX < step.edited.right &&
+                            inEditorY >= step.edited.top && inEditorY < step.edited.bottom;
+        const size_t i = static_cast<size_t>(y) * shown.width + x;
+        differing += !edited && i < fresh.pixels.size() && shown.pixels[i] != fresh.pixels[i];
+      }
+    EXPECT_EQ(differing, 0) << "the page as shown is not the page drawn afresh (clip-editor-x-" << step.name
+                            << "-shown.png, -fresh.png)";
+  }
+}
+
+}  // namespace
