@@ -32,7 +32,10 @@ class ScopedWindowManager {
 
   // Starts openbox on `display` (":N") with `home` as its home (its cache and log go there) and
   // waits, `wait` at most, until it manages the screen: the root window names its check window
-  // (_NET_SUPPORTING_WM_CHECK), which names itself. Running() tells whether it came up.
+  // (_NET_SUPPORTING_WM_CHECK), which names itself, and a window mapped then is taken in. The
+  // manager names its check window before it has started up, and a window that asks to be shown
+  // meanwhile may never be: so the program a test starts next finds a manager that answers.
+  // Running() tells whether it came up.
   ScopedWindowManager(const std::string& display, const std::filesystem::path& home,
                       std::chrono::milliseconds wait = std::chrono::seconds(60))
       : m_display(display) {
@@ -50,13 +53,29 @@ class ScopedWindowManager {
     if (m_pid <= 0) return;
     XConnection connection(display);
     if (!connection.Get()) return;
+    ::Window probe = 0;
+    auto asked = std::chrono::steady_clock::now();
     for (const auto deadline = std::chrono::steady_clock::now() + wait;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
       if (WaitForChild(m_pid, std::chrono::milliseconds(0))) {  // ended on its own
         m_pid = -1;
         return;
       }
-      if (Managing(connection)) {
+      if (!probe && Managing(connection)) {
+        // A small window out of sight, given to the manager to see that it takes windows in.
+        probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection.Get()), -50, -50, 10, 10, 0, 0, 0);
+        XMapWindow(connection, probe);
+        XFlush(connection);
+        asked = std::chrono::steady_clock::now();
+      } else if (probe && std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
+        // Asked while the manager was still starting up: the request was lost, ask again.
+        XMapWindow(connection, probe);
+        XFlush(connection);
+        asked = std::chrono::steady_clock::now();
+      }
+      if (probe && Taken(connection, probe)) {
+        XDestroyWindow(connection, probe);
+        XSync(connection, False);
         m_running = true;
         return;
       }
@@ -84,6 +103,25 @@ class ScopedWindowManager {
   }
 
  private:
+  // Whether the manager has taken `window` in: framed it (its parent is no longer the root) and
+  // given it WM_STATE.
+  static bool Taken(::Display* display, ::Window window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    const bool stated = XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &items, &after,
+                                           &data) == Success &&
+                        items > 0;
+    if (data) XFree(data);
+    return parent != root && stated;
+  }
+
   static ::Window WindowProperty(::Display* display, ::Window window, Atom property) {
     Atom type = 0;
     int format = 0;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/testing/Processes.h"
@@ -62,7 +64,7 @@ TEST(ScopedWindowManager, ManagesTheScreenAndEndsWithTheObject) {
   platform::testing::XConnection display(server.Display());
   ASSERT_NE(display.Get(), nullptr);
   const ::Window root = DefaultRootWindow(display.Get());
-  const ::Window window = XCreateSimpleWindow(display, root, 10, 10, 100, 80, 0, 0, 0);
+  ::Window window = 0;
   pid_t managerPid = 0;
   {
     platform::testing::ScopedWindowManager manager(server.Display(), home.path);
@@ -79,10 +81,14 @@ TEST(ScopedWindowManager, ManagesTheScreenAndEndsWithTheObject) {
       if (data) XFree(data);
     }
     EXPECT_GT(managerPid, 0);
+    window = XCreateSimpleWindow(display, root, 10, 10, 100, 80, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
     EXPECT_TRUE(WaitFor([&] { return ParentOf(display, window) != root && HasWmState(display, window); }))
-        << "the manager did not take the window in";
+        << "the manager did not take the window in; openbox says: " << [&] {
+             std::ifstream log(home.path / "openbox.log");
+             return std::string(std::istreambuf_iterator<char>(log), {});
+           }();
   }
   // Gone with the object: its process (a child of this test, waited for) is no more, and the
   // window it gave back is a child of the root again, still shown.
