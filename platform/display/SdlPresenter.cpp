@@ -206,11 +206,12 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.taskbar = listed;
       shown.maximized = p.maximized;
       // Mapped at once (iconified): described right after.
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal, WindowOf(p.owner), p.maximized,
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, p.captioned ? WindowOf(p.owner) : nullptr,
+                                            p.maximized,
                                             static_cast<int>(back.left), static_cast<int>(back.top)});
       shown.owner = p.owner;
-      shown.ownerX = detail::XWindowOf(WindowOf(p.owner));
-      shown.modal = p.modal;
+      shown.ownerX = detail::XWindowOf(p.captioned ? WindowOf(p.owner) : nullptr);
+      shown.modal = p.modal && p.captioned;
       shown.dialog = p.dialog;
       shown.role = p.role;
       shown.title = p.title;
@@ -256,6 +257,9 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.mapPending = ordinary;
       if (!shown.activationRequests) shown.activationRequests = p.activationRequests;
       NotePlace(shown, p.screenRect.left, p.screenRect.top);
+      // Made there, not moved: its events never give the pointer relative to an older place,
+      // and a click queued before the pointer moved on stays where it was made.
+      shown.placedAt = 0;
       shown.taskbar = listed;
       shown.role = p.role;
       shown.title = p.title;
@@ -346,10 +350,13 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     if (it == m_windows.end()) continue;
     Shown& shown = it->second;
     if (shown.role != platform::detail::WindowRole::Normal) continue;
-    SDL_Window* owner = WindowOf(p.owner);
+    // A window without a caption (a drop-down list, an overlay) stays an ordinary window of
+    // no owner's, as the desktop took it before.
+    SDL_Window* owner = p.captioned ? WindowOf(p.owner) : nullptr;
     const unsigned long ownerX = detail::XWindowOf(owner);
+    const bool modal = p.modal && p.captioned;
     if (shown.mapPending) {
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal, owner, p.maximized, static_cast<int>(p.screenRect.left),
+      detail::DescribeWindow(shown.window, {p.dialog, modal, owner, p.maximized, static_cast<int>(p.screenRect.left),
                                             static_cast<int>(p.screenRect.top)});
       shown.dialog = p.dialog;
       shown.maximized = p.maximized;
@@ -357,11 +364,11 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     } else {
       // An owner made again (a changed task-bar entry) has another X window.
       if (shown.owner != p.owner || shown.ownerX != ownerX) detail::SetTransientFor(shown.window, owner);
-      if (shown.modal != p.modal) detail::SetModalState(shown.window, p.modal);
+      if (shown.modal != modal) detail::SetModalState(shown.window, modal);
     }
     shown.owner = p.owner;
     shown.ownerX = ownerX;
-    shown.modal = p.modal;
+    shown.modal = modal;
   }
   // Bottom first: with no window manager the last one mapped is on top.
   for (auto p = list.rbegin(); p != list.rend(); ++p) {
@@ -370,7 +377,6 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     Shown& shown = it->second;
     shown.mapPending = false;
     SDL_ShowWindow(shown.window);
-    shown.mappedAt = SDL_GetTicks();
     // What was drawn before the window was mapped is not on the screen.
     SDL_UpdateWindowSurface(shown.window);
   }
@@ -633,15 +639,6 @@ void SdlPresenter::HandleEvents() {
           if (shown.role == platform::detail::WindowRole::Normal) platform::detail::SetDesktopActivation(true, hwnd);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           focusLost = true;
-        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized && shown.shapeable &&
-                   shown.mappedAt && now - shown.mappedAt < kMovedRecentlyMs &&
-                   (e.window.data1 != shown.rect.left || e.window.data2 != shown.rect.top)) {
-          // A shaped window is made off the screen and moved before it is mapped; a window
-          // manager may apply a late one of those moves once it manages the window (openbox
-          // adds the place to the one it gave the window): it is put back, once.
-          shown.mappedAt = 0;
-          NotePlace(shown, shown.rect.left, shown.rect.top);
-          SDL_SetWindowPosition(shown.window, shown.rect.left, shown.rect.top);
         } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized && !shown.maximizeAsked &&
                    (e.window.data1 != shown.rect.left || e.window.data2 != shown.rect.top) &&
                    std::none_of(shown.placed.begin(), shown.placed.end(), [&](const POINT& at) {
@@ -650,9 +647,12 @@ void SdlPresenter::HandleEvents() {
           // The desktop's window manager placed it elsewhere: follow it. (A report of a place
           // we put it at earlier is late news of our own move, and a step back; so is one that
           // comes while the manager has not answered a request to maximise or restore it.)
-          shown.rect = RECT{e.window.data1, e.window.data2, e.window.data1 + (shown.rect.right - shown.rect.left),
-                            e.window.data2 + (shown.rect.bottom - shown.rect.top)};
-          SetWindowPos(hwnd, nullptr, e.window.data1, e.window.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+          // SDL reckons a report made before the manager took the window into its frame from
+          // the frame's place, which doubles it: the server says where the window is now.
+          POINT at{e.window.data1, e.window.data2};
+          if (detail::PlaceOnScreen(shown.window, &at) && at.x == shown.rect.left && at.y == shown.rect.top) break;
+          shown.rect = RECT{at.x, at.y, at.x + (shown.rect.right - shown.rect.left), at.y + (shown.rect.bottom - shown.rect.top)};
+          SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !shown.minimized && !shown.maximizeAsked &&
                    (e.window.data1 != shown.rect.right - shown.rect.left ||
                     e.window.data2 != shown.rect.bottom - shown.rect.top) &&

@@ -78,7 +78,6 @@ class SdlPresenter : public platform::detail::Presenter {
     bool maximizeAsked = false;
     unsigned activationRequests = 0;
     bool mapPending = false;      // made hidden this pass: described and shown once all are made
-    uint32_t mappedAt = 0;        // SDL ticks when it was first mapped
   };
   // Gives the desktop's keyboard focus to the active window's SDL window when it moved to
   // another window or windows were made or unmade. Only while the focus is in the program.

@@ -162,6 +162,17 @@ bool RequestMaximized(SDL_Window* window, bool maximized) {
   return WindowManagerRuns(target.display);
 }
 
+bool PlaceOnScreen(SDL_Window* window, POINT* place) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  ::Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display), 0, 0, &x, &y, &child))
+    return false;
+  *place = POINT{x, y};
+  return true;
+}
+
 bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;

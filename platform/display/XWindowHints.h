@@ -16,6 +16,8 @@
 // Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
 // Each call does nothing on a window that is not an X window (SDL on another video driver).
 
+#include "platform/user/UserTypes.h"
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -52,6 +54,8 @@ bool ManagerHasMaximized(SDL_Window* window);
 // Whether an X event SDL passed on (SDL_SYSWMEVENT) tells a changed _NET_WM_STATE, and of
 // which X window.
 bool IsStateChange(const SDL_Event& event, unsigned long* window);
+// Where the X server has the window on the screen now; false when it cannot tell.
+bool PlaceOnScreen(SDL_Window* window, POINT* place);
 // The X window of `window`, 0 when it is none.
 unsigned long XWindowOf(SDL_Window* window);
 

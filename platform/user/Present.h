@@ -54,8 +54,11 @@ struct PresentedWindow {
   // The owner is disabled while the window is not: the owner waits for it (a message box, a
   // dialog, a form shown modally).
   bool modal = false;
-  // A dialog: owned, or with a dialog frame (WS_EX_DLGMODALFRAME), and without a minimise
-  // or maximise box.
+  // Has a caption (WS_CAPTION): a window of its own to the desktop, not a drop-down list or an
+  // overlay of its owner's.
+  bool captioned = false;
+  // A dialog: with a caption, owned or with a dialog frame (WS_EX_DLGMODALFRAME), and without
+  // a minimise or maximise box.
   bool dialog = false;
   // Has a minimise box (WS_MINIMIZEBOX).
   bool minimizable = false;

@@ -464,7 +464,9 @@ void PresentChanges() {
     p.owner = owner ? owner->handle : nullptr;
     p.modal = IsModal(top, 0);
     p.minimizable = (top->style & WS_MINIMIZEBOX) != 0;
-    p.dialog = (owner || (top->exStyle & WS_EX_DLGMODALFRAME)) && !(top->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    p.captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+    p.dialog = p.captioned && (owner || (top->exStyle & WS_EX_DLGMODALFRAME)) &&
+               !(top->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     p.maximized = (top->style & WS_MAXIMIZE) != 0;
     p.sizable = (top->style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
     p.activationRequests = top->activationRequests;

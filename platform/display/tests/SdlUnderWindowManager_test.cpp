@@ -284,8 +284,9 @@ void SavePicture(const std::string& name) {
 
 // The program's windows as the manager has them: the main window ordinary and on the task bar,
 // the job window (owned, with a minimise box) ordinary, transient and on the task bar too, a
-// message box a modal dialog of the job window, a drop-down and a tip passing the manager by;
-// every framed one undecorated. A click on the main window leaves the job window and the box
+// message box a modal dialog of the job window, a combo box's list ordinary and of no owner's
+// as before, a drop-down and a tip passing the manager by; every managed one undecorated and
+// where the program put it. A click on the main window leaves the job window and the box
 // above it, the box with the keyboard; the box gone and the main window enabled, the job
 // window is no longer modal.
 TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
@@ -307,13 +308,16 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   EnableWindow(job, FALSE);
   HWND drop = Make(u"wm drop", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, {130, 450, 330, 540},
                    main);
+  // A combo box's list: a captionless popup of its owner's that takes the activation.
+  HWND list = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, {560, 440, 700, 520}, main);
   HWND tip = Make(u"wm tip", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
                   {400, 470, 500, 490}, main);
-  ::Window xMain = 0, xJob = 0, xBox = 0, xDrop = 0, xTip = 0;
+  ::Window xMain = 0, xJob = 0, xBox = 0, xList = 0, xDrop = 0, xTip = 0;
   ASSERT_TRUE(Until([&] {
-    xMain = look.Find("wm main"), xJob = look.Find("wm job"), xBox = look.Find("wm box");
+    xMain = look.Find("wm main"), xJob = look.Find("wm job"), xBox = look.Find("wm box"), xList = look.Find("wm list");
     xDrop = look.Find("wm drop"), xTip = look.Find("wm tip");
-    return xMain && xJob && xBox && xDrop && xTip && look.WmState(xBox) == NormalState;
+    return xMain && xJob && xBox && xList && xDrop && xTip && look.WmState(xBox) == NormalState &&
+           look.WmState(xList) == NormalState;
   })) << "the windows were not all managed: " << xMain << " " << xJob << " " << xBox << " " << xDrop << " " << xTip
       << ", the box's state " << look.WmState(xBox);
   Settle();
@@ -328,7 +332,8 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   };
   for (const Expected& e : {Expected{xMain, "main", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, true, {60, 60}},
                             Expected{xJob, "job", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, true, true, {120, 120}},
-                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}}}) {
+                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}},
+                            Expected{xList, "list", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, false, {560, 440}}}) {
     SCOPED_TRACE(e.name);
     pt::XServerInput::Place place;
     EXPECT_TRUE(pt::XServerInput().WindowPlace(e.window, &place));
@@ -356,7 +361,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   // A click on the main window (where nothing covers it) leaves the job window and the box above.
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
-  hand.Click(700, 520);
+  hand.Click(730, 540);
   Settle(500);
   const int mainPlace = look.StackPlace(look.Frame(xMain));
   EXPECT_GT(look.StackPlace(look.Frame(xJob)), mainPlace);
@@ -373,6 +378,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   EnableWindow(main, TRUE);
   EXPECT_TRUE(Until([&] { return !look.Has(xJob, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"); }));
   DestroyWindow(tip);
+  DestroyWindow(list);
   DestroyWindow(drop);
   DestroyWindow(job);
   DestroyWindow(main);
@@ -518,7 +524,6 @@ void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   // A click into it first (a manager started later leaves the keyboard where it was).
   hand.Click(300, 300);
   ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; })) << "the window has the keyboard";
-  Settle(GetDoubleClickTime() + 100);  // the press on the caption is a press of its own
   // The press starts the move loop inside its dispatch: the hand runs beside the loop.
   std::atomic<bool> released{false};
   std::thread mover([&] {
