@@ -610,7 +610,7 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
 
   // The program started again finds this one and brings its window to the front, as the
   // program's start-up does.
-  const pid_t second = pt::StartChild({pt::ThisProgram(), "--gtest_filter=SdlSecondStart.*"},
+  const pid_t second = pt::StartChild({pt::ThisProgram(), "--gtest_filter=SdlSecondStartChild.*"},
                                       {"BRANTWELL_SDL_WM_SECOND=1", kChild});
   ASSERT_GT(second, 0);
   std::optional<int> status;
@@ -628,7 +628,7 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
 }
 
 // The second start of the program, for the test above.
-TEST(SdlSecondStart, BringsTheFirstToTheFront) {
+TEST(SdlSecondStartChild, BringsTheFirstToTheFront) {
   if (!getenv("BRANTWELL_SDL_WM_SECOND")) GTEST_SKIP() << "started by ARequestFromOutsideActivatesTheWindow";
   const HWND first = FindWindowW(nullptr, u"wm front");
   ASSERT_TRUE(first) << "the first start's window was not found";
@@ -671,7 +671,7 @@ TEST(SdlLaterWmChild, AManagerStartedLaterLeavesTheWindowUndecorated) {
 std::string g_savedMark;
 void SaveMark() { std::ofstream(g_savedMark) << "saved\n"; }
 
-TEST(SdlOutsideVictim, ShowsAWindow) {
+TEST(SdlOutsideVictimChild, ShowsAWindow) {
   if (!getenv("BRANTWELL_SDL_WM_VICTIM")) GTEST_SKIP() << "started by SdlOutsideChild";
   g_savedMark = getenv("BRANTWELL_SDL_WM_VICTIM");
   std::string error;
@@ -693,7 +693,7 @@ TEST(SdlOutsideChild, AWindowDestroyedFromOutsideEndsTheProgram) {
   Look look;
   const std::string mark = std::filesystem::temp_directory_path() / ("sdl-victim-" + std::to_string(getpid()));
   std::filesystem::remove(mark);
-  const pid_t victim = pt::StartChild({pt::ThisProgram(), "--gtest_filter=SdlOutsideVictim.*"},
+  const pid_t victim = pt::StartChild({pt::ThisProgram(), "--gtest_filter=SdlOutsideVictimChild.*"},
                                       {"BRANTWELL_SDL_WM_VICTIM=" + mark, kChild});
   ASSERT_GT(victim, 0);
   ::Window x = 0;
