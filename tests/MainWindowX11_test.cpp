@@ -438,6 +438,9 @@ TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     const auto before = startShown();
     EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
     hand.Click(startX, startY);
+    // A window manager holds a click until it has seen it and lets keys through meanwhile: the
+    // hand types once the edit shows it has the click.
+    WaitForStillScreen(display);
     for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
     std::this_thread::sleep_for(800ms);
     desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
