@@ -578,7 +578,6 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
     WaitForStillScreen(display);
     desktop.Save(name + "-2-managed");
   }
-  // The program may make its main window again as it comes back: it is the one of its title.
   TopWindow main = desktop.Main();
   EXPECT_EQ(main.x, 0);
   EXPECT_EQ(main.y, 0);
@@ -617,7 +616,11 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
     }
     WaitForStillScreen(display);
     const std::vector<TopWindow> windows = ViewableTopWindows(display);
-    if (windows.size() == 1 && windows[0].title == kFullName) main = windows[0];
+    // The same X window comes back: a task bar keeps its entry, the manager its state.
+    if (windows.size() == 1 && windows[0].title == kFullName) {
+      EXPECT_EQ(windows[0].id, main.id) << how << " brought the window back as another X window";
+      main = windows[0];
+    }
     desktop.Save(name + picture);
     EXPECT_TRUE(restored) << how << " did not bring the window back; windows: " << Describe(ViewableTopWindows(display));
     EXPECT_EQ(Differing(caption(), shownCaption), 0u) << "the window came back drawn otherwise";

@@ -64,6 +64,11 @@ int VirtualKeyFor(SDL_Keycode key) {
 
 LRESULT WakeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
 
+bool SameRects(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const RECT& x, const RECT& y) { return EqualRect(&x, &y) != FALSE; });
+}
+
 }  // namespace
 
 SdlPresenter::~SdlPresenter() { Stop(); }
@@ -160,9 +165,11 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     if (it != m_windows.end()) {
       shown = it->second;
       m_windows.erase(it);
-      // Only a window made shapeable can take a region, and SDL2 fixes the task-bar flag when
-      // it makes a window: either change makes the window again.
-      if ((!p.shape.empty() && !shown.shapeable) || shown.taskbar != listed || shown.role != p.role) {
+      // SDL2 fixes the task-bar flag and the kind of window when it makes one: a change of
+      // either makes the window again. (A region never does: a window SDL did not make
+      // shapeable is cut by the X server's shape extension, so it keeps its X window, and with
+      // it its task-bar entry and what the window manager knows of it.)
+      if (shown.taskbar != listed || shown.role != p.role) {
         detail::ForgetXWindow(detail::XWindowOf(shown.window));
         SDL_DestroyWindow(shown.window);
         madeOrUnmade = true;
@@ -299,6 +306,9 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       }
     }
     if (shown.shapeable && (fresh || p.moved)) ApplyShape(shown, p.shape, width, height);
+    else if (!shown.shapeable && (fresh || p.moved) && !SameRects(shown.shape, p.shape) &&
+             detail::SetShape(shown.window, p.shape))
+      shown.shape = p.shape;
     // Shaping may place the window itself, and brings a parked window back only to a place
     // whose coordinates are both non-zero (a window at the screen's left or top edge would stay
     // parked): ours is the place that counts.
@@ -447,13 +457,9 @@ void SdlPresenter::NoteSize(Shown& shown, int width, int height) {
 }
 
 void SdlPresenter::ApplyShape(Shown& shown, const std::vector<RECT>& shape, int width, int height) {
-  auto same = [](const std::vector<RECT>& a, const std::vector<RECT>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const RECT& x, const RECT& y) { return EqualRect(&x, &y) != FALSE; });
-  };
   // A region in window coordinates stays valid through moves and sizes; the whole-window
   // shape is stored as one rectangle of the old size, so it is made again on a resize.
-  if (!shown.shape.empty() && same(shown.shape, shape)) return;
+  if (!shown.shape.empty() && SameRects(shown.shape, shape)) return;
   // The mask: opaque inside the region's rectangles (the whole window when it has none).
   SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   if (!mask) return;

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace platform::display::detail {
 namespace {
@@ -160,6 +161,28 @@ bool RequestMaximized(SDL_Window* window, bool maximized) {
                   static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_VERT")),
                   static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
   return WindowManagerRuns(target.display);
+}
+
+bool SetShape(SDL_Window* window, const std::vector<RECT>& rects) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  int events = 0, errors = 0;
+  if (!XShapeQueryExtension(target.display, &events, &errors)) return false;
+  if (rects.empty()) {
+    XShapeCombineMask(target.display, target.window, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    // An empty region (one empty rectangle) leaves nothing of the window to see.
+    std::vector<XRectangle> parts;
+    for (const RECT& r : rects)
+      if (r.right > r.left && r.bottom > r.top)
+        parts.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(target.display, target.window, ShapeBounding, 0, 0, parts.data(),
+                            static_cast<int>(parts.size()), ShapeSet, Unsorted);
+  }
+  XFlush(target.display);
+  return true;
 }
 
 bool PlaceOnScreen(SDL_Window* window, POINT* place) {

@@ -12,9 +12,12 @@
 // - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
 //   decorations), whether a window manager runs yet or not: one that starts later reads it.
 // - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
+// - A region is the window's shape (the shape extension): the window keeps its X window.
 //
 // Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
 // Each call does nothing on a window that is not an X window (SDL on another video driver).
+
+#include <vector>
 
 #include "platform/user/UserTypes.h"
 
@@ -54,6 +57,9 @@ bool ManagerHasMaximized(SDL_Window* window);
 // Whether an X event SDL passed on (SDL_SYSWMEVENT) tells a changed _NET_WM_STATE, and of
 // which X window.
 bool IsStateChange(const SDL_Event& event, unsigned long* window);
+// Cuts the window to `rects` (window coordinates) with the X server's shape extension; none:
+// the whole window again. False when the server cannot shape windows.
+bool SetShape(SDL_Window* window, const std::vector<RECT>& rects);
 // Where the X server has the window on the screen now; false when it cannot tell.
 bool PlaceOnScreen(SDL_Window* window, POINT* place);
 // The X window of `window`, 0 when it is none.
