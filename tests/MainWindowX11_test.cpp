@@ -555,8 +555,9 @@ void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
 // session that restarts its manager): the main window keeps the frame the program draws, with
 // no title bar of the manager's around or over it; its own minimise button hands it to the
 // manager, the task bar's activation brings it back, and its own close button ends the program.
-// Under a manager started first, the window comes back as it was, and a second start of the
-// program (which then ends) brings it back too.
+// The window comes back as the same X window, as it was, and a second start of the program
+// (which then ends) brings it back too. (The later case's longer folder names put the program's
+// runtime folder past what a socket's address holds.)
 class MainWindowUnderAWindowManager : public ::testing::TestWithParam<bool> {};
 
 TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
@@ -632,13 +633,11 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
   ActivateAsATaskBarDoes(display, main.id);
   expectRestored("the task bar's activation", "-4-restored");
 
-  if (!later) {
-    minimise("-5-minimised-again");
-    const pid_t second = Start(desktop.Path(), desktop.Environment());
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitFor(second, 120s), std::optional<int>(0)) << "the second start did not end";
-    expectRestored("a second start", "-6-second-start");
-  }
+  minimise("-5-minimised-again");
+  const pid_t second = Start(desktop.Path(), desktop.Environment());
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitFor(second, 120s), std::optional<int>(0)) << "the second start did not end";
+  expectRestored("a second start", "-6-second-start");
 
   // Its own close button ends the program, nothing to ask.
   hand.Click(main.x + kCloseX, main.y + kCloseY);

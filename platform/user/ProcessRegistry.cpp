@@ -171,11 +171,22 @@ std::string SocketPath(const std::string& folder, pid_t pid) {
   return folder + "/windows-" + std::to_string(pid) + ".sock";
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un* address) {
-  if (path.size() >= sizeof(address->sun_path)) return false;
+// A socket's address holds a short path only: a socket in a deep folder (a runtime folder
+// under a long home) is named through the folder opened in `folder`, which must stay open until
+// the socket is bound or connected.
+bool MakeAddress(const std::string& path, sockaddr_un* address, Fd* folder) {
+  std::string name = path;
+  if (name.size() >= sizeof(address->sun_path)) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    folder->fd = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder->fd < 0) return false;
+    name = "/proc/self/fd/" + std::to_string(folder->fd) + path.substr(slash);
+    if (name.size() >= sizeof(address->sun_path)) return false;
+  }
   std::memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
-  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  std::memcpy(address->sun_path, name.c_str(), name.size() + 1);
   return true;
 }
 
@@ -223,7 +234,8 @@ std::shared_ptr<RemoteRef> RefOf(HWND hwnd) { return RemoteTable().Get(reinterpr
 bool Ask(pid_t pid, const Writer& request, std::vector<uint8_t>* answer, int timeoutMs = kPeerTimeoutMs) {
   const std::string folder = UserRuntimeFolder();
   sockaddr_un address;
-  if (folder.empty() || !MakeAddress(SocketPath(folder, pid), &address)) return false;
+  Fd folderFd;
+  if (folder.empty() || !MakeAddress(SocketPath(folder, pid), &address, &folderFd)) return false;
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (socket.fd < 0) return false;
   if (::connect(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -592,8 +604,9 @@ bool platform::PublishTopLevelWindows() {
   if (server.running) return true;
   const std::string folder = UserRuntimeFolder();
   sockaddr_un address;
+  Fd folderFd;
   const std::string path = folder.empty() ? std::string() : SocketPath(folder, ::getpid());
-  if (folder.empty() || !MakeAddress(path, &address)) {
+  if (folder.empty() || !MakeAddress(path, &address, &folderFd)) {
     SetLastErrorWithDetail(ERROR_PATH_NOT_FOUND, "no private runtime folder for the window registry");
     return false;
   }
