@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,3 +194,20 @@ TEST_F(ProcessRegistryTest, SecondProcessFindsAndTalksToTheFirst) {
 }
 
 }  // namespace
+
+// A runtime folder too deep for a socket's address (a long home or test folder) still lets a
+// second process find the first: the socket is named through the opened folder.
+TEST_F(ProcessRegistryTest, ProcessesInADeepRuntimeFolderFindEachOther) {
+  const std::string deep = m_folder + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+  ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+  ASSERT_GT(deep.size() + std::string("/brantwell/windows-12345.sock").size(), sizeof(sockaddr_un::sun_path));
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  const std::string title = "Brantwell deep peer " + std::to_string(getpid());
+  const std::string ourTitle = "Brantwell deep first " + std::to_string(getpid());
+  HWND mine = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+  SetWindowTextA(mine, ourTitle.c_str());
+  ASSERT_TRUE(platform::PublishTopLevelWindows());
+  Peer peer(title, ourTitle);
+  ASSERT_EQ(peer.Line(), "ready");
+  EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr) << "the peer's window is not found";
+}
