@@ -355,15 +355,9 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
     WaitForStill(display, pages, 500ms, 5s);
     ClickInEditor(step.tab);
     const pt::Image fresh = pageShown(std::string(step.name) + "-fresh");
-    int differing = 0;
-    for (int y = 0; y < shown.height; ++y)
-      for (int x = 0; x < shown.width; ++x) {
-        const int inEditorX = kPages.left + x, inEditorY = kPages.top + y;
-        const bool edited = inEditorX >= step.edited.left && inEditorX < step.edited.right &&
-                            inEditorY >= step.edited.top && inEditorY < step.edited.bottom;
-        const size_t i = static_cast<size_t>(y) * shown.width + x;
-        differing += !edited && i < fresh.pixels.size() && shown.pixels[i] != fresh.pixels[i];
-      }
+    const int differing = DifferingOutside(
+        shown, fresh, kPages.left, kPages.top,
+        Skipped{step.edited.left, step.edited.top, step.edited.right, step.edited.bottom});
     EXPECT_EQ(differing, 0) << "the page as shown is not the page drawn afresh (clip-editor-x-" << step.name
                             << "-shown.png, -fresh.png)";
   }

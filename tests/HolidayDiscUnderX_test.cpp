@@ -4,9 +4,13 @@
 // A phone clip (stored on its side with a display matrix), a 4:3 clip and a photo with an EXIF
 // orientation, each a circle under a non-ASCII name, and a damaged file are dropped on the
 // library, which lists the damaged one; two are dragged to the storyboard and the third added
-// with a button; a transition is dragged onto the slot after the first clip; the first clip's
-// trim end is typed in the clip editor; the job writes a DVD folder and its window is closed,
-// after which the main window still answers a click and keys. The title's frames show every
+// with a button; a transition is dragged onto the slot after the first clip; in the clip editor
+// the crop page, edited and shown again, shows as drawn afresh, and the first clip's trim end is
+// typed as a time with colons after a click on its first digit; on the burn page the quality
+// list opens, closes with Esc and opens again without a box; the job writes a DVD folder and its
+// window is closed, after which the main window still answers a click and keys (the disc label,
+// its old text selected with Ctrl+A); an image name typed on the burn page is still there after
+// a visit of another page. The title's frames show every
 // circle round as the DVD shows it. The project saved through the File menu, opened again and
 // saved again is the same file, and the opened title has its picture in the menu (designer and
 // previewer of a 16:9 disc). After every modal window and page change the screen shows the
@@ -78,10 +82,17 @@ constexpr Point kFirstClip{330, 585};
 constexpr Point kEditClip{884, 492};
 constexpr Point kWipeFromLeft{70, 280};
 constexpr Point kFirstSlot{455, 576};
-// In the clip editor's window: the trim page's tab, its end edit, the OK button.
-constexpr Point kTrimTab{111, 432}, kTrimEnd{107, 498}, kEditorOk{767, 523};
-constexpr Point kDiscChoice{37, 131}, kDvdFolderChoice{359, 131}, kWide{281, 337};
+// In the clip editor's window: the page tabs, the pages' area, the crop page's first edit, the
+// first digit of the trim page's end, the OK button.
+constexpr Point kCropTab{31, 434}, kEffectsTab{72, 434}, kTrimTab{111, 432}, kTrimEnd{104, 498}, kEditorOk{767, 523};
+constexpr Point kCropLeft{107, 465}, kCropReset{659, 468};
+constexpr Area kEditorPages{16, 449, 708, 573}, kCropEdit{76, 450, 156, 482};
+constexpr Point kDiscChoice{37, 131}, kDvdFolderChoice{359, 131}, kIsoChoice{681, 131}, kWide{281, 337};
 constexpr Point kDiscLabel{272, 257};
+// The inside of the image name's edit, without its frame (which shows where the pointer is).
+constexpr Area kImageName{585, 247, 850, 261};
+// The quality list in the status bar; its dropped list shows above it.
+constexpr Point kQualityList{100, 671};
 constexpr Point kStart{898, 607};
 constexpr Area kFreeSpace{580, 300, 1000, 330};
 // The middle of the first title's frame in the menu designer of a 16:9 disc.
@@ -489,16 +500,61 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   save("editor");
   ASSERT_TRUE(editor.has_value());
   auto inEditor = [&](Point p) { hand.Click(editor->x + p.x, editor->y + p.y); };
+  // A box the program put up over the editor, if one shows.
+  const auto boxOverEditor = [&] {
+    std::optional<TopWindow> box;
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id != main.id && w.id != editor->id) box = w;
+    return box;
+  };
   const auto beforeTrim = strip();
+  // The clip played to its end first, as a user watches it.
+  WaitForStillScreen(display, 1500ms, 30s);
+  // The crop page edited (its left edge), another page shown and the crop page again: the page
+  // as shown is the page drawn afresh, but for the edit, which has the focus only in the first.
+  // The crop is taken back after with the page's Reset.
+  {
+    const Area pages{editor->x + kEditorPages.left, editor->y + kEditorPages.top, editor->x + kEditorPages.right,
+                     editor->y + kEditorPages.bottom};
+    const auto pageShown = [&](const std::string& step) {
+      hand.MoveTo(editor->x + 400, editor->y + 8);  // off the controls, so that no hint shows
+      WaitForStillScreen(display, 1000ms, 10s);
+      save(step);
+      return ScreenImage(display, pages.left, pages.top, pages.right - pages.left, pages.bottom - pages.top);
+    };
+    inEditor(kCropLeft);
+    WaitForStillScreen(display, 500ms, 5s);
+    hand.Tap("End");
+    for (int i = 0; i < 4; ++i) hand.Tap("BackSpace");
+    ASSERT_TRUE(hand.Type("64"));
+    const pt::Image shown = pageShown("crop-edited");
+    inEditor(kEffectsTab);
+    WaitForStillScreen(display, 500ms, 5s);
+    inEditor(kCropTab);
+    const pt::Image fresh = pageShown("crop-fresh");
+    EXPECT_EQ(DifferingOutside(shown, fresh, kEditorPages.left, kEditorPages.top,
+                               Skipped{kCropEdit.left, kCropEdit.top, kCropEdit.right, kCropEdit.bottom}),
+              0)
+        << "the crop page as shown is not the page drawn afresh (" << name << "-NN-crop-edited.png, -crop-fresh.png)";
+    inEditor(kCropReset);
+    WaitForStillScreen(display, 700ms, 5s);
+    save("crop-back");
+  }
+  // The end typed as a time with colons after a click on its first digit, taken with Tab: no
+  // box says it is wrong.
   inEditor(kTrimTab);
   WaitForStillScreen(display, 700ms, 5s);
   inEditor(kTrimEnd);
-  WaitForStillScreen(display, 700ms, 5s);
-  hand.Tap("Home");
-  Type(hand, "000004");
-  hand.Tap("Return");
+  WaitForStillScreen(display, 500ms, 5s);
+  ASSERT_TRUE(hand.Type("00:00:04"));
+  hand.Tap("Tab");
   WaitForStillScreen(display, 700ms, 5s);
   save("trim-typed");
+  if (const std::optional<TopWindow> box = boxOverEditor()) {
+    ADD_FAILURE() << "00:00:04 typed into the end was not taken: " << Describe(ViewableTopWindows(display));
+    hand.Tap("Return");
+    WaitForStillScreen(display, 700ms, 5s);
+  }
   inEditor(kEditorOk);
   EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, "Edit Clip"); }, 20s)) << "OK left the editor open";
   EXPECT_TRUE(WaitUntil([&] { return strip() != beforeTrim; }, 20s)) << "the storyboard did not change with the trim";
@@ -512,6 +568,36 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kDvdFolderChoice);
   WaitForStillScreen(display);
   save("burn-page");
+  // The quality list looked at before the start: opened, closed with Esc and opened again, each
+  // time showing without a box; Esc closes it at last.
+  const auto qualityListShown = [&] {
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250) return true;
+    return false;
+  };
+  const auto box = [&]() -> std::optional<TopWindow> {
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id != main.id && !(w.x < 200 && w.y > 400 && w.height < 250)) return w;
+    return std::nullopt;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("opening " + std::to_string(round));
+    click(kQualityList);
+    EXPECT_TRUE(WaitUntil([&] { return qualityListShown() || box(); }, 10s)) << "the quality list did not open";
+    WaitForStillScreen(display);
+    save("quality-list-" + std::to_string(round));
+    EXPECT_TRUE(qualityListShown()) << "the quality list did not open";
+    hand.Tap("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !qualityListShown() || box(); }, 10s)) << "Esc did not close the list";
+    WaitForStillScreen(display);
+    if (const std::optional<TopWindow> shown = box()) {
+      save("quality-list-box");
+      ADD_FAILURE() << "a box came with the quality list: " << Describe(ViewableTopWindows(display));
+      hand.Tap("Return");
+      WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 10s);
+      WaitForStillScreen(display);
+    }
+  }
   click(kStart);
   std::optional<TopWindow> job;
   EXPECT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, "Converting")).has_value(); }, 30s))
@@ -557,13 +643,42 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   // A window manager holds a click until it has seen it (to raise and focus what was clicked),
   // and lets keys through meanwhile: the hand types once the edit shows it has the click.
   WaitForStillScreen(display);
-  hand.Tap("End");
-  Type(hand, " 2026");
+  hand.Tap("a", "Control_L");
+  ASSERT_TRUE(hand.Type("urlaub 2026"));
   EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s))
       << "the label did not take the keys; the keyboard is with " << hand.FocusWindow() << ", the main window is "
       << main.id << "; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("label-typed");
+
+  // An image chosen, its name typed over the proposed one; the edit page and back: the typed
+  // name is still there.
+  click(kIsoChoice);
+  WaitForStillScreen(display);
+  const fs::path image = install.root.path / "urlaub.iso";
+  {
+    const Point field = at(Point{(kImageName.left + kImageName.right) / 2, (kImageName.top + kImageName.bottom) / 2});
+    hand.Click(field.x, field.y);
+  }
+  WaitForStillScreen(display);
+  hand.Tap("End");
+  hand.Tap("Home", "Shift_L");
+  ASSERT_TRUE(hand.Type(image.string()));
+  hand.Tap("Tab");
+  const auto imageNameShown = [&] {
+    hand.MoveTo(at(kStart).x, at(kStart).y - 60);  // off the edit, whose frame shows the pointer
+    WaitForStillScreen(display);
+    return ScreenArea(display, at(Point{kImageName.left, 0}).x, at(Point{0, kImageName.top}).y,
+                      kImageName.right - kImageName.left, kImageName.bottom - kImageName.top);
+  };
+  const auto typedImage = imageNameShown();
+  save("image-typed");
+  click(kEditTab);
+  WaitForStillScreen(display);
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  EXPECT_TRUE(imageNameShown() == typedImage) << "the typed image name was replaced";
+  save("image-back");
 
   // The title's frames: each picture round as the DVD shows it (4:3 NTSC).
   const fs::path vob = FindFile(install.home, "VTS_01_1.VOB");
@@ -620,7 +735,8 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_NE(project.find("length=\"4\" physicalBegin=\"0\" file=\"" + phone.string() + "\"", first), std::string::npos)
       << project;
   EXPECT_EQ(project.find("<Transition "), project.find("<Transition id=\"WipeFromLeft\"")) << project;
-  EXPECT_NE(project.find("volumeLabel=\"My DVD 2026\""), std::string::npos) << project;
+  EXPECT_NE(project.find("volumeLabel=\"urlaub 2026\""), std::string::npos) << project;
+  EXPECT_NE(project.find("isoFile=\"" + image.string() + "\""), std::string::npos) << project;
 
   // A wide disc's menu in the designer and the previewer, and a disc job with no writer: the
   // box that says so closes on the burn page.

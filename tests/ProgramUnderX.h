@@ -330,6 +330,27 @@ inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds sti
   return false;
 }
 
+// The pixels that differ between two pictures of one part of the screen (a page as shown and
+// the same page drawn afresh), whose top left is at (left, top), but for those inside `skipped`
+// (left, top, right, bottom; right and bottom exclusive, in the coordinates of (left, top)): a
+// control edited, which has the focus in one picture only.
+struct Skipped {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+inline int DifferingOutside(const platform::testing::Image& shown, const platform::testing::Image& fresh, int left,
+                            int top, Skipped skipped) {
+  if (shown.width != fresh.width || shown.height != fresh.height) return shown.width * shown.height + 1;
+  int differing = 0;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) {
+      const int atX = left + x, atY = top + y;
+      const bool inside = atX >= skipped.left && atX < skipped.right && atY >= skipped.top && atY < skipped.bottom;
+      const size_t i = static_cast<size_t>(y) * shown.width + x;
+      differing += !inside && shown.pixels[i] != fresh.pixels[i];
+    }
+  return differing;
+}
+
 // The whole screen as a PNG, to look at.
 inline void SaveScreen(::Display* display, const fs::path& file) {
   const platform::testing::Image picture = ScreenImage(display);

@@ -445,7 +445,8 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   ShowWindow(box, SW_SHOW);
   ::Window xBox = 0;
   EXPECT_TRUE(Until([&] { return (xBox = look.Find("wm modal")) && look.Focus() == xBox && GetActiveWindow() == box; }))
-      << "the new modal window has the keyboard";
+      << "the new modal window has the keyboard: X focus " << look.Focus() << " (box " << xBox << ", left " << xLeft
+      << "), active " << GetActiveWindow() << " (box " << box << ")";
   hand.Click(300, 300);  // on its owner: the box keeps it
   Settle(500);
   EXPECT_EQ(look.Focus(), xBox);
