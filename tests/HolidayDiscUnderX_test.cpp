@@ -11,6 +11,13 @@
 // saved again is the same file, and the opened title has its picture in the menu (designer and
 // previewer of a 16:9 disc). After every modal window and page change the screen shows the
 // window whole. Each step's screen is saved as build/tests-bin/holiday-disc-NN-*.png.
+//
+// The road is made twice: on a bare X server and under a window manager (openbox, started
+// before the program; its pictures holiday-disc-openbox-NN-*.png). On both, clicks on the main
+// window while the damaged file's list, the job window and the job's end box show leave them
+// in front, taking the next key, and the X server tells what each window is: every owned
+// window transient for the main window and modal, a box of the dialog type, the main window and
+// the job window in the task bar.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +86,8 @@ constexpr Point kStart{898, 607};
 constexpr Area kFreeSpace{580, 300, 1000, 330};
 // The middle of the first title's frame in the menu designer of a 16:9 disc.
 constexpr Point kMenuTitleFrame{430, 331};
+// A point on the main window's caption, clear of its buttons and of every box over it.
+constexpr Point kCaption{300, 12};
 // The storyboard's strip, where clips and their lengths show.
 constexpr int kStripLeft = 240, kStripTop = 548, kStripWidth = 756, kStripHeight = 76;
 
@@ -88,27 +97,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     if (done()) return true;
     if (Clock::now() >= deadline) return false;
   }
-}
-
-// Waits until the screen has stayed the same for `still` (the program has drawn what the last
-// input asked for), for `limit` at most. A caret's blink, a few pixels, counts as the same.
-bool WaitForStillScreen(::Display* display, std::chrono::milliseconds still = 700ms,
-                        std::chrono::milliseconds limit = 30s) {
-  std::vector<uint32_t> last = ScreenImage(display).pixels;
-  auto since = Clock::now();
-  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-    std::this_thread::sleep_for(100ms);
-    std::vector<uint32_t> now = ScreenImage(display).pixels;
-    size_t changed = 0;
-    for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
-    if (now.size() != last.size() || changed > 64) {
-      last = std::move(now);
-      since = Clock::now();
-    } else if (Clock::now() - since >= still) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The topmost viewable window titled `title`, if one shows.
@@ -308,13 +296,64 @@ void ExpectRoundCircles(const fs::path& vob, const fs::path& folder, const fs::p
   EXPECT_EQ(shown, expected);
 }
 
-TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the holiday disc is skipped";
+// A window the program owns, as the X server tells it to a window manager and as the user sees
+// it: wholly on the screen, transient for the main window (or `otherOwner`, the window it came from), modal, a box of the dialog type, in
+// the task bar or not.
+void ExpectOwnedWindow(::Display* display, ::Window window, ::Window main, bool box, const std::string& what,
+                       ::Window otherOwner = 0) {
+  SCOPED_TRACE(what);
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id == window) {
+      EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= kScreenWidth && w.y + w.height <= kScreenHeight)
+          << "partly off the screen: " << Describe({w});
+    }
+  const ::Window owner = TransientFor(display, window);
+  EXPECT_TRUE(owner == main || (otherOwner && owner == otherOwner))
+      << "transient for " << owner << " ('" << (owner ? TitleOf(display, owner) : std::string()) << "'), not for "
+      << main << (otherOwner ? " or " + std::to_string(otherOwner) : std::string());
+  const std::vector<std::string> type = AtomNames(display, window, "_NET_WM_WINDOW_TYPE");
+  if (box) {
+    EXPECT_TRUE(Holds(type, "_NET_WM_WINDOW_TYPE_DIALOG")) << "not of the dialog type";
+  }
+  const std::vector<std::string> state = AtomNames(display, window, "_NET_WM_STATE");
+  EXPECT_TRUE(Holds(state, "_NET_WM_STATE_MODAL")) << "not modal";
+  if (!box) {
+    EXPECT_FALSE(Holds(state, "_NET_WM_STATE_SKIP_TASKBAR")) << "left out of the task bar";
+  }
+}
+
+// `window` is the topmost of the screen's windows (the root's children as the server stacks
+// them, and the window manager's own list when there is one), no other window covers any of it,
+// and it has the keyboard. A window behind the main window ends the road: the user cannot go on.
+void ExpectInFront(::Display* display, const TopWindow& window, const std::string& what) {
+  SCOPED_TRACE(what);
+  const std::vector<TopWindow> windows = ViewableTopWindows(display);
+  ASSERT_FALSE(windows.empty());
+  ASSERT_EQ(windows.back().id, window.id) << "not in front: " << Describe(windows);
+  const std::vector<long> stacking =
+      PropertyItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+  if (!stacking.empty()) {
+    EXPECT_EQ(static_cast<::Window>(stacking.back()), window.id) << "the window manager keeps another window on top";
+  }
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_EQ(focus, window.id) << "the keyboard is elsewhere";
+}
+
+class HolidayDiscUnderX : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty())
+    GTEST_SKIP() << missing << ": the holiday disc is skipped";
   const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
   pt::Watchdog watchdog(std::chrono::seconds(900));
-  ScratchInstall install("holiday-disc");
+  ShownProgram desktop("holiday-disc", GetParam(), kScreenWidth, kScreenHeight);
+  const ScratchInstall& install = desktop.install;
+  const bool managed = GetParam() == Manager::Openbox;
   const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+  const std::string name = managed ? "holiday-disc-openbox" : "holiday-disc";
   int shot = 0;
 
   // The media, as a phone, a camera and a camcorder leave it, under names with accents.
@@ -334,48 +373,51 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     fs::copy_file(photoFixture, photo);
   }
 
-  pt::ScopedXvfb server(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  std::optional<pt::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  pt::XServerInput hand(server.Display());
-  if (!hand.Usable()) {
-    connection.reset();
-    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the holiday disc is skipped";
-  }
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the holiday disc is skipped";
   auto save = [&](const std::string& step) {
     char number[8];
     std::snprintf(number, sizeof number, "%02d", ++shot);
-    SaveScreen(display, pictures / ("holiday-disc-" + std::string(number) + "-" + step + ".png"));
+    SaveScreen(display, pictures / (name + "-" + std::string(number) + "-" + step + ".png"));
   };
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, kScreenWidth,
-                                        kScreenHeight, windows, shown);
-  ASSERT_GT(program, 0);
-  // Whatever happens below, the program does not outlive the test.
-  struct Ender {
-    pid_t pid;
-    ~Ender() {
-      if (!WaitFor(pid, 0ms)) pt::EndChild(pid);
-    }
-  } ender{program};
-  ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
-  const TopWindow main = windows[0];
+  // Whatever happens below, the program does not outlive the test (the desktop ends it).
+  ASSERT_TRUE(desktop.Show());
+  const TopWindow main = desktop.Main();
+  // Its frame drawn by the program, the window fills the screen that it fits, managed or not.
   ASSERT_EQ(main.x, 0);
   ASSERT_EQ(main.y, 0);
+  if (managed) {
+    EXPECT_EQ(PropertyItems(display, main.id, "_NET_FRAME_EXTENTS"), std::vector<long>({0, 0, 0, 0}))
+        << "the window manager framed the main window";
+    EXPECT_FALSE(Holds(AtomNames(display, main.id, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"))
+        << "the main window is left out of the task bar";
+  }
   auto at = [&](Point p) { return Point{main.x + p.x, main.y + p.y}; };
   auto click = [&](Point p) {
     const Point where = at(p);
     hand.Click(where.x, where.y);
   };
+  // A click on the main window while `owned` shows over it: `owned` stays in front and keeps
+  // the keyboard (under a window manager that raises what is clicked, because it knows `owned`
+  // is the main window's).
+  auto clickBehind = [&](const TopWindow& owned, const std::string& step) {
+    click(kCaption);
+    WaitForStillScreen(display, 300ms, 3s);  // a job's progress goes on moving
+    save(step + "-main-clicked");
+    WaitForStillScreen(display);
+    // A job that has ended meanwhile shows its end box over its window: that is in front then.
+    TopWindow front = owned;
+    const std::vector<TopWindow> shown = ViewableTopWindows(display);
+    if (!shown.empty() && shown.back().id != main.id && shown.back().id != owned.id) front = shown.back();
+    ExpectInFront(display, front, "after a click on the main window over " + step);
+  };
   WaitForStillScreen(display);
   save("started");
 
   // The three files dropped from the desktop on the library; each gets its thumbnail.
-  ASSERT_EQ(pt::RunProgram({dropTool, "--display", server.Display(), "--x", std::to_string(at(kLibraryDrop).x), "--y",
+  ASSERT_EQ(pt::RunProgram({dropTool, "--display", desktop.DisplayName(), "--x", std::to_string(at(kLibraryDrop).x), "--y",
                             std::to_string(at(kLibraryDrop).y), "--timeout", "30", phone.string(), standard.string(),
                             broken.string(), photo.string()}),
             0)
@@ -389,15 +431,20 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "the damaged file was not listed";
   WaitForStillScreen(display);
   save("refused-listed");
+  // The list as it shows once all is drawn (a window may be made again as it opens).
+  refused = OtherWindow(display, main.id);
+  ASSERT_TRUE(refused.has_value());
+  ExpectOwnedWindow(display, refused->id, main.id, true, "the list of the damaged file");
+  ASSERT_NO_FATAL_FAILURE(clickBehind(*refused, "refused-listed"));
   hand.Tap("Return");
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display, 1500ms);
   save("dropped");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-list");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-after-list"));
 
   // Two items dragged to the storyboard, the third added with its button.
-  const auto strip = [&] { return ScreenArea(display, kStripLeft, kStripTop, kStripWidth, kStripHeight); };
+  const auto strip = [&] { return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight); };
   const auto emptyStrip = strip();
   Drag(display, hand, at(kLibraryItem[0]), at(kStoryboardEnd));
   EXPECT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, 20s)) << "the first drag left the storyboard empty";
@@ -418,10 +465,11 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kEffectTab);
   WaitForStillScreen(display);
   save("effect-page");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-effect-page");
-  const auto beforeTransition = ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28);
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-effect-page"));
+  const auto slot = [&] { return ScreenArea(display, at(kFirstSlot).x - 14, at(kFirstSlot).y - 14, 28, 28); };
+  const auto beforeTransition = slot();
   Drag(display, hand, at(kWipeFromLeft), at(kFirstSlot));
-  EXPECT_TRUE(WaitUntil([&] { return ScreenArea(display, kFirstSlot.x - 14, kFirstSlot.y - 14, 28, 28) != beforeTransition; }, 20s))
+  EXPECT_TRUE(WaitUntil([&] { return slot() != beforeTransition; }, 20s))
       << "the slot's transition did not change";
   WaitForStillScreen(display);
   save("transition");
@@ -456,7 +504,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_TRUE(WaitUntil([&] { return strip() != beforeTrim; }, 20s)) << "the storyboard did not change with the trim";
   WaitForStillScreen(display);
   save("trimmed");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-editor");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-after-editor"));
 
   // The job: a DVD folder, started from the burn page.
   click(kBurnTab);
@@ -470,6 +518,10 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "no job window; windows: " << Describe(ViewableTopWindows(display));
   save("job");
   ASSERT_TRUE(job.has_value());
+  ExpectOwnedWindow(display, job->id, main.id, false, "the job window");
+  // A click on the main window while the job converts; its window stays in front, its
+  // Cancel in reach, unless the job has ended already.
+  ASSERT_NO_FATAL_FAILURE(clickBehind(*job, "job"));
   // The job ends with a box saying how it went; Enter answers it.
   std::optional<TopWindow> told;
   EXPECT_TRUE(WaitUntil(
@@ -483,6 +535,12 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "the job did not end; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("job-ended");
+  told.reset();
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main.id && w.id != job->id) told = w;
+  ASSERT_TRUE(told.has_value());
+  ExpectOwnedWindow(display, told->id, main.id, true, "the job's end box", job->id);
+  ASSERT_NO_FATAL_FAILURE(clickBehind(*told, "job-ended"));
   hand.Tap("Return");
   // Told, the job window closes itself.
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
@@ -490,22 +548,27 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   WaitForStillScreen(display);
   save("job-closed");
   // The free space on the disk changes as other programs write.
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-after-job", kFreeSpace);
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-after-job"), kFreeSpace);
 
   // The main window answers a click (the disc label's edit) and keys (typed into it).
-  const auto labelShown = [&] { return ScreenArea(display, kDiscLabel.x - 118, kDiscLabel.y - 10, 238, 20); };
+  const auto labelShown = [&] { return ScreenArea(display, at(kDiscLabel).x - 118, at(kDiscLabel).y - 10, 238, 20); };
   const auto labelBefore = labelShown();
   click(kDiscLabel);
+  // A window manager holds a click until it has seen it (to raise and focus what was clicked),
+  // and lets keys through meanwhile: the hand types once the edit shows it has the click.
+  WaitForStillScreen(display);
   hand.Tap("End");
   Type(hand, " 2026");
-  EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s)) << "the label did not take the keys";
+  EXPECT_TRUE(WaitUntil([&] { return labelShown() != labelBefore; }, 20s))
+      << "the label did not take the keys; the keyboard is with " << hand.FocusWindow() << ", the main window is "
+      << main.id << "; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("label-typed");
 
   // The title's frames: each picture round as the DVD shows it (4:3 NTSC).
   const fs::path vob = FindFile(install.home, "VTS_01_1.VOB");
   ASSERT_FALSE(vob.empty()) << "the job wrote no title";
-  ExpectRoundCircles(vob, install.root.path / "frames", pictures / "holiday-disc-frame",
+  ExpectRoundCircles(vob, install.root.path / "frames", pictures / (name + "-frame"),
                      {phoneShape, photoShape, standardShape});
   // 4 + 5 + 6 s, two transitions of 2 s overlapping: 11 s, 22 frames at two a second.
   EXPECT_NEAR(CountFiles(install.root.path / "frames"), 22, 2) << "the title is not as long as the storyboard";
@@ -521,6 +584,14 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherWindow(display, main.id)).has_value(); }, 20s))
         << "no file dialog for " << step;
     WaitForStillScreen(display);
+    // The dialog takes the keyboard as it opens (a window manager gives it as it maps it).
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          dialog = OtherWindow(display, main.id);
+          return dialog && hand.FocusWindow() == dialog->id;
+        },
+        10s))
+        << "the file dialog for " << step << " did not take the keyboard; it is with " << hand.FocusWindow();
     Type(hand, name);
     save(step + "-dialog");
     hand.Tap("Return");
@@ -534,7 +605,7 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       << "Save Project As wrote no urlaub.kzm";
   fileCommand(kOpenItem, "urlaub.kzm", "open");
   save("opened");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-opened");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-opened"));
   fileCommand(kSaveAsItem, "urlaub2", "save-again");
   fs::path savedAgain;
   EXPECT_TRUE(WaitUntil([&] { return !(savedAgain = FindFile(install.home, "urlaub2.kzm")).empty(); }, 30s))
@@ -560,10 +631,10 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kMenuTab);
   WaitForStillScreen(display, 1500ms);
   save("menu-16x9");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-menu");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-menu"));
   {
     // The title's frame shows its first clip (grey and white), not an empty black frame.
-    const cp::Luma frame = cp::FromImage(ScreenImage(display, kMenuTitleFrame.x - 12, kMenuTitleFrame.y - 10, 24, 20));
+    const cp::Luma frame = cp::FromImage(ScreenImage(display, at(kMenuTitleFrame).x - 12, at(kMenuTitleFrame).y - 10, 24, 20));
     double sum = 0;
     for (const uint8_t value : frame.values) sum += value;
     EXPECT_GT(sum / std::max<size_t>(frame.values.size(), 1), 80) << "the menu's title picture is black";
@@ -571,24 +642,32 @@ TEST(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   click(kPreviewTab);
   WaitForStillScreen(display, 1500ms);
   save("preview-16x9");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-preview");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-preview"));
   click(kBurnTab);
   WaitForStillScreen(display);
   click(kDiscChoice);
   WaitForStillScreen(display);
   click(kStart);
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindow(display, main.id).has_value(); }, 20s)) << "no word of the writer";
+  std::optional<TopWindow> noWriter;
+  EXPECT_TRUE(WaitUntil([&] { return (noWriter = OtherWindow(display, main.id)).has_value(); }, 20s))
+      << "no word of the writer";
   WaitForStillScreen(display);
   save("no-writer");
+  noWriter = OtherWindow(display, main.id);
+  ASSERT_TRUE(noWriter.has_value());
+  ExpectOwnedWindow(display, noWriter->id, main.id, true, "the box that says there is no writer");
+  ASSERT_NO_FATAL_FAILURE(clickBehind(*noWriter, "no-writer"));
   hand.Tap("Return");
   EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-no-writer");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-no-writer"));
   click(kEditTab);
   WaitForStillScreen(display);
   save("edit-again");
-  ExpectScreenShowsTheWindows(display, pictures / "holiday-disc-edit-again");
+  ExpectScreenShowsTheWindows(display, pictures / (name + "-edit-again"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, HolidayDiscUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 
 }  // namespace

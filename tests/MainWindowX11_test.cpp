@@ -9,6 +9,12 @@
 // edits after a press on the editor's skin buttons. An X server that goes away under the
 // program leaves the source list written and a line on standard error. A project named on the
 // command line opens unchanged and saves through the File menu, clicked through XTEST.
+//
+// Each runs twice: on a bare X server and under a window manager (openbox), as every user's
+// desktop has one. Under one, the main window keeps the frame the program draws (the manager
+// adds none, whether it came before the program or after), minimises with its own button and
+// comes back when the task bar activates it; a main window destroyed from outside ends the
+// program as a lost server does.
 
 #include <gtest/gtest.h>
 
@@ -77,88 +83,99 @@ int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::sec
   return made;
 }
 
-TEST(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = Missing(GetParam()); !missing.empty())
+      GTEST_SKIP() << missing << ": the check under X is skipped";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+
+// The main window as a window manager reads it: a normal window in the task bar, its frame its
+// own (no decorations asked for); a manager that framed it adds nothing around it.
+void ExpectAPlainMainWindow(::Display* display, ::Window main) {
+  EXPECT_TRUE(Holds(AtomNames(display, main, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL"));
+  EXPECT_FALSE(Holds(AtomNames(display, main, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"))
+      << "the main window is left out of the task bar";
+  EXPECT_EQ(TransientFor(display, main), 0u);
+  // flags, functions, decorations, input mode, status: the decorations given, and none.
+  const std::vector<long> motif = PropertyItems(display, main, "_MOTIF_WM_HINTS");
+  EXPECT_TRUE(motif.size() >= 3 && (motif[0] & 2) && motif[2] == 0) << "the main window asks for decorations";
+  if (ManagerCheckWindow(display)) {
+    EXPECT_EQ(PropertyItems(display, main, "_NET_FRAME_EXTENTS"), std::vector<long>({0, 0, 0, 0}))
+        << "the window manager framed the main window";
+    // Its frame is the window's own size: no title bar or border of the manager's around it.
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id == main) {
+        XWindowAttributes frame{};
+        ASSERT_TRUE(XGetWindowAttributes(display, w.frame, &frame));
+        EXPECT_EQ(frame.width, w.width);
+        EXPECT_EQ(frame.height, w.height);
+        EXPECT_EQ(frame.x, w.x);
+        EXPECT_EQ(frame.y, w.y);
+      }
+  }
+}
+
+TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest) {
   struct Case {
-    const char* screen;
     int width, height;
   };
-  for (const Case& c : {Case{"1280x800x24", 1280, 800}, Case{"1024x700x24", 1024, 700}}) {
-    SCOPED_TRACE(c.screen);
+  for (const Case& c : {Case{1280, 800}, Case{1024, 700}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-    platform::testing::ScopedXvfb server(c.screen);
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-    ScratchInstall install("main-window-x11");
-    platform::testing::XConnection display(server.Display());
-    ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
-    std::vector<TopWindow> windows;
-    bool settled = false;
-    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                          ProgramEnvironment(install, server.Display()), display, c.width, c.height,
-                                          windows, settled);
-    ASSERT_GT(program, 0);
-    EXPECT_TRUE(settled) << "the windows on the screen: " << Describe(windows);
-    if (settled) {
-      // Centred on a screen of its size: it fills it.
-      EXPECT_EQ(windows[0].x, 0);
-      EXPECT_EQ(windows[0].y, 0);
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
-                                        << Describe(ViewableTopWindows(display));
-      if (exitCode) {
-        EXPECT_EQ(*exitCode, 0);
-      }
+    ShownProgram desktop("main-window-x11", GetParam(), c.width, c.height);
+    ASSERT_TRUE(desktop.BringUp());
+    ASSERT_TRUE(desktop.Show());
+    // Centred on a screen of its size: it fills it.
+    EXPECT_EQ(desktop.Main().x, 0);
+    EXPECT_EQ(desktop.Main().y, 0);
+    ExpectAPlainMainWindow(desktop.display(), desktop.Main().id);
+    const std::optional<int> exitCode = desktop.Close();
+    EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
+                                      << Describe(ViewableTopWindows(desktop.display()));
+    if (exitCode) {
+      EXPECT_EQ(*exitCode, 0);
     }
-    platform::testing::EndChild(program);
   }
 }
 
 // A file manager's drop on the library, the close, and the next start.
-TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(400));
-  ScratchInstall install("main-window-x11-drop");
+  ShownProgram desktop("main-window-x11-drop", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path media = install.root.path / "media";
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "Ferien \xC3\xA4\xC3\xB6\xC3\xBC 1.mp4"};
   const char* pictures[] = {"testsrc2=size=320x240:rate=25:duration=3", "smptebars=size=320x240:rate=25:duration=3"};
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(MakeClip(clips[i], pictures[i])) << "ffmpeg could not make " << clips[i];
 
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XConnection display(server.Display());
-  ASSERT_NE(display.Get(), nullptr) << "cannot open " << server.Display();
+  ASSERT_TRUE(desktop.BringUp());
   const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
-  const fs::path pictureFolder(BRANTWELL_TEST_BIN_DIR);
+  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
 
   // Runs the program until the main window shows, does `act`, then closes it as the desktop
   // does; false when any of that fails.
   auto session = [&](const std::string& name, const std::function<void()>& act) {
     SCOPED_TRACE(name);
-    std::vector<TopWindow> windows;
-    bool shown = false;
-    const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                          ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
-                                          shown);
-    EXPECT_GT(program, 0);
-    if (program <= 0) return;
-    EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+    const ::testing::AssertionResult shown = desktop.Show();
+    EXPECT_TRUE(shown);
     if (shown) {
       act();
-      SaveScreen(display, pictureFolder / (name + ".png"));
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
+      desktop.Save(name + suffix);
+      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
     }
-    platform::testing::EndChild(program);
+    desktop.EndProgram();
   };
 
   session("main-window-x11-drop", [&] {
     // The library's empty state, left in the page area below the header band.
-    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clips[0].string(), clips[1].string()}),
               0)
         << "the drop was not taken";
@@ -192,12 +209,12 @@ TEST(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
 // user's last click was on the storyboard (closing a list over it), then files come down on the
 // library, one of them no video. The library takes the videos, lists the broken file, and the
 // title is left alone: the desktop's close ends the program without asking to save it.
-TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(300));
-  ScratchInstall install("main-window-x11-refused-drop");
+  ShownProgram desktop("main-window-x11-refused-drop", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path media = install.root.path / "media";
   fs::create_directories(media);
   const fs::path clips[] = {media / "trip.mp4", media / "bars.mp4"};
@@ -206,28 +223,18 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   const fs::path broken = media / "broken.mp4";
   std::ofstream(broken) << "this is no video";
 
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  platform::testing::XServerInput input(server.Display());
-  if (!input.Usable()) {
-    connection.reset();
-    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
-  }
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows,
-                                        shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& input = desktop.Hand();
+  if (!input.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drop under X is skipped";
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
+    const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
     // The pointer moved by the hand to the storyboard, then the files let go on the library.
     input.MoveTo(700, 650);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    EXPECT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clips[0].string(), broken.string(), clips[1].string()}),
               0)
         << "the drop was not taken";
@@ -245,82 +252,60 @@ TEST(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
       listed = ViewableTopWindows(display).size() == 2;
     }
     EXPECT_TRUE(listed) << "no list of the refused file: " << Describe(ViewableTopWindows(display));
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop.png");
+    desktop.Save("main-window-x11-refused-drop" + suffix);
     input.Tap("Return");
     for (const auto deadline = Clock::now() + 20s; ViewableTopWindows(display).size() > 1 && Clock::now() < deadline;)
       std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
     // A title with clips would make the close ask whether to save it.
-    SendDeleteWindow(display, windows[0].id);
-    const std::optional<int> exitCode = WaitFor(program, 20s);
+    const std::optional<int> exitCode = desktop.Close();
     EXPECT_EQ(exitCode, std::optional<int>(0)) << "the close asked something: " << Describe(ViewableTopWindows(display));
+    if (!exitCode) desktop.Save("main-window-x11-refused-drop-left" + suffix);
     const std::string list = ReadText(install.home / "Documents" / "Brantwell" / "QuorrinSource.ini");
     EXPECT_EQ(IniValue(list, "Count"), "2") << list;
   }
-  if (!WaitFor(program, 0ms)) {
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-refused-drop-left.png");
-    platform::testing::EndChild(program);
-  }
-  connection.reset();
 }
 
 // A project saved by another installation of the program (job-demo makes its own), named on
 // the command line: the program opens it at start, and the desktop's close ends the program
 // without a question, nothing having changed. Its File menu's Save (clicked through X) then
 // writes the same project again, and the next close asks nothing either.
-TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroughTheFileMenu) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(400));
-  ScratchInstall install("main-window-x11-project");
+  ShownProgram desktop("main-window-x11-project", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "Urlaub \xC3\xA4.mp4", project = install.root.path / "Urlaub.kzm",
                  foreign = install.root.path / "as saved elsewhere.kzm";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+  ASSERT_TRUE(desktop.BringUp());
   {
     // job-demo runs the main window on its headless display, in a scratch install of its own.
-    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", ProgramEnvironment(install, server.Display()), nullptr,
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", desktop.Environment(), nullptr,
                              {"--title", clip.string(), "--save-project", project.string()});
     ASSERT_GT(demo, 0);
     ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
   }
   fs::copy_file(project, foreign);
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  platform::testing::XServerInput input(server.Display());
-  if (!input.Usable()) {
-    connection.reset();
-    GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
-  }
-  const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& input = desktop.Hand();
+  if (!input.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
+  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
 
   // Starts the program with the project, waits until it shows with the project open (its name
   // in the title), does `act`, then closes it as the desktop does: it must end with code 0 at
   // once, no question asked.
   auto session = [&](const std::string& name, const std::function<void(const TopWindow&)>& act) {
     SCOPED_TRACE(name);
-    const pid_t program = Start((install.program / "brantwell").string(),
-                                ProgramEnvironment(install, server.Display()), nullptr, {project.string()});
-    ASSERT_GT(program, 0);
-    std::vector<TopWindow> windows;
-    bool opened = false;
-    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !opened && !WaitFor(program, 200ms);) {
-      windows = ViewableTopWindows(display);
-      opened = windows.size() == 1 && windows[0].title.find(project.string()) != std::string::npos;
-    }
-    EXPECT_TRUE(opened) << "the windows on the screen: " << Describe(windows);
+    const ::testing::AssertionResult opened = desktop.ShowTitled(project.string(), {project.string()});
+    EXPECT_TRUE(opened);
     if (opened) {
-      act(windows[0]);
-      SendDeleteWindow(display, windows[0].id);
-      const std::optional<int> exitCode = WaitFor(program, 20s);
-      if (!exitCode) SaveScreen(display, pictures / (name + "-not-closed.png"));
+      act(desktop.Main());
+      const std::optional<int> exitCode = desktop.Close();
+      if (!exitCode) desktop.Save(name + suffix + "-not-closed");
       EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
                                                  << Describe(ViewableTopWindows(display));
     }
-    if (!WaitFor(program, 0ms)) {
-      platform::testing::EndChild(program);
-    }
+    desktop.EndProgram();
   };
 
   session("main-window-x11-project-open", [](const TopWindow&) {});
@@ -331,7 +316,7 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     stat(project.c_str(), &before);
     input.Click(window.x + kFileMenuX, window.y + kFileMenuY);
     std::this_thread::sleep_for(1s);
-    SaveScreen(display, pictures / "main-window-x11-file-menu.png");
+    desktop.Save("main-window-x11-file-menu" + suffix);
     input.Click(window.x + kSaveItemX, window.y + kSaveItemY);
     // The save replaces the file (a new one renamed over it).
     bool replaced = false;
@@ -349,36 +334,29 @@ TEST(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThroug
     EXPECT_EQ(PDCompareXmlDocs(fs::path(foreign).u16string().c_str(), fs::path(project).u16string().c_str()), 0);
   }
   EXPECT_NE(ReadText(project).find(install.program.string() + "/templates/"), std::string::npos);
-  connection.reset();
 }
 
 // A drag with the pointer from the library to the storyboard, its moves made as a remote desktop
 // or an accessibility tool makes them (warps: no device motion): the clip lands on the
 // storyboard, so the close asks whether to save the titles.
-TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-drag");
+  ShownProgram desktop("main-window-x11-drag", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "dragged.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=4"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XServerInput hand(server.Display());
+  ASSERT_TRUE(desktop.BringUp());
+  platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the drag under X is skipped";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ::Display* display = desktop.display();
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
-    const ::Window main = windows[0].id;
-    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    const ::Window main = desktop.Main().id;
+    std::vector<TopWindow> windows;
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
@@ -397,47 +375,36 @@ TEST(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
     std::this_thread::sleep_for(300ms);
     hand.Button(1, false);
     std::this_thread::sleep_for(2s);
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-drag.png");
+    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-drag-openbox" : "main-window-x11-drag");
     // With a title on the storyboard the close asks first: a second window shows.
     SendDeleteWindow(display, main);
     bool asked = false;
-    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(program, 200ms);) {
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(desktop.Program(), 200ms);) {
       windows = ViewableTopWindows(display);
       asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
     }
     EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
   }
-  connection.reset();
-  if (!WaitFor(program, 0ms)) {
-    platform::testing::EndChild(program);
-  }
 }
 
 // The clip editor's skin buttons (the flip here) take no keyboard from the window: after a press
 // on one, its hint shown and gone, a start typed into the trim start edit shows there.
-TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-editor");
+  ShownProgram desktop("main-window-x11-editor", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "edited.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=8"));
-  platform::testing::ScopedXvfb server("1280x800x24");
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
-  platform::testing::XServerInput hand(server.Display());
+  ASSERT_TRUE(desktop.BringUp());
+  platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
-  std::optional<platform::testing::XConnection> connection(std::in_place, server.Display());
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << server.Display();
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, server.Display()), display, 1280, 800, windows, shown);
-  ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  ::Display* display = desktop.display();
+  const ::testing::AssertionResult shown = desktop.Show();
+  EXPECT_TRUE(shown);
   if (shown) {
-    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", server.Display(), "--x", "200", "--y", "330",
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
                                              "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
@@ -471,9 +438,12 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     const auto before = startShown();
     EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
     hand.Click(startX, startY);
+    // A window manager holds a click until it has seen it and lets keys through meanwhile: the
+    // hand types once the edit shows it has the click.
+    WaitForStillScreen(display);
     for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
     std::this_thread::sleep_for(800ms);
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / "main-window-x11-editor.png");
+    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
     // Another page and back: the focus goes to the pages' tabs.
     hand.Click(cropX, cropY);
     std::this_thread::sleep_for(500ms);
@@ -481,38 +451,25 @@ TEST(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     std::this_thread::sleep_for(800ms);
     EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
   }
-  connection.reset();
-  if (!WaitFor(program, 0ms)) {
-    platform::testing::EndChild(program);
-  }
 }
 
 // The X server ends under the program (killed, its session gone): the program writes its source
 // list as a normal end would, says what happened on standard error, and ends.
-TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the check under X is skipped";
+TEST_P(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
   const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  ScratchInstall install("main-window-x11-lost");
+  ShownProgram desktop("main-window-x11-lost", GetParam());
+  const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "lost server.mp4";
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=3"));
-  std::optional<platform::testing::ScopedXvfb> server(std::in_place, "1280x800x24");
-  ASSERT_FALSE(server->Display().empty()) << "Xvfb did not come up";
-  const std::string displayName = server->Display();
-  std::optional<platform::testing::XConnection> connection(std::in_place, displayName);
-  ::Display* display = connection->Get();
-  ASSERT_NE(display, nullptr) << "cannot open " << displayName;
+  ASSERT_TRUE(desktop.BringUp());
+  const std::string displayName = desktop.DisplayName();
   const fs::path errors = install.root.path / "stderr.txt";
-  std::vector<TopWindow> windows;
-  bool shown = false;
-  const pid_t program = StartUntilShown((install.program / "brantwell").string(),
-                                        ProgramEnvironment(install, displayName), display, 1280, 800, windows, shown,
-                                        &errors);
-  // The test's own connection goes before the server does.
-  connection.reset();
+  const ::testing::AssertionResult shown = desktop.Show({}, &errors);
+  const pid_t program = desktop.Program();
   ASSERT_GT(program, 0);
-  EXPECT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  EXPECT_TRUE(shown);
   if (shown) {
     EXPECT_EQ(platform::testing::RunProgram({tool, "--display", displayName, "--x", "200", "--y", "330", "--timeout",
                                              "30", clip.string()}),
@@ -520,12 +477,10 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
         << "the drop was not taken";
     WaitForThumbnails(install, 1, 60s);
   }
-  server.reset();  // the X server is killed
+  desktop.LoseServer();  // the test's connection and the window manager go, and the X server is killed
   const std::optional<int> exitCode = WaitFor(program, 30s);
   EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 within 30 s of losing the server";
-  if (!exitCode) {
-    platform::testing::EndChild(program);
-  }
+  desktop.EndProgram();
   const std::string said = ReadText(errors);
   EXPECT_NE(said.find("brantwell: lost the connection to the X display " + displayName), std::string::npos) << said;
   if (shown) {
@@ -533,5 +488,163 @@ TEST(MainWindowUnderX, LosingTheXServerKeepsTheSourceListAndEndsWithAMessage) {
     EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
   }
 }
+
+// The main window destroyed from outside the program, as a crashed or restarted session or the
+// user's xkill leaves it: its window destroyed by another client, or its connection cut by the
+// server. The program keeps the clips dropped on it in its source list and ends with status 1,
+// as when it loses the server.
+TEST_P(MainWindowUnderX, AMainWindowDestroyedFromOutsideEndsTheProgramWithStatusOne) {
+  const std::string tool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
+  struct Case {
+    const char* name;
+    std::function<void(::Display*, ::Window)> destroy;
+  };
+  const Case cases[] = {
+      {"destroyed", [](::Display* display, ::Window window) { XDestroyWindow(display, window); }},
+      {"killed", [](::Display* display, ::Window window) { XKillClient(display, window); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+    ShownProgram desktop(std::string("main-window-x11-") + c.name, GetParam());
+    const fs::path clip = desktop.install.root.path / "kept.mp4";
+    ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=2"));
+    ASSERT_TRUE(desktop.BringUp());
+    ASSERT_TRUE(desktop.Show());
+    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
+                                             "--timeout", "30", clip.string()}),
+              0)
+        << "the drop was not taken";
+    WaitForThumbnails(desktop.install, 1, 60s);
+    c.destroy(desktop.display(), desktop.Main().id);
+    XSync(desktop.display(), False);
+    // However busy the machine, the program ends: it must not spin on its way out.
+    const std::optional<int> exitCode = WaitFor(desktop.Program(), 60s);
+    EXPECT_EQ(exitCode, std::optional<int>(1)) << "no end with status 1 after the main window was " << c.name;
+    const std::string list = ReadText(desktop.install.Documents() / "Brantwell" / "QuorrinSource.ini");
+    EXPECT_EQ(IniValue(list, "FileName0"), clip.string()) << list;
+  }
+}
+
+// Where the main window's caption buttons are at 1280 x 800 (main-window-x11-openbox-*.png
+// show them).
+constexpr int kMinimiseX = 1199, kMinimiseY = 12, kCloseX = 1263, kCloseY = 12;
+
+// How many pixels of two pictures of the same area differ.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t differing = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differing += a[i] != b[i];
+  return differing;
+}
+
+// Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
+void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // from a pager or task bar
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+// Under a window manager (openbox) started before the program, or after it shows (a desktop
+// session that restarts its manager): the main window keeps the frame the program draws, with
+// no title bar of the manager's around or over it; its own minimise button hands it to the
+// manager, the task bar's activation brings it back, and its own close button ends the program.
+// Under a manager started first, the window comes back as it was, and a second start of the
+// program (which then ends) brings it back too.
+class MainWindowUnderAWindowManager : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
+  if (const std::string missing = Missing(Manager::Openbox); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under a window manager is skipped";
+  const bool later = GetParam();
+  const std::string name = later ? "main-window-x11-openbox-later" : "main-window-x11-openbox";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  ShownProgram desktop(name, Manager::Openbox);
+  ASSERT_TRUE(desktop.BringUp(later));
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ASSERT_TRUE(desktop.Show());
+  WaitForStillScreen(display);
+  desktop.Save(name + "-1-shown");
+  if (later) {
+    ASSERT_TRUE(desktop.StartManager());
+    WaitForStillScreen(display);
+    desktop.Save(name + "-2-managed");
+  }
+  // The program may make its main window again as it comes back: it is the one of its title.
+  TopWindow main = desktop.Main();
+  EXPECT_EQ(main.x, 0);
+  EXPECT_EQ(main.y, 0);
+  EXPECT_NE(main.frame, main.id) << "openbox did not take the main window in";
+  ExpectAPlainMainWindow(display, main.id);
+  // The caption as the program draws it while active, the pointer away from its buttons: it
+  // comes back so. (A manager that came later leaves the window as it found it, inactive.)
+  auto caption = [&] { return ScreenArea(display, 0, 0, 1280, 40); };
+  ActivateAsATaskBarDoes(display, main.id);
+  hand.MoveTo(main.x + 640, main.y + 300);
+  WaitForStillScreen(display);
+  const std::vector<uint32_t> shownCaption = caption();
+
+  // Minimised with the program's own button: the manager has it (WM_STATE iconic), off the screen.
+  auto minimise = [&](const std::string& picture) {
+    hand.Click(main.x + kMinimiseX, main.y + kMinimiseY);
+    bool minimised = false;
+    for (const auto deadline = Clock::now() + 30s; !minimised && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+      minimised = ManagedState(display, main.id) == IconicState && ViewableTopWindows(display).empty();
+    desktop.Save(name + picture);
+    // The hand goes on to the task bar: the pointer is off the button as the window comes back.
+    hand.MoveTo(main.x + 640, main.y + 300);
+    EXPECT_TRUE(minimised) << "the minimise button left the window with the manager's state "
+                           << ManagedState(display, main.id) << "; windows: " << Describe(ViewableTopWindows(display));
+  };
+  // Back: shown where it was, as it was, in front and active.
+  auto expectRestored = [&](const std::string& how, const std::string& picture) {
+    bool restored = false;
+    for (const auto deadline = Clock::now() + 30s; !restored && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+      const std::vector<TopWindow> windows = ViewableTopWindows(display);
+      restored = windows.size() == 1 && windows[0].title == kFullName &&
+                 ManagedState(display, windows[0].id) == NormalState && windows[0].x == main.x &&
+                 windows[0].y == main.y && windows[0].width == main.width && windows[0].height == main.height;
+    }
+    WaitForStillScreen(display);
+    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    if (windows.size() == 1 && windows[0].title == kFullName) main = windows[0];
+    desktop.Save(name + picture);
+    EXPECT_TRUE(restored) << how << " did not bring the window back; windows: " << Describe(ViewableTopWindows(display));
+    EXPECT_EQ(Differing(caption(), shownCaption), 0u) << "the window came back drawn otherwise";
+    const std::vector<long> active = PropertyItems(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
+    EXPECT_EQ(active, std::vector<long>{static_cast<long>(main.id)}) << "the window manager activated another window";
+  };
+
+  minimise("-3-minimised");
+  ActivateAsATaskBarDoes(display, main.id);
+  expectRestored("the task bar's activation", "-4-restored");
+
+  if (!later) {
+    minimise("-5-minimised-again");
+    const pid_t second = Start(desktop.Path(), desktop.Environment());
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, 120s), std::optional<int>(0)) << "the second start did not end";
+    expectRestored("a second start", "-6-second-start");
+  }
+
+  // Its own close button ends the program, nothing to ask.
+  hand.Click(main.x + kCloseX, main.y + kCloseY);
+  EXPECT_EQ(WaitFor(desktop.Program(), 30s), std::optional<int>(0)) << "the close button did not end the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBeforeOrAfterTheProgram, MainWindowUnderAWindowManager, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "StartedAfterTheProgram" : "StartedBeforeTheProgram");
+                         });
 
 }  // namespace

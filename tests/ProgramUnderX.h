@@ -5,13 +5,18 @@
 // settings), the program started there on an X server of the test's own, its top-level windows
 // found as a window manager finds them, the desktop's close request, and the screen read back.
 //
-// Header-only, for test files that link libX11. It brings Xlib's headers in: include it after
-// every other header but platform/testing/XConnection.h (Xlib's macros None, Status, Bool ...
-// must not meet them); such a file is built on its own.
+// ShownProgram puts it together: the program shown on an X server of the test's own, on a bare
+// server or under a window manager (openbox, started before the program or after it), with the
+// test's connection to the server and its hand (XTEST).
+//
+// Header-only, for test files that link libX11. It brings Xlib's headers in (and
+// platform/testing/XConnection.h): include it after every other header (Xlib's macros None,
+// Status, Bool ... must not meet them); such a file is built on its own.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,15 +24,20 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Processes.h"
+#include "platform/testing/XServerInput.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "platform/testing/WindowManager.h"
+#include "platform/testing/XConnection.h"
 
 namespace program_under_x {
 
@@ -98,7 +108,9 @@ inline pid_t Start(const std::string& program, const std::vector<std::string>& e
 struct TopWindow {
   ::Window id = 0;
   std::string title;
-  int x = 0, y = 0, width = 0, height = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // on the screen
+  // The root's child that holds the window: its window manager's frame, or the window itself.
+  ::Window frame = 0;
 };
 
 inline std::string TitleOf(::Display* display, ::Window window) {
@@ -125,20 +137,92 @@ inline std::string TitleOf(::Display* display, ::Window window) {
   return title;
 }
 
-// The viewable children of the root window, bottom to top: with no window manager on the
-// server, the program's top-level windows are those. A window that goes between the listing
-// and the reading of its attributes (the splash closing) is gone: the connection's error
-// handler (XConnection.h) takes the server's BadWindow, and the failed read leaves it out.
+// The 32-bit items of a window's property of `type` (AnyPropertyType for any); empty when it
+// has none or the window is gone.
+inline std::vector<long> PropertyItems(::Display* display, ::Window window, const char* property,
+                                       Atom type = AnyPropertyType) {
+  std::vector<long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, type, &actual,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 32) items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return items;
+}
+
+// The names of the atoms a window's property holds (_NET_WM_STATE, _NET_WM_WINDOW_TYPE ...).
+inline std::vector<std::string> AtomNames(::Display* display, ::Window window, const char* property) {
+  std::vector<std::string> names;
+  for (const long atom : PropertyItems(display, window, property, XA_ATOM)) {
+    char* name = XGetAtomName(display, static_cast<Atom>(atom));
+    if (!name) continue;
+    names.emplace_back(name);
+    XFree(name);
+  }
+  return names;
+}
+
+inline bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The window manager's check window (_NET_SUPPORTING_WM_CHECK on the root), 0 for none.
+inline ::Window ManagerCheckWindow(::Display* display) {
+  const std::vector<long> named =
+      PropertyItems(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  return named.empty() ? 0 : static_cast<::Window>(named[0]);
+}
+
+// A client's window in `window` (a root child): the window itself when a window manager manages
+// it (it has WM_STATE), passes it by (override-redirect) or there is none; else the managed
+// window its manager's frame holds.
+inline ::Window ClientIn(::Display* display, ::Window window, bool overrideRedirect, int depth = 0) {
+  if (overrideRedirect || !PropertyItems(display, window, "WM_STATE").empty()) return window;
+  if (depth > 2) return 0;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && !found; ++i) found = ClientIn(display, children[i], false, depth + 1);
+    if (children) XFree(children);
+  }
+  return depth == 0 && !found ? window : found;
+}
+
+// The viewable windows the program shows on the screen, bottom to top, as the root's children
+// stack them: with no window manager those children are the program's top-level windows; under
+// one, a managed window is read from its frame (its place on the screen), and the manager's
+// check window is left out. A window that goes between the listing and the reading of its
+// attributes (the splash closing) is gone: the connection's error handler (XConnection.h) takes
+// the server's BadWindow, and the failed read leaves it out.
 inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   std::vector<TopWindow> result;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return result;
+  const ::Window check = ManagerCheckWindow(display);
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    result.push_back(TopWindow{children[i], TitleOf(display, children[i]), attributes.x, attributes.y,
-                               attributes.width, attributes.height});
+    if (children[i] == check || !XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
+    const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
+    TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
+                     attributes.height, children[i]};
+    if (client != children[i]) {
+      ::Window child = 0;
+      if (!XGetWindowAttributes(display, client, &attributes) || attributes.map_state != IsViewable ||
+          !XTranslateCoordinates(display, client, root, 0, 0, &window.x, &window.y, &child))
+        continue;
+      window.width = attributes.width;
+      window.height = attributes.height;
+    }
+    result.push_back(window);
   }
   if (children) XFree(children);
   return result;
@@ -147,7 +231,7 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
 inline std::string Describe(const std::vector<TopWindow>& windows) {
   std::string text;
   for (const TopWindow& w : windows)
-    text += "'" + w.title + "' " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
+    text += "'" + w.title + "' (" + std::to_string(w.id) + ") " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
             std::to_string(w.x) + "," + std::to_string(w.y) + "; ";
   return text.empty() ? "no window" : text;
 }
@@ -185,11 +269,11 @@ inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int 
 // main window showed.
 inline pid_t StartUntilShown(const std::string& path, const std::vector<std::string>& environment, ::Display* display,
                              int width, int height, std::vector<TopWindow>& windows, bool& shown,
-                             const fs::path* errors = nullptr) {
+                             const fs::path* errors = nullptr, const std::vector<std::string>& arguments = {}) {
   shown = false;
   pid_t program = -1;
   for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    program = Start(path, environment, errors);
+    program = Start(path, environment, errors, arguments);
     if (program <= 0) return program;
     shown = WaitForMainWindow(display, program, width, height, windows);
     if (!shown && !WaitFor(program, 0ms)) break;  // still running: what it shows is the answer
@@ -225,6 +309,27 @@ inline std::vector<uint32_t> ScreenArea(::Display* display, int x, int y, int wi
   return ScreenImage(display, x, y, width, height).pixels;
 }
 
+// Waits until the screen has stayed the same for `still` (the program has drawn what the last
+// input asked for), for `limit` at most. A caret's blink, a few pixels, counts as the same.
+inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds still = 700ms,
+                        std::chrono::milliseconds limit = 30s) {
+  std::vector<uint32_t> last = ScreenImage(display).pixels;
+  auto since = Clock::now();
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    std::vector<uint32_t> now = ScreenImage(display).pixels;
+    size_t changed = 0;
+    for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
+    if (now.size() != last.size() || changed > 64) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since >= still) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The whole screen as a PNG, to look at.
 inline void SaveScreen(::Display* display, const fs::path& file) {
   const platform::testing::Image picture = ScreenImage(display);
@@ -237,5 +342,171 @@ inline std::string ReadText(const fs::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// Whether the program runs on a bare X server or under a window manager, as every user's
+// desktop has one.
+enum class Manager { Bare, Openbox };
+
+// How a test's parameter shows in its runner's output.
+inline void PrintTo(Manager manager, std::ostream* out) {
+  *out << (manager == Manager::Openbox ? "openbox" : "a bare server");
+}
+
+// The name of a value-parameterised test's case.
+inline std::string ManagerName(const ::testing::TestParamInfo<Manager>& info) {
+  return info.param == Manager::Openbox ? "UnderOpenbox" : "OnABareServer";
+}
+
+// What this machine lacks to show the program with `manager`; empty when nothing.
+inline std::string Missing(Manager manager) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed";
+  if (manager == Manager::Openbox && !platform::testing::ScopedWindowManager::Installed())
+    return "openbox is not installed";
+  return {};
+}
+
+// The window manager's state of a window (WM_STATE): 1 normal, 3 minimised (iconic), 0 withdrawn;
+// -1 when it has none (no manager manages it).
+inline long ManagedState(::Display* display, ::Window window) {
+  const std::vector<long> state = PropertyItems(display, window, "WM_STATE");
+  return state.empty() ? -1 : state[0];
+}
+
+// The window WM_TRANSIENT_FOR names, as the server gives it; 0 for none.
+inline ::Window TransientFor(::Display* display, ::Window window) {
+  ::Window owner = 0;
+  return XGetTransientForHint(display, window, &owner) ? owner : 0;
+}
+
+// The program started as a user starts it on an X server of the test's own (ScratchInstall),
+// with or without a window manager, and shown: what every X test of the program sets up. What
+// the test started goes with the object: the program first, then the hand, the connection, the
+// window manager and the server.
+class ShownProgram {
+ public:
+  ShownProgram(const std::string& name, Manager manager, int width = 1280, int height = 800)
+      : install(name + (manager == Manager::Openbox ? "-openbox" : "")),
+        m_manager(manager),
+        m_width(width),
+        m_height(height) {}
+  ~ShownProgram() {
+    EndProgram();
+    LoseServer();
+  }
+  ShownProgram(const ShownProgram&) = delete;
+  ShownProgram& operator=(const ShownProgram&) = delete;
+
+  ScratchInstall install;
+
+  // Brings up the X server and the test's connection to it and, unless `managerLater` (then
+  // StartManager starts it), the window manager, which then manages the screen before the
+  // program starts.
+  ::testing::AssertionResult BringUp(bool managerLater = false) {
+    m_server.emplace(std::to_string(m_width) + "x" + std::to_string(m_height) + "x24");
+    if (m_server->Display().empty()) return ::testing::AssertionFailure() << "Xvfb did not come up";
+    m_connection.emplace(m_server->Display());
+    if (!m_connection->Get()) return ::testing::AssertionFailure() << "cannot open " << m_server->Display();
+    if (m_manager == Manager::Openbox && !managerLater) return StartManager();
+    return ::testing::AssertionSuccess();
+  }
+
+  // Starts the window manager; once the program shows, waits until the manager has taken its
+  // main window in (framed it and given it WM_STATE), and reads where it is then.
+  ::testing::AssertionResult StartManager() {
+    m_windowManager.emplace(m_server->Display(), install.root.path / "window-manager");
+    if (!m_windowManager->Running())
+      return ::testing::AssertionFailure() << "openbox did not come up (" << (install.root.path / "window-manager")
+                                           << "/openbox.log)";
+    if (!m_main.id) return ::testing::AssertionSuccess();
+    for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+      if (ManagedState(display(), m_main.id) != -1)
+        for (const TopWindow& w : ViewableTopWindows(display()))
+          if (w.id == m_main.id && w.frame != w.id) {
+            m_main = w;
+            return ::testing::AssertionSuccess();
+          }
+    }
+    return ::testing::AssertionFailure() << "openbox did not take the main window in; windows: "
+                                         << Describe(ViewableTopWindows(display()));
+  }
+
+  // Starts the program (with `arguments`; with `errors`, its standard error goes there) and
+  // waits until its main window shows alone, at the screen's size.
+  ::testing::AssertionResult Show(const std::vector<std::string>& arguments = {}, const fs::path* errors = nullptr) {
+    std::vector<TopWindow> windows;
+    bool shown = false;
+    m_program = StartUntilShown(Path(), Environment(), display(), m_width, m_height, windows, shown, errors, arguments);
+    if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
+    if (!shown) return ::testing::AssertionFailure() << "the windows on the screen: " << Describe(windows);
+    m_main = windows[0];
+    return ::testing::AssertionSuccess();
+  }
+
+  // Starts the program and waits until its main window shows alone with `title`, whatever its
+  // size; the program is not started again.
+  ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {}) {
+    m_program = Start(Path(), Environment(), nullptr, arguments);
+    if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
+    std::vector<TopWindow> windows;
+    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
+      windows = ViewableTopWindows(display());
+      if (windows.size() == 1 && windows[0].title.find(title) != std::string::npos) {
+        m_main = windows[0];
+        return ::testing::AssertionSuccess();
+      }
+    }
+    return ::testing::AssertionFailure() << "no window titled '" << title << "'; the windows on the screen: "
+                                         << Describe(windows);
+  }
+
+  ::Display* display() const { return m_connection ? m_connection->Get() : nullptr; }
+  const std::string& DisplayName() const { return m_server->Display(); }
+  Manager WindowManager() const { return m_manager; }
+  bool Managed() const { return m_windowManager && m_windowManager->Running(); }
+  // The test's hand on the server (XTEST), made at its first use; tests skip when it is not
+  // Usable().
+  platform::testing::XServerInput& Hand() {
+    if (!m_hand) m_hand.emplace(m_server->Display());
+    return *m_hand;
+  }
+  pid_t Program() const { return m_program; }
+  const TopWindow& Main() const { return m_main; }
+  // The program as it is started, and its environment.
+  std::string Path() const { return (install.program / "brantwell").string(); }
+  std::vector<std::string> Environment() const { return ProgramEnvironment(install, m_server->Display()); }
+
+  // The desktop's close request to the main window, and the program's exit status once it has
+  // ended within `limit`.
+  std::optional<int> Close(std::chrono::milliseconds limit = 20s) {
+    SendDeleteWindow(display(), m_main.id);
+    return WaitFor(m_program, limit);
+  }
+
+  // The whole screen saved as build/tests-bin/`name`.png.
+  void Save(const std::string& name) const { SaveScreen(display(), fs::path(BRANTWELL_TEST_BIN_DIR) / (name + ".png")); }
+
+  // Ends the program when it still runs.
+  void EndProgram() {
+    if (m_program > 0 && !WaitFor(m_program, 0ms)) platform::testing::EndChild(m_program);
+  }
+
+  // The test's hand and connection go, then the window manager and the X server.
+  void LoseServer() {
+    m_hand.reset();
+    m_connection.reset();
+    m_windowManager.reset();
+    m_server.reset();
+  }
+
+ private:
+  Manager m_manager;
+  int m_width, m_height;
+  std::optional<platform::testing::ScopedXvfb> m_server;
+  std::optional<platform::testing::ScopedWindowManager> m_windowManager;
+  std::optional<platform::testing::XConnection> m_connection;
+  std::optional<platform::testing::XServerInput> m_hand;
+  pid_t m_program = -1;
+  TopWindow m_main;
+};
 
 }  // namespace program_under_x

@@ -141,7 +141,8 @@ void TCustomLabel::Paint() {
   SetBkMode(FCanvas->Handle(), TRANSPARENT);
   TRect rect = client;
   // Alignment only: DoDrawText turns it round for right-to-left labels.
-  const UINT style = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | AlignmentFlags(FAlignment);
+  const UINT style = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK | (FBreakWords ? DT_EDITCONTROL : 0) : 0) |
+                     AlignmentFlags(FAlignment);
   if (FLayout != tlTop) {
     TRect measured = rect;
     DoDrawText(measured, style | DT_CALCRECT);
@@ -155,7 +156,7 @@ void TCustomLabel::Paint() {
 void TCustomLabel::AdjustBounds() {
   if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading) || !FAutoSize) return;
   TRect rect = ClientRect();
-  const UINT flags = DT_EXPANDTABS | DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : 0);
+  const UINT flags = DT_EXPANDTABS | DT_CALCRECT | (FWordWrap ? DT_WORDBREAK | (FBreakWords ? DT_EDITCONTROL : 0) : 0);
   if (FCanvas->HandleAllocated()) {
     DoDrawText(rect, flags);
   } else {
@@ -200,6 +201,13 @@ void TCustomLabel::SetLayout(TTextLayout value) {
 void TCustomLabel::SetWordWrap(bool value) {
   if (value == FWordWrap) return;
   FWordWrap = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TCustomLabel::SetBreakWords(bool value) {
+  if (value == FBreakWords) return;
+  FBreakWords = value;
   AdjustBounds();
   Invalidate();
 }

@@ -33,6 +33,10 @@ class TCustomLabel : public TGraphicControl {
   void SetLayout(TTextLayout value);
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool value);
+  // With WordWrap, a word wider than the label is broken across lines instead of running
+  // past its edge (a message quoting a long path or an unbroken run of text). Not streamed.
+  bool BreakWords() const { return FBreakWords; }
+  void SetBreakWords(bool value);
   bool ShowAccelChar() const { return FShowAccelChar; }
   void SetShowAccelChar(bool value);
   bool Transparent() const { return !FControlStyle.Contains(csOpaque); }
@@ -66,6 +70,7 @@ class TCustomLabel : public TGraphicControl {
   bool FAutoSize = true;
   TTextLayout FLayout = tlTop;
   bool FWordWrap = false;
+  bool FBreakWords = false;
   bool FShowAccelChar = true;
   TEllipsisPosition FEllipsisPosition = epNone;
   TWinControl* FFocusControl = nullptr;

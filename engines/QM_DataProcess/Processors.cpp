@@ -24,7 +24,19 @@ bool VideoProcessor::ReadVideo(VideoFrame& out) {
   if (!m_source->ReadVideo(in)) return false;
   FramePtr bgra = m_converter.Convert(in.frame.get(), AV_PIX_FMT_BGRA, in.frame->width, in.frame->height);
   if (!bgra) return false;
-  FramePtr picture = CropPicture(settings.crop, std::move(bgra));
+  // A crop is set in the source's pixels as the source describes itself; a photo may be
+  // decoded at a reduced scale (a large JPEG), and its crop follows the picture delivered.
+  Crop crop = settings.crop;
+  const TVideoInfo* info = m_source->VideoInfo();
+  if (info && (info->dwCapsFlag & kCapsStillPicture) && info->Width > 0 && info->Height > 0 &&
+      (info->Width != bgra->width || info->Height != bgra->height)) {
+    auto scale = [](int32_t value, int to, int from) { return int32_t(int64_t(value) * to / from); };
+    crop.left = scale(crop.left, bgra->width, info->Width);
+    crop.right = scale(crop.right, bgra->width, info->Width);
+    crop.top = scale(crop.top, bgra->height, info->Height);
+    crop.bottom = scale(crop.bottom, bgra->height, info->Height);
+  }
+  FramePtr picture = CropPicture(crop, std::move(bgra));
   if (!picture) return false;
   ApplyPicture(settings, picture.get());
   // Subtitles go over the finished picture, so that effects do not change their colours.

@@ -36,8 +36,12 @@ EngineHandle CreateDecoder(const char* entry, const char16_t* fileName, const vo
       options.subtitleStreamId = block.subtitleStreamId;
     }
     std::string error;
-    std::shared_ptr<FileSource> source = FileSource::Open(path, kind, options, error);
-    if (!source) return 0;
+    bool tooLarge = false;
+    std::shared_ptr<FileSource> source = FileSource::Open(path, kind, options, error, &tooLarge);
+    if (!source) {
+      if (tooLarge && status) *status = engines::media::kOpenStatusPictureTooLarge;
+      return 0;
+    }
     EngineHandle handle = engines::RegisterObject(std::move(source));
     if (handle && status) *status = 0;
     return handle;
@@ -87,6 +91,16 @@ ENGINE_API EngineHandle QVDCreate(const char16_t* fileName, const void* params, 
 
 ENGINE_API EngineHandle QADCreate(const char16_t* fileName, const void* params, int32_t* status, int32_t) {
   return CreateDecoder("QADCreate", fileName, params, status, StreamKind::Audio);
+}
+
+ENGINE_API int32_t QDMGetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height) {
+  return engines::Guarded("QDMGetPictureSize", int32_t(0), [&]() -> int32_t {
+    const std::string path = PathOf(fileName);
+    int64_t w = 0, h = 0;
+    if (path.empty() || !width || !height || !PhotoHeaderSize(path, w, h) || w > INT32_MAX || h > INT32_MAX) return 0;
+    *width = int32_t(w), *height = int32_t(h);
+    return 1;
+  });
 }
 
 ENGINE_API void QVDDestroy(EngineHandle decoder) { DestroyDecoder("QVDDestroy", decoder); }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "engines/media/MediaLog.h"
 #include "platform/kernel/RegularFile.h"
@@ -102,9 +104,100 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
   return context->duration != AV_NOPTS_VALUE && context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0.0;
 }
 
+
+// What a photo is decoded to at most. A photo is shown at a disc's frame size at most, but a
+// small file may ask for gigabytes of pixels. A JPEG larger than a frame is decoded at the
+// smallest of the decoder's scales (1/2, 1/4, 1/8) that still covers a frame, so a camera's
+// 100-megapixel photo imports; any other photo larger than this is refused with its size. The
+// decoded picture (at most 8 bytes a pixel) and its 32-bit copy stay under 256 MB.
+constexpr int kMaxPhotoSide = 16384;
+constexpr int64_t kMaxPhotoPixels = int64_t{1} << 24;
+constexpr int kFrameWidth = 720, kFrameHeight = 576;
+
+uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
+uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
+
 }  // namespace
 
-InputContextPtr OpenInput(const std::string& path, std::string& error) {
+bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  unsigned char head[32] = {};
+  if (std::fread(head, 1, sizeof(head), file.get()) < 26) return false;
+  width = height = 0;
+  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+    width = Big32(head + 16), height = Big32(head + 20);
+  } else if (std::memcmp(head, "GIF8", 4) == 0) {
+    width = Little16(head + 6), height = Little16(head + 8);
+  } else if (head[0] == 'B' && head[1] == 'M') {
+    if (Little32(head + 14) == 12) {
+      width = Little16(head + 18), height = Little16(head + 20);
+    } else {
+      width = int32_t(Little32(head + 18)), height = int32_t(Little32(head + 22));
+      height = height < 0 ? -height : height;
+    }
+  } else if (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0) {
+    const bool big = head[0] == 'M';
+    auto u16 = [&](const unsigned char* p) { return big ? Big16(p) : Little16(p); };
+    auto u32 = [&](const unsigned char* p) { return big ? Big32(p) : Little32(p); };
+    unsigned char count[2];
+    if (std::fseek(file.get(), long(u32(head + 4)), SEEK_SET) != 0 || std::fread(count, 1, 2, file.get()) != 2)
+      return false;
+    for (uint32_t i = 0, n = std::min<uint32_t>(u16(count), 4096); i < n; ++i) {
+      unsigned char entry[12];
+      if (std::fread(entry, 1, 12, file.get()) != 12) break;
+      const uint32_t tag = u16(entry), type = u16(entry + 2);
+      const uint32_t value = type == 3 ? u16(entry + 8) : u32(entry + 8);
+      if (tag == 256) width = value;
+      if (tag == 257) height = value;
+    }
+  } else if (head[0] == 0xFF && head[1] == 0xD8) {
+    // The segments up to the frame header (SOFn) give the size.
+    long at = 2;
+    for (int segments = 0; segments < 1024; ++segments) {
+      unsigned char marker[9];
+      if (std::fseek(file.get(), at, SEEK_SET) != 0 || std::fread(marker, 1, 4, file.get()) != 4 || marker[0] != 0xFF)
+        return false;
+      const unsigned kind = marker[1];
+      const bool frame = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
+      if (frame) {
+        if (std::fread(marker + 4, 1, 5, file.get()) != 5) return false;
+        height = Big16(marker + 5), width = Big16(marker + 7);
+        break;
+      }
+      at += 2 + long(Big16(marker + 2));
+    }
+  }
+  return width > 0 && height > 0;
+}
+
+StillPlan PlanStill(const std::string& path, AVCodecID codec) {
+  StillPlan plan;
+  plan.maxPixels = kMaxPhotoPixels;
+  int64_t width = 0, height = 0;
+  if (!PhotoHeaderSize(path, width, height)) return plan;
+  int64_t shownWidth = width, shownHeight = height;
+  if (codec == AV_CODEC_ID_MJPEG) {
+    while (plan.lowres < 3 && (shownWidth + 1) / 2 >= kFrameWidth && (shownHeight + 1) / 2 >= kFrameHeight) {
+      ++plan.lowres;
+      shownWidth = (shownWidth + 1) / 2, shownHeight = (shownHeight + 1) / 2;
+    }
+    // The decoder checks the size the file declares, before it scales.
+    plan.maxPixels = kMaxPhotoPixels << (2 * plan.lowres);
+  }
+  if (shownWidth > kMaxPhotoSide || shownHeight > kMaxPhotoSide || shownWidth * shownHeight > kMaxPhotoPixels) {
+    plan.tooLarge = true;
+    plan.refusal = "the picture of '" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels, more than a photo may be (" + std::to_string(kMaxPhotoSide) + " on a side, " +
+                   std::to_string(kMaxPhotoPixels) + " pixels in all)";
+  }
+  return plan;
+}
+
+InputContextPtr OpenInput(const std::string& path, std::string& error, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   // A clip is a file: a FIFO or a device named as one would hold the decoder or feed it
   // without end.
   platform::FileRefusal refusal;
@@ -120,7 +213,23 @@ InputContextPtr OpenInput(const std::string& path, std::string& error) {
     return nullptr;
   }
   InputContextPtr context(raw);
-  result = avformat_find_stream_info(context.get(), nullptr);
+  // A photo is decoded while it is probed: its cap holds from the start.
+  std::vector<AVDictionary*> options(context->nb_streams, nullptr);
+  if (IsStillPicture(context.get()) && context->nb_streams > 0) {
+    const StillPlan plan = PlanStill(path, context->streams[0]->codecpar->codec_id);
+    if (plan.tooLarge) {
+      if (tooLarge) *tooLarge = true;
+      error = plan.refusal;
+      LogLine(error);
+      return nullptr;
+    }
+    for (AVDictionary*& entry : options) {
+      av_dict_set_int(&entry, "max_pixels", plan.maxPixels, 0);
+      if (plan.lowres > 0) av_dict_set_int(&entry, "lowres", plan.lowres, 0);
+    }
+  }
+  result = avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  for (AVDictionary*& entry : options) av_dict_free(&entry);
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
     return nullptr;
@@ -493,12 +602,12 @@ FileSource::FileSource(std::unique_ptr<State> state) : m_state(std::move(state))
 FileSource::~FileSource() = default;
 
 std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind kind,
-                                             const DecoderOptions& options, std::string& error) {
+                                             const DecoderOptions& options, std::string& error, bool* tooLarge) {
   auto state = std::make_unique<State>();
   state->path = path;
   state->kind = kind;
   state->options = options;
-  state->format = OpenInput(path, error);
+  state->format = OpenInput(path, error, tooLarge);
   if (!state->format) return nullptr;
   AVFormatContext* format = state->format.get();
 
@@ -541,6 +650,11 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   // photo for a tag it does not know.
   if (state->still && state->stream->codecpar->codec_id == AV_CODEC_ID_MJPEG)
     state->codec->err_recognition |= AV_EF_EXPLODE;
+  if (state->still) {
+    const StillPlan plan = PlanStill(path, state->stream->codecpar->codec_id);
+    state->codec->max_pixels = plan.maxPixels;
+    state->codec->lowres = plan.lowres;
+  }
   result = avcodec_open2(state->codec.get(), decoder, nullptr);
   if (result < 0) {
     error = LogAvError("avcodec_open2", result, path);

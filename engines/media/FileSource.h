@@ -26,8 +26,23 @@ constexpr double kStillSeconds = 5.0;
 
 enum class StreamKind { Video, Audio };
 
-// Opens and probes a file; on failure logs and returns the reason in `error`.
-InputContextPtr OpenInput(const std::string& path, std::string& error);
+// How a photo is decoded: a JPEG larger than a frame at a scale of 1/2^lowres, the decoder
+// refusing more than maxPixels as the file declares them. A photo over its cap is refused,
+// tooLarge, with its size in `refusal`.
+struct StillPlan {
+  int lowres = 0;
+  int64_t maxPixels = 0;
+  bool tooLarge = false;
+  std::string refusal;
+};
+StillPlan PlanStill(const std::string& path, AVCodecID codec);
+// The width and height a photo file's header declares, read without decoding it (PNG, JPEG,
+// GIF, BMP, TIFF's first page). False when the header does not say.
+bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height);
+
+// Opens and probes a file; on failure logs and returns the reason in `error`, and sets
+// `tooLarge` when the file is a photo over its cap.
+InputContextPtr OpenInput(const std::string& path, std::string& error, bool* tooLarge = nullptr);
 bool IsStillPicture(const AVFormatContext* context);
 double FileDuration(const AVFormatContext* context);
 // How the pictures of a video stream are turned to stand upright: a video's display matrix
@@ -47,7 +62,8 @@ class __attribute__((visibility("default"))) FileSource final : public MediaSour
   // Returns nullptr when the file cannot be opened or has no stream of that kind; the reason
   // is logged and stored in `error`.
   static std::shared_ptr<FileSource> Open(const std::string& path, StreamKind kind,
-                                          const DecoderOptions& options, std::string& error);
+                                          const DecoderOptions& options, std::string& error,
+                                          bool* tooLarge = nullptr);
   ~FileSource() override;
 
   bool HasVideo() const override;

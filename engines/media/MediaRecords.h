@@ -12,6 +12,9 @@
 namespace engines::media {
 
 // Bits of dwCapsFlag. The clip editor hides its trim page when either is set.
+// QVDCreate's status for a photo refused for its size (over the photo cap, FileSource.h); any
+// other failure leaves -1.
+constexpr int32_t kOpenStatusPictureTooLarge = -2;
 constexpr uint32_t kCapsStillPicture = 0x1;  // a photo: one picture, shown for as long as wanted
 constexpr uint32_t kCapsNotSeekable = 0x2;   // the stream cannot be positioned
 

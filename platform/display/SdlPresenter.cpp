@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/display/LostDisplay.h"
+#include "platform/display/XWindowHints.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/DisplayChange.h"
 #include "platform/user/InputSink.h"
@@ -123,7 +124,10 @@ void SdlPresenter::Stop() {
   if (m_waker) DestroyWindow(m_waker);
   m_waker = nullptr;
   platform::detail::SetPresentHook(nullptr);
-  for (auto& [hwnd, shown] : m_windows) SDL_DestroyWindow(shown.window);
+  for (auto& [hwnd, shown] : m_windows) {
+    detail::ForgetXWindow(detail::XWindowOf(shown.window));
+    SDL_DestroyWindow(shown.window);
+  }
   m_windows.clear();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -147,6 +151,9 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     if (p.active && p.role == platform::detail::WindowRole::Normal && !p.minimized) active = p.hwnd;
     const int width = p.screenRect.right - p.screenRect.left, height = p.screenRect.bottom - p.screenRect.top;
     if (width <= 0 || height <= 0) continue;
+    // An owned window that can be minimised keeps a task-bar entry of its own: minimised, it has
+    // no other way back (the job window during a long job).
+    const bool listed = p.taskbar || (p.owner && p.minimizable);
     auto it = m_windows.find(p.hwnd);
     Shown shown;
     bool fresh = false;
@@ -155,12 +162,14 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       m_windows.erase(it);
       // Only a window made shapeable can take a region, and SDL2 fixes the task-bar flag when
       // it makes a window: either change makes the window again.
-      if ((!p.shape.empty() && !shown.shapeable) || shown.taskbar != p.taskbar || shown.role != p.role) {
+      if ((!p.shape.empty() && !shown.shapeable) || shown.taskbar != listed || shown.role != p.role) {
+        detail::ForgetXWindow(detail::XWindowOf(shown.window));
         SDL_DestroyWindow(shown.window);
         madeOrUnmade = true;
         Shown again;
         again.iconWidth = shown.iconWidth, again.iconHeight = shown.iconHeight;
         again.icon = std::move(shown.icon);
+        again.activationRequests = shown.activationRequests;
         shown = std::move(again);
       }
     }
@@ -186,14 +195,24 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // First shown minimised: made iconified at the size it will come back with.
       const RECT& back = p.restoredRect;
       const int backWidth = std::max<int>(1, back.right - back.left), backHeight = std::max<int>(1, back.bottom - back.top);
-      Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_MINIMIZED | (p.taskbar ? 0 : SDL_WINDOW_SKIP_TASKBAR);
+      Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_MINIMIZED | (listed ? 0 : SDL_WINDOW_SKIP_TASKBAR);
       shown.window = SDL_CreateWindow(title.c_str(), back.left, back.top, backWidth, backHeight, flags);
       if (!shown.window) continue;
+      detail::WatchXWindow(detail::XWindowOf(shown.window));
       madeOrUnmade = true;
       NotePlace(shown, back.left, back.top);
       shown.minimized = true;
       shown.rect = back;
-      shown.taskbar = p.taskbar;
+      shown.taskbar = listed;
+      shown.maximized = p.maximized;
+      // Mapped at once (iconified): described right after.
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, p.captioned ? WindowOf(p.owner) : nullptr,
+                                            p.maximized,
+                                            static_cast<int>(back.left), static_cast<int>(back.top)});
+      shown.owner = p.owner;
+      shown.ownerX = detail::XWindowOf(p.captioned ? WindowOf(p.owner) : nullptr);
+      shown.modal = p.modal && p.captioned;
+      shown.dialog = p.dialog;
       shown.role = p.role;
       shown.title = p.title;
       ApplyIcon(shown);
@@ -203,13 +222,19 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     bool restored = false, sized = false;
     if (shown.window && shown.minimized) {
       SDL_RestoreWindow(shown.window);
+      // SDL leaves a window the window manager iconified of its own accord unmapped.
+      detail::RequestNormalState(shown.window);
       shown.minimized = false;
       restored = true;
       // Whatever place the desktop gave it meanwhile, the window's own is put back below.
       shown.rect = RECT{};
     }
     if (!shown.window) {
-      Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | (p.taskbar ? 0 : SDL_WINDOW_SKIP_TASKBAR);
+      // An ordinary window is made hidden: the window manager learns what it is (its owner, a
+      // dialog, modal) before it is mapped, which is when it decides.
+      const bool ordinary = p.role == platform::detail::WindowRole::Normal;
+      Uint32 flags = SDL_WINDOW_BORDERLESS | (ordinary ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                     (listed ? 0 : SDL_WINDOW_SKIP_TASKBAR);
       // X11 shows these override-redirect: the desktop leaves them alone and never focuses them.
       if (p.role == platform::detail::WindowRole::PopupMenu) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
       if (p.role == platform::detail::WindowRole::Tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
@@ -220,14 +245,32 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // Without shaping (a desktop that cannot do it) the window is shown whole.
       if (!shown.window) shown.window = SDL_CreateWindow(title.c_str(), p.screenRect.left, p.screenRect.top, width, height, flags);
       if (!shown.window) continue;
+      // Ours from now on: destroyed by another program before it is even shown, it ends the
+      // program too (mapping it would wait for ever).
+      detail::WatchXWindow(detail::XWindowOf(shown.window));
+      // A window the user may size or maximise says so to the window manager (SDL would fix its
+      // size), which otherwise refuses to maximise it.
+      if (ordinary && p.sizable) SDL_SetWindowResizable(shown.window, SDL_TRUE);
+      NoteSize(shown, width, height);
       fresh = true;
       madeOrUnmade = true;
+      shown.mapPending = ordinary;
+      if (!shown.activationRequests) shown.activationRequests = p.activationRequests;
       NotePlace(shown, p.screenRect.left, p.screenRect.top);
-      shown.taskbar = p.taskbar;
+      // Made there, not moved: its events never give the pointer relative to an older place,
+      // and a click queued before the pointer moved on stays where it was made.
+      shown.placedAt = 0;
+      shown.taskbar = listed;
       shown.role = p.role;
       shown.title = p.title;
       ApplyIcon(shown);
     } else {
+      // The window manager hears of a maximised window before its new size, and of a restored
+      // one before its old size comes back: it keeps the size to restore to from then.
+      if (shown.maximized != p.maximized) {
+        shown.maximizeAsked = detail::RequestMaximized(shown.window, p.maximized);
+        shown.maximized = p.maximized;
+      }
       if (p.moved || IsRectEmpty(&shown.rect)) {
         if (p.screenRect.left != shown.rect.left || p.screenRect.top != shown.rect.top)
           NotePlace(shown, p.screenRect.left, p.screenRect.top);
@@ -236,6 +279,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
         // desktop's report of that place is late news of our own doing, not a move to follow.
         if (shown.shapeable) NotePlace(shown, kShapedParking, kShapedParking);
         SDL_SetWindowSize(shown.window, width, height);
+        NoteSize(shown, width, height);
         sized = true;
       }
       if (shown.title != p.title) {
@@ -250,6 +294,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       if (!p.fullScreen) {
         // Back at the window's own place and size, not at what SDL kept from before.
         SDL_SetWindowSize(shown.window, width, height);
+        NoteSize(shown, width, height);
         SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
       }
     }
@@ -285,11 +330,63 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     next[p.hwnd] = shown;
   }
   for (auto& [hwnd, shown] : m_windows) {
+    detail::ForgetXWindow(detail::XWindowOf(shown.window));
     SDL_DestroyWindow(shown.window);
     madeOrUnmade = true;
   }
   m_windows = std::move(next);
+  DescribeAndMap(list);
   if (focusInProgram) KeepFocus(active, madeOrUnmade);
+}
+
+SDL_Window* SdlPresenter::WindowOf(HWND hwnd) const {
+  auto it = hwnd ? m_windows.find(hwnd) : m_windows.end();
+  return it != m_windows.end() ? it->second.window : nullptr;
+}
+
+void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedWindow>& list) {
+  for (const auto& p : list) {
+    auto it = m_windows.find(p.hwnd);
+    if (it == m_windows.end()) continue;
+    Shown& shown = it->second;
+    if (shown.role != platform::detail::WindowRole::Normal) continue;
+    // A window without a caption (a drop-down list, an overlay) stays an ordinary window of
+    // no owner's, as the desktop took it before.
+    SDL_Window* owner = p.captioned ? WindowOf(p.owner) : nullptr;
+    const unsigned long ownerX = detail::XWindowOf(owner);
+    const bool modal = p.modal && p.captioned;
+    if (shown.mapPending) {
+      detail::DescribeWindow(shown.window, {p.dialog, modal, owner, p.maximized, static_cast<int>(p.screenRect.left),
+                                            static_cast<int>(p.screenRect.top)});
+      shown.dialog = p.dialog;
+      shown.maximized = p.maximized;
+      shown.maximizeAsked = p.maximized;
+    } else {
+      // An owner made again (a changed task-bar entry) has another X window.
+      if (shown.owner != p.owner || shown.ownerX != ownerX) detail::SetTransientFor(shown.window, owner);
+      if (shown.modal != modal) detail::SetModalState(shown.window, modal);
+    }
+    shown.owner = p.owner;
+    shown.ownerX = ownerX;
+    shown.modal = modal;
+  }
+  // Bottom first: with no window manager the last one mapped is on top.
+  for (auto p = list.rbegin(); p != list.rend(); ++p) {
+    auto it = m_windows.find(p->hwnd);
+    if (it == m_windows.end() || !it->second.mapPending) continue;
+    Shown& shown = it->second;
+    shown.mapPending = false;
+    SDL_ShowWindow(shown.window);
+    // What was drawn before the window was mapped is not on the screen.
+    SDL_UpdateWindowSurface(shown.window);
+  }
+  // A request from outside the program to bring a window to the front.
+  for (const auto& p : list) {
+    auto it = m_windows.find(p.hwnd);
+    if (it == m_windows.end() || it->second.activationRequests == p.activationRequests) continue;
+    it->second.activationRequests = p.activationRequests;
+    if (!it->second.minimized) detail::RequestActivation(it->second.window, true);
+  }
 }
 
 void SdlPresenter::KeepFocus(HWND active, bool windowsChanged) {
@@ -320,6 +417,33 @@ void SdlPresenter::NotePlace(Shown& shown, int x, int y) {
   if (shown.placed.size() >= kPlacesKept) shown.placed.erase(shown.placed.begin());
   shown.placed.push_back(POINT{x, y});
   shown.placedAt = SDL_GetTicks();
+}
+
+void SdlPresenter::FollowManagerState(unsigned long xWindow) {
+  auto it = std::find_if(m_windows.begin(), m_windows.end(),
+                         [&](const auto& entry) { return detail::XWindowOf(entry.second.window) == xWindow; });
+  if (it == m_windows.end() || it->second.role != platform::detail::WindowRole::Normal) return;
+  const HWND hwnd = it->first;
+  Shown& shown = it->second;
+  const bool maximized = detail::ManagerHasMaximized(shown.window);
+  // Our own request is answered first: until then the state is the manager's old one.
+  if (shown.maximizeAsked) {
+    if (maximized != shown.maximized) return;
+    shown.maximizeAsked = false;
+  }
+  if (maximized == shown.managerMaximized) return;
+  shown.managerMaximized = maximized;
+  if (IsIconic(hwnd) || maximized == (IsZoomed(hwnd) != FALSE)) return;
+  // The manager maximised or restored it of its own accord (its user asked it): the window
+  // follows, as far as it can be maximised.
+  if (maximized && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) return;
+  shown.maximized = maximized;
+  PostMessageW(hwnd, WM_SYSCOMMAND, maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
+}
+
+void SdlPresenter::NoteSize(Shown& shown, int width, int height) {
+  if (shown.sized.size() >= kPlacesKept) shown.sized.erase(shown.sized.begin());
+  shown.sized.push_back(SIZE{width, height});
 }
 
 void SdlPresenter::ApplyShape(Shown& shown, const std::vector<RECT>& shape, int width, int height) {
@@ -491,6 +615,13 @@ void SdlPresenter::HandleEvents() {
         else PostQuitMessage(0);
         break;
       }
+      case SDL_SYSWMEVENT: {
+        // A window of ours destroyed by another program ends the program here.
+        detail::TakeXEvent(e);
+        unsigned long changed = 0;
+        if (detail::IsStateChange(e, &changed)) FollowManagerState(changed);
+        break;
+      }
       case SDL_DISPLAYEVENT:
         ReadMonitors();
         FollowScreenSize();
@@ -508,16 +639,31 @@ void SdlPresenter::HandleEvents() {
           if (shown.role == platform::detail::WindowRole::Normal) platform::detail::SetDesktopActivation(true, hwnd);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           focusLost = true;
-        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized &&
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED && !shown.minimized && !shown.maximizeAsked &&
                    (e.window.data1 != shown.rect.left || e.window.data2 != shown.rect.top) &&
                    std::none_of(shown.placed.begin(), shown.placed.end(), [&](const POINT& at) {
                      return at.x == e.window.data1 && at.y == e.window.data2;
                    })) {
           // The desktop's window manager placed it elsewhere: follow it. (A report of a place
-          // we put it at earlier is late news of our own move, and a step back.)
-          shown.rect = RECT{e.window.data1, e.window.data2, e.window.data1 + (shown.rect.right - shown.rect.left),
-                            e.window.data2 + (shown.rect.bottom - shown.rect.top)};
-          SetWindowPos(hwnd, nullptr, e.window.data1, e.window.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+          // we put it at earlier is late news of our own move, and a step back; so is one that
+          // comes while the manager has not answered a request to maximise or restore it.)
+          // SDL reckons a report made before the manager took the window into its frame from
+          // the frame's place, which doubles it: the server says where the window is now.
+          POINT at{e.window.data1, e.window.data2};
+          if (detail::PlaceOnScreen(shown.window, &at) && at.x == shown.rect.left && at.y == shown.rect.top) break;
+          shown.rect = RECT{at.x, at.y, at.x + (shown.rect.right - shown.rect.left), at.y + (shown.rect.bottom - shown.rect.top)};
+          SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !shown.minimized && !shown.maximizeAsked &&
+                   (e.window.data1 != shown.rect.right - shown.rect.left ||
+                    e.window.data2 != shown.rect.bottom - shown.rect.top) &&
+                   std::none_of(shown.sized.begin(), shown.sized.end(), [&](const SIZE& size) {
+                     return size.cx == e.window.data1 && size.cy == e.window.data2;
+                   })) {
+          // The window manager sized it (maximised it to its own work area, say): follow it.
+          shown.rect.right = shown.rect.left + e.window.data1;
+          shown.rect.bottom = shown.rect.top + e.window.data2;
+          NoteSize(shown, e.window.data1, e.window.data2);
+          SetWindowPos(hwnd, nullptr, 0, 0, e.window.data1, e.window.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           // The desktop iconified it: the window follows. (Our own iconifying finds the window
           // minimised already; the next presentation finds the SDL window iconified.)

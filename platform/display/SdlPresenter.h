@@ -13,7 +13,9 @@
 // desktop's keyboard focus is in the program it follows the program's active window, so that
 // a hint, a menu or a window that goes away never leaves the keys without a window; keys that
 // came right behind a press are read once the press is handled, so they go where it put the
-// focus. SDL's quit
+// focus. The desktop's window manager is told what each window is (its owner, a dialog, modal,
+// drawn without the manager's frame) before it is mapped, and is asked to maximise, restore
+// and activate (XWindowHints.h); what it does to a window the window follows. SDL's quit
 // event (SIGTERM or SIGINT without a handler of the program's own) is the desktop's close
 // request for the program's main window. Runs on the GUI thread: events are read whenever the
 // message loop runs dry, and a ticker wakes the loop while it waits.
@@ -61,14 +63,38 @@ class SdlPresenter : public platform::detail::Presenter {
     // arrive late, and events queued before a move give the pointer relative to the old place.
     std::vector<POINT> placed;
     uint32_t placedAt = 0;        // SDL ticks
+    std::vector<SIZE> sized;      // the sizes we last gave it (newest last): the same for sizes
+    // What the desktop's window manager was told (XWindowHints.h): the window's owner (the
+    // shown window up its owner chain) and the X window its hint names, whether it is modal,
+    // whether it is to be shown maximised, and the activation requests heard.
+    HWND owner = nullptr;
+    unsigned long ownerX = 0;
+    bool dialog = false;
+    bool modal = false;
+    bool maximized = false;
+    // The window manager has the window maximised, as it last said (_NET_WM_STATE), and a
+    // request of ours to change that is not answered yet.
+    bool managerMaximized = false;
+    bool maximizeAsked = false;
+    unsigned activationRequests = 0;
+    bool mapPending = false;      // made hidden this pass: described and shown once all are made
   };
   // Gives the desktop's keyboard focus to the active window's SDL window when it moved to
   // another window or windows were made or unmade. Only while the focus is in the program.
   void KeepFocus(HWND active, bool windowsChanged);
   // The window a close request of the whole program goes to (none: no window is shown).
   HWND MainWindow() const;
+  // Tells the window manager each window's owner and modal state, and maps the windows made in
+  // this pass (bottom first), described before they are first mapped.
+  void DescribeAndMap(const std::vector<platform::detail::PresentedWindow>& list);
+  // The window manager changed the state of the X window `xWindow`: a window it maximised or
+  // restored of its own accord follows.
+  void FollowManagerState(unsigned long xWindow);
+  // The SDL window `hwnd` is shown as, null when none.
+  SDL_Window* WindowOf(HWND hwnd) const;
   // Remembers that `shown` was put at (x, y) now.
   static void NotePlace(Shown& shown, int x, int y);
+  static void NoteSize(Shown& shown, int width, int height);
   void ApplyShape(Shown& shown, const std::vector<RECT>& shape, int width, int height);
   static void ApplyIcon(const Shown& shown);
   // Hands the displays' bounds and usable areas to the window manager as its monitors.

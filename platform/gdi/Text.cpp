@@ -328,9 +328,18 @@ std::vector<std::string> WrapParagraph(FontObject& font, const std::string& para
       std::string stripped = line;
       while (!stripped.empty() && stripped.back() == ' ') stripped.pop_back();
       while (TextWidth(font, stripped) > width && stripped.size() > 1) {
-        size_t cut = stripped.size();
-        while (cut > 0 && TextWidth(font, stripped.substr(0, cut)) > width) cut = PreviousChar(stripped, cut);
-        if (cut == 0) cut = NextChar(stripped, 0);
+        // The longest run of whole characters that fits, found by halving: a word of thousands
+        // of characters takes a few measurements a line, not one for every shorter prefix.
+        std::vector<size_t> ends;
+        for (size_t at = NextChar(stripped, 0); at < stripped.size(); at = NextChar(stripped, at)) ends.push_back(at);
+        size_t fits = 0, low = 0, high = ends.size();  // ends[0 .. low) fit; ends[high ..) do not
+        while (low < high) {
+          const size_t middle = (low + high) / 2;
+          if (TextWidth(font, stripped.substr(0, ends[middle])) <= width) low = middle + 1;
+          else high = middle;
+        }
+        if (low > 0) fits = ends[low - 1];
+        size_t cut = fits > 0 ? fits : NextChar(stripped, 0);
         lines.push_back(stripped.substr(0, cut));
         stripped = stripped.substr(cut);
         line = line.substr(cut);

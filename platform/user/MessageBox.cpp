@@ -219,15 +219,25 @@ void CollectThreadWindows(std::vector<HWND>* out) {
 
 MessageBoxLayout LayoutMessageBox(const std::u16string& text, UINT type) {
   MessageBoxLayout layout;
-  RECT textRect{0, 0, kMaxTextWidth, 0};
+  const bool icon = IconOf(type) != nullptr;
+  // The box fits the work area: a word wider than the text's column is broken across lines,
+  // and a text taller than the screen shows what fits, ending in "...".
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  const int frameAllowance = 48;  // caption and borders
+  const int maxTextWidth = std::clamp(workWidth - frameAllowance - 2 * kMargin - (icon ? kIconSize + kIconGap : 0), 100,
+                                      kMaxTextWidth);
+  const int maxTextHeight = std::max(13, workHeight - frameAllowance - 2 * kMargin - kTextButtonGap - kButtonHeight);
+  RECT textRect{0, 0, maxTextWidth, 0};
   {
     const OwnedDc dc(CreateCompatibleDC(nullptr));
     const SelectedObject font(dc.get(), BoxFont());
     DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &textRect,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
   }
-  const int textWidth = textRect.right - textRect.left, textHeight = std::max<int>(textRect.bottom - textRect.top, 13);
-  const bool icon = IconOf(type) != nullptr;
+  const int textWidth = std::min<int>(textRect.right - textRect.left, maxTextWidth);
+  const int textHeight = std::clamp<int>(textRect.bottom - textRect.top, 13, maxTextHeight);
   const int contentHeight = std::max(textHeight, icon ? kIconSize : 0);
   const int textLeft = kMargin + (icon ? kIconSize + kIconGap : 0);
   const int textTop = kMargin + (icon && textHeight < kIconSize ? (kIconSize - textHeight) / 2 : 0);
@@ -257,7 +267,8 @@ void PaintMessageBox(HDC dc, const std::u16string& text, UINT type, const Messag
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   RECT textRect = layout.text;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+            DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX | DT_END_ELLIPSIS);
   const auto buttons = ButtonsOf(type);
   for (size_t i = 0; i < layout.buttons.size() && i < buttons.size(); ++i) {
     RECT r = layout.buttons[i];

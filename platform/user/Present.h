@@ -48,6 +48,27 @@ struct PresentedWindow {
   int iconHeight = 0;
   std::vector<uint32_t> iconPixels;
   bool iconChanged = false;
+  // The nearest shown window up the owner chain (null: unowned, or no owner is shown): the
+  // desktop keeps the window above it and treats the two as one program's.
+  HWND owner = nullptr;
+  // The owner is disabled while the window is not: the owner waits for it (a message box, a
+  // dialog, a form shown modally).
+  bool modal = false;
+  // Has a caption (WS_CAPTION): a window of its own to the desktop, not a drop-down list or an
+  // overlay of its owner's.
+  bool captioned = false;
+  // A dialog: with a caption, owned or with a dialog frame (WS_EX_DLGMODALFRAME), and without
+  // a minimise or maximise box.
+  bool dialog = false;
+  // Has a minimise box (WS_MINIMIZEBOX).
+  bool minimizable = false;
+  // Maximised (WS_MAXIMIZE).
+  bool maximized = false;
+  // The user may size or maximise it (WS_THICKFRAME or WS_MAXIMIZEBOX).
+  bool sizable = false;
+  // Counts the requests to bring the window to the front that came from outside the program
+  // (AskDesktopToActivate): a new count asks the desktop to activate it.
+  unsigned activationRequests = 0;
 };
 
 // A display backend. `Present` gets every visible top-level window, topmost first, whenever
@@ -75,5 +96,10 @@ struct WindowPixels {
   std::vector<uint32_t> pixels;
 };
 bool ReadWindowPixels(HWND hwnd, bool withFrame, WindowPixels* out);
+
+// Asks the desktop to bring the window's top-level window to the front and give it the
+// keyboard, for a request from outside the program (a second start of it): the program's own
+// activation moves only among its windows while the desktop lets it have the keyboard.
+void AskDesktopToActivate(HWND hwnd);
 
 }  // namespace platform::detail

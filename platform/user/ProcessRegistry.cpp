@@ -30,6 +30,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/kernel/WinError.h"
 #include "platform/user/MessageQueue.h"
+#include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowManager.h"
 
@@ -363,6 +364,9 @@ void Answer(int fd, const std::vector<uint8_t>& request, pid_t peer) {
       uint64_t handle;
       if (!reader.U64(&handle)) return;
       HWND hwnd = LocalTopLevel(handle);
+      // Another program (this one started again) asks: the desktop is asked too, as a window
+      // manager may not let a program take the front of its own accord.
+      if (hwnd) AskDesktopToActivate(hwnd);
       answer.U32(hwnd ? static_cast<uint32_t>(SetForegroundWindow(hwnd)) : 0);
       break;
     }

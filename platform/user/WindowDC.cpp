@@ -54,6 +54,9 @@ struct Backing {
   BYTE lastAlpha = 255;
   size_t lastShapeHash = 0;
   bool lastTaskbar = false;
+  HWND lastOwner = nullptr;
+  bool lastModal = false;
+  unsigned lastActivationRequests = 0;
   std::u16string lastTitle;
   HICON lastIcon = nullptr;
   PixelBuffer Buffer() {
@@ -386,6 +389,31 @@ Presenter* SetPresenter(Presenter* presenter) {
   return old;
 }
 
+namespace {
+
+// The nearest shown window up the owner chain of a top-level window; null when none.
+Window* ShownOwner(Window* top) {
+  Window* owner = top->owner;
+  for (int depth = 0; owner && depth < 64 && (!(owner->style & WS_VISIBLE) || owner->destroying); ++depth) owner = owner->owner;
+  if (owner && (!(owner->style & WS_VISIBLE) || owner->destroying || owner == DesktopWindowRaw())) return nullptr;
+  return owner;
+}
+
+// A shown window its owner waits for: the owner is disabled, and the window is not, or is
+// disabled for a modal window of its own (a message box over the job window).
+bool IsModal(Window* top, int depth) {
+  Window* owner = ShownOwner(top);
+  if (!owner || !(owner->style & WS_DISABLED) || depth > 16) return false;
+  if (!(top->style & WS_DISABLED)) return true;
+  for (Window* other : DesktopWindowRaw()->children)
+    if (other != top && (other->style & WS_VISIBLE) && !other->destroying && ShownOwner(other) == top &&
+        IsModal(other, depth + 1))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void PresentChanges() {
   UserGuard guard(UserLock());
   // Buffers of destroyed windows go.
@@ -432,13 +460,29 @@ void PresentChanges() {
     p.restoredRect = top->normalRect;
     p.fullScreen = p.role == WindowRole::Normal && CoversItsMonitor(top);
     p.title = top->text;
+    Window* owner = ShownOwner(top);
+    p.owner = owner ? owner->handle : nullptr;
+    p.modal = IsModal(top, 0);
+    p.minimizable = (top->style & WS_MINIMIZEBOX) != 0;
+    p.captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+    p.dialog = p.captioned && (owner || (top->exStyle & WS_EX_DLGMODALFRAME)) &&
+               !(top->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    p.maximized = (top->style & WS_MAXIMIZE) != 0;
+    p.sizable = (top->style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+    p.activationRequests = top->activationRequests;
     HICON icon = top->bigIcon ? top->bigIcon : top->smallIcon;
     if (!icon && top->cls) icon = top->cls->icon ? top->cls->icon : top->cls->smallIcon;
     p.iconChanged = !backing->presented || icon != backing->lastIcon;
     if (p.iconChanged && icon) IconPixels(icon, &p.iconWidth, &p.iconHeight, &p.iconPixels);
-    if (p.iconChanged || p.taskbar != backing->lastTaskbar || p.title != backing->lastTitle) changed = true;
+    if (p.iconChanged || p.taskbar != backing->lastTaskbar || p.title != backing->lastTitle ||
+        p.owner != backing->lastOwner || p.modal != backing->lastModal ||
+        p.activationRequests != backing->lastActivationRequests)
+      changed = true;
+    backing->lastActivationRequests = p.activationRequests;
     backing->lastIcon = icon;
     backing->lastTaskbar = p.taskbar;
+    backing->lastOwner = p.owner;
+    backing->lastModal = p.modal;
     backing->lastTitle = p.title;
     const size_t shapeHash = ShapeHash(top);
     p.moved = !backing->presented || !EqualRect(&backing->lastScreenRect, &top->rect) || backing->lastAlpha != p.alpha ||
@@ -461,6 +505,14 @@ void PresentChanges() {
   for (auto& [hwnd, backing] : Backings())
     if (std::find(stack.begin(), stack.end(), hwnd) == stack.end()) backing->presented = false;
   if (changed) g_presenter->Present(list);
+}
+
+void AskDesktopToActivate(HWND hwnd) {
+  WindowPtr w = GetWindowPtr(hwnd);
+  if (!w) return;
+  UserGuard guard(UserLock());
+  Window* top = TopLevelOf(w.get());
+  if (top != DesktopWindowRaw()) ++top->activationRequests;
 }
 
 bool ReadWindowPixels(HWND hwnd, bool withFrame, WindowPixels* out) {

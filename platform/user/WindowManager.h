@@ -117,6 +117,7 @@ struct Window {
   HMENU menu = nullptr;
   Window* parent = nullptr;  // the desktop for top-level windows
   Window* owner = nullptr;
+  unsigned activationRequests = 0;  // AskDesktopToActivate (Present.h)
   std::vector<Window*> children;  // z-order, topmost first
   RECT rect{};    // window rectangle in the parent's client coordinates (screen for top-level)
   RECT client{};  // client rectangle relative to the window rectangle's top-left

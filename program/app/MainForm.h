@@ -280,7 +280,8 @@ class TMainForm : public TSkinForm {
   // Decodes one file and appends it to the library with its thumbnail; Index has no effect.
   bool AddFileToLibrary(int Index, const WideString& FileName, void* DecodeParams);
   // A refused file's line in the error list: its name, and why when that is known (a sound
-  // file has no pictures, a photo that does not open is damaged).
+  // file has no pictures, a photo over the photo cap is too large, a photo that does not open
+  // is damaged).
   AnsiString RefusedFileLine(const WideString& FileName);
   // A source is long enough to import: a frame rate above 0 and at least one second.
   static bool SourceLengthUsable(const TVideoInfo& Info);

@@ -234,8 +234,13 @@ AnsiString TMainForm::RefusedFileLine(const WideString& FileName) {
   try {
     // Sound alone opens as sound but not as pictures; a photo opens only when its picture can
     // be read whole.
-    if (!TVideoDecoder::Create(FileName, nullptr, 0)->GetHandle()) {
-      if (TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle()) reason = LanguageText(u"INF_Refused_NoPictures");
+    auto* video = new TVideoDecoder(FileName, nullptr, 0);
+    const IntfPtr<IVideoDecoder> owner(video);
+    if (!video->GetHandle()) {
+      int32_t width = 0, height = 0;
+      if (video->OpenStatus() == TVideoDecoder::kOpenPictureTooLarge && DecoderLibrary.GetPictureSize(FileName.c_str(), &width, &height))
+        reason = LanguageFormat(u"INF_Refused_PictureTooLarge", {width, height});
+      else if (TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle()) reason = LanguageText(u"INF_Refused_NoPictures");
       else if (IsPictureFile(FileName)) reason = LanguageText(u"INF_Refused_DamagedPicture");
     }
   } catch (const Exception& error) {

@@ -13,7 +13,7 @@ TDecoderLibrary::TDecoderLibrary(AnsiString libraryName)
     : TEngineLibrary(std::move(libraryName),
                      {ByOrdinal(30), ByOrdinal(31), ByOrdinal(1), ByOrdinal(2), ByName("QVDCreate"),
                       ByName("QVDDestroy"), ByName("QVDGetVideoInfo"), ByName("QADCreate"), ByName("QADDestroy"),
-                      ByName("QADGetAudioInfo")}) {}
+                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize")}) {}
 
 bool TDecoderLibrary::Load(const char* libraryName) {
   if (!libraryName) return Load();
@@ -76,4 +76,9 @@ void TDecoderLibrary::QADDestroy(TEngineHandle decoder) const {
 void* TDecoderLibrary::QADGetAudioInfo(TEngineHandle decoder) const {
   auto entry = EntryAs<InfoFunction>(kQADGetAudioInfo);
   return entry ? entry(decoder) : nullptr;
+}
+
+bool TDecoderLibrary::GetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height) const {
+  auto entry = EntryAs<int32_t (*)(const char16_t*, int32_t*, int32_t*)>(kGetPictureSize);
+  return entry && entry(fileName, width, height) != 0;
 }

@@ -32,10 +32,13 @@ class TDecoderLibrary : public TEngineLibrary {
   TEngineHandle QADCreate(const char16_t* fileName, void* decodeParams, int32_t* outValue, int32_t mode) const;
   void QADDestroy(TEngineHandle decoder) const;
   void* QADGetAudioInfo(TEngineHandle decoder) const;
+  // The width and height a photo's header declares; false when the file does not say or the
+  // library has no such entry (the Flash decoder).
+  bool GetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height) const;
 
   enum Entry : size_t {
     kStart, kStop, kGetFileInfo, kFreeFileInfo, kQVDCreate, kQVDDestroy, kQVDGetVideoInfo,
-    kQADCreate, kQADDestroy, kQADGetAudioInfo, kEntryCount
+    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kEntryCount
   };
 
  protected:

@@ -66,6 +66,10 @@ class TVideoDecoder : public TRefCountedSource<IVideoDecoder> {
 
   TEngineHandle GetHandle() override { return m_handle; }
   const TVideoInfo* GetVideoInfo() override;
+  // Why the decoder did not open: kOpenPictureTooLarge for a photo larger than a photo may
+  // be; -1 for any other failure.
+  int32_t OpenStatus() const { return m_openStatus; }
+  static constexpr int32_t kOpenPictureTooLarge = -2;
 
  protected:
   ~TVideoDecoder() override;
@@ -73,7 +77,7 @@ class TVideoDecoder : public TRefCountedSource<IVideoDecoder> {
  private:
   TDecoderLibrary* m_library;
   TEngineHandle m_handle = 0;
-  int32_t m_openStatus = 0;  // written by the engine, not read
+  int32_t m_openStatus = 0;  // written by the engine
   TVideoInfo m_emptyInfo{};
 };
 

@@ -542,6 +542,9 @@ void TBaseForm::WMTimer(TMessage& m) {
 void TBaseForm::WMSizeNotify(TMessage& m) {
   inherited::Dispatch(m);
   TWindowState state = m.WParam == SIZE_MINIMIZED ? wsMinimized : m.WParam == SIZE_MAXIMIZED ? wsMaximized : wsNormal;
+  // Minimised, the window has no pointer over its caption: the button that minimised it (the
+  // pointer still on it as it went) must not come back lit.
+  if (state == wsMinimized) ClearHotButtons();
   if (state != FLastState) Resizing(state);
   else if (state != wsMinimized && IsSkinActive()) ArrangeCaptionButtons();
 }

@@ -54,6 +54,12 @@ class KnownSource final : public MediaSource {
   FramePtr ShownPicture() const override { return m_shown.Get(); }
 
   double displayAspect = 0.0;  // 0: square pixels
+  // Describes the source as a photo `scale` times the size of the picture it delivers, as a
+  // large JPEG decoded at a reduced scale is.
+  void DescribeAsReducedPhoto(int scale) {
+    m_video.Width = kWidth * scale, m_video.Height = kHeight * scale;
+    m_video.dwCapsFlag = kCapsStillPicture;
+  }
 
  private:
   ShownPictureSlot m_shown;
@@ -160,6 +166,20 @@ TEST(VideoProcessor, CropKeepsThePixelShapeAndCarriesTheResizeStyle) {
   const RECT none{0, 0, 0, 0};
   PCSetCropRect(f.processor, &none);
   EXPECT_EQ(f.Read().frame->width, kWidth);
+}
+
+// A photo decoded at a reduced scale is cropped where its crop, set in the photo's own pixels,
+// says: the crop follows the picture delivered.
+TEST(VideoProcessor, AReducedPhotoIsCroppedInItsOwnPixels) {
+  Fixture f;
+  engines::Lookup<KnownSource>(f.source)->DescribeAsReducedPhoto(4);
+  const RECT crop{8, 4, 24, 12};
+  PCSetCropRect(f.processor, &crop);
+  const VideoFrame frame = f.Read();
+  ASSERT_EQ(frame.frame->width, 4);
+  ASSERT_EQ(frame.frame->height, 2);
+  EXPECT_EQ(At(frame, 0, 0), Source(2, 1));
+  EXPECT_EQ(At(frame, 3, 1), Source(5, 2));
 }
 
 TEST(VideoProcessor, WatermarkIsBlendedInItsRectangle) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "engines/media/FileSource.h"
 #include "engines/media/FrameConvert.h"
 #include "engines/media/testing/MediaFixtures.h"
@@ -90,5 +92,86 @@ TEST(Stills, ACutOffPhotoIsRefusedAsDamaged) {
     EXPECT_FALSE(FileSource::Open(cut.string(), StreamKind::Video, {}, error));
     EXPECT_NE(error.find("the picture of '" + cut.string() + "' is damaged"), std::string::npos) << error;
   }
+  fs::remove_all(folder);
+}
+
+namespace {
+
+// A grey RGB PNG of that size, written a row at a time (a 16384-pixel square is under 1 MB).
+void WriteGreyPng(const std::string& path, uint32_t width, uint32_t height) {
+  std::ofstream out(path, std::ios::binary);
+  auto chunk = [&](const char* type, const std::string& data) {
+    auto big32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    std::string body = std::string(type, 4) + data;
+    out << big32(uint32_t(data.size())) << body
+        << big32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  auto big32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  out << "\x89PNG\r\n\x1a\n";
+  chunk("IHDR", big32(width) + big32(height) + std::string{8, 2, 0, 0, 0});
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string row(1 + size_t(width) * 3, '\x80'), packed, buffer(1 << 16, '\0');
+  row[0] = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    z.next_in = reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = uInt(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, flush);
+      packed.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", packed);
+  chunk("IEND", "");
+}
+
+}  // namespace
+
+// A photo far larger than a frame: any picture but a JPEG over the photo cap is refused, with
+// its size, before its pixels are decoded; a JPEG is decoded at the smallest scale that still
+// covers a frame, at its own aspect.
+TEST(Stills, AHugePhotoIsRefusedWithItsSizeOrAJpegDecodedScaled) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("stills-huge-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string png = (folder / "huge.png").string();
+  WriteGreyPng(png, 16384, 16384);
+  ASSERT_LT(fs::file_size(png), 1u << 20);
+  const std::string tiff = (folder / "square.tif").string();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i color=c=gray:size=4200x4200 -frames:v 1 '" +
+                         tiff + "'").c_str()), 0);
+  struct Case {
+    std::string path, size;
+  };
+  for (const Case& refused : {Case{png, "16384 x 16384"}, Case{tiff, "4200 x 4200"}}) {
+    SCOPED_TRACE(refused.path);
+    std::string error;
+    bool tooLarge = false;
+    EXPECT_FALSE(FileSource::Open(refused.path, StreamKind::Video, {}, error, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_NE(error.find("the picture of '" + refused.path + "' is " + refused.size + " pixels, more than a photo may be"),
+              std::string::npos)
+        << error;
+  }
+
+  // 21.6 megapixels at 2.4:1: a half is 3600 x 1500, a quarter 1800 x 750, an eighth too short.
+  const std::string jpeg = (folder / "wide.jpg").string();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=7200x3000 -frames:v 1 '" +
+                         jpeg + "'").c_str()), 0);
+  std::string error;
+  bool tooLarge = true;
+  auto source = FileSource::Open(jpeg, StreamKind::Video, {}, error, &tooLarge);
+  ASSERT_TRUE(source) << error;
+  EXPECT_FALSE(tooLarge);
+  VideoFrame picture;
+  ASSERT_TRUE(source->ReadVideo(picture)) << source->LastError();
+  EXPECT_EQ(picture.frame->width, 1800);
+  EXPECT_EQ(picture.frame->height, 750);
+  EXPECT_NEAR(picture.displayAspect, 2.4, 0.01);
+  EXPECT_NEAR(double(source->VideoInfo()->xratio) / source->VideoInfo()->yratio, 2.4, 0.01);
   fs::remove_all(folder);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,3 +120,30 @@ TEST(DvdEncode, AnInterruptedRunRemovesItsPartialOutput) {
 }
 
 }  // namespace
+
+// A camera's large JPEG (decoded at a reduced scale) is encoded whole at its own aspect: a
+// 2.4:1 photo on a 16:9 PAL frame is letterboxed to 576 x 16/9 / 2.4 = 427 rows of picture.
+TEST(DvdEncode, ALargePhotoIsEncodedAtItsOwnAspect) {
+  const fs::path folder = OutputFolder();
+  const std::string photo = (folder / "wide.jpg").string();
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "color=c=white:size=7200x3000", "-frames:v", "1", photo}),
+            0);
+  const std::string output = (folder / "wide.mpg").string();
+  ToolRun run("dvd-encode", {"--pal", photo, output});
+  ASSERT_TRUE(run.Started());
+  ASSERT_EQ(run.Wait(), 0) << run.Errors();
+  const std::string frame = (folder / "wide.gray").string();
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", output,
+                                                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", frame}),
+            0);
+  std::ifstream in(frame, std::ios::binary);
+  const std::string pixels((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(pixels.size(), 720u * 576u);
+  int rows = 0;
+  for (int y = 0; y < 576; ++y) rows += static_cast<unsigned char>(pixels[size_t(y) * 720 + 360]) > 128;
+  EXPECT_NEAR(rows, 427, 4);
+  fs::remove(photo);
+  fs::remove(output);
+  fs::remove(frame);
+}

@@ -182,3 +182,56 @@ TEST_F(MessageBoxTest, Picture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message of one unbroken run of `length` characters, as a long path or a damaged language
+// text gives.
+std::u16string LongWord(size_t length) {
+  std::u16string word;
+  for (size_t i = 0; i < length; ++i) word += static_cast<char16_t>(u'a' + i % 26);
+  return word;
+}
+
+}  // namespace
+
+// A box never grows wider than the work area for a long unbroken word: the word is broken
+// across lines, all of it shown while it fits the screen's height, and a text taller than the
+// screen shows what fits. The picture shows the broken lines.
+TEST_F(MessageBoxTest, ALongWordIsBrokenAcrossLinesWithinTheWorkArea) {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  for (const size_t length : {size_t(600), size_t(5000)}) {
+    SCOPED_TRACE(length);
+    const std::u16string text = LongWord(length);
+    const auto layout = platform::detail::LayoutMessageBox(text, MB_OK | MB_ICONWARNING);
+    EXPECT_LE(layout.client.cx, work.right - work.left);
+    EXPECT_LE(layout.client.cy, work.bottom - work.top);
+    EXPECT_LE(layout.text.right, layout.client.cx);
+    EXPECT_GT(layout.text.bottom - layout.text.top, 13 * 3) << "the word spans lines";
+    if (length == 600) {
+      // All of it fits: the text's rectangle holds every line DrawText breaks it into.
+      RECT measured{0, 0, layout.text.right - layout.text.left, 0};
+      HDC dc = CreateCompatibleDC(nullptr);
+      SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+      DeleteDC(dc);
+      EXPECT_GE(layout.text.bottom - layout.text.top, measured.bottom - measured.top);
+    }
+  }
+  const std::u16string text = LongWord(600);
+  m_script = {[&](HWND box) {
+    UpdateWindow(box);
+    RECT frame;
+    GetWindowRect(box, &frame);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    platform::detail::WindowPixels pixels;
+    ASSERT_TRUE(platform::detail::ReadWindowPixels(box, true, &pixels));
+    platform::testing::Image image{pixels.width, pixels.height, pixels.pixels};
+    EXPECT_TRUE(platform::testing::SavePng(image, std::string(BRANTWELL_TEST_BIN_DIR) + "/message_box_long_word.png"));
+    Key(VK_RETURN);
+  }};
+  EXPECT_EQ(MessageBoxW(m_owner, text.c_str(), u"Brantwell", MB_OK | MB_ICONWARNING), IDOK);
+}

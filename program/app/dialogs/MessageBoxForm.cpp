@@ -118,19 +118,47 @@ void TMessageBoxForm::Prepare(const WideString& text, UINT type) {
     FButtons[i]->SetSkinName(isDefault ? AnsiString(DefaultButtonSkin) : AnsiString("Button"));
   }
 
-  // The text's size in the box's font, wrapped at MaxTextWidth.
-  RECT textRect{0, 0, MaxTextWidth, 0};
+  const int iconPart = IconPart(type);
+  const bool icon = iconPart >= 0;
+  // The box fits the work area: the text wraps at MaxTextWidth (less on a narrow screen), a
+  // word wider than that is broken across lines, and a text taller than the screen shows the
+  // start that fits, ending in "...".
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int frameAllowance = 48;  // the skin's caption and borders
+  const int maxTextWidth = std::clamp<int>(
+      work.right - work.left - frameAllowance - 2 * Margin - (icon ? IconSize + Margin : 0), 100, MaxTextWidth);
+  const int maxTextHeight =
+      std::max<int>(16, work.bottom - work.top - frameAllowance - 2 * Margin - 2 * Gap - ButtonHeight);
+  WideString shown = text;
+  RECT textRect{0, 0, maxTextWidth, 0};
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     HGDIOBJ old = SelectObject(dc, (lblText ? lblText->Font() : Font())->Handle());
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    auto measure = [&](const WideString& piece) {
+      RECT r{0, 0, maxTextWidth, 0};
+      DrawTextW(dc, piece.c_str(), static_cast<int>(piece.size()), &r,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+      return r;
+    };
+    textRect = measure(text);
+    if (textRect.bottom - textRect.top > maxTextHeight) {
+      // The longest start of the text that fits with "..." after it, found by halving.
+      size_t low = 0, high = text.size();
+      while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        const RECT r = measure(WideString(text.substr(0, middle)) + u"...");
+        if (r.bottom - r.top <= maxTextHeight) low = middle;
+        else high = middle - 1;
+      }
+      if (low > 0 && text[low - 1] >= 0xD800 && text[low - 1] <= 0xDBFF) --low;  // not half a character
+      shown = WideString(text.substr(0, low)) + u"...";
+      textRect = measure(shown);
+    }
     SelectObject(dc, old);
     DeleteDC(dc);
   }
-  const int textWidth = textRect.right - textRect.left + 2;
-  const int textHeight = std::max<int>(textRect.bottom - textRect.top, 16);
-  const int iconPart = IconPart(type);
-  const bool icon = iconPart >= 0;
+  const int textWidth = std::min<int>(textRect.right - textRect.left, maxTextWidth) + 2;
+  const int textHeight = std::clamp<int>(textRect.bottom - textRect.top, 16, std::max(16, maxTextHeight));
   const int textLeft = Margin + (icon ? IconSize + Margin : 0);
   const int contentHeight = std::max(textHeight, icon ? IconSize : 0);
   if (imgIcon) {
@@ -141,7 +169,8 @@ void TMessageBoxForm::Prepare(const WideString& text, UINT type) {
     }
   }
   if (lblText) {
-    lblText->SetCaption(WideToUTF8(text));
+    lblText->SetBreakWords(true);
+    lblText->SetCaption(WideToUTF8(shown));
     const int top = Margin + (icon && textHeight < IconSize ? (IconSize - textHeight) / 2 : 0);
     lblText->SetBounds(textLeft, top, textWidth, textHeight);
   }

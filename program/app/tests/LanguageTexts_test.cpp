@@ -144,6 +144,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_ProjectTransitionTooLong", "s", {AnsiString("Clip 3 of title 2")}},
       {"INF_ProjectClipRefused", "s", {AnsiString("Clip 3 of title 2")}},
       {"INF_ProjectBurnTextTooLong", "s", {AnsiString("/home/me/disc.iso")}},
+      {"INF_Refused_PictureTooLarge", "dd", {20000, 15000}},
   };
   std::map<std::string, const FormatKey*> byKey;
   for (const FormatKey& f : formats) byKey[f.key] = &f;

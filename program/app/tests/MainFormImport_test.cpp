@@ -253,7 +253,8 @@ TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
 
 // Files that cannot become sources are named among the refused files with the reason where it
 // is known: sound alone (dropped as a sound file or in a video container) has no pictures, and
-// a photo cut off by an interrupted copy is damaged; a whole photo beside them comes in.
+// a photo cut off by an interrupted copy is damaged, a photo over the photo cap is too large;
+// a whole photo beside them comes in, and so does a camera's large JPEG (decoded scaled).
 TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
   namespace mt = engines::media::testing;
   const std::string sine = "sine=frequency=440:sample_rate=48000:duration=2";
@@ -264,6 +265,12 @@ TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
       {mt::SteppedFixture("import_whole.jpg",
                           {{"-f", "lavfi", "-i", "testsrc2=size=640x480", "-frames:v", "1", "-f", "image2"}}),
        "whole.jpg"},
+      {mt::SteppedFixture("import_huge.tif",
+                          {{"-f", "lavfi", "-i", "color=c=gray:size=4200x4200", "-frames:v", "1", "-f", "image2"}}),
+       "huge.tif"},
+      {mt::SteppedFixture("import_wide.jpg",
+                          {{"-f", "lavfi", "-i", "testsrc2=size=7200x3000", "-frames:v", "1", "-f", "image2"}}),
+       "wide.jpg"},
   };
   for (const auto& [fixture, name] : made) {
     ASSERT_FALSE(fixture.empty()) << "ffmpeg could not make " << name;
@@ -278,14 +285,18 @@ TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
               Script({ReadErrorList(errors)});
               const POINT point = pt::ScreenPoint(form->pnlLibrary->Handle(), 200, 150);
               ASSERT_TRUE(platform::detail::DropFiles(
-                  point, {Path("song.mp3"), Path("cut.jpg"), Path("whole.jpg"), Path("sound only.mp4"), Path("notes.txt")}));
+                  point, {Path("song.mp3"), Path("cut.jpg"), Path("huge.tif"), Path("whole.jpg"), Path("wide.jpg"),
+                          Path("sound only.mp4"), Path("notes.txt")}));
               EXPECT_TRUE(pt::RunUntil([&] { return StepsLeft() == 0 && form->CloseButton()->Enabled(); }, 120000));
               pt::RunUntilIdle();
-              EXPECT_EQ(LibraryNames(form), std::vector<std::string>{"whole.jpg"});
+              EXPECT_EQ(LibraryNames(form), (std::vector<std::string>{"whole.jpg", "wide.jpg"}));
             }),
             0);
-  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. song.mp3 (has no pictures)", "2. cut.jpg (the picture is damaged)",
-                                             "3. sound only.mp4 (has no pictures)"}));
+  EXPECT_EQ(errors,
+            (std::vector<AnsiString>{"1. song.mp3 (has no pictures)", "2. cut.jpg (the picture is damaged)",
+                                     "3. huge.tif (the picture is 4200 x 4200 pixels; a photo may be at most 16384 on a side and "
+                                     "16,777,216 pixels in all)",
+                                     "4. sound only.mp4 (has no pictures)"}));
 }
 
 // The width and height of a picture file, as ffprobe reads them; (0, 0) when it cannot.

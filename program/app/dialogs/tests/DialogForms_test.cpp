@@ -113,6 +113,38 @@ TEST_F(DialogFormsTest, TheBoxIsModalCentredAndClosesOnlyWithACancellingAnswer) 
   EXPECT_EQ(MessageBoxW(owner->Handle(), u"x", u"y", 7), 0);
 }
 
+// A message of one unbroken run of characters (a long path, a damaged language text) keeps the
+// skinned box within the work area: the word is broken across lines, and a text taller than
+// the screen shows what fits, ending in "...".
+TEST_F(DialogFormsTest, ALongWordKeepsTheBoxWithinTheWorkArea) {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  for (const size_t length : {size_t(600), size_t(5000)}) {
+    SCOPED_TRACE(length);
+    std::u16string word;
+    for (size_t i = 0; i < length; ++i) word += static_cast<char16_t>(u'a' + i % 26);
+    Script({[&] {
+      TMessageBoxForm* box = Active<TMessageBoxForm>();
+      ASSERT_NE(box, nullptr);
+      RECT frame;
+      GetWindowRect(box->Handle(), &frame);
+      EXPECT_GE(frame.left, work.left);
+      EXPECT_LE(frame.right, work.right);
+      EXPECT_GE(frame.top, work.top);
+      EXPECT_LE(frame.bottom, work.bottom);
+      EXPECT_LE(box->lblText->Width(), TMessageBoxForm::MaxTextWidth + 2);
+      EXPECT_GT(box->lblText->Height(), 3 * 16) << "the word spans lines";
+      EXPECT_TRUE(box->lblText->BreakWords());
+      const std::string caption = box->lblText->Caption();
+      if (length == 600) EXPECT_EQ(caption.size(), length) << "all of it shows";
+      else EXPECT_TRUE(caption.size() == length || caption.ends_with("...")) << caption.size();
+      Picture(box->Handle(), "message-long-word-" + std::to_string(length) + ".png");
+      PostMessageW(box->Handle(), WM_COMMAND, IDOK, 0);
+    }});
+    EXPECT_EQ(MessageBoxW(owner->Handle(), word.c_str(), u"Brantwell", MB_OK | MB_ICONERROR), IDOK);
+  }
+}
+
 TEST_F(DialogFormsTest, AnotherThreadGetsTheWindowManagersBox) {
   // The program's windows belong to the GUI thread: a worker's box is the window manager's.
   std::atomic<int> answer{-1};

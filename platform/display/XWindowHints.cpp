@@ -1,0 +1,231 @@
+#include "platform/display/XWindowHints.h"
+
+#include <SDL.h>
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet the platform's headers.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform::display::detail {
+namespace {
+
+constexpr long kStateRemove = 0, kStateAdd = 1;
+// The source of an activation request: an application's own, or a user's through a tool
+// standing for the desktop (a pager, a task bar; here: the program started again).
+constexpr long kSourceApplication = 1, kSourcePager = 2;
+
+struct XTarget {
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  explicit operator bool() const { return display && window; }
+};
+
+XTarget TargetOf(SDL_Window* window) {
+  if (!window) return {};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return {};
+  return XTarget{info.info.x11.display, info.info.x11.window};
+}
+
+Atom AtomOf(::Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// A client message to the root window, as the protocols have the window manager hear them.
+void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = target.window;
+  e.xclient.message_type = AtomOf(target.display, type);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  XSendEvent(target.display, DefaultRootWindow(target.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  XFlush(target.display);
+}
+
+// Whether a window manager runs: the root names a window that names itself (the check the
+// extended hints describe). A manager that went away may leave the root's property behind.
+bool WindowManagerRuns(::Display* display) {
+  const Atom check = AtomOf(display, "_NET_SUPPORTING_WM_CHECK");
+  auto named = [&](::Window on, ::Window* out) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      data && type == XA_WINDOW && format == 32 && count == 1;
+    if (read) *out = static_cast<::Window>(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data) XFree(data);
+    return read;
+  };
+  ::Window child = 0, self = 0;
+  if (!named(DefaultRootWindow(display), &child) || !child) return false;
+  // The named window may be gone: the request then fails (the display's error handler takes the
+  // error for a window that is not ours).
+  return named(child, &self) && self == child;
+}
+
+// The window's _NET_WM_STATE with `state` added or removed, written by the window itself (before
+// it is mapped, or with no window manager to ask).
+void WriteState(const XTarget& target, Atom state, bool present) {
+  const Atom property = AtomOf(target.display, "_NET_WM_STATE");
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long atoms[32];
+  int kept = 0;
+  if (XGetWindowProperty(target.display, target.window, property, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    const auto* list = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i < count && kept < 31; ++i)
+      if (list[i] != state) atoms[kept++] = list[i];
+  }
+  if (data) XFree(data);
+  if (present) atoms[kept++] = state;
+  if (kept) XChangeProperty(target.display, target.window, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(atoms), kept);
+  else XDeleteProperty(target.display, target.window, property);
+}
+
+void WriteTransientFor(const XTarget& target, SDL_Window* owner) {
+  const XTarget of = TargetOf(owner);
+  // Without an owner no hint at all: SDL makes a borderless window transient for the root when
+  // no window manager ever ran, which a manager that comes later takes for a dialog of every
+  // window there is.
+  if (of) XSetTransientForHint(target.display, target.window, of.window);
+  else XDeleteProperty(target.display, target.window, XA_WM_TRANSIENT_FOR);
+}
+
+}  // namespace
+
+unsigned long XWindowOf(SDL_Window* window) { return TargetOf(window).window; }
+
+void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
+  const XTarget target = TargetOf(window);
+  if (!target) return;
+  ::Display* display = target.display;
+  const Atom type = AtomOf(display, description.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL");
+  XChangeProperty(display, target.window, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  WriteTransientFor(target, description.owner);
+  WriteState(target, AtomOf(display, "_NET_WM_STATE_MODAL"), description.modal);
+  WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_VERT"), description.maximized);
+  WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_HORZ"), description.maximized);
+  // Flags: the decorations field counts; decorations: none. The atom is made if no window
+  // manager made it yet, so the property is there for one that starts later.
+  const long motif[5] = {1L << 1, 0, 0, 0, 0};
+  const Atom hints = AtomOf(display, "_MOTIF_WM_HINTS");
+  XChangeProperty(display, target.window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif),
+                  5);
+  if (XSizeHints* size = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, target.window, size, &supplied);
+    size->flags |= USPosition | PPosition;
+    size->x = description.x;
+    size->y = description.y;
+    XSetWMNormalHints(display, target.window, size);
+    XFree(size);
+  }
+  XFlush(display);
+}
+
+void SetTransientFor(SDL_Window* window, SDL_Window* owner) {
+  const XTarget target = TargetOf(window);
+  if (!target) return;
+  WriteTransientFor(target, owner);
+  XFlush(target.display);
+}
+
+void SetModalState(SDL_Window* window, bool modal) {
+  const XTarget target = TargetOf(window);
+  if (!target) return;
+  const Atom state = AtomOf(target.display, "_NET_WM_STATE_MODAL");
+  if (WindowManagerRuns(target.display)) ToWindowManager(target, "_NET_WM_STATE", modal ? kStateAdd : kStateRemove, static_cast<long>(state), 0, 1);
+  else WriteState(target, state, modal);
+  XFlush(target.display);
+}
+
+bool RequestMaximized(SDL_Window* window, bool maximized) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  ToWindowManager(target, "_NET_WM_STATE", maximized ? kStateAdd : kStateRemove,
+                  static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                  static_cast<long>(AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+  return WindowManagerRuns(target.display);
+}
+
+bool PlaceOnScreen(SDL_Window* window, POINT* place) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  ::Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display), 0, 0, &x, &y, &child))
+    return false;
+  *place = POINT{x, y};
+  return true;
+}
+
+bool IsStateChange(const SDL_Event& event, unsigned long* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != PropertyNotify) return false;
+  // Asked once per connection: property changes come often.
+  static ::Display* known = nullptr;
+  static Atom state = 0;
+  if (known != x.xproperty.display) known = x.xproperty.display, state = AtomOf(known, "_NET_WM_STATE");
+  if (x.xproperty.atom != state) return false;
+  *window = x.xproperty.window;
+  return true;
+}
+
+void RequestNormalState(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target) return;
+  // A window the manager has not unmapped yet when it is asked is shown and raised all the same:
+  // the manager hears the activation after its iconifying.
+  XMapRaised(target.display, target.window);
+  ToWindowManager(target, "_NET_ACTIVE_WINDOW", kSourceApplication, CurrentTime, 0);
+}
+
+bool ManagerHasMaximized(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom vertical = AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_VERT");
+  const Atom horizontal = AtomOf(target.display, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  int found = 0;
+  if (XGetWindowProperty(target.display, target.window, AtomOf(target.display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* list = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) found |= (list[i] == vertical ? 1 : 0) | (list[i] == horizontal ? 2 : 0);
+  }
+  if (data) XFree(data);
+  return found == 3;
+}
+
+void RequestActivation(SDL_Window* window, bool byUser) {
+  const XTarget target = TargetOf(window);
+  if (!target) return;
+  XRaiseWindow(target.display, target.window);
+  ToWindowManager(target, "_NET_ACTIVE_WINDOW", byUser ? kSourcePager : kSourceApplication, CurrentTime, 0);
+  // With no window manager to hear the request the keyboard is ours to move.
+  XWindowAttributes attributes{};
+  if (!WindowManagerRuns(target.display) && XGetWindowAttributes(target.display, target.window, &attributes) &&
+      attributes.map_state == IsViewable)
+    XSetInputFocus(target.display, target.window, RevertToParent, CurrentTime);
+  XFlush(target.display);
+}
+
+}  // namespace platform::display::detail

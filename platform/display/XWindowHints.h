@@ -1,0 +1,62 @@
+#pragma once
+
+// What the sdl display tells the desktop's window manager about the windows it shows, and what
+// it asks of it, in the X protocols every window manager follows (ICCCM and the extended
+// window manager hints). SDL2 says little of its own: every window is an ordinary one, a
+// borderless window is undecorated only when some window manager has run on the server before
+// it was made, and a window has no owner.
+//
+// - An owned window is transient for its owner's X window (WM_TRANSIENT_FOR); a dialog is of
+//   the dialog type; a window whose owner waits for it has the modal state. The window manager
+//   then keeps it above its owner and gives it the keyboard when the owner is clicked.
+// - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
+//   decorations), whether a window manager runs yet or not: one that starts later reads it.
+// - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
+//
+// Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
+// Each call does nothing on a window that is not an X window (SDL on another video driver).
+
+#include "platform/user/UserTypes.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::display::detail {
+
+struct WindowDescription {
+  bool dialog = false;           // _NET_WM_WINDOW_TYPE_DIALOG; else _NET_WM_WINDOW_TYPE_NORMAL
+  bool modal = false;            // _NET_WM_STATE_MODAL
+  SDL_Window* owner = nullptr;   // WM_TRANSIENT_FOR; none: the hint is removed
+  bool maximized = false;        // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ
+  int x = 0, y = 0;              // where the program places it (WM_NORMAL_HINTS, user-specified)
+};
+
+// Before the window is first mapped: its type, owner, modal state, undecorated frame and the
+// place the window manager is to leave it at (SDL names the place it made the window at, which
+// for a shaped window is a parking place off the screen).
+void DescribeWindow(SDL_Window* window, const WindowDescription& description);
+// The owner of a mapped window (its owner's X window was made again, or it has another owner).
+void SetTransientFor(SDL_Window* window, SDL_Window* owner);
+// The modal state of a mapped window changed: the window manager is asked (with none running
+// the window's own state is written).
+void SetModalState(SDL_Window* window, bool modal);
+// Asks the window manager to maximise or restore a mapped window (both directions at once);
+// false when no window manager runs to answer.
+bool RequestMaximized(SDL_Window* window, bool maximized);
+// Brings an iconified window back (ICCCM: the client maps it again, and the window manager
+// shows it) and asks the window manager to activate it.
+void RequestNormalState(SDL_Window* window);
+// Asks the window manager to activate a mapped window (raise it and give it the keyboard), as
+// a request the user made (a second start of the program) or as the program's own.
+void RequestActivation(SDL_Window* window, bool byUser);
+// Whether the window manager has the window maximised (both directions, in _NET_WM_STATE).
+bool ManagerHasMaximized(SDL_Window* window);
+// Whether an X event SDL passed on (SDL_SYSWMEVENT) tells a changed _NET_WM_STATE, and of
+// which X window.
+bool IsStateChange(const SDL_Event& event, unsigned long* window);
+// Where the X server has the window on the screen now; false when it cannot tell.
+bool PlaceOnScreen(SDL_Window* window, POINT* place);
+// The X window of `window`, 0 when it is none.
+unsigned long XWindowOf(SDL_Window* window);
+
+}  // namespace platform::display::detail

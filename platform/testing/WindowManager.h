@@ -1,0 +1,145 @@
+#pragma once
+
+// A window manager on a test's own X server, as every user's desktop has one: openbox with the
+// settings it comes with (the system's, a home of the test's own so that no user's settings
+// count). It is a child of the test (ChildProcesses.h), so it never outlives the test, and it
+// is ended with the object; the windows it managed go back to the root window then, still
+// shown, as when a user's window manager goes away.
+//
+// Header-only, for test targets that link libX11 themselves. Include it after every other
+// header: Xlib's macros (None, Status, Bool ...) must not meet them.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/XConnection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform::testing {
+
+class ScopedWindowManager {
+ public:
+  // True when openbox is installed.
+  static bool Installed() { return OnPath("openbox"); }
+
+  // Starts openbox on `display` (":N") with `home` as its home (its cache and log go there) and
+  // waits, `wait` at most, until it manages the screen: the root window names its check window
+  // (_NET_SUPPORTING_WM_CHECK), which names itself, and a window mapped then is taken in. The
+  // manager names its check window before it has started up, and a window that asks to be shown
+  // meanwhile may never be: so the program a test starts next finds a manager that answers.
+  // Running() tells whether it came up.
+  ScopedWindowManager(const std::string& display, const std::filesystem::path& home,
+                      std::chrono::milliseconds wait = std::chrono::seconds(60))
+      : m_display(display) {
+    std::error_code ignored;
+    std::filesystem::create_directories(home, ignored);
+    const std::filesystem::path log = home / "openbox.log";
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_pid = StartChild({"openbox", "--sm-disable"},
+                       {"DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                        "XDG_CACHE_HOME=" + (home / ".cache").string(), "XDG_DATA_HOME=" + (home / ".local").string(),
+                        "SESSION_MANAGER"},
+                       file >= 0 ? std::vector<std::pair<int, int>>{{file, 1}, {file, 2}}
+                                 : std::vector<std::pair<int, int>>{});
+    if (file >= 0) close(file);
+    if (m_pid <= 0) return;
+    XConnection connection(display);
+    if (!connection.Get()) return;
+    ::Window probe = 0;
+    auto asked = std::chrono::steady_clock::now();
+    for (const auto deadline = std::chrono::steady_clock::now() + wait;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      if (WaitForChild(m_pid, std::chrono::milliseconds(0))) {  // ended on its own
+        m_pid = -1;
+        return;
+      }
+      if (!probe && Managing(connection)) {
+        // A small window out of sight, given to the manager to see that it takes windows in.
+        probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection.Get()), -50, -50, 10, 10, 0, 0, 0);
+        XMapWindow(connection, probe);
+        XFlush(connection);
+        asked = std::chrono::steady_clock::now();
+      } else if (probe && std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
+        // Asked while the manager was still starting up: the request was lost, ask again.
+        XMapWindow(connection, probe);
+        XFlush(connection);
+        asked = std::chrono::steady_clock::now();
+      }
+      if (probe && Taken(connection, probe)) {
+        XDestroyWindow(connection, probe);
+        XSync(connection, False);
+        m_running = true;
+        return;
+      }
+    }
+  }
+  ~ScopedWindowManager() { Stop(); }
+  ScopedWindowManager(const ScopedWindowManager&) = delete;
+  ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
+
+  bool Running() const { return m_running; }
+
+  // Ends the window manager as a session does (SIGTERM: it gives its windows back to the root)
+  // and waits for it.
+  void Stop() {
+    if (m_pid > 0) EndChild(m_pid, std::chrono::seconds(10));
+    m_pid = -1;
+    m_running = false;
+  }
+
+  // Whether a window manager on `display`'s connection names a check window that names itself.
+  static bool Managing(::Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+    return named != 0 && WindowProperty(display, named, check) == named;
+  }
+
+ private:
+  // Whether the manager has taken `window` in: framed it (its parent is no longer the root) and
+  // given it WM_STATE.
+  static bool Taken(::Display* display, ::Window window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    const bool stated = XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &items, &after,
+                                           &data) == Success &&
+                        items > 0;
+    if (data) XFree(data);
+    return parent != root && stated;
+  }
+
+  static ::Window WindowProperty(::Display* display, ::Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (type == XA_WINDOW && format == 32 && count == 1) value = *reinterpret_cast<unsigned long*>(data);
+      XFree(data);
+    }
+    return value;
+  }
+
+  std::string m_display;
+  pid_t m_pid = -1;
+  bool m_running = false;
+};
+
+}  // namespace platform::testing
