@@ -1,9 +1,10 @@
 // Keys typed faster than the program handles them, as a user types them on an X desktop:
-// brantwell runs on an X server of the test's own (the sdl display) and everything reaches it
-// as real X input (XTEST) or as a file manager's drop (xdnd-drop). In the clip editor's Crop
-// page, Tab and the digits after it come in one go (the server holds the program while they are
-// given): the digits go to the field the Tab leads to, as they do when typed after a pause. The
-// screens are saved as build/tests-bin/typing-x-*.png. Built on its own (it includes Xlib).
+// brantwell runs on an X server of the test's own (the sdl display), on a bare server and under
+// a window manager (openbox), and everything reaches it as real X input (XTEST) or as a file
+// manager's drop (xdnd-drop). In the clip editor's Crop page, Tab and the digits after it come in
+// one go (the server holds the program while they are given): the digits go to the field the
+// Tab leads to. The screens are saved as build/tests-bin/typing-x[-openbox]-*.png. Built on its
+// own (it includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -104,39 +105,32 @@ int Differing(const pt::Image& a, const pt::Image& b) {
   return count;
 }
 
-// The program started on an X server of the test's own, a clip dropped on its library, added
-// to the title and opened in the clip editor.
-class TypingUnderX : public ::testing::Test {
+// The program started on an X server of the test's own (bare or under a window manager), a
+// clip dropped on its library, added to the title and opened in the clip editor.
+class TypingUnderX : public ::testing::TestWithParam<Manager> {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: typing under X is skipped";
+    if (const std::string missing = Missing(GetParam()); !missing.empty())
+      GTEST_SKIP() << missing << ": typing under X is skipped";
     const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
     ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
-    m_install.emplace("typing-x");
-    const fs::path clip = m_install->root.path / "Strand.mp4";
+    m_desktop.emplace("typing-x", GetParam(), kScreenWidth, kScreenHeight);
+    m_name = GetParam() == Manager::Openbox ? "typing-x-openbox" : "typing-x";
+    const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
     ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
                                                    "-i", "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4",
                                                    "-q:v", "3", clip.string()}),
               0);
-    m_server.emplace(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not come up";
-    m_connection.emplace(m_server->Display());
-    display = m_connection->Get();
-    ASSERT_NE(display, nullptr) << "cannot open " << m_server->Display();
-    hand.emplace(m_server->Display());
+    ASSERT_TRUE(m_desktop->BringUp());
+    display = m_desktop->display();
+    hand = &m_desktop->Hand();
     if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: typing under X is skipped";
-    std::vector<TopWindow> windows;
-    bool shown = false;
-    m_program = StartUntilShown((m_install->program / "brantwell").string(),
-                                ProgramEnvironment(*m_install, m_server->Display()), display, kScreenWidth,
-                                kScreenHeight, windows, shown);
-    ASSERT_GT(m_program, 0);
-    ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
-    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_server->Display(), "--x", std::to_string(kLibraryDrop.x), "--y",
-                              std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
+    ASSERT_TRUE(m_desktop->Show());
+    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_desktop->DisplayName(), "--x", std::to_string(kLibraryDrop.x),
+                              "--y", std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
-    const fs::path thumbnails = m_install->Documents() / "Brantwell" / "Thumbnail";
+    const fs::path thumbnails = m_desktop->install.Documents() / "Brantwell" / "Thumbnail";
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
         << "the dropped clip got no thumbnail";
     WaitForStill(display, Whole());
@@ -168,34 +162,28 @@ class TypingUnderX : public ::testing::Test {
     return true;
   }
 
-  void TearDown() override {
-    if (m_program > 0 && !WaitFor(m_program, 0ms)) pt::EndChild(m_program);
-    hand.reset();
-    m_connection.reset();
-  }
+  void TearDown() override { m_desktop.reset(); }
 
   Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
   Area InEditor(Area a) const { return Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom}; }
   void ClickInEditor(Point p) { hand->Click(editor.x + p.x, editor.y + p.y); }
   void Save(const std::string& step) {
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / ("typing-x-" + step + ".png"));
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
   }
 
   ::Display* display = nullptr;
-  std::optional<pt::XServerInput> hand;
+  pt::XServerInput* hand = nullptr;
   TopWindow editor;
 
  private:
-  std::optional<ScratchInstall> m_install;
-  std::optional<pt::ScopedXvfb> m_server;
-  std::optional<pt::XConnection> m_connection;
-  pid_t m_program = -1;
+  std::optional<ShownProgram> m_desktop;
+  std::string m_name;
 };
 
 // Tab and "64" given in one go, before the program has handled the Tab, land in the Left field
 // the Tab leads to, and the Tab after them takes the value: Left shows it with the focus
 // elsewhere, and the crop's size follows it.
-TEST_F(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
+TEST_P(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   const auto pause = [&] { WaitForStill(display, Whole(), 700ms, 5s); };
   ClickInEditor(kCropTab);
@@ -227,5 +215,7 @@ TEST_F(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
       << "the crop's size did not follow Left (typing-x-crop.png, typing-x-typed.png)";
   EXPECT_EQ(ViewableTopWindows(display).size(), 2u) << "a box came up: " << Describe(ViewableTopWindows(display));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TypingUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 
 }  // namespace
