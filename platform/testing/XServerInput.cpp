@@ -56,6 +56,8 @@ struct XServerInput::Calls {
   int (*motion)(::Display*, int, int, int, unsigned long) = nullptr;
   int (*button)(::Display*, unsigned, int, unsigned long) = nullptr;
   int (*key)(::Display*, unsigned, int, unsigned long) = nullptr;
+  int (*grabServer)(::Display*) = nullptr;
+  int (*ungrabServer)(::Display*) = nullptr;
 };
 
 XServerInput::XServerInput(const std::string& display) {
@@ -74,6 +76,7 @@ XServerInput::XServerInput(const std::string& display) {
       Bind(m_x11, "XGetGeometry", c.getGeometry) && Bind(m_x11, "XGetWindowAttributes", c.getAttributes) &&
       Bind(m_x11, "XTranslateCoordinates", c.translate) &&
       Bind(m_x11, "XWarpPointer", c.warp) && Bind(m_x11, "XGetImage", c.getImage) &&
+      Bind(m_x11, "XGrabServer", c.grabServer) && Bind(m_x11, "XUngrabServer", c.ungrabServer) &&
       Bind(m_xtst, "XTestQueryExtension", c.queryExtension) && Bind(m_xtst, "XTestFakeMotionEvent", c.motion) &&
       Bind(m_xtst, "XTestFakeButtonEvent", c.button) && Bind(m_xtst, "XTestFakeKeyEvent", c.key);
   if (!bound) return;
@@ -172,6 +175,14 @@ bool XServerInput::Type(const std::string& text) {
     if (shifted) Key("Shift_L", false);
   }
   return true;
+}
+
+void XServerInput::AllAtOnce(const std::function<void()>& give) {
+  m_calls->grabServer(AsDisplay(m_display));
+  Sync();
+  give();
+  m_calls->ungrabServer(AsDisplay(m_display));
+  Sync();
 }
 
 void XServerInput::Focus(unsigned long window) {

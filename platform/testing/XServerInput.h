@@ -8,6 +8,7 @@
 // are and where a window named so-and-so is, what the screen shows. Any thread; one object per thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ class XServerInput {
   // Types printable ASCII text key by key, with Shift held for the characters that need it;
   // false (after typing what came before) at a character the keyboard has no key for.
   bool Type(const std::string& text);
+  // Runs `give` (keys typed, say) while the server serves this connection alone (a server
+  // grab): the program reads all that was given at once afterwards, as it reads the keys of a
+  // hand faster than itself.
+  void AllAtOnce(const std::function<void()>& give);
 
   // Gives a top-level window the keyboard, as a window manager does with a window clicked (a
   // bare X server has none).

@@ -201,8 +201,23 @@ void InjectMouseWheel(int delta, POINT screen, bool horizontal) {
        MAKELPARAM(screen.x, screen.y), screen);
 }
 
+KeyboardTarget CurrentKeyboardTarget() {
+  KeyboardTarget target;
+  UserGuard guard(UserLock());
+  const InputState& in = Input();
+  const HWND hwnd = in.focus ? in.focus : in.active;
+  WindowPtr w = FindWindowPtrQuiet(hwnd);
+  if (!w || !w->queue) return target;
+  target.hwnd = hwnd;
+  target.noFocus = !in.focus;
+  target.queue = w->queue;
+  return target;
+}
+
+// Keys and typed text wait in the queue of the thread that has the keyboard, and take their
+// window as they are retrieved (ThreadQueue::TakeInput): the keys before them may move the
+// focus, open a window or close one.
 void InjectKey(int vk, bool down, bool textFollows) {
-  HWND target;
   bool alt, control, wasDown;
   {
     UserGuard guard(UserLock());
@@ -211,12 +226,11 @@ void InjectKey(int vk, bool down, bool textFollows) {
     SetKey(in.asyncKeys, vk, down);
     alt = IsDown(in.asyncKeys, VK_MENU) || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
     control = IsDown(in.asyncKeys, VK_CONTROL);
-    target = in.focus;
-    if (!target) target = in.active;
   }
-  if (!target) return;
-  const bool noFocus = GetFocus() == nullptr;
-  const bool sys = (alt && !control) || vk == VK_F10 || noFocus;
+  const KeyboardTarget keyboard = CurrentKeyboardTarget();
+  if (!keyboard.hwnd) return;
+  // Without a focus window at retrieval every key becomes a system key there.
+  const bool sys = (alt && !control) || vk == VK_F10;
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   const UINT scan = MapVirtualKeyW(static_cast<UINT>(vk), 0);
   const bool extended = (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_DIVIDE ||
@@ -232,19 +246,17 @@ void InjectKey(int vk, bool down, bool textFollows) {
   if (textFollows && down) lParam |= kKeyTextFollows;
   POINT cursor;
   GetCursorPos(&cursor);
-  WindowPtr w = FindWindowPtrQuiet(target);
-  if (!w) return;
-  MSG msg{target, message, static_cast<WPARAM>(vk), lParam, static_cast<DWORD>(UserClockNow()), cursor};
-  w->queue->PostInput(msg);
+  keyboard.queue->PostKeyboardInput(
+      MSG{nullptr, message, static_cast<WPARAM>(vk), lParam, static_cast<DWORD>(UserClockNow()), cursor});
 }
 
 void InjectText(const std::u16string& text) {
-  HWND target = GetFocus();
-  if (!target) target = GetActiveWindow();
-  if (!target) return;
+  const KeyboardTarget keyboard = CurrentKeyboardTarget();
+  if (!keyboard.hwnd) return;
   POINT cursor;
   GetCursorPos(&cursor);
-  for (char16_t c : text) Post(target, WM_CHAR, c, 1, cursor);
+  const DWORD time = static_cast<DWORD>(UserClockNow());
+  for (char16_t c : text) keyboard.queue->PostKeyboardInput(MSG{nullptr, WM_CHAR, c, 1, time, cursor});
 }
 
 char16_t CharacterForKey(int vk, bool shift, bool capsLock, bool control) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // Where device input enters the window manager: the display backends and the test helpers
-// call these with screen coordinates. Each event is routed at once (capture, hit testing,
-// focus) and queued as input on the receiving window's thread. Call from the GUI thread.
+// call these with screen coordinates. Pointer events are routed at once (capture, hit
+// testing) and queued as input on the receiving window's thread; keys and typed text are
+// queued on the thread that has the keyboard and take the focus window as they are retrieved.
+// Call from the GUI thread.
 
 #include <string>
 
@@ -21,7 +23,7 @@ void InjectMouseWheel(int delta, POINT screen, bool horizontal = false);
 // `textFollows`: the device delivers the character separately (InjectText), so
 // TranslateMessage makes no WM_CHAR for this key.
 void InjectKey(int virtualKey, bool down, bool textFollows = false);
-// Characters typed, posted as WM_CHAR to the focus window.
+// Characters typed, as WM_CHAR to the focus window.
 void InjectText(const std::u16string& text);
 
 // The desktop's focus left every window of the program (false) or came back to one (true).

@@ -134,7 +134,10 @@ void ThreadQueue::RemoveMessagesFor(HWND hwnd) {
   auto gone = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
   m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(), [&](const PostedMessage& p) { return gone(p.msg); }),
                  m_posted.end());
-  m_input.erase(std::remove_if(m_input.begin(), m_input.end(), gone), m_input.end());
+  // Keys not yet addressed stay: they go to whichever window has the keyboard next.
+  m_input.erase(std::remove_if(m_input.begin(), m_input.end(),
+                               [&](const InputMessage& m) { return !m.toKeyboard && gone(m.msg); }),
+                m_input.end());
 }
 
 bool ThreadQueue::Post(const MSG& msg, LPARAM extraInfo) {
@@ -150,14 +153,24 @@ void ThreadQueue::PostInput(const MSG& msg) {
   std::lock_guard lock(mutex);
   // Consecutive mouse moves to the same window coalesce, as the hardware queue does.
   if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-    if (!m_input.empty() && m_input.back().message == msg.message && m_input.back().hwnd == msg.hwnd) {
-      m_input.back() = msg;
+    if (!m_input.empty() && !m_input.back().toKeyboard && m_input.back().msg.message == msg.message &&
+        m_input.back().msg.hwnd == msg.hwnd) {
+      m_input.back().msg = msg;
       ++m_generation;
       wake.notify_all();
       return;
     }
   }
-  m_input.push_back(msg);
+  m_input.push_back(InputMessage{msg, false});
+  ++m_generation;
+  wake.notify_all();
+}
+
+void ThreadQueue::PostKeyboardInput(const MSG& msg) {
+  std::lock_guard lock(mutex);
+  MSG unaddressed = msg;
+  unaddressed.hwnd = nullptr;
+  m_input.push_back(InputMessage{unaddressed, true});
   ++m_generation;
   wake.notify_all();
 }
@@ -246,10 +259,30 @@ bool ThreadQueue::TakePosted(MSG* out, LPARAM* extraInfo, HWND filter, UINT firs
   return false;
 }
 
-bool ThreadQueue::TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
-  for (auto it = m_input.begin(); it != m_input.end(); ++it) {
-    if (!MessageInRange(it->message, first, last) || !WindowMatchesFilter(it->hwnd, filter)) continue;
-    *out = *it;
+bool ThreadQueue::TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove, const KeyboardTarget& keyboard,
+                            std::vector<MSG>* unaddressed) {
+  for (auto it = m_input.begin(); it != m_input.end();) {
+    MSG msg = it->msg;
+    if (it->toKeyboard) {
+      if (!keyboard.hwnd || keyboard.queue.get() != this) {
+        // The keyboard is with another thread's window now (or with no window): the key
+        // leaves this queue, in order with the keys after it.
+        unaddressed->push_back(msg);
+        it = m_input.erase(it);
+        continue;
+      }
+      msg.hwnd = keyboard.hwnd;
+      if (keyboard.noFocus) {
+        // With no focus window the active window hears every key as a system key.
+        if (msg.message == WM_KEYDOWN) msg.message = WM_SYSKEYDOWN;
+        else if (msg.message == WM_KEYUP) msg.message = WM_SYSKEYUP;
+      }
+    }
+    if (!MessageInRange(msg.message, first, last) || !WindowMatchesFilter(msg.hwnd, filter)) {
+      ++it;
+      continue;
+    }
+    *out = msg;
     if (remove) m_input.erase(it);
     return true;
   }
@@ -261,6 +294,10 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
   for (;;) {
     DeliverSentMessages();
     CheckHover();
+    // Keys are addressed now, to the window that has the keyboard after the keys before them
+    // were handled (read before the queue's lock: the window manager's lock comes first).
+    const KeyboardTarget keyboard = CurrentKeyboardTarget();
+    std::vector<MSG> unaddressed;
     uint64_t generation;
     bool gotInput = false;
     {
@@ -280,7 +317,16 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, static_cast<DWORD>(UserClockNow()), lastPos};
         return true;
       }
-      gotInput = TakeInput(out, filter, first, last, remove);
+      gotInput = TakeInput(out, filter, first, last, remove, keyboard, &unaddressed);
+    }
+    for (const MSG& key : unaddressed) {
+      if (keyboard.hwnd && keyboard.queue) {
+        keyboard.queue->PostKeyboardInput(key);
+      } else {
+        // No window takes keys: the key is gone, but the key states still follow it (a
+        // released Ctrl is not left held).
+        NoteInputRetrieved(key);
+      }
     }
     // Whatever else is retrieved carries no extra information.
     if (gotInput) {
@@ -346,7 +392,8 @@ bool ThreadQueue::AnythingFor(DWORD mask) {
   if ((mask & QS_SENDMESSAGE) && !m_sent.empty()) return true;
   if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!m_posted.empty() || m_quit)) return true;
   if (mask & QS_INPUT) {
-    for (const MSG& m : m_input) {
+    for (const InputMessage& entry : m_input) {
+      const MSG& m = entry.msg;
       if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ? (mask & QS_KEY) : (mask & QS_MOUSE)) return true;
     }
   }
@@ -359,10 +406,12 @@ DWORD ThreadQueue::Status(DWORD mask) {
     std::lock_guard lock(mutex);
     if (!m_sent.empty()) status |= QS_SENDMESSAGE;
     if (!m_posted.empty() || m_quit) status |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    for (const MSG& m : m_input)
-      status |= (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ? QS_KEY
-                : (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
-                                                                              : QS_MOUSEBUTTON;
+    for (const InputMessage& entry : m_input) {
+      const UINT m = entry.msg.message;
+      status |= (m >= WM_KEYFIRST && m <= WM_KEYLAST)        ? QS_KEY
+                : (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
+                                                             : QS_MOUSEBUTTON;
+    }
   }
   HWND paintWindow;
   if (FindPaintWindow(this, nullptr, &paintWindow)) status |= QS_PAINT;

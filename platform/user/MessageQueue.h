@@ -20,6 +20,15 @@ namespace platform::detail {
 
 class ThreadQueue;
 
+// Where keyboard input goes as it is retrieved: the focus window, or with none the active
+// window (which then hears its keys as system keys). `queue` is that window's thread's.
+struct KeyboardTarget {
+  HWND hwnd = nullptr;
+  bool noFocus = false;
+  std::shared_ptr<ThreadQueue> queue;
+};
+KeyboardTarget CurrentKeyboardTarget();  // Input.cpp; takes the user lock
+
 // A message sent from one thread to a window of another. Shared between the two threads:
 // the receiver fills `result` and `failed` before it sets `replied` under the sender's queue
 // mutex, after which only the sender reads them.
@@ -69,6 +78,10 @@ class ThreadQueue {
   // once the message is retrieved.
   bool Post(const MSG& msg, LPARAM extraInfo = 0);
   void PostInput(const MSG& msg);
+  // A key or a character typed: queued unaddressed, and given to the window that has the
+  // keyboard as it is retrieved, after the keys before it were handled (a Tab moving the
+  // focus sends the characters typed after it to the next control).
+  void PostKeyboardInput(const MSG& msg);
   void PostQuit(int exitCode);
   void Send(std::shared_ptr<SentMessage> message);
   void Wake();
@@ -112,14 +125,19 @@ class ThreadQueue {
     LPARAM extraInfo = 0;
   };
   bool TakePosted(MSG* out, LPARAM* extraInfo, HWND filter, UINT first, UINT last, bool remove);
-  bool TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+  struct InputMessage {
+    MSG msg;
+    bool toKeyboard = false;  // addressed as it is retrieved (PostKeyboardInput)
+  };
+  bool TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool remove, const KeyboardTarget& keyboard,
+                 std::vector<MSG>* unaddressed);
   bool TakePaint(MSG* out, HWND filter, UINT first, UINT last);
   bool TakeTimer(MSG* out, HWND filter, UINT first, UINT last, bool remove);
   bool AnythingFor(DWORD mask);
 
   DWORD m_threadId = 0;
   std::deque<PostedMessage> m_posted;
-  std::deque<MSG> m_input;
+  std::deque<InputMessage> m_input;
   std::deque<std::shared_ptr<SentMessage>> m_sent;
   bool m_quit = false;
   int m_quitCode = 0;

@@ -273,6 +273,74 @@ TEST_F(InputTest, AShortcutAndTheSameKeyTypedAfterItEachMakeTheirCharacter) {
   }
   EXPECT_EQ(characters, u"\x01" u"a");
 }
+
+// A fast typist's keys all wait in the queue before the first is handled. Each takes its
+// window as it is retrieved: the Tab before the digits moves the focus to the next field, the
+// Enter that opens a window sends what follows there, and the Esc that closes it sends the
+// rest back. The key states follow the same order (Shift held for the key it goes with only).
+TEST_F(InputTest, KeysQueuedBehindAFocusChangeGoWhereTheFocusMoved) {
+  HWND top = Create(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+  HWND second = nullptr, opened = nullptr;
+  HWND first = Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
+    if (msg == WM_KEYDOWN && wParam == VK_TAB) SetFocus(second);
+    return false;
+  });
+  second = Create(WS_CHILD | WS_VISIBLE, 0, 30, 50, 20, top, [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+      opened = Create(WS_POPUP | WS_VISIBLE, 50, 50, 80, 40, top, [&](HWND self, UINT m, WPARAM w, LPARAM, LRESULT*) {
+        if (m == WM_KEYDOWN && w == VK_ESCAPE) {
+          SetFocus(second);
+          DestroyWindow(self);
+        }
+        return false;
+      });
+      SetFocus(opened);
+    }
+    return false;
+  });
+  SetFocus(first);
+  for (int modifier : {VK_MENU, VK_CONTROL, VK_SHIFT}) InjectKey(modifier, false);
+  Pump();
+  ClearLog();
+
+  auto press = [](int vk) {
+    InjectKey(vk, true);
+    InjectKey(vk, false);
+  };
+  auto type = [](int vk, const std::u16string& text) {  // a key whose text the device sends apart
+    InjectKey(vk, true, true);
+    InjectText(text);
+    InjectKey(vk, false, true);
+  };
+  press(VK_TAB);
+  type('6', u"6");
+  type('4', u"4");
+  InjectKey(VK_SHIFT, true);
+  press('5');  // translated here: '%' only while the Shift before it counts
+  InjectKey(VK_SHIFT, false);
+  press('5');
+  press(VK_RETURN);
+  type('7', u"7");
+  press(VK_ESCAPE);
+  type('8', u"8");
+  Pump();
+
+  auto typed = [](HWND hwnd) {
+    std::u16string characters;
+    std::lock_guard lock(LogMutex());
+    for (const Seen& s : Log())
+      if (s.hwnd == hwnd && s.msg == WM_CHAR && s.wParam >= u' ') characters += static_cast<char16_t>(s.wParam);
+    return characters;
+  };
+  EXPECT_EQ(typed(first), u"");
+  EXPECT_EQ(typed(second), u"64%58");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(typed(opened), u"7");
+  EXPECT_FALSE(IsWindow(opened));
+  EXPECT_EQ(GetFocus(), second);
+  EXPECT_EQ(Messages(first, {WM_KEYDOWN}).size(), 1u) << "only the Tab";
+  EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+}
 }  // namespace
 
 namespace {

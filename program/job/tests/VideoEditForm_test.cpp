@@ -236,6 +236,7 @@ TEST_F(VideoEditTest, AStillPictureShowsCropAndWatermarkChangesAtOnce) {
       spin->SetFocus();
       spin->SelectAll();
       pt::TypeText(text);
+      Pump(400);  // the text reaches the spin: keys go where the focus is when they are handled
       form->btnOk->SetFocus();  // the editing ends
       Pump(400);
     };
