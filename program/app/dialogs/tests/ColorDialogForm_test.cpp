@@ -129,6 +129,8 @@ TEST_F(ColorDialogTest, FullPartFieldBarEditsAndCustomColours) {
     d->NumberEdit(4)->SetFocus();
     d->NumberEdit(4)->SelectAll();
     pt::TypeText(u"0");
+    // Typed keys go to the control that has the focus when they are handled.
+    ASSERT_TRUE(pt::RunUntilIdle());
     d->NumberEdit(5)->SetFocus();
     d->NumberEdit(5)->SelectAll();
     pt::TypeText(u"200");
