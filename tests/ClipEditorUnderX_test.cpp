@@ -81,25 +81,10 @@ pt::Image Shot(::Display* display, const Area& area) {
   return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
 }
 
-// Waits until `area` of the screen has stayed the same for `still` (the program has drawn
-// what the last input asked for), for `limit` at most. A caret's blink counts as the same.
+// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
 bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
                   std::chrono::milliseconds limit = 30s) {
-  std::vector<uint32_t> last = Shot(display, area).pixels;
-  auto since = Clock::now();
-  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-    std::this_thread::sleep_for(100ms);
-    std::vector<uint32_t> now = Shot(display, area).pixels;
-    size_t changed = 0;
-    for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
-    if (now.size() != last.size() || changed > 64) {
-      last = std::move(now);
-      since = Clock::now();
-    } else if (Clock::now() - since >= still) {
-      return true;
-    }
-  }
-  return false;
+  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
 }
 
 // The topmost viewable window titled `title`, if one shows.

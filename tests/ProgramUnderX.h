@@ -309,15 +309,16 @@ inline std::vector<uint32_t> ScreenArea(::Display* display, int x, int y, int wi
   return ScreenImage(display, x, y, width, height).pixels;
 }
 
-// Waits until the screen has stayed the same for `still` (the program has drawn what the last
-// input asked for), for `limit` at most. A caret's blink, a few pixels, counts as the same.
-inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds still = 700ms,
-                        std::chrono::milliseconds limit = 30s) {
-  std::vector<uint32_t> last = ScreenImage(display).pixels;
+// Waits until the screen's area at (x, y) of width x height has stayed the same for `still` (the
+// program has drawn what the last input asked for), for `limit` at most. A caret's blink counts as
+// the same.
+inline bool WaitForStillArea(::Display* display, int x, int y, int width, int height,
+                             std::chrono::milliseconds still = 700ms, std::chrono::milliseconds limit = 30s) {
+  std::vector<uint32_t> last = ScreenImage(display, x, y, width, height).pixels;
   auto since = Clock::now();
   for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
     std::this_thread::sleep_for(100ms);
-    std::vector<uint32_t> now = ScreenImage(display).pixels;
+    std::vector<uint32_t> now = ScreenImage(display, x, y, width, height).pixels;
     size_t changed = 0;
     for (size_t i = 0; i < std::min(now.size(), last.size()); ++i) changed += now[i] != last[i];
     if (now.size() != last.size() || changed > 64) {
@@ -328,6 +329,14 @@ inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds sti
     }
   }
   return false;
+}
+
+// The same for the whole screen.
+inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds still = 700ms,
+                               std::chrono::milliseconds limit = 30s) {
+  XWindowAttributes root{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  return WaitForStillArea(display, 0, 0, root.width, root.height, still, limit);
 }
 
 // The pixels that differ between two pictures of one part of the screen (a page as shown and
