@@ -69,20 +69,6 @@ bool MakeClip(const fs::path& file, const std::string& source) {
                                               source, "-c:v", "mpeg4", "-q:v", "3", file.string()}) == 0;
 }
 
-// Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
-// number it made.
-int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::seconds limit) {
-  const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-  int made = 0;
-  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
-    std::error_code error;
-    made = 0;
-    for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
-    if (made >= count) break;
-  }
-  return made;
-}
-
 class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
  protected:
   void SetUp() override {

@@ -39,20 +39,6 @@ namespace pt = platform::testing;
 
 fs::path Saved(const std::string& name) { return fs::path(BRANTWELL_TEST_BIN_DIR) / ("previews-x11-" + name + ".png"); }
 
-// Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
-// number it made.
-int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::seconds limit) {
-  const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
-  int made = 0;
-  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
-    std::error_code error;
-    made = 0;
-    for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
-    if (made >= count) break;
-  }
-  return made;
-}
-
 // The program on an X server of the test's own, its main window shown, and a hand on the
 // server's pointer and keyboard. A fixture that cannot be had skips the test.
 class PreviewsUnderX : public ::testing::Test {

@@ -366,6 +366,20 @@ inline void SaveScreen(::Display* display, const fs::path& file) {
   if (picture.width > 0) platform::testing::SavePng(picture, file.string());
 }
 
+// Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
+// number it made.
+inline int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::seconds limit) {
+  const fs::path thumbnails = install.home / "Documents" / "Brantwell" / "Thumbnail";
+  int made = 0;
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+    std::error_code error;
+    made = 0;
+    for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
+    if (made >= count) break;
+  }
+  return made;
+}
+
 inline std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
