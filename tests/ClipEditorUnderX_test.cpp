@@ -68,14 +68,6 @@ struct TrimEdit {
 };
 constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
 
-// Waits until `done` holds, checking every 100 ms, for `limit` at most.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-  }
-}
-
 // The pixels of `area` of the screen.
 pt::Image Shot(::Display* display, const Area& area) {
   return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
@@ -85,14 +77,6 @@ pt::Image Shot(::Display* display, const Area& area) {
 bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
                   std::chrono::milliseconds limit = 30s) {
   return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-// The topmost viewable window titled `title`, if one shows.
-std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
-  std::optional<TopWindow> found;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.title == title) found = w;
-  return found;
 }
 
 // The number of pixels that differ between two pictures of one size.

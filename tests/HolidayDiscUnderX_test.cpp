@@ -102,22 +102,6 @@ constexpr Point kCaption{300, 12};
 // The storyboard's strip, where clips and their lengths show.
 constexpr int kStripLeft = 240, kStripTop = 548, kStripWidth = 756, kStripHeight = 76;
 
-// Waits until `done` holds, checking every 100 ms, for `limit` at most.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-  }
-}
-
-// The topmost viewable window titled `title`, if one shows.
-std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
-  std::optional<TopWindow> found;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.title == title) found = w;
-  return found;
-}
-
 // The topmost viewable window titled `title` once its place has stayed the same for half a
 // second (10 s at most), if one shows.
 std::optional<TopWindow> PlacedWindow(::Display* display, const std::string& title) {

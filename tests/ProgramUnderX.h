@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -88,6 +89,14 @@ inline std::vector<std::string> ProgramEnvironment(const ScratchInstall& install
 }
 
 // The exit status once the program ended within `limit`; nothing when it is still running.
+// Waits until `done` holds, checking every 100 ms, for `limit` at most.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
 inline std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   return platform::testing::WaitForChild(pid, limit);
 }
@@ -226,6 +235,14 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   }
   if (children) XFree(children);
   return result;
+}
+
+// The topmost viewable window titled `title`, if one shows.
+inline std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
+  std::optional<TopWindow> found;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.title == title) found = w;
+  return found;
 }
 
 inline std::string Describe(const std::vector<TopWindow>& windows) {

@@ -59,13 +59,6 @@ constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 4
 constexpr Point kCropTab{31, 434}, kEffectTab{72, 434};
 constexpr Area kLeftText{78, 456, 130, 475}, kSizeText{78, 488, 130, 507};
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-  }
-}
-
 pt::Image Shot(::Display* display, const Area& area) {
   return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
 }
@@ -74,13 +67,6 @@ pt::Image Shot(::Display* display, const Area& area) {
 bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
                   std::chrono::milliseconds limit = 30s) {
   return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-std::optional<TopWindow> WindowTitled(::Display* display, const std::string& title) {
-  std::optional<TopWindow> found;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.title == title) found = w;
-  return found;
 }
 
 int Differing(const pt::Image& a, const pt::Image& b) {
