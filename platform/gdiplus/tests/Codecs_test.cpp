@@ -688,7 +688,7 @@ TEST(Codecs, EveryLoadFromAFileOrAStreamKeepsToItsThreadsPictureCap) {
        }},
       {"GdipCreateBitmapFromFile", [](const std::u16string& path, const Bytes&, GpImage** image) {
          GpBitmap* bitmap = nullptr;
-         const GpStatus status = GdipCreateBitmapFromFileICM(path.c_str(), &bitmap);
+         const GpStatus status = GdipCreateBitmapFromFile(path.c_str(), &bitmap);
          *image = bitmap;
          return status;
        }},
