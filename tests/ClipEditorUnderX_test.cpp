@@ -39,17 +39,6 @@ namespace pt = platform::testing;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-// A part of the screen or of a window (right and bottom exclusive).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
 // Where things are on the main window at 1280 x 800 (clip-editor-x-*.png show them): the
 // library's first item, its Add to Title button, the storyboard's first clip, the edit command
 // over the storyboard, the burn page's tab and its disc label.
@@ -67,25 +56,6 @@ struct TrimEdit {
   Area Text() const { return Area{99, y - 8, 180, y + 8}; }
 };
 constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
-
-// The pixels of `area` of the screen.
-pt::Image Shot(::Display* display, const Area& area) {
-  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
-}
-
-// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
-bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
-                  std::chrono::milliseconds limit = 30s) {
-  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-// The number of pixels that differ between two pictures of one size.
-int Differing(const pt::Image& a, const pt::Image& b) {
-  if (a.pixels.size() != b.pixels.size()) return a.width * a.height + 1;
-  int count = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
-  return count;
-}
 
 // The program started on an X server of the test's own, a clip dropped on its library and
 // added to the title, and the clip editor opened on it.
@@ -324,9 +294,7 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
     WaitForStill(display, pages, 500ms, 5s);
     ClickInEditor(step.tab);
     const pt::Image fresh = pageShown(std::string(step.name) + "-fresh");
-    const int differing = DifferingOutside(
-        shown, fresh, kPages.left, kPages.top,
-        Skipped{step.edited.left, step.edited.top, step.edited.right, step.edited.bottom});
+    const int differing = DifferingOutside(shown, fresh, kPages.left, kPages.top, step.edited);
     EXPECT_EQ(differing, 0) << "the page as shown is not the page drawn afresh (clip-editor-x-" << step.name
                             << "-shown.png, -fresh.png)";
   }

@@ -38,17 +38,6 @@ namespace pt = platform::testing;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-// A part of the screen or of a window (right and bottom exclusive).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
 // Where things are on the main window at 1280 x 800 (typing-x-*.png show them): the library's
 // first item, its Add to Title button, the storyboard's first clip and the edit command over the
 // storyboard.
@@ -58,23 +47,6 @@ constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 4
 // Left and Size fields (without their spin buttons). Tab leads from the pages' tabs to Left.
 constexpr Point kCropTab{31, 434}, kEffectTab{72, 434};
 constexpr Area kLeftText{78, 456, 130, 475}, kSizeText{78, 488, 130, 507};
-
-pt::Image Shot(::Display* display, const Area& area) {
-  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
-}
-
-// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
-bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
-                  std::chrono::milliseconds limit = 30s) {
-  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-int Differing(const pt::Image& a, const pt::Image& b) {
-  if (a.pixels.size() != b.pixels.size()) return a.width * a.height + 1;
-  int count = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
-  return count;
-}
 
 // The program started on an X server of the test's own (bare or under a window manager), a
 // clip dropped on its library, added to the title and opened in the clip editor.
