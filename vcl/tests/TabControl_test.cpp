@@ -245,6 +245,18 @@ TEST_F(VclTabControlTest, ClicksOnTabsTabAndCtrlTabMoveTheFocusAsOnTheDesktop) {
   press(kCtrl);
   EXPECT_EQ(pages->ActivePage(), sheets[2]);
   EXPECT_TRUE(after->Focused());
+
+  // A field left for a click on another tab hears of it, as when Tab leaves it, so that what was
+  // typed there is taken before its page is put away.
+  clickTab(0);
+  press(kNone);
+  ASSERT_TRUE(firstField[0]->Focused());
+  int exits = 0;
+  firstField[0]->OnExit = [&](TObject*) { ++exits; };
+  clickTab(1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]);
+  EXPECT_TRUE(pages->Focused());
 }
 
 }  // namespace
