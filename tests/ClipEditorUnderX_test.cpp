@@ -3,8 +3,9 @@
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
 // fills the time from the character clicked, Ctrl+A selects the whole time (and on the burn
-// page the disc label's whole text), and the pages show every control after a page change and
-// an edit, as they show when drawn afresh. Each step's screen is saved as
+// page the disc label's whole text), the pages show every control after a page change and an
+// edit, as they show when drawn afresh, and a click on a page tab gives the tabs the focus, so
+// that Tab goes on into the page (Ctrl+Tab switches pages). Each step's screen is saved as
 // build/tests-bin/clip-editor-x-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
@@ -380,11 +381,39 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
       << "OK did not close the editor";
   WaitForStill(display, Whole());
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  // The tabs and the page, with the pointer off them so that no tab is hot and no hint shows.
+  const Area tabsAndPage{editor.x + 8, editor.y + 420, editor.x + 708, editor.y + 573};
+  const auto shown = [&](const std::string& step) {
+    hand->MoveTo(editor.x + 400, editor.y + 8);
+    WaitForStill(display, tabsAndPage, 700ms, 10s);
+    Save(step);
+    return Shot(display, tabsAndPage);
+  };
   ClickInEditor(kTrimTab);
-  WaitForStill(display, Whole(), 700ms, 5s);
-  Save("reopened-trim");
+  const pt::Image trimClicked = shown("reopened-trim");
   EXPECT_EQ(Differing(typed, text(kTrimStart)), 0)
       << "the start typed is not the start kept (clip-editor-x-start-taken.png, -reopened-trim.png)";
+
+  // The keys from the tabs: Ctrl+Tab shows the next page, Tab and Shift+Tab go into the page and
+  // back to the tabs, Ctrl+Shift+Tab shows the page before; each time the screen is the one a
+  // click on that page's tab gives.
+  ClickInEditor(kWatermarkTab);
+  const pt::Image watermarkClicked = shown("watermark-clicked");
+  ClickInEditor(kTrimTab);
+  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  hand->Tap("Tab", "Control_L");
+  EXPECT_EQ(Differing(shown("ctrl-tab"), watermarkClicked), 0)
+      << "Ctrl+Tab on the trim page did not show the watermark page (clip-editor-x-ctrl-tab.png, -watermark-clicked.png)";
+  hand->Tap("Tab");
+  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  hand->Tap("Tab", "Shift_L");
+  EXPECT_EQ(Differing(shown("tab-shift-tab"), watermarkClicked), 0)
+      << "Tab and Shift+Tab did not come back to the tabs (clip-editor-x-tab-shift-tab.png, -watermark-clicked.png)";
+  hand->Key("Control_L", true);
+  hand->Tap("Tab", "Shift_L");
+  hand->Key("Control_L", false);
+  EXPECT_EQ(Differing(shown("ctrl-shift-tab"), trimClicked), 0)
+      << "Ctrl+Shift+Tab did not show the trim page again (clip-editor-x-ctrl-shift-tab.png, -reopened-trim.png)";
 }
 
 }  // namespace
