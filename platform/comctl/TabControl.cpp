@@ -401,8 +401,12 @@ void TabControl::OnLButtonDown(POINT point) {
   // that Tab goes on into the page and the arrows move between tabs. Buttons take it only when
   // asked to. The focus leaves the old page before the page changes.
   const bool takeFocus = !(Style() & TCS_FOCUSNEVER) && (!Buttons() || (Style() & TCS_FOCUSONBUTTONDOWN));
-  if (takeFocus && GetFocus() != m_hwnd) SetFocus(m_hwnd);
-  if (!IsWindow(m_hwnd)) return;
+  if (takeFocus && GetFocus() != m_hwnd) {
+    // The field left may answer with a box, and its window may close this one meanwhile.
+    const HWND self = m_hwnd;
+    SetFocus(self);
+    if (!IsWindow(self)) return;
+  }
   Select(index, true);
 }
 
