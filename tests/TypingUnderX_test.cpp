@@ -133,8 +133,7 @@ TEST_P(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
   // The pointer off the controls, so that no hint shows.
   hand->MoveTo(editor.x + 400, editor.y + 8);
   pause();
-  hand->Tap("Tab");  // from the editor's window to the pages' tabs
-  pause();
+  // The click gave the pages' tabs the focus: the next Tab leads to Left.
   Save("crop");
   const pt::Image left = Shot(display, InEditor(kLeftText)), size = Shot(display, InEditor(kSizeText));
 
