@@ -531,15 +531,21 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   WaitForStillScreen(display);
   save("burn-page");
   // The quality list looked at before the start: opened, closed with Esc and opened again, each
-  // time showing without a box; Esc closes it at last.
+  // time showing in front of the main window (a window manager raises the window clicked to
+  // open it after the list came) without a box; Esc closes it at last.
+  const auto isQualityList = [&](const TopWindow& w) { return w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250; };
   const auto qualityListShown = [&] {
     for (const TopWindow& w : ViewableTopWindows(display))
-      if (w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250) return true;
+      if (isQualityList(w)) return true;
     return false;
+  };
+  const auto qualityListInFront = [&] {
+    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    return !windows.empty() && isQualityList(windows.back());
   };
   const auto box = [&]() -> std::optional<TopWindow> {
     for (const TopWindow& w : ViewableTopWindows(display))
-      if (w.id != main.id && !(w.x < 200 && w.y > 400 && w.height < 250)) return w;
+      if (w.id != main.id && !isQualityList(w)) return w;
     return std::nullopt;
   };
   for (int round = 1; round <= 2; ++round) {
@@ -549,6 +555,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     WaitForStillScreen(display);
     save("quality-list-" + std::to_string(round));
     EXPECT_TRUE(qualityListShown()) << "the quality list did not open";
+    EXPECT_TRUE(qualityListInFront()) << "the quality list is behind: " << Describe(ViewableTopWindows(display));
     hand.Tap("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !qualityListShown() || box(); }, 10s)) << "Esc did not close the list";
     WaitForStillScreen(display);
