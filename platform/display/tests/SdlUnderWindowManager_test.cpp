@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -404,6 +405,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
 // to the owner, whose control that had it (as a form puts it back) gets the keys again.
 std::u16string g_typed;
 HWND g_field = nullptr;
+std::map<HWND, int> g_clicks;  // the clicks each form has handled
 
 LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_CHAR) g_typed += static_cast<char16_t>(w);
@@ -411,6 +413,7 @@ LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT FormProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONUP) ++g_clicks[h];
   if (m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE && g_field && GetParent(g_field) == h) {
     SetFocus(g_field);
     return 0;
@@ -439,7 +442,8 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
                             nullptr, nullptr);
   ASSERT_TRUE(g_field);
   HWND field = g_field;
-  HWND right = Make(u"wm right", kFramed | WS_VISIBLE, 0, {500, 40, 900, 340}, nullptr);
+  HWND right = CreateWindowExW(0, u"SdlUnderWmForm", u"wm right", kFramed | WS_VISIBLE, 500, 40, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
   ::Window xLeft = 0, xRight = 0;
   ASSERT_TRUE(Until([&] {
     xLeft = look.Find("wm left"), xRight = look.Find("wm right");
@@ -447,10 +451,13 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   }));
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
+  // Each click handled before the next step: the manager may have given a window the keyboard
+  // before the program read the click (the window last shown has it already), and a click read
+  // later would activate its window again.
   hand.Click(700, 200);
-  EXPECT_TRUE(Until([&] { return look.Focus() == xRight && GetActiveWindow() == right; }));
+  EXPECT_TRUE(Until([&] { return g_clicks[right] == 1 && look.Focus() == xRight && GetActiveWindow() == right; }));
   hand.Click(100, 200);
-  EXPECT_TRUE(Until([&] { return look.Focus() == xLeft && GetActiveWindow() == left; }));
+  EXPECT_TRUE(Until([&] { return g_clicks[left] == 1 && look.Focus() == xLeft && GetActiveWindow() == left; }));
   ASSERT_EQ(GetFocus(), field);
 
   // A modal box of the left window, as a message box shows.
