@@ -32,10 +32,6 @@ namespace {
 using namespace program_under_x;
 namespace pt = platform::testing;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
 // Where things are on the main window at its design size, 1280 x 800 (burn-page-x11-*.png
 // show them): the page tabs, the library's first item and "Add to Title", the quality list in
 // the status bar, and on the burn page the image choice and the image name's edit.

@@ -3,8 +3,9 @@
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
 // fills the time from the character clicked, Ctrl+A selects the whole time (and on the burn
-// page the disc label's whole text), and the pages show every control after a page change and
-// an edit, as they show when drawn afresh. Each step's screen is saved as
+// page the disc label's whole text), the pages show every control after a page change and an
+// edit, as they show when drawn afresh, and a click on a page tab gives the tabs the focus, so
+// that Tab goes on into the page (Ctrl+Tab switches pages). Each step's screen is saved as
 // build/tests-bin/clip-editor-x-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
@@ -39,17 +40,6 @@ namespace pt = platform::testing;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-// A part of the screen or of a window (right and bottom exclusive).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
 // Where things are on the main window at 1280 x 800 (clip-editor-x-*.png show them): the
 // library's first item, its Add to Title button, the storyboard's first clip, the edit command
 // over the storyboard, the burn page's tab and its disc label.
@@ -67,25 +57,6 @@ struct TrimEdit {
   Area Text() const { return Area{99, y - 8, 180, y + 8}; }
 };
 constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
-
-// The pixels of `area` of the screen.
-pt::Image Shot(::Display* display, const Area& area) {
-  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
-}
-
-// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
-bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
-                  std::chrono::milliseconds limit = 30s) {
-  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-// The number of pixels that differ between two pictures of one size.
-int Differing(const pt::Image& a, const pt::Image& b) {
-  if (a.pixels.size() != b.pixels.size()) return a.width * a.height + 1;
-  int count = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
-  return count;
-}
 
 // The program started on an X server of the test's own, a clip dropped on its library and
 // added to the title, and the clip editor opened on it.
@@ -279,8 +250,10 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
   const Step steps[] = {
       {"crop-to-trim", kTrimTab,
        [&] {
+         // A digit that keeps the end inside the clip: the edit is left for the next tab's
+         // click, which takes the end typed (an end past the clip would be refused with a box).
          ClickInEditor(kTrimEnd.Middle());
-         hand->Type("5");
+         hand->Type("0");
        },
        Area{94, 484, 188, 512}},
       {"trim-to-crop", kCropTab,
@@ -324,12 +297,91 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
     WaitForStill(display, pages, 500ms, 5s);
     ClickInEditor(step.tab);
     const pt::Image fresh = pageShown(std::string(step.name) + "-fresh");
-    const int differing = DifferingOutside(
-        shown, fresh, kPages.left, kPages.top,
-        Skipped{step.edited.left, step.edited.top, step.edited.right, step.edited.bottom});
+    const int differing = DifferingOutside(shown, fresh, kPages.left, kPages.top, step.edited);
     EXPECT_EQ(differing, 0) << "the page as shown is not the page drawn afresh (clip-editor-x-" << step.name
                             << "-shown.png, -fresh.png)";
   }
+}
+
+// A click on a page tab gives the tab row the focus, so that the first Tab goes on to the page's
+// first field: digits typed then are the trim start, shown in its edit (the length worked out
+// from it shows the same time) and kept when OK closes the editor (it opens again with that
+// start). A click on the tab of the page already shown takes the focus too: its focus mark shows.
+TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  constexpr Point kOk{764, 526};
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  const auto text = [&](const TrimEdit& edit) {
+    const Area a = edit.Text();
+    return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
+  };
+  // The pointer rests on the first tab before the picture, so that only the click tells them apart.
+  const Area tabRow{editor.x + 8, editor.y + 420, editor.x + 300, editor.y + 448};
+  const Point crop = InEditor(kCropTab);
+  hand->MoveTo(crop.x, crop.y);
+  WaitForStill(display, tabRow, 1000ms, 10s);
+  const pt::Image rowBefore = Shot(display, tabRow);
+  ClickInEditor(kCropTab);
+  WaitForStill(display, tabRow, 700ms, 5s);
+  Save("first-tab-clicked");
+  EXPECT_GT(Differing(rowBefore, Shot(display, tabRow)), 0)
+      << "a click on the tab shown left the tab row as it was (clip-editor-x-first-tab-clicked.png)";
+
+  ClickInEditor(kTrimTab);
+  WaitForStill(display, Whole(), 700ms, 5s);
+  Save("trim-tab-clicked");
+  hand->Tap("Tab");
+  WaitForStill(display, Whole(), 500ms, 5s);
+  ASSERT_TRUE(hand->Type("000004"));
+  WaitForStill(display, Whole(), 500ms, 5s);
+  Save("tab-then-digits");
+  hand->Tap("Tab");  // the start is taken as the focus leaves it
+  WaitForStill(display, Whole(), 700ms, 5s);
+  Save("start-taken");
+  ASSERT_EQ(ViewableTopWindows(display).size(), 2u)
+      << "the typed start was refused: " << Describe(ViewableTopWindows(display));
+  const pt::Image typed = text(kTrimStart);
+  EXPECT_EQ(Differing(typed, text(kTrimLength)), 0)
+      << "the digits typed after Tab are not the trim start (clip-editor-x-tab-then-digits.png, -start-taken.png)";
+
+  ClickInEditor(kOk);
+  ASSERT_TRUE(WaitUntil([&] { return !WindowTitled(display, "Edit Clip").has_value(); }, 30s))
+      << "OK did not close the editor";
+  WaitForStill(display, Whole());
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  // The tabs and the page, with the pointer off them so that no tab is hot and no hint shows.
+  const Area tabsAndPage{editor.x + 8, editor.y + 420, editor.x + 708, editor.y + 573};
+  const auto shown = [&](const std::string& step) {
+    hand->MoveTo(editor.x + 400, editor.y + 8);
+    WaitForStill(display, tabsAndPage, 700ms, 10s);
+    Save(step);
+    return Shot(display, tabsAndPage);
+  };
+  ClickInEditor(kTrimTab);
+  const pt::Image trimClicked = shown("reopened-trim");
+  EXPECT_EQ(Differing(typed, text(kTrimStart)), 0)
+      << "the start typed is not the start kept (clip-editor-x-start-taken.png, -reopened-trim.png)";
+
+  // The keys from the tabs: Ctrl+Tab shows the next page, Tab and Shift+Tab go into the page and
+  // back to the tabs, Ctrl+Shift+Tab shows the page before; each time the screen is the one a
+  // click on that page's tab gives.
+  ClickInEditor(kWatermarkTab);
+  const pt::Image watermarkClicked = shown("watermark-clicked");
+  ClickInEditor(kTrimTab);
+  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  hand->Tap("Tab", "Control_L");
+  EXPECT_EQ(Differing(shown("ctrl-tab"), watermarkClicked), 0)
+      << "Ctrl+Tab on the trim page did not show the watermark page (clip-editor-x-ctrl-tab.png, -watermark-clicked.png)";
+  hand->Tap("Tab");
+  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  hand->Tap("Tab", "Shift_L");
+  EXPECT_EQ(Differing(shown("tab-shift-tab"), watermarkClicked), 0)
+      << "Tab and Shift+Tab did not come back to the tabs (clip-editor-x-tab-shift-tab.png, -watermark-clicked.png)";
+  hand->Key("Control_L", true);
+  hand->Tap("Tab", "Shift_L");
+  hand->Key("Control_L", false);
+  EXPECT_EQ(Differing(shown("ctrl-shift-tab"), trimClicked), 0)
+      << "Ctrl+Shift+Tab did not show the trim page again (clip-editor-x-ctrl-shift-tab.png, -reopened-trim.png)";
 }
 
 }  // namespace

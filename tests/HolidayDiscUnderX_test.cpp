@@ -61,15 +61,6 @@ namespace cp = circle_pictures;
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 700;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
 // Where things are on the main window at 1024 x 700 (the pictures of main-window-shots show
 // them): the page tabs, the library's items and buttons, the storyboard, the burn page.
 constexpr Point kEditTab{440, 51}, kEffectTab{569, 51}, kMenuTab{697, 51}, kPreviewTab{824, 51}, kBurnTab{952, 51};
@@ -116,14 +107,6 @@ std::optional<TopWindow> PlacedWindow(::Display* display, const std::string& tit
     }
   }
   return last;
-}
-
-// The topmost viewable window other than `main`, if one shows.
-std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
-  std::optional<TopWindow> found;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.id != main) found = w;
-  return found;
 }
 
 // Types `text` key by key (lower-case letters, digits and . - / and space).
@@ -205,11 +188,8 @@ void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, A
   XSync(display, False);
   WaitForStillScreen(display);
   const pt::Image after = ScreenImage(display);
-  int differing = 0;
   ASSERT_EQ(before.pixels.size(), after.pixels.size());
-  for (size_t i = 0; i < before.pixels.size(); ++i)
-    differing += before.pixels[i] != after.pixels[i] &&
-                 !moving.Holds(static_cast<int>(i % before.width), static_cast<int>(i / before.width));
+  const int differing = DifferingOutside(before, after, 0, 0, moving);
   EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
                           << pictures.string() << "-before.png, -after.png)";
   if (differing) {
@@ -504,7 +484,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       hand.MoveTo(editor->x + 400, editor->y + 8);  // off the controls, so that no hint shows
       WaitForStillScreen(display, 1000ms, 10s);
       save(step);
-      return ScreenImage(display, pages.left, pages.top, pages.right - pages.left, pages.bottom - pages.top);
+      return Shot(display, pages);
     };
     inEditor(kCropLeft);
     WaitForStillScreen(display, 500ms, 5s);
@@ -516,9 +496,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     WaitForStillScreen(display, 500ms, 5s);
     inEditor(kCropTab);
     const pt::Image fresh = pageShown("crop-fresh");
-    EXPECT_EQ(DifferingOutside(shown, fresh, kEditorPages.left, kEditorPages.top,
-                               Skipped{kCropEdit.left, kCropEdit.top, kCropEdit.right, kCropEdit.bottom}),
-              0)
+    EXPECT_EQ(DifferingOutside(shown, fresh, kEditorPages.left, kEditorPages.top, kCropEdit), 0)
         << "the crop page as shown is not the page drawn afresh (" << name << "-NN-crop-edited.png, -crop-fresh.png)";
     inEditor(kCropReset);
     WaitForStillScreen(display, 700ms, 5s);
@@ -553,15 +531,21 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   WaitForStillScreen(display);
   save("burn-page");
   // The quality list looked at before the start: opened, closed with Esc and opened again, each
-  // time showing without a box; Esc closes it at last.
+  // time showing in front of the main window (a window manager raises the window clicked to
+  // open it after the list came) without a box; Esc closes it at last.
+  const auto isQualityList = [&](const TopWindow& w) { return w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250; };
   const auto qualityListShown = [&] {
     for (const TopWindow& w : ViewableTopWindows(display))
-      if (w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250) return true;
+      if (isQualityList(w)) return true;
     return false;
+  };
+  const auto qualityListInFront = [&] {
+    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    return !windows.empty() && isQualityList(windows.back());
   };
   const auto box = [&]() -> std::optional<TopWindow> {
     for (const TopWindow& w : ViewableTopWindows(display))
-      if (w.id != main.id && !(w.x < 200 && w.y > 400 && w.height < 250)) return w;
+      if (w.id != main.id && !isQualityList(w)) return w;
     return std::nullopt;
   };
   for (int round = 1; round <= 2; ++round) {
@@ -571,6 +555,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     WaitForStillScreen(display);
     save("quality-list-" + std::to_string(round));
     EXPECT_TRUE(qualityListShown()) << "the quality list did not open";
+    EXPECT_TRUE(qualityListInFront()) << "the quality list is behind: " << Describe(ViewableTopWindows(display));
     hand.Tap("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !qualityListShown() || box(); }, 10s)) << "Esc did not close the list";
     WaitForStillScreen(display);

@@ -517,13 +517,6 @@ TEST_P(MainWindowUnderX, AMainWindowDestroyedFromOutsideEndsTheProgramWithStatus
 // show them).
 constexpr int kMinimiseX = 1199, kMinimiseY = 12, kCloseX = 1263, kCloseY = 12;
 
-// How many pixels of two pictures of the same area differ.
-size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  size_t differing = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differing += a[i] != b[i];
-  return differing;
-}
-
 // Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
 void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
   XEvent event{};
@@ -572,11 +565,11 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
   ExpectAPlainMainWindow(display, main.id);
   // The caption as the program draws it while active, the pointer away from its buttons: it
   // comes back so. (A manager that came later leaves the window as it found it, inactive.)
-  auto caption = [&] { return ScreenArea(display, 0, 0, 1280, 40); };
+  auto caption = [&] { return ScreenImage(display, 0, 0, 1280, 40); };
   ActivateAsATaskBarDoes(display, main.id);
   hand.MoveTo(main.x + 640, main.y + 300);
   WaitForStillScreen(display);
-  const std::vector<uint32_t> shownCaption = caption();
+  const platform::testing::Image shownCaption = caption();
 
   // Minimised with the program's own button: the manager has it (WM_STATE iconic), off the screen.
   auto minimise = [&](const std::string& picture) {
@@ -610,7 +603,7 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
     }
     desktop.Save(name + picture);
     EXPECT_TRUE(restored) << how << " did not bring the window back; windows: " << Describe(ViewableTopWindows(display));
-    EXPECT_EQ(Differing(caption(), shownCaption), 0u) << "the window came back drawn otherwise";
+    EXPECT_EQ(Differing(caption(), shownCaption), 0) << "the window came back drawn otherwise";
     const std::vector<long> active = PropertyItems(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
     EXPECT_EQ(active, std::vector<long>{static_cast<long>(main.id)}) << "the window manager activated another window";
   };

@@ -245,6 +245,14 @@ inline std::optional<TopWindow> WindowTitled(::Display* display, const std::stri
   return found;
 }
 
+// The topmost viewable window other than `main` (a box or dialog over it), if one shows.
+inline std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
+  std::optional<TopWindow> found;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main) found = w;
+  return found;
+}
+
 inline std::string Describe(const std::vector<TopWindow>& windows) {
   std::string text;
   for (const TopWindow& w : windows)
@@ -356,25 +364,49 @@ inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds sti
   return WaitForStillArea(display, 0, 0, root.width, root.height, still, limit);
 }
 
+// A place on the screen or in a window.
+struct Point {
+  int x = 0, y = 0;
+};
+
+// A part of the screen or of a window (right and bottom exclusive).
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The pixels of `area` of the screen.
+inline platform::testing::Image Shot(::Display* display, const Area& area) {
+  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
+}
+
+// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
+inline bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
+                         std::chrono::milliseconds limit = 30s) {
+  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
+}
+
 // The pixels that differ between two pictures of one part of the screen (a page as shown and
 // the same page drawn afresh), whose top left is at (left, top), but for those inside `skipped`
-// (left, top, right, bottom; right and bottom exclusive, in the coordinates of (left, top)): a
-// control edited, which has the focus in one picture only.
-struct Skipped {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
+// (in the coordinates of (left, top)): a control edited, which has the focus in one picture
+// only. Pictures of different sizes differ in more pixels than either has.
 inline int DifferingOutside(const platform::testing::Image& shown, const platform::testing::Image& fresh, int left,
-                            int top, Skipped skipped) {
+                            int top, const Area& skipped) {
   if (shown.width != fresh.width || shown.height != fresh.height) return shown.width * shown.height + 1;
   int differing = 0;
   for (int y = 0; y < shown.height; ++y)
     for (int x = 0; x < shown.width; ++x) {
-      const int atX = left + x, atY = top + y;
-      const bool inside = atX >= skipped.left && atX < skipped.right && atY >= skipped.top && atY < skipped.bottom;
       const size_t i = static_cast<size_t>(y) * shown.width + x;
-      differing += !inside && shown.pixels[i] != fresh.pixels[i];
+      differing += !skipped.Holds(left + x, top + y) && shown.pixels[i] != fresh.pixels[i];
     }
   return differing;
+}
+
+// The pixels that differ between two pictures of one part of the screen.
+inline int Differing(const platform::testing::Image& a, const platform::testing::Image& b) {
+  return DifferingOutside(a, b, 0, 0, Area{});
 }
 
 // The whole screen as a PNG, to look at.

@@ -39,17 +39,6 @@ namespace pt = platform::testing;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-// A part of the screen or of a window (right and bottom exclusive).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
 // Where things are on the main window at 1280 x 800 (typing-x-*.png show them): the library's
 // first item, its Add to Title button, the storyboard's first clip and the edit command over the
 // storyboard.
@@ -60,23 +49,6 @@ constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 4
 // Trim page's tab and its End edit.
 constexpr Point kCropTab{31, 434}, kEffectTab{72, 434}, kTrimTab{112, 434};
 constexpr Area kLeftText{78, 456, 130, 475}, kSizeText{78, 488, 130, 507}, kTrimEnd{94, 484, 188, 512};
-
-pt::Image Shot(::Display* display, const Area& area) {
-  return ScreenImage(display, area.left, area.top, area.Width(), area.Height());
-}
-
-// Waits until `area` of the screen has stayed the same for `still`, for `limit` at most.
-bool WaitForStill(::Display* display, const Area& area, std::chrono::milliseconds still = 700ms,
-                  std::chrono::milliseconds limit = 30s) {
-  return WaitForStillArea(display, area.left, area.top, area.Width(), area.Height(), still, limit);
-}
-
-int Differing(const pt::Image& a, const pt::Image& b) {
-  if (a.pixels.size() != b.pixels.size()) return a.width * a.height + 1;
-  int count = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
-  return count;
-}
 
 // Whether two pictures of one size differ at most in two neighbouring columns: a blinking caret.
 bool SameButCaret(const pt::Image& a, const pt::Image& b) {
@@ -218,8 +190,7 @@ TEST_P(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
   // The pointer off the controls, so that no hint shows.
   hand->MoveTo(editor.x + 400, editor.y + 8);
   pause();
-  hand->Tap("Tab");  // from the editor's window to the pages' tabs
-  pause();
+  // The click gave the pages' tabs the focus: the next Tab leads to Left.
   Save("crop");
   const pt::Image left = Shot(display, InEditor(kLeftText)), size = Shot(display, InEditor(kSizeText));
 

@@ -610,6 +610,16 @@ void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible) {
 
 bool TPageControl::CanChange() { return inherited::CanChange(); }
 
+void TPageControl::CMDialogKey(TWMKey& m) {
+  if (m.CharCode == VK_TAB && GetKeyState(VK_CONTROL) < 0 && HandleAllocated() &&
+      (Focused() || IsChild(FHandle, GetFocus()))) {
+    SelectNextPage(GetKeyState(VK_SHIFT) >= 0);
+    m.SetResult(1);
+    return;
+  }
+  inherited::CMDialogKey(m);
+}
+
 void TPageControl::UpdateActivePage() {
   const int index = TabIndex();
   if (index >= 0) SetActivePage(static_cast<TTabSheet*>(FTabs->GetObject(index)));

@@ -210,6 +210,9 @@ class TPageControl : public TCustomTabControl {
   bool CanChange() override;
   void Change() override;
   int GetImageIndex(int tabIndex) override;
+  // Ctrl+Tab and Ctrl+Shift+Tab, while the focus is on the tabs or inside a page, show the next
+  // and the previous page.
+  void CMDialogKey(TWMKey& m) override;
   void ShowControl(TControl* control);
   virtual void UpdateActivePage();
 

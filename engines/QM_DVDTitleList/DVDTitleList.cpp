@@ -10,9 +10,9 @@
 #include "engines/QM_ImageProc/QM_ImageProc.h"
 #include "engines/common/EngineHandles.h"
 #include "engines/common/EngineLog.h"
-#include "engines/common/ShownPictureCap.h"
 #include "engines/menu/MenuXml.h"
 #include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "platform/kernel/Unicode.h"
 
 namespace {
@@ -110,7 +110,8 @@ void LoadThumbnail(const std::u16string& path, TitleEntry& title) {
   // The image engine's pictures are bottom-up 32-bit DIBs.
   int64_t refusedWidth = 0, refusedHeight = 0;
   {
-    platform::picture::ScopedPictureCap cap(engines::kMaxShownPictureSide, engines::kMaxShownPicturePixels);
+    namespace picture = platform::picture;
+    picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
     if (DILoadImage32B(image, path.c_str()))
       CopyBitmap(static_cast<const uint8_t*>(DIGetBits(image)), DIGetWidth(image), DIGetHeight(image), 32, title);
     else

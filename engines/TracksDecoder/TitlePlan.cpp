@@ -5,10 +5,10 @@
 
 #include "engines/QM_ImageProc/QM_ImageProc.h"
 #include "engines/common/EngineLog.h"
-#include "engines/common/ShownPictureCap.h"
 #include "engines/QM_Text/TextApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "platform/kernel/Unicode.h"
 
 namespace tracks {
@@ -48,7 +48,8 @@ std::optional<WatermarkPicture> TakeWatermark(const TWaterMarkData& data) {
     const std::u16string file = FieldText(data.imageFile, std::size(data.imageFile));
     image = DICreate();
     // A watermark shows inside the frame: a picture far larger is refused before it decodes.
-    platform::picture::ScopedPictureCap cap(engines::kMaxShownPictureSide, engines::kMaxShownPicturePixels);
+    namespace picture = platform::picture;
+    picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
     if (image && !DILoadImage32B(image, file.c_str())) {
       int64_t width = 0, height = 0;
       if (platform::picture::RefusedPictureSize(&width, &height))

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engines/QM_ImageProc/QM_ImageProc.h"
-#include "engines/common/ShownPictureCap.h"
 #include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "platform/kernel/PathResolve.h"
 #include "platform/kernel/Unicode.h"
 
@@ -95,8 +95,8 @@ std::shared_ptr<const Picture> Reduced(cairo_surface_t* surface, int width, int 
 }
 
 // What a page's picture is decoded to at most (a page shows it at 720 x 576).
-constexpr int kMaxDecodedSide = engines::kMaxShownPictureSide;
-constexpr int64_t kMaxDecodedPixels = engines::kMaxShownPicturePixels;
+constexpr int kMaxDecodedSide = platform::picture::kMaxShownPictureSide;
+constexpr int64_t kMaxDecodedPixels = platform::picture::kMaxShownPicturePixels;
 
 std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& error) {
   const EngineHandle image = DICreate();

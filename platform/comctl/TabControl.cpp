@@ -397,7 +397,16 @@ void TabControl::OnLButtonDown(POINT point) {
   }
   const int index = HitTest(point, nullptr);
   if (index < 0) return;
-  if ((Style() & TCS_FOCUSONBUTTONDOWN) && !(Style() & TCS_FOCUSNEVER)) SetFocus(m_hwnd);
+  // A click on a tab gives the strip the keyboard focus (the tab already selected too), so
+  // that Tab goes on into the page and the arrows move between tabs. Buttons take it only when
+  // asked to. The focus leaves the old page before the page changes.
+  const bool takeFocus = !(Style() & TCS_FOCUSNEVER) && (!Buttons() || (Style() & TCS_FOCUSONBUTTONDOWN));
+  if (takeFocus && GetFocus() != m_hwnd) {
+    // The field left may answer with a box, and its window may close this one meanwhile.
+    const HWND self = m_hwnd;
+    SetFocus(self);
+    if (!IsWindow(self)) return;
+  }
   Select(index, true);
 }
 

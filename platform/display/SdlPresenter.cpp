@@ -149,7 +149,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
   const bool focusInProgram =
       m_focusInProgram ||
       (focus && std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& entry) { return entry.second.window == focus; }));
-  bool madeOrUnmade = false;
+  bool madeOrUnmade = false, popupMade = false;
   HWND active = nullptr;
   std::map<HWND, Shown> next;
   for (const auto& p : list) {
@@ -213,12 +213,13 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.taskbar = listed;
       shown.maximized = p.maximized;
       // Mapped at once (iconified): described right after.
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, p.captioned ? WindowOf(p.owner) : nullptr,
-                                            p.maximized,
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, p.captioned || p.topmost ? WindowOf(p.owner) : nullptr,
+                                            p.maximized, p.topmost,
                                             static_cast<int>(back.left), static_cast<int>(back.top)});
       shown.owner = p.owner;
-      shown.ownerX = detail::XWindowOf(p.captioned ? WindowOf(p.owner) : nullptr);
+      shown.ownerX = detail::XWindowOf(p.captioned || p.topmost ? WindowOf(p.owner) : nullptr);
       shown.modal = p.modal && p.captioned;
+      shown.above = p.topmost;
       shown.dialog = p.dialog;
       shown.role = p.role;
       shown.title = p.title;
@@ -255,6 +256,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // Ours from now on: destroyed by another program before it is even shown, it ends the
       // program too (mapping it would wait for ever).
       detail::WatchXWindow(detail::XWindowOf(shown.window));
+      if (!ordinary) popupMade = true;
       // A window the user may size or maximise says so to the window manager (SDL would fix its
       // size), which otherwise refuses to maximise it.
       if (ordinary && p.sizable) SDL_SetWindowResizable(shown.window, SDL_TRUE);
@@ -345,7 +347,13 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     madeOrUnmade = true;
   }
   m_windows = std::move(next);
+  m_stack.clear();
+  for (const auto& p : list)
+    if (m_windows.count(p.hwnd)) m_stack.push_back(p.hwnd);
   DescribeAndMap(list);
+  // Drop-downs, menus and tips are shown as they are made, the topmost first: stacked again in
+  // the program's order.
+  if (popupMade) KeepPopupsAbove();
   if (focusInProgram) KeepFocus(active, madeOrUnmade);
 }
 
@@ -360,14 +368,16 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     if (it == m_windows.end()) continue;
     Shown& shown = it->second;
     if (shown.role != platform::detail::WindowRole::Normal) continue;
-    // A window without a caption (a drop-down list, an overlay) stays an ordinary window of
-    // no owner's, as the desktop took it before.
-    SDL_Window* owner = p.captioned ? WindowOf(p.owner) : nullptr;
+    // A window without a caption (an overlay) stays an ordinary window of no owner's, as the
+    // desktop took it before; but a list kept on top (a combo box's) is its owner's, so the
+    // manager stacks it with its owner: in the layer of a window that fills the screen (which
+    // a manager puts above those kept on top while it has the keyboard), and above it.
+    SDL_Window* owner = p.captioned || p.topmost ? WindowOf(p.owner) : nullptr;
     const unsigned long ownerX = detail::XWindowOf(owner);
     const bool modal = p.modal && p.captioned;
     if (shown.mapPending) {
-      detail::DescribeWindow(shown.window, {p.dialog, modal, owner, p.maximized, static_cast<int>(p.screenRect.left),
-                                            static_cast<int>(p.screenRect.top)});
+      detail::DescribeWindow(shown.window, {p.dialog, modal, owner, p.maximized, p.topmost,
+                                            static_cast<int>(p.screenRect.left), static_cast<int>(p.screenRect.top)});
       shown.dialog = p.dialog;
       shown.maximized = p.maximized;
       shown.maximizeAsked = p.maximized;
@@ -375,7 +385,9 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
       // An owner made again (a changed task-bar entry) has another X window.
       if (shown.owner != p.owner || shown.ownerX != ownerX) detail::SetTransientFor(shown.window, owner);
       if (shown.modal != modal) detail::SetModalState(shown.window, modal);
+      if (shown.above != p.topmost) detail::SetAboveState(shown.window, p.topmost);
     }
+    shown.above = p.topmost;
     shown.owner = p.owner;
     shown.ownerX = ownerX;
     shown.modal = modal;
@@ -409,6 +421,18 @@ void SdlPresenter::KeepFocus(HWND active, bool windowsChanged) {
   if (!windowsChanged && active == m_focusGivenTo) return;
   SDL_SetWindowInputFocus(it->second.window);
   m_focusGivenTo = active;
+}
+
+void SdlPresenter::KeepPopupsAbove() {
+  // Drop-downs, menus and tips stay above every window of the program, in the program's order
+  // (a window manager stacks only the windows it manages).
+  std::vector<SDL_Window*> popups, managed;
+  for (HWND hwnd : m_stack) {
+    auto it = m_windows.find(hwnd);
+    if (it == m_windows.end() || it->second.minimized) continue;
+    (it->second.role == platform::detail::WindowRole::Normal ? managed : popups).push_back(it->second.window);
+  }
+  if (!popups.empty()) detail::KeepAbove(popups, managed);
 }
 
 HWND SdlPresenter::MainWindow() const {

@@ -15,7 +15,9 @@
 // came right behind a press are read once the press is handled, so they go where it put the
 // focus. The desktop's window manager is told what each window is (its owner, a dialog, modal,
 // drawn without the manager's frame) before it is mapped, and is asked to maximise, restore
-// and activate (XWindowHints.h); what it does to a window the window follows. SDL's quit
+// and activate (XWindowHints.h); what it does to a window the window follows. Drop-downs, menus
+// and tips, which the manager does not stack, are stacked above the program's other windows in
+// the program's order when they are shown. SDL's quit
 // event (SIGTERM or SIGINT without a handler of the program's own) is the desktop's close
 // request for the program's main window. Runs on the GUI thread: events are read whenever the
 // message loop runs dry, and a ticker wakes the loop while it waits.
@@ -71,6 +73,7 @@ class SdlPresenter : public platform::detail::Presenter {
     unsigned long ownerX = 0;
     bool dialog = false;
     bool modal = false;
+    bool above = false;           // kept above the ordinary windows
     bool maximized = false;
     // The window manager has the window maximised, as it last said (_NET_WM_STATE), and a
     // request of ours to change that is not answered yet.
@@ -82,6 +85,8 @@ class SdlPresenter : public platform::detail::Presenter {
   // Gives the desktop's keyboard focus to the active window's SDL window when it moved to
   // another window or windows were made or unmade. Only while the focus is in the program.
   void KeepFocus(HWND active, bool windowsChanged);
+  // Puts the shown drop-downs, menus and tips back above the program's other windows.
+  void KeepPopupsAbove();
   // The window a close request of the whole program goes to (none: no window is shown).
   HWND MainWindow() const;
   // Tells the window manager each window's owner and modal state, and maps the windows made in
@@ -103,6 +108,7 @@ class SdlPresenter : public platform::detail::Presenter {
   // SDL2 on X learns of displays coming and going, not of a display changing its mode.
   static void FollowScreenSize();
   std::map<HWND, Shown> m_windows;
+  std::vector<HWND> m_stack;  // the shown windows as the program stacks them, the topmost first
   detail::DropTranslator m_drops;
   std::string m_driver;
   bool m_started = false;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 // Xlib last: its macros (None, Status, Bool ...) must not meet the platform's headers.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -120,6 +122,7 @@ void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MODAL"), description.modal);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_VERT"), description.maximized);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_HORZ"), description.maximized);
+  WriteState(target, AtomOf(display, "_NET_WM_STATE_ABOVE"), description.above);
   // Flags: the decorations field counts; decorations: none. The atom is made if no window
   // manager made it yet, so the property is there for one that starts later.
   const long motif[5] = {1L << 1, 0, 0, 0, 0};
@@ -145,14 +148,25 @@ void SetTransientFor(SDL_Window* window, SDL_Window* owner) {
   XFlush(target.display);
 }
 
-void SetModalState(SDL_Window* window, bool modal) {
+namespace {
+
+// A state of a mapped window changed: the window manager is asked (with none running the
+// window's own state is written).
+void ChangeState(SDL_Window* window, const char* name, bool present) {
   const XTarget target = TargetOf(window);
   if (!target) return;
-  const Atom state = AtomOf(target.display, "_NET_WM_STATE_MODAL");
-  if (WindowManagerRuns(target.display)) ToWindowManager(target, "_NET_WM_STATE", modal ? kStateAdd : kStateRemove, static_cast<long>(state), 0, 1);
-  else WriteState(target, state, modal);
+  const Atom state = AtomOf(target.display, name);
+  if (WindowManagerRuns(target.display))
+    ToWindowManager(target, "_NET_WM_STATE", present ? kStateAdd : kStateRemove, static_cast<long>(state), 0, 1);
+  else WriteState(target, state, present);
   XFlush(target.display);
 }
+
+}  // namespace
+
+void SetModalState(SDL_Window* window, bool modal) { ChangeState(window, "_NET_WM_STATE_MODAL", modal); }
+
+void SetAboveState(SDL_Window* window, bool above) { ChangeState(window, "_NET_WM_STATE_ABOVE", above); }
 
 bool RequestMaximized(SDL_Window* window, bool maximized) {
   const XTarget target = TargetOf(window);
@@ -249,6 +263,55 @@ void RequestActivation(SDL_Window* window, bool byUser) {
       attributes.map_state == IsViewable)
     XSetInputFocus(target.display, target.window, RevertToParent, CurrentTime);
   XFlush(target.display);
+}
+
+bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Window*>& managed) {
+  std::vector<::Window> ours;  // the popups' X windows, the topmost first
+  ::Display* display = nullptr;
+  for (SDL_Window* popup : popups)
+    if (const XTarget target = TargetOf(popup)) ours.push_back(target.window), display = target.display;
+  if (ours.empty()) return false;
+  const ::Window rootWindow = DefaultRootWindow(display);
+  // The root's child holding each managed window: its frame under a window manager.
+  std::vector<::Window> frames;
+  for (SDL_Window* window : managed) {
+    ::Window at = TargetOf(window).window;
+    for (int depth = 0; at && depth < 16; ++depth) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, at, &root, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      if (parent == root) {
+        frames.push_back(at);
+        break;
+      }
+      at = parent;
+    }
+  }
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count)) return false;
+  // From the top down to the lowest popup: the popups in their order, and none of the
+  // program's managed windows among them.
+  bool wrong = false;
+  size_t seen = 0;
+  for (unsigned i = count; i-- > 0 && seen < ours.size() && !wrong;) {
+    const ::Window child = children[i];
+    const auto popup = std::find(ours.begin(), ours.end(), child);
+    if (popup != ours.end()) {
+      wrong = popup - ours.begin() != static_cast<std::ptrdiff_t>(seen);
+      ++seen;
+    } else if (std::find(frames.begin(), frames.end(), child) != frames.end()) {
+      wrong = true;
+    }
+  }
+  if (children) XFree(children);
+  if (!wrong) return false;
+  // The topmost first, then the rest right beneath it in order.
+  XRaiseWindow(display, ours.front());
+  if (ours.size() > 1) XRestackWindows(display, ours.data(), static_cast<int>(ours.size()));
+  XFlush(display);
+  return true;
 }
 
 }  // namespace platform::display::detail

@@ -8,11 +8,15 @@
 //
 // - An owned window is transient for its owner's X window (WM_TRANSIENT_FOR); a dialog is of
 //   the dialog type; a window whose owner waits for it has the modal state. The window manager
-//   then keeps it above its owner and gives it the keyboard when the owner is clicked.
+//   then keeps it above its owner and gives it the keyboard when the owner is clicked. A
+//   window kept on top (a combo box's list) is in the manager's layer above the ordinary ones:
+//   otherwise a manager raising the window clicked to drop the list puts it over the list.
 // - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
 //   decorations), whether a window manager runs yet or not: one that starts later reads it.
 // - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
 // - A region is the window's shape (the shape extension): the window keeps its X window.
+// - Drop-downs, menus and tips pass the manager by (override-redirect): the program stacks
+//   them itself.
 //
 // Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
 // Each call does nothing on a window that is not an X window (SDL on another video driver).
@@ -31,6 +35,7 @@ struct WindowDescription {
   bool modal = false;            // _NET_WM_STATE_MODAL
   SDL_Window* owner = nullptr;   // WM_TRANSIENT_FOR; none: the hint is removed
   bool maximized = false;        // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ
+  bool above = false;            // _NET_WM_STATE_ABOVE: kept above the ordinary windows
   int x = 0, y = 0;              // where the program places it (WM_NORMAL_HINTS, user-specified)
 };
 
@@ -43,6 +48,8 @@ void SetTransientFor(SDL_Window* window, SDL_Window* owner);
 // The modal state of a mapped window changed: the window manager is asked (with none running
 // the window's own state is written).
 void SetModalState(SDL_Window* window, bool modal);
+// The same for the state of being kept above the ordinary windows.
+void SetAboveState(SDL_Window* window, bool above);
 // Asks the window manager to maximise or restore a mapped window (both directions at once);
 // false when no window manager runs to answer.
 bool RequestMaximized(SDL_Window* window, bool maximized);
@@ -60,6 +67,10 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window);
 // Cuts the window to `rects` (window coordinates) with the X server's shape extension; none:
 // the whole window again. False when the server cannot shape windows.
 bool SetShape(SDL_Window* window, const std::vector<RECT>& rects);
+// Puts `popups` (windows the manager passes by, the topmost first) above the program's
+// `managed` windows and in their order among themselves, unless they are so already. Other
+// programs' windows above them are left there. Returns whether it restacked them.
+bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Window*>& managed);
 // Where the X server has the window on the screen now; false when it cannot tell.
 bool PlaceOnScreen(SDL_Window* window, POINT* place);
 // The X window of `window`, 0 when it is none.

@@ -91,7 +91,9 @@ void RegisterObject(const void* object, ObjectKind kind);
 void UnregisterObject(const void* object);
 bool IsLiveObject(const void* object, ObjectKind kind);
 // A live image with its pixels (a pending JPEG is decoded first; one that fails to decode
-// shows mid-grey, as libjpeg shows data it cannot read). Nullptr for anything else.
+// shows mid-grey, as libjpeg shows data it cannot read). Nullptr for anything else, and for a
+// pending JPEG larger than the cap its thread decodes under (ScopedPictureCap), which stays
+// pending.
 ImageObject* AsImage(const GpImage* image);
 // A live image as it is: for what needs only its size, format, resolution and properties.
 ImageObject* AsImageInfo(const GpImage* image);

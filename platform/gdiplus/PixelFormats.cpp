@@ -329,6 +329,9 @@ ImageObject* AsImage(const GpImage* image) {
   std::lock_guard guard(object->decodeLock);
   if (!object->pending.load(std::memory_order_relaxed)) return object;
   Frame& frame = object->data.frames[0];
+  // Over the cap its thread decodes under, the JPEG stays pending and the call fails: a
+  // damaged JPEG's grey stand-in would cost as much memory as its pixels.
+  if (!picture::CheckPictureCap(frame.width, frame.height)) return nullptr;
   try {
     Frame decoded;
     const std::vector<uint8_t>& bytes = *object->pendingBytes;

@@ -13,9 +13,50 @@
 #include "platform/user/FunctionTable.h"
 #include "platform/user/Icons.h"
 #include "platform/user/Menus.h"
+#include "platform/user/MessageText.h"
 #include "platform/user/SystemParams.h"
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowManager.h"
+
+namespace platform {
+
+std::u16string FitMessageText(const std::u16string& text, const std::function<bool(const std::u16string&)>& fits,
+                              const std::function<std::u16string(size_t)>& more) {
+  if (fits(text)) return text;
+  // Where each line ends (its break, or the end of the text); a break at the very end starts no
+  // line of its own.
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == u'\n' && i + 1 < text.size()) ends.push_back(i);
+  ends.push_back(text.size());
+  const size_t lines = ends.size();
+  auto firstLines = [&](size_t count) {
+    size_t end = ends[count - 1];
+    if (end > 0 && end <= text.size() && text[end - 1] == u'\r') --end;
+    return text.substr(0, end);
+  };
+  // The most whole lines that fit with the count of the others after them, found by halving.
+  size_t low = 0, high = lines - 1;
+  while (low < high) {
+    const size_t middle = (low + high + 1) / 2;
+    if (fits(firstLines(middle) + u"\n" + more(lines - middle))) low = middle;
+    else high = middle - 1;
+  }
+  if (low > 0) return firstLines(low) + u"\n" + more(lines - low);
+  // Not even the first line fits: the longest start of it that does.
+  const std::u16string first = firstLines(1);
+  const std::u16string tail = lines > 1 ? u"...\n" + more(lines - 1) : std::u16string(u"...");
+  size_t shown = 0, longest = first.size();
+  while (shown < longest) {
+    const size_t middle = (shown + longest + 1) / 2;
+    if (fits(first.substr(0, middle) + tail)) shown = middle;
+    else longest = middle - 1;
+  }
+  if (shown > 0 && first[shown - 1] >= 0xD800 && first[shown - 1] <= 0xDBFF) --shown;  // not half a character
+  return first.substr(0, shown) + tail;
+}
+
+}  // namespace platform
 
 namespace platform::detail {
 namespace {
@@ -215,26 +256,54 @@ void CollectThreadWindows(std::vector<HWND>* out) {
   }, reinterpret_cast<LPARAM>(out));
 }
 
+// The column the text of a box with `type` has within the work area, and how the text measures
+// in it.
+struct TextColumn {
+  int maxWidth = 0, maxHeight = 0;
+  explicit TextColumn(UINT type) {
+    // The box fits the work area: a word wider than the column is broken across lines, and a
+    // text taller than the screen shows the lines that fit and how many are left out.
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    const int frameAllowance = 48;  // caption and borders
+    const bool icon = IconOf(type) != nullptr;
+    maxWidth = std::clamp(workWidth - frameAllowance - 2 * kMargin - (icon ? kIconSize + kIconGap : 0), 100,
+                          kMaxTextWidth);
+    maxHeight = std::max(13, workHeight - frameAllowance - 2 * kMargin - kTextButtonGap - kButtonHeight);
+  }
+  RECT Measure(HDC dc, const std::u16string& text) const {
+    RECT r{0, 0, maxWidth, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+    return r;
+  }
+};
+
 }  // namespace
+
+std::u16string ShownMessageText(const std::u16string& text, unsigned int type) {
+  const TextColumn column(type);
+  const OwnedDc dc(CreateCompatibleDC(nullptr));
+  const SelectedObject font(dc.get(), BoxFont());
+  return FitMessageText(
+      text, [&](const std::u16string& piece) { return column.Measure(dc.get(), piece).bottom <= column.maxHeight; },
+      [](size_t count) {
+        return count == 1 ? std::u16string(u"... and 1 more line")
+                          : u"... and " + ToWide(std::to_string(count).c_str()) + u" more lines";
+      });
+}
 
 MessageBoxLayout LayoutMessageBox(const std::u16string& text, UINT type) {
   MessageBoxLayout layout;
   const bool icon = IconOf(type) != nullptr;
-  // The box fits the work area: a word wider than the text's column is broken across lines,
-  // and a text taller than the screen shows what fits, ending in "...".
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
-  const int frameAllowance = 48;  // caption and borders
-  const int maxTextWidth = std::clamp(workWidth - frameAllowance - 2 * kMargin - (icon ? kIconSize + kIconGap : 0), 100,
-                                      kMaxTextWidth);
-  const int maxTextHeight = std::max(13, workHeight - frameAllowance - 2 * kMargin - kTextButtonGap - kButtonHeight);
-  RECT textRect{0, 0, maxTextWidth, 0};
+  const TextColumn column(type);
+  const int maxTextWidth = column.maxWidth, maxTextHeight = column.maxHeight;
+  RECT textRect{};
   {
     const OwnedDc dc(CreateCompatibleDC(nullptr));
     const SelectedObject font(dc.get(), BoxFont());
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &textRect,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+    textRect = column.Measure(dc.get(), text);
   }
   const int textWidth = std::min<int>(textRect.right - textRect.left, maxTextWidth);
   const int textHeight = std::clamp<int>(textRect.bottom - textRect.top, 13, maxTextHeight);
@@ -313,7 +382,8 @@ int RealMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (owner) owner = GetAncestor(owner, GA_ROOT);
 
   BoxState state;
-  state.text = text ? text : u"";
+  // A text taller than the screen shows the lines that fit and how many are left out.
+  state.text = ShownMessageText(text ? text : u"", type);
   state.type = type;
   state.layout = LayoutMessageBox(state.text, type);
   const int defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);

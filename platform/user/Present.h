@@ -54,6 +54,8 @@ struct PresentedWindow {
   // The owner is disabled while the window is not: the owner waits for it (a message box, a
   // dialog, a form shown modally).
   bool modal = false;
+  // Stays above the ordinary windows (WS_EX_TOPMOST): a combo box's list, a form kept on top.
+  bool topmost = false;
   // Has a caption (WS_CAPTION): a window of its own to the desktop, not a drop-down list or an
   // overlay of its owner's.
   bool captioned = false;

@@ -56,6 +56,7 @@ struct Backing {
   bool lastTaskbar = false;
   HWND lastOwner = nullptr;
   bool lastModal = false;
+  bool lastTopmost = false;
   unsigned lastActivationRequests = 0;
   std::u16string lastTitle;
   HICON lastIcon = nullptr;
@@ -465,6 +466,7 @@ void PresentChanges() {
     p.modal = IsModal(top, 0);
     p.minimizable = (top->style & WS_MINIMIZEBOX) != 0;
     p.captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+    p.topmost = (top->exStyle & WS_EX_TOPMOST) != 0;
     p.dialog = p.captioned && (owner || (top->exStyle & WS_EX_DLGMODALFRAME)) &&
                !(top->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     p.maximized = (top->style & WS_MAXIMIZE) != 0;
@@ -475,7 +477,7 @@ void PresentChanges() {
     p.iconChanged = !backing->presented || icon != backing->lastIcon;
     if (p.iconChanged && icon) IconPixels(icon, &p.iconWidth, &p.iconHeight, &p.iconPixels);
     if (p.iconChanged || p.taskbar != backing->lastTaskbar || p.title != backing->lastTitle ||
-        p.owner != backing->lastOwner || p.modal != backing->lastModal ||
+        p.owner != backing->lastOwner || p.modal != backing->lastModal || p.topmost != backing->lastTopmost ||
         p.activationRequests != backing->lastActivationRequests)
       changed = true;
     backing->lastActivationRequests = p.activationRequests;
@@ -483,6 +485,7 @@ void PresentChanges() {
     backing->lastTaskbar = p.taskbar;
     backing->lastOwner = p.owner;
     backing->lastModal = p.modal;
+    backing->lastTopmost = p.topmost;
     backing->lastTitle = p.title;
     const size_t shapeHash = ShapeHash(top);
     p.moved = !backing->presented || !EqualRect(&backing->lastScreenRect, &top->rect) || backing->lastAlpha != p.alpha ||

@@ -6,6 +6,8 @@
 
 #include "platform/gdi/DcGuards.h"
 #include "platform/gdi/Objects.h"
+#include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/kernel/Unicode.h"
 #include "program/controls/FSPhotoView.h"
@@ -164,6 +166,11 @@ TThumbResult BuildThumbnail(const TThumbRequest& request, HBITMAP bitmap, const 
     const TRect inner{rect.Left + request.Margins.Left, rect.Top + request.Margins.Top,
                       rect.Right - request.Margins.Right, rect.Bottom - request.Margins.Bottom};
     if (fromFile) {
+      // A file asking for far more pixels than a thumbnail needs is refused before its pixels are
+      // decoded (a photo larger than the cap is decoded at a JPEG scale that fits), and shows as a
+      // picture that does not read does.
+      namespace picture = platform::picture;
+      const picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
       result.Drawn = defaultDraw && DrawFileThumb(request, &canvas, inner, result.Error);
     } else {
       result.Drawn = defaultDraw ? DrawPictureThumb(request, request.Picture.get(), &canvas, inner, nullptr) : true;

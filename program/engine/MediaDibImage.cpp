@@ -1,5 +1,7 @@
 #include "program/engine/MediaDibImage.h"
 
+#include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "program/engine/EngineBinding.h"
 
 namespace MediaDibImage {
@@ -36,6 +38,15 @@ std::unique_ptr<TDibImage> TDibImage::FromFile32(TImageProcLibrary& library, con
 
 bool TDibImage::LoadFromFile32(const WideString& fileName) {
   return m_library->DILoadImage32B(FHandle, fileName.c_str()) != 0;
+}
+
+bool TDibImage::LoadShownFromFile32(const WideString& fileName, int64_t& refusedWidth, int64_t& refusedHeight) {
+  namespace picture = platform::picture;
+  refusedWidth = refusedHeight = 0;
+  const picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
+  if (LoadFromFile32(fileName)) return true;
+  picture::RefusedPictureSize(&refusedWidth, &refusedHeight);
+  return false;
 }
 
 std::unique_ptr<TDibImage> TDibImage::Clone() const {

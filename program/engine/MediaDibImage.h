@@ -7,6 +7,7 @@
 // Made on the GUI thread; one object is not for two threads at once. The binding record it
 // was made with must outlive it.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/gdi/GdiTypes.h"
@@ -41,6 +42,12 @@ class TDibImage {
 
   // True when the file was decoded; otherwise the image keeps the picture it had.
   bool LoadFromFile32(const WideString& fileName);
+  // As LoadFromFile32, for a picture shown inside a disc's frame (a watermark): a file asking
+  // for more pixels than such a picture may have (platform/gdi/ShownPictureCap.h) is refused
+  // before its pixels are decoded, and its size is put into refusedWidth and refusedHeight,
+  // which are 0 when the file does not load for any other reason. A photo larger than the cap
+  // loads at the largest JPEG scale that fits.
+  bool LoadShownFromFile32(const WideString& fileName, int64_t& refusedWidth, int64_t& refusedHeight);
   // An independent copy; null when the engine could not make one (no image is left behind).
   std::unique_ptr<TDibImage> Clone() const;
 

@@ -12,8 +12,8 @@
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
 #include "engines/QM_MenuPreviewer/MenuPreviewerApi.h"
 #include "engines/TracksDecoder/TracksDecoderApi.h"
-#include "engines/common/ShownPictureCap.h"
 #include "platform/gdi/PictureReader.h"
+#include "platform/gdi/ShownPictureCap.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/FindFile.h"
 #include "platform/kernel/ProgramFolder.h"
@@ -360,7 +360,8 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
       m_calls.TLSetTitleThumbnail(TitleList, index, image.GetBitmapInfoPtr(), image.GetBitsPtr());
   } else {
     // A title's picture shows in a menu's frame: one far larger is refused before it decodes.
-    platform::picture::ScopedPictureCap cap(engines::kMaxShownPictureSide, engines::kMaxShownPicturePixels);
+    namespace picture = platform::picture;
+    picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
     const TEngineHandle image = DICreate();
     if (DILoadImage(image, file.c_str()) != 0 && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, DIGetBitmapInfo(image), DIGetBits(image));

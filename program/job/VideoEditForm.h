@@ -396,6 +396,10 @@ class TVideoEditForm : public TSkinForm {
   TSubtitleStyle FAppliedSubtitle{};
   bool FSubtitleApplied = false;
   bool m_settingMarkControls = false;  // the watermark's spins and bars are being set together
+  // The watermark picture last found unreadable, which the user has been told of: until the
+  // name is typed or chosen again, reading it again (choosing it reads it twice, through the
+  // edit's change and the dialog; a kind or a reset reads it again) shows no second box.
+  WideString m_unreadableWatermark;
   int32_t m_openedSubtitleID = 0;      // the subtitle stream the player's decoder delivers
   bool m_redrawPosted = false;         // a WM_VIDEOEDIT_REDRAW is on its way
   TVideoEditFontDialog* FMarkFontDialog = nullptr;

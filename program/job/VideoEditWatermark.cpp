@@ -3,10 +3,13 @@
 // and framed in the right view, where the frame can be dragged.
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "platform/kernel/FileApi.h"
 #include "platform/user/WinUser.h"
 #include "program/engine/EngineBinding.h"
+#include "program/engine/LanguageEngine.h"
 #include "program/engine/QMTextArt.h"
 #include "program/job/MediaPlayerView.h"
 #include "program/job/VideoEditForm.h"
@@ -30,6 +33,17 @@ bool IsFile(const WideString& name) {
 }
 
 float Unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+// The box that says why a watermark picture is not shown: its size when it is over the cap of a
+// picture on the frame, otherwise that it cannot be read.
+void TellUnreadableWatermark(HWND owner, const WideString& name, int64_t refusedWidth, int64_t refusedHeight) {
+  const WideString text =
+      refusedWidth > 0
+          ? LanguageFormat(u"INF_WatermarkPictureTooLarge",
+                           {name, static_cast<int32_t>(refusedWidth), static_cast<int32_t>(refusedHeight)})
+          : LanguageFormat(u"INF_WatermarkPictureDamaged", {name});
+  MessageBoxW(owner, text.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
+}
 
 }  // namespace
 
@@ -75,7 +89,19 @@ MediaDibImage::TDibImage* TVideoEditForm::GetWatermarkImage() {
   if (!FWatermarkImage) {
     if (WatermarkKind() == 0) {
       const WideString name = UTF8ToWide(edtMarkImage->Text());
-      if (IsFile(name)) FWatermarkImage = MediaDibImage::TDibImage::FromFile32(name);
+      if (IsFile(name)) {
+        // A picture that does not load (damaged, or far larger than the frame it is shown on)
+        // is cached empty, so that the box is shown once, and the user is told why.
+        FWatermarkImage = std::make_unique<MediaDibImage::TDibImage>();
+        int64_t refusedWidth = 0, refusedHeight = 0;
+        if (FWatermarkImage->LoadShownFromFile32(name, refusedWidth, refusedHeight)) {
+          m_unreadableWatermark.clear();
+        } else if (name != m_unreadableWatermark) {
+          m_unreadableWatermark = name;
+          FImageNameChanged = false;
+          TellUnreadableWatermark(Handle(), name, refusedWidth, refusedHeight);
+        }
+      }
     } else if (!edtMarkText->Text().empty()) {
       TNormalTextParam param;
       param.SetText(UTF8ToWide(edtMarkText->Text()));
@@ -204,6 +230,7 @@ void TVideoEditForm::rbWatermarkKindClick(TObject*) {
 
 void TVideoEditForm::edtMarkImageButtonClick(TObject*) {
   if (!FOpenMarkDialog->Execute()) return;
+  m_unreadableWatermark.clear();  // a file chosen again is told of again
   sedMarkImageWidth->SetMinValue(kMinMarkSize);
   sedMarkImageHeight->SetMinValue(kMinMarkSize);
   edtMarkImage->SetText(FOpenMarkDialog->FileName());
@@ -213,6 +240,7 @@ void TVideoEditForm::edtMarkImageButtonClick(TObject*) {
 
 void TVideoEditForm::edtMarkImageChange(TObject*) {
   if (m_settingMarkControls) return;
+  m_unreadableWatermark.clear();
   FImageNameChanged = true;
   FTakeImageSize = true;
   RefreshWatermark(true);

@@ -1,18 +1,21 @@
 // The standard tab and page controls over the platform tab control: tabs with and without a
-// window, OnChanging refusing a change, the display rectangle, hit tests, and pages following
-// TabIndex over hidden tabs.
+// window, OnChanging refusing a change, the display rectangle, hit tests, pages following
+// TabIndex over hidden tabs, and the focus moved by clicks on tabs, Tab and Ctrl+Tab.
 
 #include "vcl/TabControl.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/comctl/TabControl.h"
 #include "platform/testing/Synthetic.h"
+#include "platform/user/InputSink.h"
 #include "vcl/Application.h"
 #include "vcl/Form.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -161,6 +164,99 @@ TEST_F(VclTabControlTest, PagesFollowTheirTabsOverHiddenOnes) {
   EXPECT_EQ(pages->PageCount(), 3);
   EXPECT_EQ(pages->ActivePage(), sheets[2]);
   EXPECT_EQ(pages->TabIndex(), 0);
+}
+
+// The focus over a page control as on every desktop: a click on a tab, the selected one too,
+// gives the tabs the focus; Tab goes on to the shown page's first field in its tab order and
+// Shift+Tab comes back; Ctrl+Tab and Ctrl+Shift+Tab show the next and the previous page (round
+// the end), from the tabs or from a field of the page, and the focus waits on the tabs.
+TEST_F(VclTabControlTest, ClicksOnTabsTabAndCtrlTabMoveTheFocusAsOnTheDesktop) {
+  const auto edit = [&](TWinControl* parent, int top) {
+    auto* e = new TEdit(m_form);
+    e->SetParent(parent);
+    e->SetBounds(10, top, 120, 21);
+    return e;
+  };
+  TEdit* before = edit(m_form, 230);
+  auto* pages = new TPageControl(m_form);
+  pages->SetParent(m_form);
+  pages->SetBounds(10, 10, 300, 200);
+  TEdit* after = edit(m_form, 260);
+  std::vector<TTabSheet*> sheets;
+  std::vector<TEdit*> firstField;
+  for (const char* caption : {"Crop", "Effect", "Trim"}) {
+    auto* sheet = new TTabSheet(m_form);
+    sheet->SetCaption(caption);
+    sheet->SetPageControl(pages);
+    sheets.push_back(sheet);
+    // Made after its neighbour but first in the page's tab order.
+    edit(sheet, 40);
+    TEdit* first = edit(sheet, 10);
+    first->SetTabOrder(0);
+    firstField.push_back(first);
+  }
+  m_form->Show();
+  Application->ProcessMessages();
+  before->SetFocus();
+  ASSERT_TRUE(before->Focused());
+
+  const auto clickTab = [&](int index) {
+    const TRect r = pages->TabRect(index);
+    test::Click(test::ScreenPoint(pages->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    Application->ProcessMessages();
+  };
+  enum Mods { kNone = 0, kShift = 1, kCtrl = 2 };
+  const auto press = [&](int mods) {
+    if (mods & kCtrl) platform::detail::InjectKey(VK_CONTROL, true);
+    if (mods & kShift) platform::detail::InjectKey(VK_SHIFT, true);
+    platform::detail::InjectKey(VK_TAB, true);
+    platform::detail::InjectKey(VK_TAB, false);
+    if (mods & kShift) platform::detail::InjectKey(VK_SHIFT, false);
+    if (mods & kCtrl) platform::detail::InjectKey(VK_CONTROL, false);
+    Application->ProcessMessages();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    TWinControl* focused;
+    int page;
+  };
+  const Step steps[] = {
+      {"click on the tab of the page shown", [&] { clickTab(0); }, pages, 0},
+      {"Tab", [&] { press(kNone); }, firstField[0], 0},
+      {"Shift+Tab from the first field", [&] { press(kShift); }, pages, 0},
+      {"Shift+Tab from the tabs", [&] { press(kShift); }, before, 0},
+      {"click on another tab", [&] { clickTab(1); }, pages, 1},
+      {"Tab after the click", [&] { press(kNone); }, firstField[1], 1},
+      {"Ctrl+Tab from a field", [&] { press(kCtrl); }, pages, 2},
+      {"Ctrl+Tab on the last page", [&] { press(kCtrl); }, pages, 0},
+      {"Ctrl+Shift+Tab on the first page", [&] { press(kCtrl | kShift); }, pages, 2},
+      {"Tab on the page shown by key", [&] { press(kNone); }, firstField[2], 2},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_TRUE(step.focused->Focused()) << step.what;
+    EXPECT_EQ(m_form->ActiveControl(), step.focused) << step.what;
+    EXPECT_EQ(pages->ActivePage(), sheets[static_cast<size_t>(step.page)]) << step.what;
+    EXPECT_EQ(pages->TabIndex(), step.page) << step.what;
+  }
+  // Ctrl+Tab elsewhere on the form leaves the pages alone.
+  after->SetFocus();
+  press(kCtrl);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  EXPECT_TRUE(after->Focused());
+
+  // A field left for a click on another tab hears of it, as when Tab leaves it, so that what was
+  // typed there is taken before its page is put away.
+  clickTab(0);
+  press(kNone);
+  ASSERT_TRUE(firstField[0]->Focused());
+  int exits = 0;
+  firstField[0]->OnExit = [&](TObject*) { ++exits; };
+  clickTab(1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]);
+  EXPECT_TRUE(pages->Focused());
 }
 
 }  // namespace

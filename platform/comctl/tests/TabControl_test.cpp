@@ -211,6 +211,35 @@ TEST_F(TabControlTest, UserChangesAskTheParentWhichMayRefuse) {
   }
 }
 
+// A click on a tab, the selected one too, gives tabs the focus unless they never take it;
+// buttons take it only when asked to.
+TEST_F(TabControlTest, AClickOnATabTakesTheFocusAsTheStyleSays) {
+  const struct {
+    const char* what;
+    DWORD style;
+    bool takesFocus;
+  } cases[] = {
+      {"tabs", TCS_TABS, true},
+      {"tabs that never take the focus", TCS_TABS | TCS_FOCUSNEVER, false},
+      {"buttons", TCS_BUTTONS, false},
+      {"buttons that take it on the press", TCS_BUTTONS | TCS_FOCUSONBUTTONDOWN, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND tabs = MakeTabs(c.style, {u"One", u"Two"});
+    SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
+    SetFocus(m_parent);
+    Click(tabs, Centre(ItemRect(tabs, 0)));
+    EXPECT_EQ(GetFocus() == tabs, c.takesFocus);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    SetFocus(m_parent);
+    Click(tabs, Centre(ItemRect(tabs, 1)));
+    EXPECT_EQ(GetFocus() == tabs, c.takesFocus);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    DestroyWindow(tabs);
+  }
+}
+
 TEST_F(TabControlTest, ItemsKeepTheirFieldsAndTheSelectionFollowsDeletes) {
   HWND tabs = MakeTabs(TCS_TABS, {u"A", u"B", u"C", u"D"});
   TCITEMW item{};

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -284,10 +285,10 @@ void SavePicture(const std::string& name) {
 
 // The program's windows as the manager has them: the main window ordinary and on the task bar,
 // the job window (owned, with a minimise box) ordinary, transient and on the task bar too, a
-// message box a modal dialog of the job window, a combo box's list ordinary and of no owner's
-// as before, a drop-down and a tip passing the manager by; every managed one undecorated and
+// message box a modal dialog of the job window, a combo box's list ordinary, its owner's and
+// kept on top, a drop-down and a tip passing the manager by; every managed one undecorated and
 // where the program put it. A click on the main window leaves the job window and the box
-// above it, the box with the keyboard; the box gone and the main window enabled, the job
+// above it, the box with the keyboard, and the drop-down and the tip above them all; the box gone and the main window enabled, the job
 // window is no longer modal.
 TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
@@ -333,7 +334,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   for (const Expected& e : {Expected{xMain, "main", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, true, {60, 60}},
                             Expected{xJob, "job", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, true, true, {120, 120}},
                             Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}},
-                            Expected{xList, "list", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, false, {560, 440}}}) {
+                            Expected{xList, "list", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, false, false, {560, 440}}}) {
     SCOPED_TRACE(e.name);
     pt::XServerInput::Place place;
     EXPECT_TRUE(pt::XServerInput().WindowPlace(e.window, &place));
@@ -368,6 +369,20 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   EXPECT_GT(look.StackPlace(look.Frame(xBox)), look.StackPlace(look.Frame(xJob)));
   EXPECT_TRUE(Until([&] { return look.Focus() == xBox; })) << "the box keeps the keyboard";
   EXPECT_EQ(GetActiveWindow(), box);
+  // The drop-down and the tip stay above every window of the program, the tip on top, however
+  // the manager stacked its windows: after the click, and after a task bar raised the main window.
+  const auto popupsOnTop = [&] {
+    const int drop = look.StackPlace(xDrop), tip = look.StackPlace(xTip);
+    for (::Window managed : {xMain, xJob, xBox, xList})
+      if (look.StackPlace(look.Frame(managed)) > drop) return false;
+    return tip > drop;
+  };
+  EXPECT_TRUE(Until(popupsOnTop)) << "after the click: drop " << look.StackPlace(xDrop) << ", tip "
+                                  << look.StackPlace(xTip) << ", main " << look.StackPlace(look.Frame(xMain));
+  look.Ask(xMain, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  Settle(500);
+  EXPECT_TRUE(Until(popupsOnTop)) << "after the main window was raised: drop " << look.StackPlace(xDrop) << ", tip "
+                                  << look.StackPlace(xTip) << ", main " << look.StackPlace(look.Frame(xMain));
 
   // The box ends: the job window has the keyboard again.
   EnableWindow(job, TRUE);
@@ -390,6 +405,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
 // to the owner, whose control that had it (as a form puts it back) gets the keys again.
 std::u16string g_typed;
 HWND g_field = nullptr;
+std::map<HWND, int> g_clicks;  // the clicks each form has handled
 
 LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_CHAR) g_typed += static_cast<char16_t>(w);
@@ -397,6 +413,7 @@ LRESULT FieldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT FormProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONUP) ++g_clicks[h];
   if (m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE && g_field && GetParent(g_field) == h) {
     SetFocus(g_field);
     return 0;
@@ -425,7 +442,8 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
                             nullptr, nullptr);
   ASSERT_TRUE(g_field);
   HWND field = g_field;
-  HWND right = Make(u"wm right", kFramed | WS_VISIBLE, 0, {500, 40, 900, 340}, nullptr);
+  HWND right = CreateWindowExW(0, u"SdlUnderWmForm", u"wm right", kFramed | WS_VISIBLE, 500, 40, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
   ::Window xLeft = 0, xRight = 0;
   ASSERT_TRUE(Until([&] {
     xLeft = look.Find("wm left"), xRight = look.Find("wm right");
@@ -433,10 +451,13 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   }));
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
+  // Each click handled before the next step: the manager may have given a window the keyboard
+  // before the program read the click (the window last shown has it already), and a click read
+  // later would activate its window again.
   hand.Click(700, 200);
-  EXPECT_TRUE(Until([&] { return look.Focus() == xRight && GetActiveWindow() == right; }));
+  EXPECT_TRUE(Until([&] { return g_clicks[right] == 1 && look.Focus() == xRight && GetActiveWindow() == right; }));
   hand.Click(100, 200);
-  EXPECT_TRUE(Until([&] { return look.Focus() == xLeft && GetActiveWindow() == left; }));
+  EXPECT_TRUE(Until([&] { return g_clicks[left] == 1 && look.Focus() == xLeft && GetActiveWindow() == left; }));
   ASSERT_EQ(GetFocus(), field);
 
   // A modal box of the left window, as a message box shows.
@@ -461,6 +482,101 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   DestroyWindow(right);
   DestroyWindow(left);
   g_field = nullptr;
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A press on the window drops a combo box's list (kept on top, taking the activation), as a
+// combo box does on the press.
+HWND g_dropped = nullptr;
+
+LRESULT OpenerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN && !g_dropped)
+    g_dropped = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, {80, 300, 280, 460}, h);
+  return DefWindowProcW(h, m, w, l);
+}
+
+// A drop-down shown over a window stays above it when the manager raises that window, and
+// above a window of the program's that the manager raises over it; a combo box's list dropped
+// by a press on a window behind another stays above it, though the manager raises the window
+// for the press after the list came.
+TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
+  if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
+  pt::Watchdog watchdog(std::chrono::seconds(120));
+  Look look;
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = OpenerProc;
+  wc.lpszClassName = u"SdlUnderWmOpener";
+  wc.hbrBackground = CreateSolidBrush(RGB(90, 160, 90));
+  RegisterClassW(&wc);
+  HWND main = CreateWindowExW(0, u"SdlUnderWmOpener", u"wm main", kFramed | WS_VISIBLE, 60, 60, 700, 500, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND other = Make(u"wm other", kFramed | WS_VISIBLE, 0, {400, 100, 900, 500}, nullptr);
+  ::Window xMain = 0, xOther = 0;
+  ASSERT_TRUE(Until([&] {
+    xMain = look.Find("wm main"), xOther = look.Find("wm other");
+    return xMain && xOther && look.WmState(xMain) == NormalState && look.WmState(xOther) == NormalState;
+  }));
+  pt::XServerInput hand;
+  ASSERT_TRUE(hand.Usable());
+  hand.Click(850, 300);
+  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xOther)) > look.StackPlace(look.Frame(xMain)); }));
+  // Under the other window's corner, as a list dropped from a combo box near it.
+  HWND drop = Make(u"wm drop", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, {300, 380, 500, 540},
+                   main);
+  ::Window xDrop = 0;
+  ASSERT_TRUE(Until([&] { return (xDrop = look.Find("wm drop")) != 0; }));
+  const auto dropOnTop = [&] {
+    return look.StackPlace(xDrop) > look.StackPlace(look.Frame(xMain)) &&
+           look.StackPlace(xDrop) > look.StackPlace(look.Frame(xOther));
+  };
+  ASSERT_TRUE(Until(dropOnTop));
+  // A click on the main window: the manager raises it.
+  hand.Click(100, 150);
+  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xMain)) > look.StackPlace(look.Frame(xOther)); }));
+  Settle(300);
+  EXPECT_TRUE(Until(dropOnTop)) << "after a click on its window: drop " << look.StackPlace(xDrop) << ", main "
+                                << look.StackPlace(look.Frame(xMain)) << ", other " << look.StackPlace(look.Frame(xOther));
+  // A task bar raising the other window over it.
+  look.Ask(xOther, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xOther)) > look.StackPlace(look.Frame(xMain)); }));
+  Settle(300);
+  EXPECT_TRUE(Until(dropOnTop)) << "after the other window was raised: drop " << look.StackPlace(xDrop) << ", main "
+                                << look.StackPlace(look.Frame(xMain)) << ", other " << look.StackPlace(look.Frame(xOther));
+  DestroyWindow(drop);
+
+  // The list: the main window filling the screen (a manager puts such a window above those kept
+  // on top while it has the keyboard) and the other window in front, then a press on the main
+  // window beside it.
+  SetWindowPos(main, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(Until([&] {
+    pt::XServerInput::Place place;
+    return pt::XServerInput().WindowPlace(xMain, &place) && place.x == 0 && place.y == 0;
+  }));
+  look.Ask(xOther, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xOther)) > look.StackPlace(look.Frame(xMain)); }));
+  Settle(300);
+  hand.Click(150, 200);
+  ::Window xList = 0;
+  ASSERT_TRUE(Until([&] { return (xList = look.Find("wm list")) && look.WmState(xList) == NormalState; }));
+  EXPECT_TRUE(look.Has(xList, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "the list is kept on top";
+  EXPECT_EQ(look.TransientFor(xList), xMain) << "the list is its window's";
+  EXPECT_FALSE(look.Has(xMain, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xMain)) > look.StackPlace(look.Frame(xOther)); }));
+  Settle(300);
+  EXPECT_TRUE(Until([&] {
+    const int list = look.StackPlace(look.Frame(xList));
+    return list > look.StackPlace(look.Frame(xMain)) && list > look.StackPlace(look.Frame(xOther));
+  })) << "the list is behind: list " << look.StackPlace(look.Frame(xList)) << ", main "
+      << look.StackPlace(look.Frame(xMain)) << ", other " << look.StackPlace(look.Frame(xOther));
+  SavePicture("sdl-dropped-list-under-openbox.png");
+  DestroyWindow(g_dropped);
+  g_dropped = nullptr;
+  DestroyWindow(other);
+  DestroyWindow(main);
   pt::RunUntilIdle();
   platform::display::StopDisplay();
 }

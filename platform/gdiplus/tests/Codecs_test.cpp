@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "GdiplusTestSupport.h"
+#include "platform/gdi/PictureReader.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
 #include "platform/testing/FifoWait.h"
@@ -653,6 +654,109 @@ TEST(Codecs, AnimationLargerThanOneImageIsRefused) {
   EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
   EXPECT_EQ(frames, 4u);
   GdipDisposeImage(image);
+}
+
+// --- A use's cap on what its thread decodes -------------------------------------------------
+
+// Under a cap (a thumbnail's, a watermark's), every way of loading a picture from a file or a
+// stream refuses one over it before its pixels are decoded, and names its size; a JPEG loads
+// (a thumbnail may still decode it at a scale that fits) but its pixels are never decoded
+// whole, not even as the grey a damaged JPEG shows, whose buffer would cost as much. A
+// picture that fits loads as ever.
+TEST(Codecs, EveryLoadFromAFileOrAStreamKeepsToItsThreadsPictureCap) {
+  namespace picture = platform::picture;
+  const std::filesystem::path folder = std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "gdiplus-capped";
+  std::filesystem::create_directories(folder);
+  constexpr int kSide = 100, kPixels = 5000;
+  const struct {
+    const char* name;
+    CLSID encoder;
+  } formats[] = {{"png", EncoderClsidPNG}, {"bmp", EncoderClsidBMP}, {"gif", EncoderClsidGIF},
+                 {"tif", EncoderClsidTIFF}, {"jpg", EncoderClsidJPEG}};
+  const struct {
+    int width, height;
+    bool fits;
+    bool thumbnailFits;  // a JPEG's 12 x 12 thumbnail, decoded at a scale that covers it
+  } shapes[] = {{120, 8, false, false}, {80, 80, false, true}, {60, 60, true, true}};
+  using Loader = GpStatus (*)(const std::u16string& path, const Bytes& bytes, GpImage** image);
+  const std::pair<const char*, Loader> loaders[] = {
+      {"GdipLoadImageFromFile", [](const std::u16string& path, const Bytes&, GpImage** image) {
+         return GdipLoadImageFromFile(path.c_str(), image);
+       }},
+      {"GdipLoadImageFromStream", [](const std::u16string&, const Bytes& bytes, GpImage** image) {
+         return Load(bytes, image);
+       }},
+      {"GdipCreateBitmapFromFile", [](const std::u16string& path, const Bytes&, GpImage** image) {
+         GpBitmap* bitmap = nullptr;
+         const GpStatus status = GdipCreateBitmapFromFile(path.c_str(), &bitmap);
+         *image = bitmap;
+         return status;
+       }},
+      {"GdipCreateBitmapFromStream", [](const std::u16string&, const Bytes& bytes, GpImage** image) {
+         IStream* stream = platform::CreateMemoryStream(bytes.data(), bytes.size());
+         GpBitmap* bitmap = nullptr;
+         const GpStatus status = GdipCreateBitmapFromStream(stream, &bitmap);
+         stream->Release();
+         *image = bitmap;
+         return status;
+       }},
+  };
+  auto check = [&](const std::string& name, const Bytes& bytes, int width, int height, bool fits, bool jpeg,
+                   bool thumbnailFits) {
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const auto& [loaderName, loader] : loaders) {
+      SCOPED_TRACE(name + " through " + loaderName);
+      const picture::ScopedPictureCap cap(kSide, kPixels);
+      GpImage* image = nullptr;
+      const GpStatus status = loader(platform::Utf8ToUtf16(path.string()), bytes, &image);
+      int64_t refusedWidth = 0, refusedHeight = 0;
+      if (fits) {
+        ASSERT_EQ(status, Ok);
+        EXPECT_EQ(ReadArgb(image).size(), size_t(width) * height);
+        EXPECT_FALSE(picture::RefusedPictureSize(&refusedWidth, &refusedHeight));
+      } else if (!jpeg) {
+        EXPECT_NE(status, Ok);
+        EXPECT_EQ(image, nullptr);
+      } else {
+        ASSERT_EQ(status, Ok);
+        BitmapData data{};
+        EXPECT_NE(GdipBitmapLockBits(static_cast<GpBitmap*>(image), nullptr, ImageLockModeRead, PixelFormat32bppARGB,
+                                     &data),
+                  Ok);
+        // Its pixels stay undecoded: a thumbnail at a scale that fits still reads.
+        if (thumbnailFits) {
+          EXPECT_EQ(Thumbnail(image, 12, 12).size(), 144u);
+        }
+      }
+      if (!fits) {
+        EXPECT_TRUE(picture::RefusedPictureSize(&refusedWidth, &refusedHeight));
+        EXPECT_EQ(refusedWidth, width);
+        EXPECT_EQ(refusedHeight, height);
+      }
+      if (image) GdipDisposeImage(image);
+    }
+  };
+  for (const auto& format : formats)
+    for (const auto& shape : shapes) {
+      GpBitmap* bitmap =
+          BitmapFromArgb(shape.width, shape.height, std::vector<ARGB>(size_t(shape.width) * shape.height, 0xFFFF0000));
+      Bytes bytes;
+      ASSERT_EQ(Save(bitmap, format.encoder, &bytes), Ok);
+      GdipDisposeImage(bitmap);
+      check(std::to_string(shape.width) + "x" + std::to_string(shape.height) + "." + format.name, bytes, shape.width,
+            shape.height, shape.fits, format.encoder == EncoderClsidJPEG, shape.thumbnailFits);
+    }
+  // A small JPEG whose frame header claims 30000 x 8000 pixels, within the limits of every decode.
+  Bytes claims = HalvesJpeg(16, 16);
+  size_t frame = 0;
+  for (size_t i = 2; i + 9 < claims.size() && !frame; ++i)
+    if (claims[i] == 0xFF && claims[i + 1] == 0xC0) frame = i;
+  ASSERT_NE(frame, 0u);
+  claims[frame + 5] = 8000 >> 8, claims[frame + 6] = 8000 & 0xFF;
+  claims[frame + 7] = 30000 >> 8, claims[frame + 8] = 30000 & 0xFF;
+  check("claims-30000x8000.jpg", claims, 30000, 8000, false, true, false);
+  std::filesystem::remove_all(folder);
 }
 
 // --- Encoder list ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -13,8 +14,10 @@
 #include "platform/testing/Synthetic.h"
 #include "platform/user/FunctionTable.h"
 #include "platform/user/InputSink.h"
+#include "platform/user/MessageText.h"
 #include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
+#include "platform/user/WindowManager.h"
 
 namespace {
 
@@ -235,3 +238,80 @@ TEST_F(MessageBoxTest, ALongWordIsBrokenAcrossLinesWithinTheWorkArea) {
   }};
   EXPECT_EQ(MessageBoxW(m_owner, text.c_str(), u"Brantwell", MB_OK | MB_ICONWARNING), IDOK);
 }
+
+namespace {
+
+// A text cut to what fits keeps its first whole lines and names how many are left out; a first
+// line too long for the box alone shows its start with "...". Here a piece fits by its length.
+TEST(FitMessageText, KeepsWholeLinesAndCountsTheOthers) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    size_t fitting;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"a text that fits", u"aa\nbb\ncc\ndd", 11, u"aa\nbb\ncc\ndd"},
+      {"whole lines and the count", u"aa\nbb\ncc\ndd", 10, u"aa\nbb\n+2"},
+      {"a last break starts no line", u"aa\nbb\ncc\n", 8, u"aa\nbb\n+1"},
+      {"Windows line ends", u"aa\r\nbb\r\ncc", 9, u"aa\r\nbb\n+1"},
+      {"a first line too long, others after it", u"abcdefghij\nxy", 9, u"abc...\n+1"},
+      {"one long word", u"abcdefghij", 6, u"abc..."},
+      {"not half a character", u"ab\U0001F600cdefgh", 6, u"ab..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string shown = platform::FitMessageText(
+        c.text, [&](const std::u16string& piece) { return piece.size() <= c.fitting; },
+        [](size_t count) { return u"+" + platform::detail::ToWide(std::to_string(count).c_str()); });
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
+// A text of 5,000 lines (a long list of files) keeps the box and its buttons within the work
+// area: the lines that fit show, the last line says how many are left out, and the box answers
+// Enter. The picture shows the cut text.
+TEST_F(MessageBoxTest, ATextTallerThanTheScreenKeepsTheButtonsOnIt) {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  std::u16string text;
+  for (int line = 1; line <= 5000; ++line)
+    text += platform::detail::ToWide(("refused-clip-" + std::to_string(line) + ".mp4\n").c_str());
+  const std::u16string shown = platform::detail::ShownMessageText(text, MB_OKCANCEL | MB_ICONWARNING);
+  const auto layout = platform::detail::LayoutMessageBox(shown, MB_OKCANCEL | MB_ICONWARNING);
+  ASSERT_TRUE(shown.starts_with(u"refused-clip-1.mp4\nrefused-clip-2.mp4\n"));
+  const size_t shownLines = static_cast<size_t>(std::count(shown.begin(), shown.end(), u'\n'));
+  EXPECT_EQ(shown.substr(shown.rfind(u'\n') + 1),
+            u"... and " + platform::detail::ToWide(std::to_string(5000 - shownLines).c_str()) + u" more lines");
+  EXPECT_GT(shownLines, 10u);
+  // All of the shown text has room above the buttons, and the box fits the work area.
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT measured{0, 0, layout.text.right - layout.text.left, 0};
+  DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &measured,
+            DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+  DeleteDC(dc);
+  EXPECT_GE(layout.text.bottom - layout.text.top, measured.bottom - measured.top);
+  EXPECT_LE(layout.client.cy, work.bottom - work.top);
+  for (const RECT& button : layout.buttons) {
+    EXPECT_GE(button.top, layout.text.bottom);
+    EXPECT_LE(button.bottom, layout.client.cy);
+  }
+  m_script = {[&](HWND box) {
+    UpdateWindow(box);
+    RECT frame;
+    GetWindowRect(box, &frame);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.bottom, work.bottom);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    platform::detail::WindowPixels pixels;
+    ASSERT_TRUE(platform::detail::ReadWindowPixels(box, true, &pixels));
+    platform::testing::Image image{pixels.width, pixels.height, pixels.pixels};
+    EXPECT_TRUE(platform::testing::SavePng(image, std::string(BRANTWELL_TEST_BIN_DIR) + "/message_box_tall_text.png"));
+    Key(VK_RETURN);
+  }};
+  EXPECT_EQ(MessageBoxW(m_owner, text.c_str(), u"Brantwell", MB_OKCANCEL | MB_ICONWARNING), IDOK);
+}
+
+}  // namespace

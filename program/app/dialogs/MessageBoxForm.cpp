@@ -6,6 +6,7 @@
 
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/WinError.h"
+#include "platform/user/MessageText.h"
 #include "program/controls/FSButton.h"
 #include "program/controls/FSSkinImage.h"
 #include "program/engine/LanguageEngine.h"
@@ -122,7 +123,7 @@ void TMessageBoxForm::Prepare(const WideString& text, UINT type) {
   const bool icon = iconPart >= 0;
   // The box fits the work area: the text wraps at MaxTextWidth (less on a narrow screen), a
   // word wider than that is broken across lines, and a text taller than the screen shows the
-  // start that fits, ending in "...".
+  // lines that fit and, on a last line, how many are left out.
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int frameAllowance = 48;  // the skin's caption and borders
@@ -134,26 +135,19 @@ void TMessageBoxForm::Prepare(const WideString& text, UINT type) {
   RECT textRect{0, 0, maxTextWidth, 0};
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     HGDIOBJ old = SelectObject(dc, (lblText ? lblText->Font() : Font())->Handle());
-    auto measure = [&](const WideString& piece) {
+    auto measure = [&](const std::u16string& piece) {
       RECT r{0, 0, maxTextWidth, 0};
       DrawTextW(dc, piece.c_str(), static_cast<int>(piece.size()), &r,
                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
       return r;
     };
-    textRect = measure(text);
-    if (textRect.bottom - textRect.top > maxTextHeight) {
-      // The longest start of the text that fits with "..." after it, found by halving.
-      size_t low = 0, high = text.size();
-      while (low < high) {
-        const size_t middle = (low + high + 1) / 2;
-        const RECT r = measure(WideString(text.substr(0, middle)) + u"...");
-        if (r.bottom - r.top <= maxTextHeight) low = middle;
-        else high = middle - 1;
-      }
-      if (low > 0 && text[low - 1] >= 0xD800 && text[low - 1] <= 0xDBFF) --low;  // not half a character
-      shown = WideString(text.substr(0, low)) + u"...";
-      textRect = measure(shown);
-    }
+    shown = platform::FitMessageText(
+        text, [&](const std::u16string& piece) { return measure(piece).bottom <= maxTextHeight; },
+        [](size_t count) {
+          return count == 1 ? LanguageText(u"MB_OneMoreLine")
+                            : LanguageFormat(u"MB_MoreLines", {static_cast<int>(count)});
+        });
+    textRect = measure(shown);
     SelectObject(dc, old);
     DeleteDC(dc);
   }

@@ -1,7 +1,8 @@
 // The photo view's thumbnails: generated JPEG, PNG, GIF, BMP and ICO files drawn by the
 // thumbnail thread, a missing file (the error image), a file of an unknown type (its type's
-// icon), newest-first requests, items deleted or cleared while the thread builds, the build
-// events, system icons in the other styles; the view's styles, drop target and drags.
+// icon), pictures over a thumbnail's cap (shown as a damaged photo is), newest-first requests,
+// items deleted or cleared while the thread builds, the build events, system icons in the
+// other styles; the view's styles, drop target and drags.
 
 #include "program/controls/FSPhotoView.h"
 
@@ -13,6 +14,8 @@
 #include "ControlsTestSupport.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/DropFiles.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/comctl/ListView.h"
 #include "platform/ole/Ole.h"
@@ -131,6 +134,61 @@ TEST_F(PhotoViewTest, ThumbnailsOfEveryPictureFormatAMissingFileAndAnUnknownType
   EXPECT_GT(window.At(midX + 15, midY) & 0xFF, 0xC0u);
   std::string error;
   test::SaveWindowPng(form_->Handle(), (folder / "photo-view.png").string(), &error);
+}
+
+// A file asking for far more pixels than a thumbnail needs is refused before its pixels are
+// decoded, and its tile is the one a damaged photo gets (its type's icon); a camera's large
+// JPEG is decoded at a small scale and shown, as is an ordinary photo.
+TEST_F(PhotoViewTest, PicturesOverTheCapShowAsADamagedPhotoDoesAndLargePhotosStillShow) {
+  std::ofstream(folder / "damaged.png", std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+  auto make = [&](const std::string& name, const char* size) {
+    const fs::path path = folder / name;
+    EXPECT_EQ(test::RunChild({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              std::string("color=c=red:size=") + size, "-frames:v", "1", path.string()}),
+              0);
+    return path;
+  };
+  const struct {
+    fs::path file;
+    bool shown;
+  } cases[] = {
+      {make("wide.png", "9000x64"), false},      // over the side
+      {make("many.png", "5000x4000"), false},    // a small file of 20,000,000 pixels
+      {make("camera.jpg", "5000x4000"), true},   // decoded at an eighth
+      {make("photo.png", "160x120"), true},
+  };
+  TFSPhotoItem* damaged = AddFile(folder / "damaged.png");
+  for (const auto& c : cases) AddFile(c.file);
+  ASSERT_TRUE(WaitForThumbnails());
+
+  const TPoint size = view_->GetThumbSize();
+  auto tile = [&](TFSPhotoItem* item) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(size.X, size.Y);
+    view_->ThumbImages()->Draw(bitmap.Canvas(), 0, 0, item->ImageIndex());
+    return test::CaptureBitmap(bitmap.Handle());
+  };
+  ASSERT_GE(damaged->ImageIndex(), 2);
+  const test::Image damagedTile = tile(damaged);
+  for (int i = 0; i < 4; ++i) {
+    TFSPhotoItem* item = view_->PhotoItems()->GetItem(i + 1);
+    SCOPED_TRACE(cases[i].file.filename().string());
+    ASSERT_GE(item->ImageIndex(), 2);
+    EXPECT_FALSE(item->Error());
+    const test::Image shown = tile(item);
+    const uint32_t middle = shown.At(size.X / 2, size.Y / 2);
+    if (cases[i].shown) {
+      EXPECT_GT((middle >> 16) & 0xFF, 0xC0u) << std::hex << middle;
+      EXPECT_LT((middle >> 8) & 0xFF, 0x40u) << std::hex << middle;
+      EXPECT_LT(middle & 0xFF, 0x40u) << std::hex << middle;
+    } else {
+      EXPECT_EQ(shown.pixels, damagedTile.pixels);
+    }
+  }
+  test::RunUntilIdle();
+  std::string error;
+  test::SaveWindowPng(form_->Handle(), (folder / "photo-view-capped.png").string(), &error);
 }
 
 TEST_F(PhotoViewTest, RequestsRunNewestFirstAndOnceEach) {

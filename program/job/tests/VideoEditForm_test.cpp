@@ -758,6 +758,74 @@ TEST_F(VideoEditTest, AWatermarkPastTheFrameReachesTheProcessorInsideIt) {
   EXPECT_NEAR(unit.Left, 620.0 / 720, 0.0001);
 }
 
+// A watermark picture far larger than a picture on the frame may be is refused before it
+// decodes, and a damaged one does not load: either way one box names it (with its size, when
+// that is the reason), the edit keeps its name, nothing is shown and the clip's other settings
+// stay. A good picture chosen next shows where the watermark was.
+TEST_F(VideoEditTest, AWatermarkPictureThatDoesNotLoadIsRefusedByNameAndTheSettingsStay) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = RedBlueClip(), picture = GreenPicture();
+  auto green = [](const std::string& name, const std::string& size) {
+    return EditorClip(name, {"-f", "lavfi", "-i", "color=c=0x00FF00:size=" + size, "-frames:v", "1"});
+  };
+  const std::string wide = green("wide.png", "9000x16"), many = green("many.png", "5000x4000");
+  ASSERT_FALSE(clip.empty() || picture.empty() || wide.empty() || many.empty());
+  const std::string damaged = (fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-damaged.png").string();
+  std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+  TMediaTask* task = Task(clip);
+  task->Brightness = 40;
+  task->SetOverlayEnabled(true);
+  task->OverlayImageFile = UTF8ToWide(wide);
+  task->OverlayLeft = 40;
+  task->OverlayTop = 50;
+  task->OverlayWidth = 100;
+  task->OverlayHeight = 40;
+  task->OverlayTransparency = 30;
+  // Stored with the clip, it is refused as the editor opens; typed, as it is typed.
+  const struct {
+    const std::string& file;
+    const char* reason;  // in the box besides the name
+  } cases[] = {{wide, "9000 x 16 pixels"}, {many, "5000 x 4000 pixels"}, {damaged, "cannot be read"},
+               {wide, "9000 x 16 pixels"}};
+  MessageBoxes() = {};
+  Open(task, 1.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (&c != &cases[0]) {
+      MessageBoxes() = {};
+      form->edtMarkImage->SetText(c.file);
+    }
+    // Reading it again (leaving the edit, another kind and back) shows no second box.
+    form->edtMarkImageExit(form->edtMarkImage);
+    form->rbTextWM->Click();
+    form->rbImageWM->Click();
+    ASSERT_EQ(MessageBoxes().shown.size(), 1u);
+    const Box& box = MessageBoxes().shown[0];
+    EXPECT_NE(box.text.find(c.file), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+    EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_TRUE(!form->WatermarkImage() || form->WatermarkImage()->GetWidth() == 0);
+    EXPECT_FALSE(form->OutputWindow->CropVisible());
+    EXPECT_EQ(form->edtMarkImage->Text(), c.file);
+    EXPECT_EQ(form->WatermarkRect(), TRect(40, 50, 140, 90));
+    EXPECT_EQ(form->sedMarkTrans->Text(), "30");
+    EXPECT_EQ(form->tbBrightness->Position(), 40);
+  }
+
+  MessageBoxes() = {};
+  form->edtMarkImage->SetText(picture);
+  EXPECT_TRUE(MessageBoxes().shown.empty());
+  ASSERT_NE(form->WatermarkImage(), nullptr);
+  EXPECT_EQ(form->WatermarkImage()->GetWidth(), 200);
+  EXPECT_EQ(form->WatermarkRect(), TRect(40, 50, 240, 130));
+  EXPECT_TRUE(form->OutputWindow->CropVisible());
+  form->btnOkClick(form->btnOk);
+  EXPECT_EQ(task->OverlayImageFile, UTF8ToWide(picture));
+  EXPECT_EQ(task->OverlayLeft, 40);
+  EXPECT_EQ(task->OverlayTransparency, 30);
+  EXPECT_EQ(task->Brightness, 40);
+}
+
 // ---- the subtitle -------------------------------------------------------------------------
 
 bool IsYellowish(Rgb c) { return c.r > 200 && c.g > 200 && c.b < 100; }

@@ -3,6 +3,7 @@
 // closing rules; the open dialog's listing, multi-select answer and too small a buffer; the
 // save dialog's default extension and overwrite prompt; pictures of each.
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -143,6 +144,42 @@ TEST_F(DialogFormsTest, ALongWordKeepsTheBoxWithinTheWorkArea) {
     }});
     EXPECT_EQ(MessageBoxW(owner->Handle(), word.c_str(), u"Brantwell", MB_OK | MB_ICONERROR), IDOK);
   }
+}
+
+// A text of 5,000 lines (a long list of files) keeps the skinned box and its buttons within the
+// work area: the lines that fit show, the last line says how many are left out, and a click on
+// the button answers.
+TEST_F(DialogFormsTest, ATextTallerThanTheScreenKeepsTheButtonsOnIt) {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  std::string text;
+  for (int line = 1; line <= 5000; ++line) text += "refused-clip-" + std::to_string(line) + ".mp4\n";
+  Script({[&] {
+    TMessageBoxForm* box = Active<TMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    RECT frame;
+    GetWindowRect(box->Handle(), &frame);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.bottom, work.bottom);
+    const std::string caption = box->lblText->Caption();
+    EXPECT_TRUE(caption.starts_with("refused-clip-1.mp4\nrefused-clip-2.mp4\n")) << caption.substr(0, 80);
+    const size_t shownLines = static_cast<size_t>(std::count(caption.begin(), caption.end(), '\n'));
+    EXPECT_GT(shownLines, 10u);
+    EXPECT_EQ(caption.substr(caption.rfind('\n') + 1), "... and " + std::to_string(5000 - shownLines) + " more lines");
+    EXPECT_LE(box->lblText->Top() + box->lblText->Height(), box->Buttons()[0]->Top());
+    for (TFSButton* button : box->Buttons()) {
+      RECT r;
+      GetWindowRect(button->Handle(), &r);
+      EXPECT_GE(r.top, frame.top);
+      EXPECT_LE(r.bottom, frame.bottom);
+    }
+    Picture(box->Handle(), "message-tall-text.png");
+    ClickOn(box->Buttons()[1]);
+  }});
+  EXPECT_EQ(MessageBoxA(owner->Handle(), text.c_str(), "Brantwell", MB_OKCANCEL | MB_ICONWARNING), IDCANCEL);
+  EXPECT_EQ(StepsLeft(), 0u);
 }
 
 TEST_F(DialogFormsTest, AnotherThreadGetsTheWindowManagersBox) {
