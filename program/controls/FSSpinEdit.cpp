@@ -285,7 +285,10 @@ void TFSCustomSpinEdit::KeyPress(char16_t& key) {
   inherited::KeyPress(key);
   const bool digit = key >= u'0' && key <= u'9';
   const bool minus = key == u'-' && FMinValue < 0;
-  if (key != u'\b' && !digit && !minus) key = 0;
+  // The edit's own commands pass: Ctrl+A (select all, so that what is typed next replaces the
+  // number), Ctrl+C, Ctrl+X and Ctrl+Z. A paste (Ctrl+V) could bring what is not a number.
+  const bool command = key == 0x01 || key == 0x03 || key == 0x18 || key == 0x1A;
+  if (key != u'\b' && !digit && !minus && !command) key = 0;
 }
 
 // ---- messages -----------------------------------------------------------------------------------

@@ -239,14 +239,18 @@ TEST(SdlUnderWindowManager, UnderOpenbox) {
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
+void Register(WNDPROC proc, const char16_t* name, COLORREF background) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = CreateSolidBrush(background);
+  RegisterClassW(&wc);
+}
+
 void RegisterPlain() {
   static bool done = false;
   if (done) return;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = u"SdlUnderWm";
-  wc.hbrBackground = CreateSolidBrush(RGB(40, 120, 200));
-  RegisterClassW(&wc);
+  Register(Proc, u"SdlUnderWm", RGB(40, 120, 200));
   done = true;
 }
 
@@ -427,15 +431,8 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   Look look;
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = FormProc;
-  wc.lpszClassName = u"SdlUnderWmForm";
-  wc.hbrBackground = CreateSolidBrush(RGB(200, 200, 200));
-  RegisterClassW(&wc);
-  wc.lpfnWndProc = FieldProc;
-  wc.lpszClassName = u"SdlUnderWmField";
-  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
-  RegisterClassW(&wc);
+  Register(FormProc, u"SdlUnderWmForm", RGB(200, 200, 200));
+  Register(FieldProc, u"SdlUnderWmField", RGB(255, 255, 255));
   HWND left = CreateWindowExW(0, u"SdlUnderWmForm", u"wm left", kFramed | WS_VISIBLE, 40, 40, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
   g_field = CreateWindowExW(0, u"SdlUnderWmField", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 40, 200, 24, left, nullptr,
@@ -506,11 +503,7 @@ TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   Look look;
   std::string error;
   ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = OpenerProc;
-  wc.lpszClassName = u"SdlUnderWmOpener";
-  wc.hbrBackground = CreateSolidBrush(RGB(90, 160, 90));
-  RegisterClassW(&wc);
+  Register(OpenerProc, u"SdlUnderWmOpener", RGB(90, 160, 90));
   HWND main = CreateWindowExW(0, u"SdlUnderWmOpener", u"wm main", kFramed | WS_VISIBLE, 60, 60, 700, 500, nullptr, nullptr,
                               nullptr, nullptr);
   HWND other = Make(u"wm other", kFramed | WS_VISIBLE, 0, {400, 100, 900, 500}, nullptr);

@@ -121,6 +121,10 @@ TEST_F(SpinEditSkin, KeysAndLeaving) {
   platform::testing::TypeText(u"-3");
   RunUntilIdle();
   EXPECT_EQ(spin->Text(), "-3");
+  // Ctrl+A selects the number: what is typed then replaces it; a paste's Ctrl+V is dropped.
+  platform::testing::TypeText(u"\x01" u"7\x16");
+  RunUntilIdle();
+  EXPECT_EQ(spin->Text(), "7");
 
   // Leaving with a text that is not a number gives MinValue; out of bounds is brought in.
   spin->SetText("x");

@@ -59,6 +59,17 @@ class DialogFormsTest : public DialogTest {
     }
     ADD_FAILURE() << "no row " << name;
   }
+  // Checks the box's frame lies within the work area, and returns it.
+  static RECT ExpectWithinTheWorkArea(HWND box) {
+    RECT work, frame;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(box, &frame);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.bottom, work.bottom);
+    return frame;
+  }
   static void TypeInto(TFSEdit* edit, const std::u16string& text) {
     edit->SetFocus();
     edit->SelectAll();
@@ -118,8 +129,6 @@ TEST_F(DialogFormsTest, TheBoxIsModalCentredAndClosesOnlyWithACancellingAnswer) 
 // skinned box within the work area: the word is broken across lines, and a text taller than
 // the screen shows what fits, ending in "...".
 TEST_F(DialogFormsTest, ALongWordKeepsTheBoxWithinTheWorkArea) {
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   for (const size_t length : {size_t(600), size_t(5000)}) {
     SCOPED_TRACE(length);
     std::u16string word;
@@ -127,12 +136,7 @@ TEST_F(DialogFormsTest, ALongWordKeepsTheBoxWithinTheWorkArea) {
     Script({[&] {
       TMessageBoxForm* box = Active<TMessageBoxForm>();
       ASSERT_NE(box, nullptr);
-      RECT frame;
-      GetWindowRect(box->Handle(), &frame);
-      EXPECT_GE(frame.left, work.left);
-      EXPECT_LE(frame.right, work.right);
-      EXPECT_GE(frame.top, work.top);
-      EXPECT_LE(frame.bottom, work.bottom);
+      ExpectWithinTheWorkArea(box->Handle());
       EXPECT_LE(box->lblText->Width(), TMessageBoxForm::MaxTextWidth + 2);
       EXPECT_GT(box->lblText->Height(), 3 * 16) << "the word spans lines";
       EXPECT_TRUE(box->lblText->BreakWords());
@@ -150,19 +154,12 @@ TEST_F(DialogFormsTest, ALongWordKeepsTheBoxWithinTheWorkArea) {
 // work area: the lines that fit show, the last line says how many are left out, and a click on
 // the button answers.
 TEST_F(DialogFormsTest, ATextTallerThanTheScreenKeepsTheButtonsOnIt) {
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   std::string text;
   for (int line = 1; line <= 5000; ++line) text += "refused-clip-" + std::to_string(line) + ".mp4\n";
   Script({[&] {
     TMessageBoxForm* box = Active<TMessageBoxForm>();
     ASSERT_NE(box, nullptr);
-    RECT frame;
-    GetWindowRect(box->Handle(), &frame);
-    EXPECT_GE(frame.left, work.left);
-    EXPECT_LE(frame.right, work.right);
-    EXPECT_GE(frame.top, work.top);
-    EXPECT_LE(frame.bottom, work.bottom);
+    const RECT frame = ExpectWithinTheWorkArea(box->Handle());
     const std::string caption = box->lblText->Caption();
     EXPECT_TRUE(caption.starts_with("refused-clip-1.mp4\nrefused-clip-2.mp4\n")) << caption.substr(0, 80);
     const size_t shownLines = static_cast<size_t>(std::count(caption.begin(), caption.end(), '\n'));
