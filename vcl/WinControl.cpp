@@ -1131,8 +1131,13 @@ void TWinControl::CNKeyDown(TWMKey& m) {
         default: break;
       }
       if (mask && Perform(CM_WANTSPECIALKEY, m.CharCode, m.KeyData) == 0 && (Perform(WM_GETDLGCODE) & mask) == 0 &&
-          form && form->Perform(CM_DIALOGKEY, m.CharCode, m.KeyData) != 0)
+          form && form->Perform(CM_DIALOGKEY, m.CharCode, m.KeyData) != 0) {
+        // The focus moved by the keyboard: the form's controls show their focus marks from now
+        // on (they are hidden from a mouse user until then).
+        if (mask != DLGC_WANTALLKEYS && form->HandleAllocated())
+          form->Perform(WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         return;
+      }
     }
   }
   m.SetResult(0);

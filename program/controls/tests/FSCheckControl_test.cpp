@@ -117,6 +117,33 @@ TEST_F(CheckControls, ClicksAndSpaceChangeCheckedAsEachControlDoes) {
   EXPECT_FALSE(radio->Checked());
 }
 
+// Focus marks are hidden from a mouse user until the keyboard moves the focus: Tab shows the
+// one of the control it reaches, and of every other control of the form from then on.
+TEST_F(CheckControls, TabShowsTheFocusMark) {
+  auto* first = Add<TFSCheckBox>(10, 10, "First");
+  auto* second = Add<TFSCheckBox>(10, 40, "Second");
+  first->SetFocus();
+  RunUntilIdle();
+  EXPECT_TRUE(first->HideFocus() && second->HideFocus()) << "no mark before the keyboard is used";
+  platform::testing::KeyPress(VK_TAB);
+  Application->ProcessMessages();
+  RunUntilIdle();
+  EXPECT_TRUE(second->Focused());
+  EXPECT_FALSE(second->HideFocus()) << "the control Tab reached shows its mark";
+  EXPECT_FALSE(first->HideFocus());
+  // Drawn: the dotted mark around the caption makes the focused box differ from the other.
+  const auto row = [](TWinControl* c) {
+    std::vector<uint32_t> pixels;
+    for (int x = 0; x < c->Width(); ++x) pixels.push_back(WindowPixel(c->Handle(), x, c->Height() - 1));
+    for (int x = 0; x < c->Width(); ++x) pixels.push_back(WindowPixel(c->Handle(), x, 0));
+    return pixels;
+  };
+  const auto marked = row(second);
+  first->SetFocus();
+  RunUntilIdle();
+  EXPECT_NE(row(second), marked) << "the mark goes with the focus";
+}
+
 TEST_F(CheckControls, TheBoxStateFollowsCheckedHoverPressAndEnabled) {
   auto* box = Add<TFSCheckBox>(10, 10);
   EXPECT_TRUE(ShowsBox(box, kOff));
