@@ -268,8 +268,8 @@ void Settle(int ms = 300) {
 // Runs the program's loop until `done`, with a generous limit for a busy machine. The loop runs
 // dry between two looks (a look at the server takes a while, and the loop shows the windows
 // only when it runs out of messages).
-bool Until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
     pt::RunUntilIdle();
     if (done()) return true;
@@ -475,7 +475,10 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
       << "back with the owner's field: focus " << look.Focus() << " (left " << xLeft << "), control " << GetFocus()
       << " (field " << field << ")";
   hand.Type("ok");
-  EXPECT_TRUE(Until([&] { return g_typed == u"ok"; })) << "keys reach the field";
+  EXPECT_TRUE(Until([&] { return g_typed == u"ok"; }))
+      << "keys reach the field: '" << std::string(g_typed.begin(), g_typed.end()) << "', X focus " << look.Focus()
+      << " (left " << xLeft << "), active " << GetActiveWindow() << " (left " << left << "), control " << GetFocus()
+      << " (field " << field << ")";
   DestroyWindow(right);
   DestroyWindow(left);
   g_field = nullptr;
@@ -507,6 +510,17 @@ TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   HWND main = CreateWindowExW(0, u"SdlUnderWmOpener", u"wm main", kFramed | WS_VISIBLE, 60, 60, 700, 500, nullptr, nullptr,
                               nullptr, nullptr);
   HWND other = Make(u"wm other", kFramed | WS_VISIBLE, 0, {400, 100, 900, 500}, nullptr);
+  // Whatever fails below, the windows go and the display ends before the next test.
+  struct Ending {
+    HWND main, other;
+    ~Ending() {
+      for (HWND window : {g_dropped, other, main})
+        if (window && IsWindow(window)) DestroyWindow(window);
+      g_dropped = nullptr;
+      pt::RunUntilIdle();
+      platform::display::StopDisplay();
+    }
+  } ending{main, other};
   ::Window xMain = 0, xOther = 0;
   ASSERT_TRUE(Until([&] {
     xMain = look.Find("wm main"), xOther = look.Find("wm other");
@@ -514,8 +528,21 @@ TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   }));
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
-  hand.Click(850, 300);
-  ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xOther)) > look.StackPlace(look.Frame(xMain)); }));
+  // The other window in front, as a task bar brings it, and staying there: the manager may
+  // still be stacking the two new windows (and a click right after they came may reach a
+  // window before the manager watches its clicks).
+  const auto otherInFront = [&] { return look.StackPlace(look.Frame(xOther)) > look.StackPlace(look.Frame(xMain)); };
+  for (int asked = 0; asked < 5; ++asked) {
+    look.Ask(xOther, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    if (!Until(otherInFront, 5s)) continue;
+    Settle(500);
+    if (otherInFront()) break;
+  }
+  ASSERT_TRUE(otherInFront())
+      << "other " << xOther << " frame " << look.Frame(xOther) << " at " << look.StackPlace(look.Frame(xOther)) << ", main "
+      << xMain << " frame " << look.Frame(xMain) << " at " << look.StackPlace(look.Frame(xMain)) << ", focus " << look.Focus()
+      << ", states " << look.Longs(xOther, "_NET_WM_STATE").size() << "/" << look.Longs(xMain, "_NET_WM_STATE").size();
+  Settle(300);
   // Under the other window's corner, as a list dropped from a combo box near it.
   HWND drop = Make(u"wm drop", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, {300, 380, 500, 540},
                    main);
@@ -566,12 +593,6 @@ TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   })) << "the list is behind: list " << look.StackPlace(look.Frame(xList)) << ", main "
       << look.StackPlace(look.Frame(xMain)) << ", other " << look.StackPlace(look.Frame(xOther));
   SavePicture("sdl-dropped-list-under-openbox.png");
-  DestroyWindow(g_dropped);
-  g_dropped = nullptr;
-  DestroyWindow(other);
-  DestroyWindow(main);
-  pt::RunUntilIdle();
-  platform::display::StopDisplay();
 }
 
 // Minimising asks the manager (WM_CHANGE_STATE) and the window is iconified; the manager
