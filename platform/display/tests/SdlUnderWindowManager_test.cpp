@@ -468,12 +468,19 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   hand.Click(300, 300);  // on its owner: the box keeps it
   Settle(500);
   EXPECT_EQ(look.Focus(), xBox);
+  const ::Window boxFrame = look.Frame(xBox);
   EnableWindow(left, TRUE);
   DestroyWindow(box);
   SetActiveWindow(left);
   EXPECT_TRUE(Until([&] { return look.Focus() == xLeft && GetFocus() == field; }))
       << "back with the owner's field: focus " << look.Focus() << " (left " << xLeft << "), control " << GetFocus()
       << " (field " << field << ")";
+  // The manager gives the owner the keyboard too when it lets the box go, which may be a moment
+  // after the program did (for that moment the keyboard is the manager's, and a key typed then
+  // is lost, as it is to any program): the keys come once the manager has taken its frame away
+  // and the focus is with the owner.
+  ASSERT_TRUE(Until([&] { return look.StackPlace(boxFrame) < 0 && look.Focus() == xLeft && GetFocus() == field; }))
+      << "the box's frame stays: " << look.StackPlace(boxFrame);
   hand.Type("ok");
   EXPECT_TRUE(Until([&] { return g_typed == u"ok"; }))
       << "keys reach the field: '" << std::string(g_typed.begin(), g_typed.end()) << "', X focus " << look.Focus()
