@@ -113,19 +113,9 @@ class ClipEditorUnderX : public ::testing::Test {
   // Opens the clip editor on the selected clip; false when it did not show.
   bool OpenEditor() {
     hand->Click(kEditClip.x, kEditClip.y);
-    if (!WaitUntil([&] { return WindowTitled(display, "Edit Clip").has_value(); }, 30s)) return false;
-    // Where it is once placed (a busy machine may show it before it is centred).
-    std::optional<TopWindow> last = WindowTitled(display, "Edit Clip");
-    WaitUntil(
-        [&] {
-          std::optional<TopWindow> now = WindowTitled(display, "Edit Clip");
-          const bool same = now && last && now->x == last->x && now->y == last->y;
-          last = now;
-          return same;
-        },
-        10s);
-    if (!last) return false;
-    editor = *last;
+    const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 30s);
+    if (!placed) return false;
+    editor = *placed;
     WaitForStill(display, Whole(), 700ms, 5s);
     return true;
   }

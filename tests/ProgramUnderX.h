@@ -88,7 +88,6 @@ inline std::vector<std::string> ProgramEnvironment(const ScratchInstall& install
           "BRANTWELL_AUDIO=null"};
 }
 
-// The exit status once the program ended within `limit`; nothing when it is still running.
 // Waits until `done` holds, checking every 100 ms, for `limit` at most.
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   for (const auto deadline = Clock::now() + limit;; std::this_thread::sleep_for(100ms)) {
@@ -97,6 +96,7 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   }
 }
 
+// The exit status once the program ended within `limit`; nothing when it is still running.
 inline std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   return platform::testing::WaitForChild(pid, limit);
 }
@@ -243,6 +243,23 @@ inline std::optional<TopWindow> WindowTitled(::Display* display, const std::stri
   for (const TopWindow& w : ViewableTopWindows(display))
     if (w.title == title) found = w;
   return found;
+}
+
+// The window titled `title` once it shows (within `appear`) and stays where it is between two
+// looks (a busy machine may show a window before it is centred); none when it did not show.
+inline std::optional<TopWindow> PlacedWindowTitled(::Display* display, const std::string& title,
+                                                   std::chrono::milliseconds appear) {
+  if (!WaitUntil([&] { return WindowTitled(display, title).has_value(); }, appear)) return std::nullopt;
+  std::optional<TopWindow> last = WindowTitled(display, title);
+  WaitUntil(
+      [&] {
+        std::optional<TopWindow> now = WindowTitled(display, title);
+        const bool same = now && last && now->x == last->x && now->y == last->y;
+        last = now;
+        return same;
+      },
+      std::chrono::seconds(10));
+  return last;
 }
 
 // The topmost viewable window other than `main` (a box or dialog over it), if one shows.

@@ -37,6 +37,7 @@
 
 // Last: Xlib's macros must not meet the platform's headers.
 #include "platform/testing/XConnection.h"
+#include "platform/testing/WindowManager.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -139,14 +140,8 @@ class Look {
     XSendEvent(m_x, DefaultRootWindow(Get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(m_x);
   }
-  // The root names a window that names itself (a manager that ended may leave the root's
-  // property behind).
-  bool ManagerRuns() {
-    const auto named = Longs(DefaultRootWindow(Get()), "_NET_SUPPORTING_WM_CHECK");
-    if (named.empty()) return false;
-    const auto self = Longs(static_cast<::Window>(named.front()), "_NET_SUPPORTING_WM_CHECK");
-    return !self.empty() && self.front() == named.front();
-  }
+  // A manager that ended may leave the root's property behind.
+  bool ManagerRuns() { return pt::ScopedWindowManager::Managing(Get()); }
   int TakeError() { return m_x.TakeError(); }
 
  private:
@@ -171,38 +166,13 @@ class Look {
   pt::XConnection m_x;
 };
 
-// Openbox on the test's server, ended with the test; nothing when it is missing or never
-// took the screen.
-class Openbox {
- public:
-  explicit Openbox(const std::string& display) {
-    if (!pt::OnPath("openbox")) return;
-    m_pid = pt::StartChild({"openbox", "--sm-disable"}, {"DISPLAY=" + display});
-  }
-  ~Openbox() {
-    if (m_pid > 0) pt::EndChild(m_pid, 2000ms);
-  }
-  // Waits until the manager has announced itself on the root and manages a window of the test's
-  // (it goes on setting itself up after the announcement, and a window mapped meanwhile may be
-  // left alone: the window is mapped again until it is managed).
-  bool Running(Look& look) {
-    if (m_pid <= 0 || !pt::RunUntil([&] { return look.ManagerRuns(); }, 60000)) return false;
-    ::Display* d = look.Get();
-    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    bool managed = false;
-    for (int attempt = 0; attempt < 30 && !managed; ++attempt) {
-      XUnmapWindow(d, probe);
-      XMapWindow(d, probe);
-      XFlush(d);
-      managed = pt::RunUntil([&] { return look.WmState(probe) == NormalState; }, 2000);
-    }
-    XDestroyWindow(d, probe);
-    XFlush(d);
-    return managed;
-  }
-
- private:
-  pid_t m_pid = -1;
+// Openbox on the test's server, its home a scratch folder of the test's, ended with the test.
+struct Openbox {
+  explicit Openbox(const std::string& display)
+      : home(std::filesystem::temp_directory_path() / ("sdl-wm-openbox-" + std::to_string(getpid()))),
+        manager(display, home.path) {}
+  pt::ScratchFolder home;
+  pt::ScopedWindowManager manager;
 };
 
 bool Needs(std::string* why) {
@@ -226,9 +196,8 @@ TEST(SdlUnderWindowManager, UnderOpenbox) {
   const std::string display = "DISPLAY=" + server.Display();
   {
     setenv("DISPLAY", server.Display().c_str(), 1);
-    Look look;
     Openbox openbox(server.Display());
-    ASSERT_TRUE(openbox.Running(look)) << "openbox did not take the screen";
+    ASSERT_TRUE(openbox.manager.Running()) << "openbox did not take the screen";
     EXPECT_TRUE(pt::RunChildTests("SdlUnderWmChild.*", {display, "BRANTWELL_DISPLAY=sdl", std::string(kChild) + "=wm"}));
   }
   // The bare server again: a manager that comes after the windows, and a window destroyed by
@@ -789,7 +758,7 @@ TEST(SdlLaterWmChild, AManagerStartedLaterLeavesTheWindowUndecorated) {
   Settle();
   EXPECT_EQ(look.TransientFor(x), 0u) << "no hint that a later manager would misread";
   Openbox openbox(getenv("DISPLAY"));
-  ASSERT_TRUE(openbox.Running(look));
+  ASSERT_TRUE(openbox.manager.Running());
   EXPECT_TRUE(Until([&] { return look.Frame(x) != x && look.WmState(x) == NormalState; })) << "the manager took it";
   EXPECT_TRUE(Until([&] { return look.Longs(x, "_NET_FRAME_EXTENTS") == std::vector<long>{0, 0, 0, 0}; }))
       << "no frame of the manager's";

@@ -26,17 +26,23 @@ using platform::testing::RunUntilIdle;
 
 class MenuPage : public menu_test::MenuPagesTest {
  protected:
-  // Applies the template whose folder is named `name` through the template list.
-  static void ApplyTemplate(TMainForm* form, const std::string& name) {
+  // The template list's first group shown; the row of the template whose folder is named
+  // `name`, -1 when none.
+  static int ShowTemplates(TMainForm* form, const std::string& name) {
     form->cbTemplates->SetItemIndex(0);
     form->cbTemplatesChange(form->cbTemplates);
-    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(RunUntilIdle());
     TFSPhotoList* items = form->pvMenu->PhotoItems();
     int index = -1;
     for (int i = 0; i < items->Count(); ++i)
       if (WideToUTF8(items->GetItem(i)->FileName()).find("/" + name + "/") != std::string::npos) index = i;
+    return index;
+  }
+  // Applies the template whose folder is named `name` through the template list.
+  static void ApplyTemplate(TMainForm* form, const std::string& name) {
+    const int index = ShowTemplates(form, name);
     ASSERT_GE(index, 0) << name;
-    items->GetItem(index)->SetSelected(true);
+    form->pvMenu->PhotoItems()->GetItem(index)->SetSelected(true);
     form->pvMenuDblClick(form->pvMenu);
     ASSERT_TRUE(RunUntilIdle());
   }
@@ -84,14 +90,9 @@ TEST_F(MenuPage, OneClickOnATemplateAppliesIt) {
               form->acMenuExecute(form->btnMenu);
               ASSERT_TRUE(RunUntilIdle());
               ASSERT_EQ(form->MenuModel()->PageCount(), 1);
-              form->cbTemplates->SetItemIndex(0);
-              form->cbTemplatesChange(form->cbTemplates);
-              ASSERT_TRUE(RunUntilIdle());
-              TFSPhotoList* items = form->pvMenu->PhotoItems();
-              int index = -1;
-              for (int i = 0; i < items->Count(); ++i)
-                if (WideToUTF8(items->GetItem(i)->FileName()).find("/lanterns/") != std::string::npos) index = i;
+              const int index = ShowTemplates(form, "lanterns");
               ASSERT_GE(index, 0);
+              TFSPhotoList* items = form->pvMenu->PhotoItems();
               const HWND list = form->pvMenu->Handle();
               // Below the last picture: nothing.
               platform::testing::Click(platform::testing::ScreenPoint(list, 10, form->pvMenu->ClientHeight() - 4));
