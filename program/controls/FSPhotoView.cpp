@@ -63,6 +63,18 @@ void TFSCustomPhotoView::CreateThumbImages() {
   FThumbImages->SetSize(size.X, size.Y);
 }
 
+template <class From, class To> void TFSCustomPhotoView::MoveOwnFields(From& from, To& to) {
+  to.FFileName = from.FFileName;
+  to.FPicture = std::move(from.FPicture);
+  to.FFileSize = from.FFileSize;
+  to.FFileExt = from.FFileExt;
+  to.FFileDate = from.FFileDate;
+  to.FFileAttr = from.FFileAttr;
+  to.FDirty = from.FDirty;
+  to.FDrawn = from.FDrawn;
+  to.FError = from.FError;
+}
+
 void TFSCustomPhotoView::DestroyWnd() {
   FSavedPhotos.clear();
   if (ControlState().Contains(csRecreating) && !IsOwnerData()) {
@@ -70,16 +82,7 @@ void TFSCustomPhotoView::DestroyWnd() {
     for (int i = 0; i < items->Count(); ++i) {
       TFSPhotoItem* item = items->GetItem(i);
       TSavedPhoto& saved = FSavedPhotos.emplace_back();
-      if (!item) continue;
-      saved.FileName = item->FFileName;
-      saved.Picture = std::move(item->FPicture);
-      saved.FileSize = item->FFileSize;
-      saved.FileExt = item->FFileExt;
-      saved.FileDate = item->FFileDate;
-      saved.FileAttr = item->FFileAttr;
-      saved.Dirty = item->FDirty;
-      saved.Drawn = item->FDrawn;
-      saved.Error = item->FError;
+      if (item) MoveOwnFields(*item, saved);
     }
   }
   TFSCustomListView::DestroyWnd();
@@ -92,18 +95,7 @@ void TFSCustomPhotoView::CreateWnd() {
     TFSPhotoList* items = PhotoItems();
     if (items->Count() == static_cast<int>(FSavedPhotos.size())) {
       for (int i = 0; i < items->Count(); ++i) {
-        TFSPhotoItem* item = items->GetItem(i);
-        if (!item) continue;
-        TSavedPhoto& saved = FSavedPhotos[static_cast<size_t>(i)];
-        item->FFileName = saved.FileName;
-        item->FPicture = std::move(saved.Picture);
-        item->FFileSize = saved.FileSize;
-        item->FFileExt = saved.FileExt;
-        item->FFileDate = saved.FileDate;
-        item->FFileAttr = saved.FileAttr;
-        item->FDirty = saved.Dirty;
-        item->FDrawn = saved.Drawn;
-        item->FError = saved.Error;
+        if (TFSPhotoItem* item = items->GetItem(i)) MoveOwnFields(FSavedPhotos[static_cast<size_t>(i)], *item);
       }
     }
     FSavedPhotos.clear();

@@ -115,18 +115,21 @@ class TFSCustomPhotoView : public TFSCustomListView {
 
   // An item's own fields while the window is made again: the list view keeps the rows as
   // records, which know nothing of files and pictures.
+  // Named as the item's fields, so that one list of them moves them either way.
   struct TSavedPhoto {
-    WideString FileName;
-    std::unique_ptr<TGraphic> Picture;
-    int64_t FileSize = 0;
-    AnsiString FileExt;
-    double FileDate = 0;
-    uint32_t FileAttr = 0;
-    bool Dirty = false;
-    bool Drawn = false;
-    bool Error = false;
+    WideString FFileName;
+    std::unique_ptr<TGraphic> FPicture;
+    int64_t FFileSize = 0;
+    AnsiString FFileExt;
+    double FFileDate = 0;
+    uint32_t FFileAttr = 0;
+    bool FDirty = false;
+    bool FDrawn = false;
+    bool FError = false;
   };
   std::vector<TSavedPhoto> FSavedPhotos;
+  // An item's own fields, from an item to its saved record or back.
+  template <class From, class To> static void MoveOwnFields(From& from, To& to);
 
   std::unique_ptr<TImageList> FThumbImages;
   TThumbnailSize FThumbnailSize = ts40x30;
