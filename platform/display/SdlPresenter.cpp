@@ -213,11 +213,11 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       shown.taskbar = listed;
       shown.maximized = p.maximized;
       // Mapped at once (iconified): described right after.
-      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, p.captioned || p.topmost ? WindowOf(p.owner) : nullptr,
-                                            p.maximized, p.topmost,
+      SDL_Window* owner = ManagerOwnerOf(p);
+      detail::DescribeWindow(shown.window, {p.dialog, p.modal && p.captioned, owner, p.maximized, p.topmost,
                                             static_cast<int>(back.left), static_cast<int>(back.top)});
       shown.owner = p.owner;
-      shown.ownerX = detail::XWindowOf(p.captioned || p.topmost ? WindowOf(p.owner) : nullptr);
+      shown.ownerX = detail::XWindowOf(owner);
       shown.modal = p.modal && p.captioned;
       shown.above = p.topmost;
       shown.dialog = p.dialog;
@@ -357,6 +357,14 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
   if (focusInProgram) KeepFocus(active, madeOrUnmade);
 }
 
+SDL_Window* SdlPresenter::ManagerOwnerOf(const platform::detail::PresentedWindow& p) const {
+  // A window without a caption (an overlay) stays an ordinary window of no owner's, as the
+  // desktop took it before; but a list kept on top (a combo box's) is its owner's, so the
+  // manager stacks it with its owner: in the layer of a window that fills the screen (which a
+  // manager puts above those kept on top while it has the keyboard), and above it.
+  return p.captioned || p.topmost ? WindowOf(p.owner) : nullptr;
+}
+
 SDL_Window* SdlPresenter::WindowOf(HWND hwnd) const {
   auto it = hwnd ? m_windows.find(hwnd) : m_windows.end();
   return it != m_windows.end() ? it->second.window : nullptr;
@@ -368,11 +376,7 @@ void SdlPresenter::DescribeAndMap(const std::vector<platform::detail::PresentedW
     if (it == m_windows.end()) continue;
     Shown& shown = it->second;
     if (shown.role != platform::detail::WindowRole::Normal) continue;
-    // A window without a caption (an overlay) stays an ordinary window of no owner's, as the
-    // desktop took it before; but a list kept on top (a combo box's) is its owner's, so the
-    // manager stacks it with its owner: in the layer of a window that fills the screen (which
-    // a manager puts above those kept on top while it has the keyboard), and above it.
-    SDL_Window* owner = p.captioned || p.topmost ? WindowOf(p.owner) : nullptr;
+    SDL_Window* owner = ManagerOwnerOf(p);
     const unsigned long ownerX = detail::XWindowOf(owner);
     const bool modal = p.modal && p.captioned;
     if (shown.mapPending) {

@@ -95,6 +95,8 @@ class SdlPresenter : public platform::detail::Presenter {
   // The window manager changed the state of the X window `xWindow`: a window it maximised or
   // restored of its own accord follows.
   void FollowManagerState(unsigned long xWindow);
+  // The shown window the window manager is told owns `p` (WM_TRANSIENT_FOR), null for none.
+  SDL_Window* ManagerOwnerOf(const platform::detail::PresentedWindow& p) const;
   // The SDL window `hwnd` is shown as, null when none.
   SDL_Window* WindowOf(HWND hwnd) const;
   // Remembers that `shown` was put at (x, y) now.
