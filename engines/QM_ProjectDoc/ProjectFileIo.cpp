@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel/DurableReplace.h"
 #include "platform/kernel/PathResolve.h"
 
 namespace engines::project {
@@ -25,12 +26,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return m_fd; }
-  // Closes now and reports the result: a delayed write error can surface only here.
-  bool Close() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
 
  private:
   int m_fd;
@@ -48,19 +43,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // The file a path finally names, following symbolic links (relative ones from the folder of the
@@ -173,22 +155,16 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
     error = ErrnoText(errno);
     return false;
   }
-  FileDescriptor fd(created);
-
-  const auto fail = [&](int cause) {
-    error = ErrnoText(cause);
+  if (exists && ::fchmod(created, existing.st_mode & 07777) != 0) {
+    error = ErrnoText(errno);
+    ::close(created);
     ::unlink(temporary.c_str());
     return false;
-  };
-  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail(errno);
-  if (!WriteAll(fd.get(), bytes)) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.Close()) return fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // The rename itself reaches the disk with the folder; the new file is in place either way.
-  FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderFd.get() >= 0) ::fsync(folderFd.get());
+  }
+  if (const int failed = platform::CommitReplacement(created, temporary, target, bytes); failed != 0) {
+    error = ErrnoText(failed);
+    return false;
+  }
   return true;
 }
 
