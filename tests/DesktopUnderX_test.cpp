@@ -109,11 +109,14 @@ bool TypeTheLabel(::Display* display, platform::testing::XServerInput& hand, con
   WaitForStill(display, label);
   const platform::testing::Image before = Shot(display, label);
   hand.Click(main.x + kDiscLabel.x, main.y + kDiscLabel.y);
-  // A window manager holds a click until it has seen it: the keys go once the click shows.
-  WaitForStillScreen(display);
+  // A window manager holds a click until it has seen it and lets keys through meanwhile: the
+  // keys go once the edit shows the click (its caret; a still screen proves nothing on a busy
+  // machine).
+  if (!WaitUntil([&] { return Differing(Shot(display, label), before) > 0; }, 20s)) return false;
   hand.Tap("a", "Control_L");
   hand.Type(text);
-  return WaitUntil([&] { return Differing(Shot(display, label), before) > 0; }, 20s);
+  // More than a caret's blink: the text itself changed.
+  return WaitUntil([&] { return Differing(Shot(display, label), before) > 40; }, 20s);
 }
 
 // A job that ends while the user has the program minimised (the job window's minimise button
@@ -139,17 +142,13 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
   ASSERT_TRUE(WaitUntil([&] { return ManagedState(display, desktop.Main().id) == 1; }, 30s));
   WaitForStillScreen(display);
   const TopWindow main = *WindowTitled(display, desktop.Main().title);
-  auto click = [&](Point at) {
-    hand.Click(main.x + at.x, main.y + at.y);
-    WaitForStillScreen(display);
-  };
-  click(kBurnTab);
-  click(kDvdFolderChoice);
+  ASSERT_TRUE(ClickAndSee(display, hand, main, kBurnTab, kPageArea)) << "the burn page did not show";
+  ASSERT_TRUE(ClickAndSee(display, hand, main, kDvdFolderChoice, kPageArea)) << "the DVD folder was not chosen";
   desktop.Save("desktop-job-burn-page");
   // The job window's progress moves on: no still screen to wait for.
   hand.Click(main.x + kStart.x, main.y + kStart.y);
   std::optional<TopWindow> job;
-  ASSERT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, "Converting")).has_value(); }, 30s))
+  ASSERT_TRUE((job = PlacedWindowTitled(display, "Converting", 30s)).has_value())
       << "no job window; windows: " << Describe(ViewableTopWindows(display));
   desktop.Save("desktop-job-window");
   const TopWindow jobPlace = *job;
