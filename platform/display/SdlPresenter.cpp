@@ -694,9 +694,17 @@ void SdlPresenter::HandleEvents() {
         // Whether the desktop iconified a window or brought it back is read from the server
         // once the pass's events are in (SDL's own minimised and restored events come from
         // every unmap and map, a window manager's reparenting among them).
-        if (detail::IsShowingChange(e, &changed) &&
-            std::find(showingChanged.begin(), showingChanged.end(), changed) == showingChanged.end())
-          showingChanged.push_back(changed);
+        int mapping = 0;
+        if (detail::IsShowingChange(e, &changed, &mapping)) {
+          if (std::find(showingChanged.begin(), showingChanged.end(), changed) == showingChanged.end())
+            showingChanged.push_back(changed);
+          // A map or unmap is the manager's answer to a request of ours, whatever it did since.
+          for (auto& [hwnd, shown] : m_windows)
+            if (mapping && detail::XWindowOf(shown.window) == changed) {
+              if (mapping < 0) shown.iconifyAsked = false;
+              else shown.restoreAsked = false;
+            }
+        }
         break;
       }
       case SDL_DISPLAYEVENT:

@@ -226,12 +226,13 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   return true;
 }
 
-bool IsShowingChange(const SDL_Event& event, unsigned long* window) {
+bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
+  *mapping = 0;
   switch (x.type) {
-    case MapNotify: *window = x.xmap.window; return x.xmap.event == x.xmap.window;
-    case UnmapNotify: *window = x.xunmap.window; return x.xunmap.event == x.xunmap.window;
+    case MapNotify: *window = x.xmap.window, *mapping = 1; return x.xmap.event == x.xmap.window;
+    case UnmapNotify: *window = x.xunmap.window, *mapping = -1; return x.xunmap.event == x.xunmap.window;
     case PropertyNotify: {
       static ::Display* known = nullptr;
       static Atom wmState = 0, netState = 0;

@@ -69,8 +69,9 @@ bool ManagerHasMaximized(SDL_Window* window);
 // which X window.
 bool IsStateChange(const SDL_Event& event, unsigned long* window);
 // Whether an X event SDL passed on may change whether a window shows (it was mapped or
-// unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window.
-bool IsShowingChange(const SDL_Event& event, unsigned long* window);
+// unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window; `mapping` tells
+// a map (1) or an unmap (-1) from a change of state (0).
+bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping);
 // How the X server shows a window now: on the screen (viewable), iconified by the window
 // manager (not viewable, and its ICCCM WM_STATE is IconicState, or its _NET_WM_STATE holds
 // _NET_WM_STATE_HIDDEN), or neither
