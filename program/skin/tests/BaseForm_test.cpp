@@ -322,6 +322,31 @@ TEST_F(BaseForm, AMessageBoxOfTheFormIsCentredOnItOnce) {
   DestroyWindow(box);
 }
 
+// A box that comes while its form is minimised (a job that ends in the task bar) keeps the place
+// it was given: the form's own place is far off the screen then, and the box centred on it
+// would land in the work area's corner.
+TEST_F(BaseForm, AMessageBoxOfAMinimisedFormKeepsItsPlace) {
+  TSkinForm* form = ShowForm(bsSizeable, 400, 300);
+  WNDCLASSA dialogClass{};
+  if (!GetClassInfoA(nullptr, "#32770", &dialogClass)) {
+    dialogClass.lpfnWndProc = DefWindowProcA;
+    dialogClass.lpszClassName = "#32770";
+    RegisterClassA(&dialogClass);
+  }
+  ShowWindow(form->Handle(), SW_MINIMIZE);
+  RunUntilIdle();
+  ASSERT_TRUE(IsIconic(form->Handle()));
+  HWND box = CreateWindowExA(0, "#32770", "Done", WS_POPUP | WS_CAPTION, 300, 250, 200, 100, form->Handle(), nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  SendMessageW(form->Handle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(box));
+  RECT r{};
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 250);
+  DestroyWindow(box);
+}
+
 TEST_F(BaseForm, RedrawIsOffWhileTheBorderIsPressedAndOnWhenSizingStarts) {
   auto* form = ShowForm<TProbeForm>(bsSizeable, 400, 300);
   form->redraws.clear();
