@@ -1,11 +1,11 @@
 #include "program/app/MainForm.h"
 
-#include "platform/kernel/DebugOutput.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Process.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/fc/FcModule.h"
 #include "program/app/SmallWindows.h"
+#include "program/app/Startup.h"
 #include "program/engine/Menu.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/SourcesList.h"
@@ -481,10 +481,11 @@ void TMainForm::Dispatch(TMessage& message) {
       return;
     case WM_PAINT:
       inherited::Dispatch(message);
-      // The first frame is marked in the debugger output: start-up is timed to it.
+      // The first frame is marked in the debugger output: start-up is timed and measured
+      // to it.
       if (!FFirstFrameShown && IsWindowVisible(Handle())) {
         FFirstFrameShown = true;
-        OutputDebugStringA("Brantwell: main window first frame\n");
+        MarkStartupMoment("main window first frame");
       }
       return;
     default:
