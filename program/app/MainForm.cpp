@@ -479,6 +479,10 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_USER + 3004:
       message.Result = 0;
       return;
+    case WM_SIZE:
+      inherited::Dispatch(message);
+      if (FSizeLocked) SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
+      return;
     case WM_PAINT:
       inherited::Dispatch(message);
       // The first frame is marked in the debugger output: start-up is timed and measured
@@ -510,7 +514,9 @@ void TMainForm::WMTimer(TMessage& message) {
       return;
     case kTimerSizeLock:
       // The window keeps the size the fit step chose: any resize snaps back. A minimised
-      // window is left alone, so it restores to its place.
+      // window is left alone, so it restores to its place. The timer runs once after each
+      // resize (WM_SIZE), not for ever: an idle window has nothing to wake for.
+      KillTimer(Handle(), kTimerSizeLock);
       if (IsIconic(Handle())) return;
       if (Width() != pnlEditView->Width() + kMainFormFrameWidth ||
           Height() != gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight) {
