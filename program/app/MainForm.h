@@ -903,7 +903,7 @@ class TMainForm : public TSkinForm {
   // ---- transitions (MainFormTransitions.cpp)
   friend struct TransitionsTestAccess;
 
-  // The state the workflow shares (declaration order of the design).
+  // The state the workflow's pages share.
   int FDropExpected = 0;
   int FDropDone = 0;
   std::unique_ptr<TStringList> FDropFailures;
