@@ -54,6 +54,7 @@
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
 #include "vcl/Screen.h"
+#include "vcl/Timer.h"
 
 namespace {
 
@@ -249,28 +250,48 @@ class Projects : public app_test::MainWindowTest, public dialog_test::IdleScript
   // The main window's run, under a watchdog: a message box nobody answers would hang it.
   int Run(const std::function<void(TMainForm*)>& shown) {
     pt::Watchdog watchdog(std::chrono::seconds(120));
-    return MainWindowTest::Run(shown);
+    const int code = MainWindowTest::Run(shown);
+    m_wait = nullptr;
+    return code;
   }
 
-  // A step that answers the save dialog with `file`, or cancels it.
-  static std::function<void()> SaveDialogAnswer(const fs::path& file) {
-    return [file] {
-      auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
-      ASSERT_NE(dialog, nullptr) << "no save dialog";
-      ASSERT_EQ(dialog->Mode(), TFileDialogForm::TMode::Save);
-      if (file.empty()) {
-        dialog->btnCancel->Click();
-        return;
+  // A step that answers the save dialog with `file`, or cancels it. A box asked before the
+  // dialog may still be up when the step's turn comes: the step then waits for the dialog,
+  // leaving the loop idle meanwhile so that the box's answer can come.
+  std::function<void()> SaveDialogAnswer(const fs::path& file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    return [this, file, until] { AnswerSaveDialog(file, until); };
+  }
+  void AnswerSaveDialog(const fs::path& file, std::chrono::steady_clock::time_point until) {
+    auto* dialog = dynamic_cast<TFileDialogForm*>(Screen->ActiveForm());
+    if (!dialog && std::chrono::steady_clock::now() < until) {
+      if (!m_wait) {
+        m_wait = new TTimer(Application);  // goes with the run's application
+        m_wait->SetInterval(20);
       }
-      ASSERT_TRUE(dialog->Navigate(UTF8ToWide(file.parent_path().string())));
-      dialog->edtName->SetText(file.filename().string());
-      dialog->btnOK->Click();
-    };
+      m_wait->SetOnTimer([this, file, until](TObject*) {
+        m_wait->SetEnabled(false);
+        m_steps.push_front([this, file, until] { AnswerSaveDialog(file, until); });
+        PostMessageW(Application->Handle(), WM_NULL, 0, 0);
+      });
+      m_wait->SetEnabled(true);
+      return;
+    }
+    ASSERT_NE(dialog, nullptr) << "no save dialog";
+    ASSERT_EQ(dialog->Mode(), TFileDialogForm::TMode::Save);
+    if (file.empty()) {
+      dialog->btnCancel->Click();
+      return;
+    }
+    ASSERT_TRUE(dialog->Navigate(UTF8ToWide(file.parent_path().string())));
+    dialog->edtName->SetText(file.filename().string());
+    dialog->btnOK->Click();
   }
 
   std::string Media(const char* name) const { return (m_media / name).string(); }
 
   fs::path m_media, m_projects;
+  TTimer* m_wait = nullptr;
 };
 
 using app_test::AddToLibrary;
