@@ -138,9 +138,11 @@ void TMainForm::InitLayout() {
   }
   if (cbDVDType->ItemIndex() < 0) cbDVDType->SetItemIndex(0);
   // The library and the catalogue draw their thumbnails at the size the start-up gives them
-  // (70 x 70), not at the view's smallest default.
+  // (70 x 70), and the menu page's picture list at the size of the list it shows (templates,
+  // frames or buttons), not at the view's smallest default.
   pvTessaly->SetThumbnailSize(tsCustom);
   PVEffect->SetThumbnailSize(tsCustom);
+  pvMenu->SetThumbnailSize(tsCustom);
   // lblSlideInfo keeps its designed width: it fits the info column it lives in.
   edtSlideText->SetMaxLength(100);
   ComFontSize->SetMinValue(4);
