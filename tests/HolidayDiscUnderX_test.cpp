@@ -87,7 +87,7 @@ constexpr Point kQualityList{100, 671};
 constexpr Point kStart{898, 607};
 constexpr Area kFreeSpace{580, 300, 1000, 330};
 // The middle of the first title's frame in the menu designer of a 16:9 disc.
-constexpr Point kMenuTitleFrame{430, 331};
+constexpr Point kMenuTitleFrame{454, 335};
 // A point on the main window's caption, clear of its buttons and of every box over it.
 constexpr Point kCaption{300, 12};
 // The storyboard's strip, where clips and their lengths show.

@@ -212,10 +212,10 @@ TEST_F(PreviewsUnderX, OneClickAppliesAMenuTemplate) {
   ClickAll({{70, 175}, {74, 404}});
   // The menu page, its page drawn in the designer.
   hand->Click(952, 51);
-  const pt::XServerInput::Place designer{322, 195, 636, 476};
+  const pt::XServerInput::Place designer{340, 195, 636, 476};
   const pt::Image before = Settled(designer);
   SaveScreen(display, Saved("menu-page"));
-  // The third template of the list, clicked once: the page takes its background.
+  // The second template of the list (two a row), clicked once: the page takes its background.
   hand->Click(170, 180);
   EXPECT_TRUE(WaitUntil([&] {
     return ScreenImage(display, designer.x, designer.y, designer.width, designer.height).pixels != before.pixels;

@@ -58,6 +58,26 @@ using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
 bool Movable(ElementKind kind) { return kind != ElementKind::Background; }
 
+bool HighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool LowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The position one character before or after `at` in `text`: a surrogate pair is one character.
+size_t CharacterBefore(const std::u16string& text, size_t at) {
+  if (at == 0) return 0;
+  --at;
+  if (at > 0 && LowSurrogate(text[at]) && HighSurrogate(text[at - 1])) --at;
+  return at;
+}
+
+size_t CharacterAfter(const std::u16string& text, size_t at) {
+  if (at >= text.size()) return text.size();
+  ++at;
+  if (at < text.size() && LowSurrogate(text[at]) && HighSurrogate(text[at - 1])) ++at;
+  return at;
+}
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
 int Snap(double value, bool free) {
   return free ? int(std::lround(value)) : int(std::lround(value / kDesignGrid)) * kDesignGrid;
 }
@@ -68,7 +88,7 @@ void RegisterWindowClass() {
   static std::once_flag once;
   std::call_once(once, [] {
     WNDCLASSW windowClass{};
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     windowClass.lpfnWndProc = DesignerProc;
     windowClass.hCursor = nullptr;  // WM_SETCURSOR chooses by what lies under the pointer
     windowClass.lpszClassName = kWindowClass;
@@ -129,6 +149,7 @@ class DesignerWindow {
   }
 
   void Focus(ElementKind kind) {
+    EndTextEdit(true);
     const PageView view = CurrentView();
     const std::optional<PageElement> first = FirstElement(view, kind);
     m_menu->Select(first ? Selection{first->kind, first->index} : Selection{});
@@ -149,6 +170,27 @@ class DesignerWindow {
       case WM_LBUTTONDOWN:
         Press(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+      case WM_LBUTTONDBLCLK:
+        DoubleClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      case WM_GETDLGCODE:
+        // Characters are the designer's: typed into the text being edited, or dropped. While a
+        // text is edited the arrows, Tab, Enter and Esc are its too.
+        return DLGC_WANTCHARS | (m_edit ? DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS : 0);
+      case WM_KEYDOWN:
+        if (m_edit) {
+          EditKey(static_cast<int>(wParam));
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        // A key typed with no text being edited goes nowhere.
+        if (m_edit) EditCharacter(static_cast<char16_t>(wParam));
+        return 0;
+      case WM_KILLFOCUS:
+        // As a field does, the edit ends when the keyboard goes elsewhere, keeping what was typed.
+        EndTextEdit(true);
+        break;
       case WM_MOUSEMOVE:
         Move(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, (wParam & MK_SHIFT) != 0);
         return 0;
@@ -169,6 +211,7 @@ class DesignerWindow {
         RemovePropW(m_window, kObjectProperty);
         m_window = nullptr;
         m_drag.reset();
+        m_edit.reset();
         break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
@@ -240,13 +283,33 @@ class DesignerWindow {
     if (!PtInRect(&place, point)) return IDC_ARROW;
     const PageElement element =
         HitTest(view, (point.x - place.left) * ScaleX(place), (point.y - place.top) * ScaleY(place));
+    if (m_edit && view.index == m_edit->page && element.kind == ElementKind::Text && element.index == m_edit->index)
+      return IDC_IBEAM;
     return Movable(element.kind) ? IDC_SIZEALL : IDC_ARROW;
   }
 
   void Press(POINT point) {
     m_drag.reset();
+    // The keys typed after a click on the page are the designer's (see WM_CHAR), never a field's
+    // that a page or list change has hidden.
+    if (GetFocus() != m_window) SetFocus(m_window);
     const PageView view = CurrentView();
     const RECT place = Place();
+    if (m_edit) {
+      // A press in the text being edited moves the caret there (Shift: the selection's end);
+      // anywhere else it ends the edit first.
+      if (const std::optional<PageElement> edited = EditedElement(view); edited && PtInRect(&place, point)) {
+        const double x = (point.x - place.left) * ScaleX(place), y = (point.y - place.top) * ScaleY(place);
+        if (edited->rect.Contains(int(x), int(y))) {
+          const TextItem& item = view.content.texts[size_t(edited->index)];
+          m_edit->caret = TextPositionAt(item, edited->rect, x, y);
+          if (!KeyDown(VK_SHIFT)) m_edit->anchor = m_edit->caret;
+          Update();
+          return;
+        }
+      }
+      EndTextEdit(true);
+    }
     PageElement element;
     int handle = HandleAt(view, point);
     if (handle >= 0) {
@@ -262,6 +325,168 @@ class DesignerWindow {
     if (!Movable(element.kind)) return;
     m_drag = Drag{chosen, handle, point, element.rect, false};
     SetCapture(m_window);
+  }
+
+  // ---- a text item edited in place ----
+
+  // A double click on a text item edits it where it shows, its whole text selected so that
+  // what is typed replaces it; on anything else it is a press.
+  void DoubleClick(POINT point) {
+    const PageView view = CurrentView();
+    const RECT place = Place();
+    if (!PtInRect(&place, point)) return;
+    const PageElement element =
+        HitTest(view, (point.x - place.left) * ScaleX(place), (point.y - place.top) * ScaleY(place));
+    if (element.kind != ElementKind::Text) {
+      Press(point);
+      return;
+    }
+    m_drag.reset();
+    if (GetCapture() == m_window) ReleaseCapture();
+    if (m_edit && m_edit->index == element.index) {
+      SelectAll();
+      return;
+    }
+    EndTextEdit(true);
+    m_menu->Select(Selection{ElementKind::Text, element.index});
+    const std::u16string text = view.content.texts[size_t(element.index)].text;
+    m_edit = TextEdit{element.index, m_menu->CurrentPageIndex(), text, text.size(), 0, 0};
+    if (GetFocus() != m_window) SetFocus(m_window);
+    Update();
+  }
+
+  // The text item being edited where it shows now; nothing (and the edit ends) when the page,
+  // the selection or the item went in the meantime.
+  std::optional<PageElement> EditedElement(const PageView& view) {
+    if (!m_edit) return std::nullopt;
+    const Selection selection = m_menu->GetSelection();
+    if (view.index == m_edit->page && selection.kind == ElementKind::Text && selection.index == m_edit->index)
+      for (const PageElement& element : LayoutPage(view))
+        if (element.kind == ElementKind::Text && element.index == m_edit->index) return element;
+    m_edit.reset();
+    return std::nullopt;
+  }
+
+  // The edited item's text now; nothing when the edit ended.
+  std::optional<std::u16string> EditedText() {
+    const PageView view = CurrentView();
+    if (!EditedElement(view)) return std::nullopt;
+    return view.content.texts[size_t(m_edit->index)].text;
+  }
+
+  bool SetEditedText(const std::u16string& text) {
+    const std::shared_ptr<MenuPage> page = m_menu->PageAt(m_edit->page);
+    return page && m_menu->EditSelectedText(*page, [&](TextItem& item) {
+      item.text = text;
+      return true;
+    });
+  }
+
+  void SelectAll() {
+    const std::optional<std::u16string> text = EditedText();
+    if (!text) return;
+    m_edit->anchor = 0;
+    m_edit->caret = text->size();
+    Update();
+  }
+
+  // Puts `typed` in place of the selection, as much of it as the item's text may hold, and the
+  // caret after it.
+  void ReplaceSelection(std::u16string typed) {
+    const std::optional<std::u16string> text = EditedText();
+    if (!text) return;
+    const size_t from = std::min({m_edit->anchor, m_edit->caret, text->size()});
+    const size_t to = std::min(std::max(m_edit->anchor, m_edit->caret), text->size());
+    const size_t room = size_t(kTextUnitsMax) - std::min(size_t(kTextUnitsMax), text->size() - (to - from));
+    if (typed.size() > room) {
+      typed.resize(room);
+      if (!typed.empty() && HighSurrogate(typed.back())) typed.pop_back();
+    }
+    if (typed.empty() && from == to) return;
+    if (!SetEditedText(text->substr(0, from) + typed + text->substr(to))) return;
+    m_edit->caret = m_edit->anchor = from + typed.size();
+    Update();
+  }
+
+  void EditCharacter(char16_t c) {
+    if (HighSurrogate(c)) {
+      m_edit->pendingHigh = c;
+      return;
+    }
+    const char16_t high = m_edit->pendingHigh;
+    m_edit->pendingHigh = 0;
+    if (LowSurrogate(c)) {
+      if (high) ReplaceSelection(std::u16string{high, c});
+      return;
+    }
+    // Control characters (Enter's, Tab's, Backspace's ...) come as keys, not text.
+    if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF) return;
+    ReplaceSelection(std::u16string(1, c));
+  }
+
+  void EditKey(int key) {
+    const std::optional<std::u16string> text = EditedText();
+    if (!text) return;
+    const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL);
+    const size_t from = std::min(m_edit->anchor, m_edit->caret), to = std::max(m_edit->anchor, m_edit->caret);
+    auto moveTo = [&](size_t at) {
+      m_edit->caret = at;
+      if (!shift) m_edit->anchor = at;
+      Update();
+    };
+    switch (key) {
+      case VK_RETURN:
+        // Shift+Enter starts a new line in the text; Enter alone ends the edit.
+        if (shift) ReplaceSelection(u"\n");
+        else EndTextEdit(true);
+        break;
+      case VK_ESCAPE:
+        EndTextEdit(false);
+        break;
+      case VK_TAB:
+        EndTextEdit(true);
+        break;
+      case VK_LEFT:
+        moveTo(from != to && !shift ? from : CharacterBefore(*text, m_edit->caret));
+        break;
+      case VK_RIGHT:
+        moveTo(from != to && !shift ? to : CharacterAfter(*text, m_edit->caret));
+        break;
+      case VK_HOME:
+      case VK_UP:
+        moveTo(0);
+        break;
+      case VK_END:
+      case VK_DOWN:
+        moveTo(text->size());
+        break;
+      case VK_BACK:
+        if (from == to) m_edit->anchor = CharacterBefore(*text, m_edit->caret);
+        ReplaceSelection(u"");
+        break;
+      case VK_DELETE:
+        if (from == to) m_edit->anchor = CharacterAfter(*text, m_edit->caret);
+        ReplaceSelection(u"");
+        break;
+      case 'A':
+        if (control) SelectAll();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Ends the edit, keeping the text typed or giving the item its text back. The window told
+  // of the designer's choices hears of a changed text as of the text item chosen again, so
+  // that what shows the item's text elsewhere follows.
+  void EndTextEdit(bool keep) {
+    if (!m_edit) return;
+    const TextEdit edit = *m_edit;
+    const std::optional<std::u16string> text = EditedText();
+    if (text && !keep && *text != edit.original) SetEditedText(edit.original);
+    m_edit.reset();
+    Update();
+    if (text && keep && *text != edit.original) m_menu->NotifyElementChosen(ElementKind::Text);
   }
 
   void Move(POINT point, bool free) {
@@ -351,6 +576,11 @@ class DesignerWindow {
     cairo_rectangle(cr, std::round(left) - 1, std::round(top) - 1, std::round(right - left) + 2,
                     std::round(bottom - top) + 2);
     cairo_stroke(cr);
+    if (m_edit && view.index == m_edit->page && selected->kind == ElementKind::Text &&
+        selected->index == m_edit->index) {
+      DrawTextEdit(cr, view, *selected, place);
+      return;  // no handles while the text is edited
+    }
     for (const HandleEdges& handle : kHandles) {
       const double x = std::round(left + (right - left) * handle.fx), y = std::round(top + (bottom - top) * handle.fy);
       cairo_rectangle(cr, x - kHandleSize / 2.0, y - kHandleSize / 2.0, kHandleSize, kHandleSize);
@@ -362,9 +592,47 @@ class DesignerWindow {
     }
   }
 
+  // The selected part of the edited text, shaded, and the caret: a white bar edged in black,
+  // which reads on any page.
+  void DrawTextEdit(cairo_t* cr, const PageView& view, const PageElement& element, const RECT& place) {
+    const TextItem& item = view.content.texts[size_t(element.index)];
+    const size_t from = std::min(m_edit->anchor, m_edit->caret), to = std::max(m_edit->anchor, m_edit->caret);
+    auto windowX = [&](double x) { return place.left + x / ScaleX(place); };
+    auto windowY = [&](double y) { return place.top + y / ScaleY(place); };
+    if (from != to) {
+      cairo_set_source_rgba(cr, kAccentRed, kAccentGreen, kAccentBlue, 0.45);
+      for (const PagePlace& part : TextRangePlaces(item, element.rect, from, to))
+        cairo_rectangle(cr, windowX(part.left), windowY(part.top), windowX(part.right) - windowX(part.left),
+                        windowY(part.bottom) - windowY(part.top));
+      cairo_fill(cr);
+    }
+    const std::vector<PagePlace> caret = TextRangePlaces(item, element.rect, m_edit->caret, m_edit->caret);
+    if (caret.empty()) return;
+    const double x = std::round(windowX(caret[0].left)), top = std::round(windowY(caret[0].top)),
+                 bottom = std::round(windowY(caret[0].bottom));
+    cairo_rectangle(cr, x - 2, top - 1, 4, bottom - top + 2);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_rectangle(cr, x - 1, top, 2, bottom - top);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+  }
+
+  // A text item edited in place: which one on which page, the text it had (Esc gives it back),
+  // the caret and the other end of the selection (UTF-16 positions in its text), and the first
+  // half of a character typed as a surrogate pair.
+  struct TextEdit {
+    int index = 0;
+    int page = 0;
+    std::u16string original;
+    size_t caret = 0, anchor = 0;
+    char16_t pendingHigh = 0;
+  };
+
   std::shared_ptr<Menu> m_menu;
   HWND m_window = nullptr;
   std::optional<Drag> m_drag;
+  std::optional<TextEdit> m_edit;
 };
 
 namespace {

@@ -13,6 +13,14 @@
 // inside the page on an 8-pixel page grid (Shift: freely); dragging a handle resizes it. The
 // window repaints whenever the menu reports a change (its change listener, which the window
 // owns while it exists) and on UpdateDesignerWindow, which also re-reads the titles' pictures.
+//
+// A press takes the keyboard. A double click on a text item edits its text where it shows, the
+// whole text selected: what is typed replaces the selection (each change goes to the menu at
+// once, and the item's box follows), the arrows, Home, End, Backspace and Delete work as in a
+// field, Ctrl+A selects everything, Shift+Enter starts a new line, a click in the text moves
+// the caret. Enter, Tab, a press elsewhere or the keyboard going elsewhere ends the edit
+// keeping the text, Esc gives the item its text back; a kept change is posted as the text item
+// chosen again (Menu::NotifyElementChosen). A key typed while no text is edited goes nowhere.
 
 #include <memory>
 

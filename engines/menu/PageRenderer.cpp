@@ -261,7 +261,86 @@ std::pair<int, int> TextBoxSize(const TextItem& item, int wrapWidth) {
   return {std::min(kCanvasWidth, width + item.size + 16), std::min(kCanvasHeight, height + 8)};
 }
 
+// A text item's layout as DrawText places it in `box`, on a scratch surface, and the top of
+// the layout in page coordinates.
+struct PlacedLayout {
+  SurfacePtr surface;
+  CairoPtr cr;
+  LayoutPtr layout;
+  double top = 0;
+};
+
+PlacedLayout PlaceTextLayout(const TextItem& item, const Rect& box) {
+  PlacedLayout placed;
+  placed.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  placed.cr.reset(cairo_create(placed.surface.get()));
+  placed.layout = TextLayout(placed.cr.get(), item.text, item.font, item.size, item.style, std::max(1, box.Width()));
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(placed.layout.get(), &width, &height);
+  placed.top = box.top + (box.Height() - height) / 2.0;
+  return placed;
+}
+
+// The byte offset in the UTF-8 form of `text` of UTF-16 position `units`, and back.
+int ByteOffset(const std::u16string& text, size_t units) {
+  return static_cast<int>(platform::Utf16ToUtf8(text.substr(0, std::min(units, text.size()))).size());
+}
+
+size_t UnitOffset(const std::string& utf8, int bytes) {
+  return platform::Utf8ToUtf16(utf8.substr(0, static_cast<size_t>(std::clamp(bytes, 0, int(utf8.size()))))).size();
+}
+
 }  // namespace
+
+std::vector<PagePlace> TextRangePlaces(const TextItem& item, const Rect& box, size_t from, size_t to) {
+  std::vector<PagePlace> places;
+  const PlacedLayout placed = PlaceTextLayout(item, box);
+  PangoLayout* layout = placed.layout.get();
+  from = std::min(from, item.text.size());
+  to = std::clamp(to, from, item.text.size());
+  const int start = ByteOffset(item.text, from);
+  if (from == to) {
+    PangoRectangle strong{}, weak{};
+    pango_layout_get_cursor_pos(layout, start, &strong, &weak);
+    const double x = box.left + double(strong.x) / PANGO_SCALE, y = placed.top + double(strong.y) / PANGO_SCALE;
+    places.push_back({x, y, x, y + double(strong.height) / PANGO_SCALE});
+    return places;
+  }
+  const int end = ByteOffset(item.text, to);
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+    if (line->start_index + line->length <= start || line->start_index >= end) continue;
+    int lineTop = 0, lineBottom = 0;
+    pango_layout_iter_get_line_yrange(iter, &lineTop, &lineBottom);
+    int* ranges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(line, std::max(start, line->start_index),
+                                   std::min(end, line->start_index + line->length), &ranges, &count);
+    for (int i = 0; i < count; ++i)
+      places.push_back({box.left + double(ranges[2 * i]) / PANGO_SCALE, placed.top + double(lineTop) / PANGO_SCALE,
+                        box.left + double(ranges[2 * i + 1]) / PANGO_SCALE,
+                        placed.top + double(lineBottom) / PANGO_SCALE});
+    g_free(ranges);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return places;
+}
+
+size_t TextPositionAt(const TextItem& item, const Rect& box, double x, double y) {
+  if (item.text.empty()) return 0;
+  const PlacedLayout placed = PlaceTextLayout(item, box);
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(placed.layout.get(), int(std::lround((x - box.left) * PANGO_SCALE)),
+                           int(std::lround((y - placed.top) * PANGO_SCALE)), &index, &trailing);
+  const std::string utf8 = pango_layout_get_text(placed.layout.get());
+  // `trailing` counts characters past the one found: the caret goes after them.
+  for (; trailing > 0 && index < int(utf8.size()); --trailing) {
+    ++index;
+    while (index < int(utf8.size()) && (static_cast<unsigned char>(utf8[size_t(index)]) & 0xC0) == 0x80) ++index;
+  }
+  return UnitOffset(utf8, index);
+}
 
 std::vector<PageElement> LayoutPage(const PageView& view) {
   std::vector<PageElement> elements;

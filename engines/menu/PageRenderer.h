@@ -59,6 +59,22 @@ Rect MeasureTextBox(const TextItem& item, int centreX, int centreY);
 // the user's size in `givenWidth` and `givenHeight` while the box is larger than it.
 void FitTextBox(TextItem& item);
 
+// A part of a page in page coordinates, at fractions of a pixel.
+struct PagePlace {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where UTF-16 units [from, to) of a text item's text show when the item is drawn in `box`
+// (its place on the page): one place per line they cover, left to right within a line. With
+// from == to, the caret before unit `from`: a place of no width, its line's height. Positions
+// past the text's end count as its end.
+std::vector<PagePlace> TextRangePlaces(const TextItem& item, const Rect& box, size_t from, size_t to);
+
+// The UTF-16 position in the text of a text item drawn in `box` nearest page point (x, y):
+// before or after the character under it, whichever edge is nearer; never inside a
+// surrogate pair.
+size_t TextPositionAt(const TextItem& item, const Rect& box, double x, double y);
+
 // Draws the page on `cr` in page coordinates (the caller sets the transform and clip).
 // Pictures that do not load are left out; `missing` (when not null) gets their paths.
 void DrawPage(cairo_t* cr, const PageView& view, std::vector<std::u16string>* missing = nullptr);

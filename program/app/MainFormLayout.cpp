@@ -3,6 +3,7 @@
 // moving the window by its client area and its header band, and the commands of the top menu.
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/kernel/FileApi.h"
 #include "platform/shell/ShellApi.h"
@@ -111,6 +112,16 @@ void LayOutBurnOutputs(TMainForm* form) {
   }
 }
 
+// A label whose tip is always its whole caption: the pointer resting on it shows what its
+// width cuts.
+void TipWithCaption(TFSLabel* label) {
+  std::function<void(TMessage&)> inherited = label->WindowProc;
+  label->WindowProc = [label, inherited](TMessage& message) {
+    inherited(message);
+    if (message.Msg == CM_TEXTCHANGED) label->SetHint(WideToUTF8(label->Caption()));
+  };
+}
+
 }  // namespace
 
 void TMainForm::SetFontPitchFixed() {
@@ -138,10 +149,14 @@ void TMainForm::InitLayout() {
   }
   if (cbDVDType->ItemIndex() < 0) cbDVDType->SetItemIndex(0);
   // The library and the catalogue draw their thumbnails at the size the start-up gives them
-  // (70 x 70), not at the view's smallest default.
+  // (70 x 70), and the menu page's picture list at the size of the list it shows (templates,
+  // frames or buttons), not at the view's smallest default.
   pvTessaly->SetThumbnailSize(tsCustom);
   PVEffect->SetThumbnailSize(tsCustom);
-  // lblSlideInfo keeps its designed width: it fits the info column it lives in.
+  pvMenu->SetThumbnailSize(tsCustom);
+  // lblSlideInfo keeps its designed width: it fits the info column it lives in, on up to three
+  // lines; a name longer still shows whole in its tip.
+  TipWithCaption(lblSlideInfo);
   edtSlideText->SetMaxLength(100);
   ComFontSize->SetMinValue(4);
   ComFontSize->SetMaxValue(200);

@@ -234,6 +234,10 @@ void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
       // Only this window's own Enter is dropped: a modal dialog's loop passes its keys through
       // here too, and its Enter is its default answer.
       if (Msg.hwnd && HandleAllocated() && (Msg.hwnd == Handle() || IsChild(Handle(), Msg.hwnd))) {
+        // But for the menu designer's, which ends the text being edited in it with Enter.
+        if (pnlMenu->HandleAllocated() && IsChild(pnlMenu->Handle(), Msg.hwnd) &&
+            (SendMessageW(Msg.hwnd, WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS) != 0)
+          break;
         Handled = true;
         // A number being typed is finished by it all the same.
         if (auto* spin = dynamic_cast<TFSCustomSpinEdit*>(TWinControl::FindControl(Msg.hwnd))) spin->FinishTyping();

@@ -4,6 +4,7 @@
 // menu pages. The title thumbnails are brought up to date in MainFormMenuThumbnails.cpp.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "program/app/MainForm.h"
@@ -57,6 +58,24 @@ WideString ChooseFile(TComponent* owner, const char16_t* filterKey) {
   dialog->SetOptions(TOpenOptions{ofHideReadOnly, ofNoChangeDir, ofFileMustExist, ofEnableSizing});
   if (!dialog->Execute()) return {};
   return UTF8ToWide(dialog->FileName());
+}
+
+// Keys typed in the designer reach the class library through the panel that holds it, which is
+// asked which of the dialog keys (arrows, Tab, Enter, Esc) and characters its focused window
+// takes: the designer, a window of the menu engine, answers for itself, so that a text edited
+// in it keeps its arrows and Enter instead of the form moving the focus.
+void LetTheDesignerAnswerForItsKeys(TWinControl* panel) {
+  std::function<void(TMessage&)> inherited = panel->WindowProc;
+  panel->WindowProc = [panel, inherited](TMessage& message) {
+    if (message.Msg == WM_GETDLGCODE && panel->HandleAllocated()) {
+      const HWND focus = GetFocus();
+      if (focus && IsChild(panel->Handle(), focus)) {
+        message.Result = SendMessageW(focus, WM_GETDLGCODE, message.WParam, message.LParam);
+        return;
+      }
+    }
+    inherited(message);
+  };
 }
 
 }  // namespace
@@ -120,6 +139,7 @@ void TMainForm::ShowMenuDesigner() {
   UpdateMenuPageButtons();
   if (btnMenu->Tag() != 1) {
     FMenu->CreateDesignWindow(pnlMenu, Handle());
+    LetTheDesignerAnswerForItsKeys(pnlMenu);
     btnMenu->SetTag(1);
     cbTemplatesChange(cbTemplates);
   }

@@ -12,6 +12,7 @@
 #include "engines/menu/PageRenderer.h"
 #include "engines/menu/tests/MenuWindowsTesting.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/user/InputSink.h"
 
 namespace {
 
@@ -297,6 +298,120 @@ TEST_F(DesignerFixture, AtSixteenNineThePageIsWideAndFramesMoveOnIt) {
   EXPECT_EQ(Slot(0), (Rect{480, 120, 720, 300}));
   EXPECT_LE(Find(ElementKind::Frame, 0)->rect.right, kWideCanvasWidth);
   SaveShot(top, "menu-designer-wide-dragged.png");
+}
+
+// A double click on a text item edits its text where it shows: typed keys replace the selected
+// text, the editing keys work as in a field, Enter or a press elsewhere keeps the text, Esc
+// gives the old one back; a kept change is posted as the text chosen again. Keys typed with no
+// text edited go nowhere.
+TEST_F(DesignerFixture, ADoubleClickOnATextEditsItInPlace) {
+  namespace pt = platform::testing;
+  using platform::detail::InjectKey;
+  auto text = [&] { return menu->Content(0).texts.at(0).text; };
+  auto editText = [&] {
+    const std::optional<PageElement> item = Find(ElementKind::Text);
+    EXPECT_TRUE(item);
+    pt::DoubleClick(Centre(item->rect));
+    EXPECT_TRUE(pt::RunUntilIdle());
+    EXPECT_EQ(GetFocus(), window) << "the designer has not the keyboard";
+  };
+  auto press = [](std::initializer_list<int> keys) {
+    for (int key : keys) pt::KeyPress(key);
+    EXPECT_TRUE(pt::RunUntilIdle());
+  };
+  auto type = [](const std::u16string& typed) {
+    pt::TypeText(typed);
+    EXPECT_TRUE(pt::RunUntilIdle());
+  };
+  ASSERT_EQ(text(), u"Text");
+
+  // A click on a frame takes the keyboard, and what is typed then goes nowhere.
+  pt::Click(Centre(Slot(0)));
+  ASSERT_TRUE(pt::RunUntilIdle());
+  EXPECT_EQ(GetFocus(), window);
+  type(u"lost");
+  press({VK_BACK, VK_DELETE, VK_RETURN});
+  EXPECT_EQ(text(), u"Text");
+  EXPECT_EQ(menu->GetSelection(), (Selection{ElementKind::Frame, 0}));
+
+  editText();
+  EXPECT_EQ(menu->GetSelection(), (Selection{ElementKind::Text, 0}));
+  Settle();
+  // The whole text is selected: the first key replaces it.
+  struct Step {
+    std::initializer_list<int> keys;
+    std::u16string typed, after;
+  };
+  const Step steps[] = {
+      {{}, u"Ski trip", u"Ski trip"},
+      {{VK_HOME}, u"My ", u"My Ski trip"},
+      {{VK_END, VK_BACK, VK_BACK}, u"", u"My Ski tr"},
+      {{VK_LEFT, VK_LEFT, VK_DELETE}, u"\u00e9", u"My Ski \u00e9r"},
+      {{VK_END}, u" \U0001F3BF", u"My Ski \u00e9r \U0001F3BF"},  // a pair of UTF-16 units
+      {{VK_BACK}, u"!", u"My Ski \u00e9r !"},                // Backspace takes both
+  };
+  for (const Step& step : steps) {
+    press(step.keys);
+    type(step.typed);
+    EXPECT_EQ(platform::Utf16ToUtf8(text()), platform::Utf16ToUtf8(step.after));
+  }
+  // Shift+Enter starts a new line; Ctrl+A selects everything.
+  InjectKey(VK_SHIFT, true);
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  InjectKey(VK_SHIFT, false);
+  type(u"2026");
+  EXPECT_EQ(platform::Utf16ToUtf8(text()), platform::Utf16ToUtf8(u"My Ski \u00e9r !\n2026"));
+  SaveShot(top, "menu-designer-text-editing.png");
+  EXPECT_TRUE(Chosen().empty()) << "posted while editing";
+  // The box followed the text: two lines are taller than one.
+  EXPECT_GT(Find(ElementKind::Text)->rect.Height(), 60);
+  InjectKey(VK_CONTROL, true);
+  InjectKey('A', true);
+  InjectKey('A', false);
+  InjectKey(VK_CONTROL, false);
+  type(u"Ski trip");
+  // Enter keeps it and tells the window; keys after it go nowhere.
+  press({VK_RETURN});
+  EXPECT_EQ(text(), u"Ski trip");
+  EXPECT_EQ(Chosen(), std::vector<LPARAM>{LPARAM(ElementKind::Text)});
+  type(u"x");
+  press({VK_BACK});
+  EXPECT_EQ(text(), u"Ski trip");
+
+  // Esc gives the text back, and tells nothing.
+  editText();
+  Settle();
+  type(u"Gone");
+  press({VK_ESCAPE});
+  EXPECT_EQ(text(), u"Ski trip");
+  EXPECT_TRUE(Chosen().empty());
+
+  // A press elsewhere keeps the text and chooses what it hit.
+  editText();
+  Settle();
+  type(u"Kept");
+  pt::Click(Centre(Slot(1)));
+  ASSERT_TRUE(pt::RunUntilIdle());
+  EXPECT_EQ(text(), u"Kept");
+  EXPECT_EQ(Chosen(), (std::vector<LPARAM>{LPARAM(ElementKind::Text), LPARAM(ElementKind::Frame)}));
+
+  // So does the keyboard going elsewhere; a press in the text moves the caret.
+  editText();
+  const std::optional<PageElement> item = Find(ElementKind::Text);
+  pt::Click(Screen(item->rect.left + 2, (item->rect.top + item->rect.bottom) / 2.0));
+  type(u"<");
+  EXPECT_EQ(text(), u"<Kept");
+  SetFocus(top);
+  ASSERT_TRUE(pt::RunUntilIdle());
+  type(u"x");
+  EXPECT_EQ(text(), u"<Kept");
+
+  // The text holds what the record holds: 255 units.
+  editText();
+  type(std::u16string(300, u'w'));
+  press({VK_RETURN});
+  EXPECT_EQ(text(), std::u16string(255, u'w'));
 }
 
 TEST_F(DesignerFixture, GoesQuietWhenItsWindowOrMenuGoes) {

@@ -47,6 +47,47 @@ class MenuPage : public menu_test::MenuPagesTest {
     ASSERT_TRUE(RunUntilIdle());
   }
   static int ViewCount(TMainForm* form) { return form->pvMenu->PhotoItems()->Count(); }
+  // What the list shows of its first `count` pictures once the thumbnail thread has drawn them:
+  // the size each is drawn at (its thumbnail's border, in the view's border colour, as the list
+  // shows it), and how many of them share the first one's row.
+  struct Shown {
+    std::vector<TSize> sizes;
+    int firstRow = 0;
+  };
+  static Shown ShownPictures(TMainForm* form, int count) {
+    Shown shown;
+    TFSPhotoView* view = form->pvMenu;
+    TFSPhotoList* items = view->PhotoItems();
+    count = std::min(count, items->Count());
+    EXPECT_TRUE(platform::testing::RunUntil([&] {
+      for (int i = 0; i < count; ++i)
+        if (items->GetItem(i)->ImageIndex() < 2) return false;
+      return true;
+    })) << "the thumbnails were not drawn";
+    EXPECT_TRUE(RunUntilIdle());
+    const platform::testing::Image list = platform::testing::ReadWindow(view->Handle());
+    const uint32_t border = RgbOf(view->ThumbBorderColor());
+    for (int i = 0; i < count; ++i) {
+      const TRect icon = items->GetItem(i)->DisplayRect(drIcon);
+      int left = list.width, top = list.height, right = -1, bottom = -1;
+      for (int y = std::max(0, int(icon.Top)); y < std::min(list.height, int(icon.Bottom)); ++y)
+        for (int x = std::max(0, int(icon.Left)); x < std::min(list.width, int(icon.Right)); ++x)
+          if ((list.At(x, y) & 0xFFFFFF) == border) {
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+          }
+      shown.sizes.push_back(right < 0 ? TSize{0, 0} : TSize{right - left + 1, bottom - top + 1});
+      if (icon.Top == items->GetItem(0)->DisplayRect(drIcon).Top && icon.Right <= list.width) ++shown.firstRow;
+    }
+    return shown;
+  }
+  // A colour value (0x00BBGGRR) as the window's pixels hold it (0xRRGGBB).
+  static uint32_t RgbOf(TColor color) {
+    const auto value = static_cast<uint32_t>(color);
+    return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+  }
 };
 
 TEST_F(MenuPage, EnteringMakesOneDesignerAndAlwaysShowsTheFirstMenuPage) {
@@ -120,7 +161,6 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
                 templates += entry.path().extension() == ".ini";
               EXPECT_GE(templates, 6);
               EXPECT_EQ(ViewCount(form), templates);
-              EXPECT_EQ(form->pvMenu->ThumbHeight(), 95);
 
               // A frame chosen with the mouse comes as the designer's notification.
               HWND designer = DesignerWindow(form);
@@ -133,27 +173,40 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
               EXPECT_EQ(form->MenuModel()->GetCurFrameTotalIndex(), 0);
               EXPECT_TRUE(form->btnAddThumb->Enabled());
 
+              // Each list draws its pictures at its own size (its border around them), as many a
+              // row as the list's width holds: two templates or frames, three buttons.
               struct Case {
                 LPARAM element;
-                int kind, list, thumb;
+                int kind, list, thumb, aRow;
                 bool textEditor;
               };
               const Case cases[] = {
-                  {1, 0, 0, 95, false}, {1, 0, 0, 95, false},  // repeated: nothing changes
-                  {2, 1, 1, 90, false}, {3, 2, 2, 55, false}, {4, 3, 2, 55, false},
-                  {5, 4, 2, 55, false}, {6, 5, 3, 55, true},  {6, 5, 3, 55, true},
-                  {3, 2, 2, 55, false}, {7, 2, 2, 55, false},  // unknown elements change nothing
+                  {1, 0, 0, 95, 2, false}, {1, 0, 0, 95, 2, false},  // repeated: nothing changes
+                  {2, 1, 1, 90, 2, false}, {3, 2, 2, 55, 3, false}, {4, 3, 2, 55, 3, false},
+                  {5, 4, 2, 55, 3, false}, {6, 5, 3, 0, 0, true},    {6, 5, 3, 0, 0, true},
+                  {3, 2, 2, 55, 3, false}, {7, 2, 2, 55, 3, false},  // unknown elements change nothing
               };
               for (const Case& c : cases) {
                 SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 2, c.element);
                 EXPECT_EQ(form->MenuModel()->PictureKind, c.kind) << c.element;
                 EXPECT_EQ(form->cbTemplates->ItemIndex(), c.list) << c.element;
-                EXPECT_EQ(form->pvMenu->ThumbHeight(), c.thumb) << c.element;
-                EXPECT_EQ(form->pvMenu->ThumbWidth(), c.thumb) << c.element;
                 EXPECT_EQ(form->pnlTextEdit->Visible(), c.textEditor) << c.element;
                 EXPECT_EQ(form->pnlMenuEdit->Visible(), !c.textEditor) << c.element;
-                if (!c.textEditor) EXPECT_EQ(ViewCount(form), templates) << c.element;
                 EXPECT_EQ(form->btnAddThumb->Enabled(), c.list == 1) << c.element;
+                if (c.textEditor) continue;
+                EXPECT_EQ(ViewCount(form), templates) << c.element;
+                const Shown shown = ShownPictures(form, 3);
+                for (const TSize& size : shown.sizes) {
+                  EXPECT_EQ(size.cx, c.thumb + 2) << c.element;
+                  EXPECT_EQ(size.cy, c.thumb + 2) << c.element;
+                }
+                EXPECT_EQ(shown.firstRow, c.aRow) << c.element;
+              }
+              for (const auto& [kind, name] : {std::pair{1, "templates"}, std::pair{2, "frames"}, std::pair{3, "buttons"}}) {
+                SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 2, kind);
+                ShownPictures(form, templates);
+                platform::testing::SaveWindowPng(form->Handle(),
+                                                 std::string(BRANTWELL_TEST_BIN_DIR) + "/menu-page-" + name + ".png");
               }
               // Another wParam is not a choice.
               SendMessageW(form->Handle(), WM_MENUDESIGNER_NOTIFY, 1, 1);

@@ -15,6 +15,8 @@
 #include "program/app/tests/PlayerTestSupport.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/controls/PhotoItems.h"
+#include "vcl/Application.h"
+#include "vcl/HintWindow.h"
 
 // The timeline selection the storyboard's callbacks keep.
 struct TransitionsTestAccess {
@@ -256,6 +258,57 @@ TEST_F(EffectPage, ATransitionDraggedOntoAClipBecomesItsTailTransition) {
               const EngineHandle tail = TCGetClipTailTrans(clip);
               ASSERT_NE(tail, 0u);
               EXPECT_EQ(SlotId(tail), CatalogueIds().at(2));
+            }),
+            0);
+}
+
+// The header over the information panel names the selected slot's transition whole (it takes
+// a second line when it needs one), and a name too long even for that shows whole in the
+// header's tip.
+TEST_F(EffectPage, TheSelectedSlotsHeaderShowsItsWholeNameOrATipWithIt) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              TFSLabel* header = form->lblSlideInfo;
+              // The header as the panel shows it; `uncut` shows it with nothing left out.
+              auto shown = [&](bool uncut) {
+                header->SetEllipsisPosition(uncut ? epNone : epEndEllipsis);
+                header->Invalidate();
+                EXPECT_TRUE(RunUntilIdle());
+                const platform::testing::Image panel = platform::testing::ReadWindow(form->pnlInfo->Handle());
+                std::vector<uint32_t> pixels;
+                for (int y = header->Top(); y < header->Top() + header->Height(); ++y)
+                  for (int x = header->Left(); x < header->Left() + header->Width(); ++x) pixels.push_back(panel.At(x, y));
+                header->SetEllipsisPosition(epEndEllipsis);
+                return pixels;
+              };
+              const std::vector<EngineHandle> slots = MakeTitle(form, 2);
+              const EngineHandle clip = TTGetClip(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), 0);
+              TCSetFileName(clip, u"/videos/Our summer holiday by the sea, the whole first week.mp4");
+              UpdateTimeline(form->Timelines().at(0));
+              form->acEffectExecute(form->btnEffect);
+              ASSERT_TRUE(RunUntilIdle());
+              // The longest names of the catalogue.
+              for (const char16_t* id : {u"FadeThroughWhite", u"BarnDoorsHorizontal", u"WipeFromBottomRight"}) {
+                TRSetTransID(slots[0], id);
+                form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slots[0]));
+                const WideString name = u"Titleset1 : " + platform::Utf8ToUtf16(TMainForm::TransitionDisplayName(
+                                                              platform::Utf16ToUtf8(id)));
+                ASSERT_EQ(header->Caption(), name);
+                EXPECT_EQ(shown(false), shown(true)) << "the header cuts " << platform::Utf16ToUtf8(name);
+              }
+              platform::testing::SaveWindowPng(form->Handle(), BRANTWELL_TEST_BIN_DIR "/effect-page-slot-header.png");
+
+              // The clip's name does not fit: the pointer resting on the header shows it whole.
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(clip));
+              const AnsiString whole = "Titleset1 : Our summer holiday by the sea, the whole first week.mp4";
+              ASSERT_EQ(header->Caption(), UTF8ToWide(whole));
+              EXPECT_NE(shown(false), shown(true)) << "the long name fits after all: the tip is not needed";
+              const TPoint centre = header->ClientToScreen(TPoint(header->Width() / 2, header->Height() / 2));
+              platform::testing::MouseMove(POINT{centre.X - 10, centre.Y});
+              platform::testing::MouseMove(POINT{centre.X, centre.Y});
+              EXPECT_TRUE(platform::testing::RunUntil([&] {
+                return Application->HintShowing() && Application->HintWindow()->Caption() == whole;
+              })) << "no tip with the whole name: "
+                  << (Application->HintShowing() ? Application->HintWindow()->Caption() : AnsiString("(none)"));
             }),
             0);
 }
