@@ -625,7 +625,8 @@ void PrintTo(const Seen& seen, std::ostream* out) {
 // preview is walked with the remote's keys through the program (a title chosen is left with
 // Escape), then the disc the job made with the same keys through libdvdnav: every page opens
 // on the button the preview highlights there, Next and Previous both ways and back from a
-// title, and the keys then do on the disc what they did in the preview.
+// title, whether the remote's menu key left it or it played to its end, and the keys then do
+// on the disc what they did in the preview.
 TEST_F(MenuPagesDisc, NineTitlesOnThreePagesWalkOnTheDiscAsInThePreview) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(900));
   constexpr int kTitles = 9;
@@ -765,6 +766,17 @@ TEST_F(MenuPagesDisc, NineTitlesOnThreePagesWalkOnTheDiscAsInThePreview) {
       }
     }
     played.clear();
+    if (goals[step].action != engines::MenuAction::GoToPage) {
+      // The menu key leaves the title as Escape leaves it in the preview; Enter then plays it
+      // again, to its end.
+      const int title = player.RunIntoTitle();
+      ASSERT_TRUE(player.Menu()) << "the menu key in title " << title;
+      const int page = player.RunToMenu(played);
+      EXPECT_EQ((Seen{page, player.Highlighted(), title}), preview.at(step + 1)) << "after the menu key";
+      ASSERT_GE(page, 0) << "the disc stopped";
+      played.clear();
+      ASSERT_TRUE(player.Enter());
+    }
     const int page = player.RunToMenu(played);
     ASSERT_GE(page, 0) << "the disc stopped";
     // "Play" plays every title on the disc; the preview plays the first.

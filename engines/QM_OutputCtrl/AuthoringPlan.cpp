@@ -206,6 +206,11 @@ std::string DvdauthorXml(const Plan& plan, const std::string& destination, const
   // nothing resets from one page to the next, so every page sets it when it shows, as the
   // menu preview highlights: the first button, or, back from a title, the button that played
   // it (g5 holds that button while the title plays, 0 when none).
+  //
+  // A player's menu key opens the root menu of the playing title's set. Each set's root menu
+  // hands over to the return menu, so the key leads from a title back to the page it was
+  // started from, with its button highlighted as on the way back from the title's end; the
+  // top menu key leads to the first page.
   const std::string playAll = std::to_string(plan.pages.size() + 1);
   const std::string dispatcher = std::to_string(plan.pages.size() + 2);
   const std::string returner = std::to_string(plan.pages.size() + 3);
@@ -264,7 +269,11 @@ std::string DvdauthorXml(const Plan& plan, const std::string& destination, const
   xml += "  </menus>\n </vmgm>\n";
   for (const auto& set : plan.titleSets) {
     const TitleInfo& first = plan.titles[static_cast<size_t>(set.front())].info;
-    xml += " <titleset>\n  <titles>\n   " + VideoElement(plan.pal, first.wide) + "\n";
+    xml += " <titleset>\n";
+    if (hasMenu)
+      xml += "  <menus>\n   " + VideoElement(plan.pal, first.wide) + "\n   <pgc entry=\"root\">\n    <pre>jump vmgm menu " +
+             returner + ";</pre>\n   </pgc>\n  </menus>\n";
+    xml += "  <titles>\n   " + VideoElement(plan.pal, first.wide) + "\n";
     for (int index : set) {
       const PlannedTitle& title = plan.titles[static_cast<size_t>(index)];
       std::string marks;

@@ -60,8 +60,11 @@
 // and 3 hold the page to return to and the next title of a "play all"); a page with music
 // loops it. A page opens with its first button highlighted; back from a title, with the
 // button that played it (general register 5 holds that button while the title plays).
+// The remote's menu key in a title (or a "play all") goes back to that page the same way,
+// ending a "play all"; its top menu key goes to the first page.
 //
-// A disc without a menu starts the first title and plays the titles one after the other.
+// A disc without a menu starts the first title and plays the titles one after the other; the
+// menu key does nothing there.
 
 #include <cstddef>
 #include <cstdint>

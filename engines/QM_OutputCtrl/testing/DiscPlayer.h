@@ -157,8 +157,9 @@ class DiscPlayer {
     }
     return false;
   }
-  // The remote's top menu key.
+  // The remote's top menu key, and its menu key (the root menu of the playing title's set).
   bool TopMenu() { return dvdnav_menu_call(m_nav, DVD_MENU_Title) == DVDNAV_STATUS_OK; }
+  bool Menu() { return dvdnav_menu_call(m_nav, DVD_MENU_Root) == DVDNAV_STATUS_OK; }
 
   // The button highlighted on the page that shows (1-based; 0 when none).
   int Highlighted() const {

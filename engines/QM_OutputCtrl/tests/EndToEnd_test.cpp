@@ -57,8 +57,15 @@ class EndToEnd : public ::testing::Test {
     fixtures::Copy(fixtures::ClipPath("ntsc43"), temp / "Slide0.mpg");
     fixtures::Copy(fixtures::ClipPath("ntsc169"), temp / "Slide1.mpg");
     fs::create_directories(temp / "Brennen äöü 日本");
-    driveD = temp / "Brennen äöü 日本/disc-d.bin";
-    driveE = temp / "Brennen äöü 日本/disc-e.bin";
+    // The burner engine lists its drives once per process, as the program does when it
+    // starts: the drives stay for the process, as a user's stay for a session, and each test
+    // begins with blank discs in them.
+    static const fixtures::TempFolder drives;
+    fs::create_directories(drives / "Brennen äöü 日本");
+    driveD = drives / "Brennen äöü 日本/disc-d.bin";
+    driveE = drives / "Brennen äöü 日本/disc-e.bin";
+    fs::remove(driveD);
+    fs::remove(driveE);
     setenv("BRANTWELL_TEST_DRIVES", (driveD + ";" + driveE).c_str(), 1);
     setenv("BRANTWELL_SCAN_REAL_DRIVES", "0", 1);
   }
@@ -168,6 +175,15 @@ TEST_F(EndToEnd, CancelledImageOrBurnIsNeverReportedDone) {
   log.cancelDrive = "D:";
   EXPECT_EQ(QmBurn_FromTreeToDisc(folder.c_str(), "D:", "X", OnProgress, &log), QMBURN_ERR_CANCELLED);
   for (int64_t done : log.done) EXPECT_LT(done, QMBURN_PROGRESS_TOTAL);
+  // The user tries again in the same session: the cut-short disc holds data until it is
+  // erased, and then takes the burn.
+  unsetenv("BRANTWELL_GENISOIMAGE");
+  QmBurnDiscInfo info{};
+  ASSERT_EQ(QmBurn_GetDiscInformation("D:", &info), 0) << LastError();
+  EXPECT_EQ(info.status, QMBURN_DISC_HAS_DATA);
+  ASSERT_EQ(QmBurn_Erase("D:"), 0) << LastError();
+  ASSERT_EQ(QmBurn_FromTreeToDisc(folder.c_str(), "D:", "X", nullptr, nullptr), 0) << LastError();
+  EXPECT_TRUE(disctools::InspectDvd(driveD).ok);
 
   // Image: a stand-in genisoimage that writes part of the image and hangs.
   const std::string marker = temp / "started";

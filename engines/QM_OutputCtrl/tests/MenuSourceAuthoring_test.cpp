@@ -232,7 +232,8 @@ TEST_P(MenuSourceAuthoring, ArrowKeysMoveAsInThePreview) {
 // and next; three frames, previous and play all. The highlighted button is a player register
 // that would carry over from page to page: each page opens on the button the menu preview
 // highlights there (the first), and back from a title on the button that played it, so the
-// remote's arrows and Enter work at once. The middle page has music, so it loops.
+// remote's arrows and Enter work at once. The menu key in a title leads back to the page it
+// was started from, the top menu key to the first page. The middle page has music, so it loops.
 TEST_P(MenuSourceAuthoring, EachPageOpensOnTheButtonThePreviewHighlights) {
   const DiscFormat& disc = GetParam();
   for (int i = 0; i < 9; ++i) fixtures::Copy(fixtures::ClipPath(disc.clip, 1), temp / ("Slide" + std::to_string(i) + ".mpg"));
@@ -264,7 +265,7 @@ TEST_P(MenuSourceAuthoring, EachPageOpensOnTheButtonThePreviewHighlights) {
   ASSERT_EQ(player.RunToMenu(played), 0);
   EXPECT_EQ(player.Highlighted(), 1);
 
-  enum class Key { Press, Enter, RightThenEnter, TopMenuInTitle };
+  enum class Key { Press, Enter, RightThenEnter, TopMenuInTitle, MenuInTitle };
   struct Step {
     const char* what;
     Key key;
@@ -288,6 +289,13 @@ TEST_P(MenuSourceAuthoring, EachPageOpensOnTheButtonThePreviewHighlights) {
       {"the top menu key in a title of the first page", Key::TopMenuInTitle, 2, {2}, 0, 2},
       {"next", Key::Press, 4, {}, 1, 1},
       {"the top menu key in a title of another page", Key::TopMenuInTitle, 2, {4}, 0, 1},
+      {"the menu key in a title of the first page", Key::MenuInTitle, 2, {2}, 0, 2},
+      {"next", Key::Press, 4, {}, 1, 1},
+      {"the menu key in a title of the page with music", Key::MenuInTitle, 3, {5}, 1, 3},
+      {"next", Key::Press, 7, {}, 2, 1},
+      {"the menu key in a title of the last page", Key::MenuInTitle, 3, {9}, 2, 3},
+      {"the menu key in the first title of play all", Key::MenuInTitle, 5, {1}, 2, 5},
+      {"a frame, with play all ended", Key::Press, 1, {7}, 2, 1},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -304,9 +312,10 @@ TEST_P(MenuSourceAuthoring, EachPageOpensOnTheButtonThePreviewHighlights) {
         ASSERT_TRUE(player.Enter());
         break;
       case Key::TopMenuInTitle:
+      case Key::MenuInTitle:
         ASSERT_TRUE(player.Press(step.button));
         played.push_back(player.RunIntoTitle());
-        ASSERT_TRUE(player.TopMenu());
+        ASSERT_TRUE(step.key == Key::MenuInTitle ? player.Menu() : player.TopMenu());
         break;
     }
     ASSERT_EQ(player.RunToMenu(played), step.page);

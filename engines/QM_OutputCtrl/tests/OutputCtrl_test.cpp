@@ -161,6 +161,14 @@ TEST_F(OutputCtrl, WithoutMenuTheDiscStartsTheFirstTitle) {
   EXPECT_TRUE(check.summary.hasFirstPlay);
   EXPECT_EQ(check.summary.titles.size(), 2u);
   EXPECT_TRUE(check.summary.menuButtons.empty());
+
+  // There is no menu for the menu key to open: the titles play on, one after the other.
+  outputctrl::testing::DiscPlayer player(dvdFolder);
+  ASSERT_EQ(player.RunIntoTitle(), 1);
+  EXPECT_FALSE(player.Menu());
+  EXPECT_EQ(player.RunIntoTitle(), 2);
+  std::vector<int> played;
+  EXPECT_EQ(player.RunToMenu(played), -1) << "the disc stops after its last title";
 }
 
 TEST_F(OutputCtrl, MixedAspectTitlesKeepTheJobsOrderOnTheDisc) {
@@ -184,6 +192,19 @@ TEST_F(OutputCtrl, MixedAspectTitlesKeepTheJobsOrderOnTheDisc) {
     EXPECT_NEAR(view.titles[i].second, expected[i].second, 0.1) << "title " << i + 1;
   }
   EXPECT_EQ(outputctrl::testing::ButtonTitles(dvdFolder, {}), (std::vector<int>{3, 1, 2}));
+  // Each title lies in a set of its own, and the menu key leads from each back to the page,
+  // on the button that played it.
+  for (int button = 1; button <= 3; ++button) {
+    SCOPED_TRACE("button " + std::to_string(button));
+    outputctrl::testing::DiscPlayer player(dvdFolder);
+    std::vector<int> played;
+    ASSERT_EQ(player.RunToMenu(played), 0);
+    ASSERT_TRUE(player.Press(button));
+    EXPECT_GT(player.RunIntoTitle(), 0);
+    ASSERT_TRUE(player.Menu());
+    EXPECT_EQ(player.RunToMenu(played), 0);
+    EXPECT_EQ(player.Highlighted(), button);
+  }
   OCMenuRelease(menu);
 }
 
