@@ -87,6 +87,26 @@ std::string PlainTextOfAss(const char* event) {
   return out;
 }
 
+// A stream of pictures (not a cover picture) or of sound.
+bool IsPictureOrSound(const AVStream* stream) {
+  const AVMediaType type = stream->codecpar->codec_type;
+  return type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+}
+
+// How long a stream says it lasts: its own length, or the "DURATION" tag that Matroska writers
+// leave on each track ("01:02:03.040000000"); 0 when it does not say.
+double StreamLength(const AVStream* stream) {
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return StreamSeconds(stream, stream->duration);
+  const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+  int hours = 0, minutes = 0;
+  double seconds = 0.0;
+  if (tag && tag->value && std::sscanf(tag->value, "%d:%d:%lf", &hours, &minutes, &seconds) == 3 && hours >= 0 &&
+      minutes >= 0 && minutes < 60 && seconds >= 0.0 && seconds < 60.0) {
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+  }
+  return 0.0;
+}
+
 // How long the file says `stream` lasts, when that can be trusted: the stream's own length, or
 // the file's when no other stream of pictures or sound shares it (a shorter soundtrack is no
 // damage). 0 for lengths guessed from the bit rate and for cover pictures.
@@ -96,13 +116,9 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return StreamSeconds(stream, stream->duration);
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* other = context->streams[i];
-    const AVMediaType type = other->codecpar->codec_type;
-    if (other != stream && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
-        !(other->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-      return 0.0;
-    }
+    if (other != stream && IsPictureOrSound(other)) return 0.0;
   }
-  return context->duration != AV_NOPTS_VALUE && context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0.0;
+  return FileDuration(context);
 }
 
 // A video stream (not a cover picture) whose declared size is over the video cap, with that size.
@@ -353,15 +369,24 @@ bool IsStillPicture(const AVFormatContext* context) {
 
 double FileDuration(const AVFormatContext* context) {
   if (IsStillPicture(context)) return kStillSeconds;
-  if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
-    return double(context->duration) / AV_TIME_BASE;
-  }
-  double longest = 0.0;
+  // A subtitle track timed for a longer cut runs on past the pictures: the container's length
+  // counts it, a clip made of the file does not.
+  double pictureAndSound = 0.0;
+  bool otherStreams = false;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* stream = context->streams[i];
-    if (stream->duration != AV_NOPTS_VALUE) longest = std::max(longest, StreamSeconds(stream, stream->duration));
+    if (IsPictureOrSound(stream)) {
+      pictureAndSound = std::max(pictureAndSound, StreamLength(stream));
+    } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+               stream->codecpar->codec_type == AVMEDIA_TYPE_DATA) {
+      otherStreams = true;
+    }
   }
-  return longest;
+  const bool containerKnown = context->duration != AV_NOPTS_VALUE && context->duration > 0;
+  const double container = containerKnown ? double(context->duration) / AV_TIME_BASE : 0.0;
+  if (pictureAndSound > 0.0 && (otherStreams || !containerKnown))
+    return containerKnown ? std::min(pictureAndSound, container) : pictureAndSound;
+  return container;
 }
 
 namespace {

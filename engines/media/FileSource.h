@@ -56,6 +56,8 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
 // photo's header, or a video's container or stream headers. False when nothing says.
 bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& height);
 bool IsStillPicture(const AVFormatContext* context);
+// How long the file's pictures and sound last (a photo: kStillSeconds). A subtitle or data
+// stream that runs on past them does not count.
 double FileDuration(const AVFormatContext* context);
 // How the pictures of a video stream are turned to stand upright: a video's display matrix
 // (or its "rotate" tag), a photo's EXIF orientation.

@@ -399,6 +399,37 @@ TEST(Decoders, AVideoLargerThanAnySourceIsRefusedBeforeAPictureIsMade) {
       << log.Text();
 }
 
+// A clip lasts as long as its pictures and sound: a subtitle track that runs on to 50 minutes
+// does not make it longer, with sound or without, and its pictures read to their end.
+TEST(FileInformationReads, SubtitlesPastThePicturesDoNotLengthenTheFile) {
+  for (const bool withSound : {true, false}) {
+    const std::string path = engines::media::testing::LateSubtitlesClip(withSound);
+    ASSERT_FALSE(path.empty()) << "the fixture could not be made";
+    SCOPED_TRACE(path);
+    TMediaFileInfo* info = ordinal_1(Wide(path).c_str(), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->duration, 3.0, 0.1);
+    EXPECT_NEAR(info->programs[0].duration, 3.0, 0.1);
+    EXPECT_EQ(info->programs[0].subStreamCount, 1);
+    const TVideoInfo& video = info->programs[0].video->video;
+    EXPECT_NEAR(video.total_frames / video.frame_rate, 3.0, 0.1);
+    if (withSound) {
+      EXPECT_NEAR(info->programs[0].audio->audio.length, 3.0, 0.1);
+    }
+    ordinal_2(info);
+
+    std::string error;
+    auto source = FileSource::Open(path, StreamKind::Video, {}, error);
+    ASSERT_NE(source, nullptr) << error;
+    EXPECT_NEAR(source->Duration(), 3.0, 0.1);
+    int frames = 0;
+    VideoFrame frame;
+    while (source->ReadVideo(frame)) ++frames;
+    EXPECT_EQ(source->LastError(), "");
+    EXPECT_EQ(frames, 75);
+  }
+}
+
 }  // namespace
 
 namespace {

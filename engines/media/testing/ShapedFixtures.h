@@ -225,6 +225,22 @@ inline std::string AnnouncedHugeClip() {
   return WrittenFixture(name, bytes);
 }
 
+// A 3 s clip whose SubRip track runs on to 50 minutes (a subtitle file timed for a longer cut),
+// in Matroska, with sound or without.
+inline std::string LateSubtitlesClip(bool withSound) {
+  const std::string srt = "late_cues.srt";
+  if (!std::filesystem::exists(FixtureFolder() / srt) &&
+      WrittenFixture(srt, "1\n00:00:01,000 --> 00:00:02,000\nEarly\n\n2\n00:49:59,000 --> 00:50:00,000\nLate\n").empty())
+    return {};
+  std::vector<std::string> recipe = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3"};
+  if (withSound) recipe.insert(recipe.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3"});
+  recipe.insert(recipe.end(), {"-i", (FixtureFolder() / srt).string(), "-c:v", "libx264", "-preset", "ultrafast",
+                               "-pix_fmt", "yuv420p", "-c:s", "srt"});
+  if (withSound) recipe.insert(recipe.end(), {"-c:a", "aac"});
+  recipe.insert(recipe.end(), {"-f", "matroska"});
+  return SteppedFixture(withSound ? "late_subtitles.mkv" : "late_subtitles_silent.mkv", {recipe});
+}
+
 // Where a bar of bright pixels lies on a row: its first column and width, and how many pixels
 // away from its edges are neither black nor white (a blended ghost).
 struct BarOnRow {
