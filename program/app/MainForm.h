@@ -552,7 +552,10 @@ class TMainForm : public TSkinForm {
   void WMTerminateRequest(TMessage& message);
   void TerminateStep();
   bool LoadProjectContent(TProjectDoc& Doc);
-  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt);
+  // Appends a project's clip to the current title. A clip whose file is there but cannot be
+  // a source is left out and, with the reason, added to Unreadable (when given).
+  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt,
+                    TStrings* Unreadable = nullptr);
   bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
   void CheckMenuFiles(int TitleCount, TStrings* Missing);
   // Replaces the storyboard by one empty title "Titleset1" with a fresh timeline.
