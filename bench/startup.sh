@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Times the start-up: from exec of build/bin/brantwell on the headless display to its main
 # window's first frame (the program marks it in the debugger output), in a temporary program
-# folder, home and runtime folder so every run is a first start. Prints each run and the
-# median in milliseconds; the target is 400 ms.
+# folder, home and runtime folder so every run is a first start. Prints for each run the time,
+# the fresh pages the process touched (minor page faults) and its CPU time to the first frame,
+# then the medians; the targets are 400 ms and fewer than 6,000 fresh pages.
 #
-# Usage: bench/startup.sh [runs]   (5 by default)
+# With --phases it also prints, for the run with the median page count, the fresh pages and
+# CPU time of each step of the start-up (the program marks them too).
+#
+# Usage: bench/startup.sh [--phases] [runs]   (5 by default)
 set -euo pipefail
 
+phases=""
+if [[ "${1:-}" == "--phases" ]]; then
+  phases=1
+  shift
+fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRANTWELL_BUILD_DIR:-$root/build}"
 bin="$build/bin"
@@ -21,7 +30,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The number after "$2 " in the marked line $1 ("... (minor faults N, CPU M ms)").
+marked() { sed -n "s/.*$2 \([0-9]*\).*/\1/p" <<<"$1"; }
+
 times=()
+faults=()
+cpus=()
 for ((run = 1; run <= runs; run++)); do
   dir="$work/$run"
   mkdir -p "$dir/program" "$dir/home" "$dir/run"
@@ -49,8 +63,28 @@ for ((run = 1; run <= runs; run++)); do
   pid=""
   [[ -n "$end" ]] || { echo "run $run: no first frame" >&2; tail -5 "$log" >&2; exit 1; }
   ms=$(((end - start) / 1000000))
-  echo "run $run: $ms ms"
+  line="$(grep -m1 "main window first frame" "$log")"
+  pages="$(marked "$line" "minor faults")"
+  cpu="$(marked "$line" "CPU")"
+  echo "run $run: $ms ms, ${pages:-?} fresh pages, ${cpu:-?} ms CPU"
   times+=("$ms")
+  faults+=("${pages:-0}")
+  cpus+=("${cpu:-0}")
+  grep "^Brantwell: \(step\|main window first frame\)" "$log" >"$work/phases-$run" || true
+  echo "${pages:-0} $run" >>"$work/by-pages"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-echo "median of $runs: $median ms (target 400 ms)"
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+echo "median of $runs: $(median "${times[@]}") ms (target 400 ms), $(median "${faults[@]}") fresh pages" \
+  "(target under 6000), $(median "${cpus[@]}") ms CPU"
+
+if [[ -n "$phases" ]]; then
+  middle="$(sort -n "$work/by-pages" | sed -n "$(((runs + 1) / 2))p" | cut -d' ' -f2)"
+  echo "steps of run $middle (fresh pages and CPU ms each step took, then the totals):"
+  awk '{
+    what = $0; sub(/^Brantwell: /, "", what); sub(/ \(minor faults.*/, "", what)
+    match($0, /minor faults [0-9]+/); f = substr($0, RSTART + 13, RLENGTH - 13)
+    match($0, /CPU [0-9]+/); c = substr($0, RSTART + 4, RLENGTH - 4)
+    printf "  %7d pages %5d ms  %-32s (%d, %d ms)\n", f - pf, c - pc, what, f, c
+    pf = f; pc = c
+  }' "$work/phases-$middle"
+fi

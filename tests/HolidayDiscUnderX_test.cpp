@@ -167,37 +167,6 @@ fs::path FindFile(const fs::path& folder, const std::string& name) {
   return {};
 }
 
-// Covers the whole screen with a window of the test's own and takes it away, as a window
-// passing over the program does: the program's windows are exposed and show their pictures
-// again. What showed before must be what shows after, but for `moving`, a part that changes on
-// its own: anything drawn into a window but never shown, or shown and since lost, differs.
-// The pictures of both are saved when they differ.
-void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
-  const pt::Image before = ScreenImage(display);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-  const ::Window cover =
-      XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(before.width),
-                    static_cast<unsigned>(before.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(display, cover);
-  XSync(display, False);
-  WaitUntil([&] { return ScreenImage(display, 100, 100, 1, 1).pixels == std::vector<uint32_t>{0xFF000000u}; }, 10s);
-  XDestroyWindow(display, cover);
-  XSync(display, False);
-  WaitForStillScreen(display);
-  const pt::Image after = ScreenImage(display);
-  ASSERT_EQ(before.pixels.size(), after.pixels.size());
-  const int differing = DifferingOutside(before, after, 0, 0, moving);
-  EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
-                          << pictures.string() << "-before.png, -after.png)";
-  if (differing) {
-    pt::SavePng(before, pictures.string() + "-before.png");
-    pt::SavePng(after, pictures.string() + "-after.png");
-  }
-}
-
 // Whether two pictures of a title are the same but for the encoder's noise.
 bool Alike(const cp::Luma& a, const cp::Luma& b) {
   if (a.values.size() != b.values.size()) return false;

@@ -424,8 +424,11 @@ TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
     const auto before = startShown();
     EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
     hand.Click(startX, startY);
-    // A window manager holds a click until it has seen it and lets keys through meanwhile: the
-    // hand types once the edit shows it has the click.
+    // A window manager holds a click until it has seen it and lets keys through meanwhile (keys
+    // typed at once reach the program before the click): the hand types once the edit shows it
+    // has the click (its caret). A still screen proves nothing on a busy machine, where the
+    // manager may pass the click on after a second or more.
+    EXPECT_TRUE(WaitUntil([&] { return startShown() != before; }, 30s)) << "the click did not reach the edit";
     WaitForStillScreen(display);
     for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
     std::this_thread::sleep_for(800ms);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -432,6 +433,37 @@ inline void SaveScreen(::Display* display, const fs::path& file) {
   if (picture.width > 0) platform::testing::SavePng(picture, file.string());
 }
 
+// Covers the whole screen with a window of the test's own and takes it away, as a window
+// passing over the program does: the program's windows are exposed and show their pictures
+// again. What showed before must be what shows after, but for `moving`, a part that changes on
+// its own: anything drawn into a window but never shown, or shown and since lost, differs.
+// The pictures of both are saved when they differ.
+inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
+  const platform::testing::Image before = ScreenImage(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  const ::Window cover =
+      XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(before.width),
+                    static_cast<unsigned>(before.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  WaitUntil([&] { return ScreenImage(display, 100, 100, 1, 1).pixels == std::vector<uint32_t>{0xFF000000u}; }, 10s);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  WaitForStillScreen(display);
+  const platform::testing::Image after = ScreenImage(display);
+  ASSERT_EQ(before.pixels.size(), after.pixels.size());
+  const int differing = DifferingOutside(before, after, 0, 0, moving);
+  EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
+                          << pictures.string() << "-before.png, -after.png)";
+  if (differing) {
+    platform::testing::SavePng(before, pictures.string() + "-before.png");
+    platform::testing::SavePng(after, pictures.string() + "-after.png");
+  }
+}
+
 // Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
 // number it made.
 inline int WaitForThumbnails(const ScratchInstall& install, int count, std::chrono::seconds limit) {
@@ -523,10 +555,17 @@ class ShownProgram {
   // Starts the window manager; once the program shows, waits until the manager has taken its
   // main window in (framed it and given it WM_STATE), and reads where it is then.
   ::testing::AssertionResult StartManager() {
-    m_windowManager.emplace(m_server->Display(), install.root.path / "window-manager");
+    m_windowManager = std::make_unique<platform::testing::ScopedWindowManager>(m_server->Display(),
+                                                                               install.root.path / "window-manager");
     if (!m_windowManager->Running())
       return ::testing::AssertionFailure() << "openbox did not come up (" << (install.root.path / "window-manager")
                                            << "/openbox.log)";
+    return TakenIn();
+  }
+
+  // Once the program shows, waits until the window manager has taken its main window in
+  // (framed it and given it WM_STATE), and reads where it is then.
+  ::testing::AssertionResult TakenIn() {
     if (!m_main.id) return ::testing::AssertionSuccess();
     for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
       if (ManagedState(display(), m_main.id) != -1)
@@ -538,6 +577,21 @@ class ShownProgram {
     }
     return ::testing::AssertionFailure() << "openbox did not take the main window in; windows: "
                                          << Describe(ViewableTopWindows(display()));
+  }
+
+  // Another window manager takes the place of the running one (`openbox --replace`, as a user
+  // switching or restarting the desktop's manager does); waits until it has taken the main
+  // window in, and reads where it is then.
+  ::testing::AssertionResult ReplaceManager() {
+    if (!m_windowManager) return ::testing::AssertionFailure() << "no window manager runs to replace";
+    m_formerManagers.push_back(std::move(m_windowManager));
+    m_windowManager = std::make_unique<platform::testing::ScopedWindowManager>(
+        m_server->Display(), install.root.path / "window-manager", std::chrono::seconds(60),
+        platform::testing::ScopedWindowManager::Start::Replacing);
+    if (!m_windowManager->Running())
+      return ::testing::AssertionFailure() << "the replacing openbox did not come up ("
+                                           << (install.root.path / "window-manager") << "/openbox-replacing.log)";
+    return TakenIn();
   }
 
   // Starts the program (with `arguments`; with `errors`, its standard error goes there) and
@@ -553,13 +607,19 @@ class ShownProgram {
   }
 
   // Starts the program and waits until its main window shows alone with `title`, whatever its
-  // size; the program is not started again.
-  ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {}) {
+  // size (but for `others`, windows of the test's own); the program is not started again.
+  ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {},
+                                        const std::vector<::Window>& others = {}) {
     m_program = Start(Path(), Environment(), nullptr, arguments);
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
     std::vector<TopWindow> windows;
     for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
       windows = ViewableTopWindows(display());
+      windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                   [&](const TopWindow& w) {
+                                     return std::find(others.begin(), others.end(), w.id) != others.end();
+                                   }),
+                    windows.end());
       if (windows.size() == 1 && windows[0].title.find(title) != std::string::npos) {
         m_main = windows[0];
         return ::testing::AssertionSuccess();
@@ -625,6 +685,7 @@ class ShownProgram {
     m_hand.reset();
     m_connection.reset();
     m_windowManager.reset();
+    m_formerManagers.clear();
     m_server.reset();
   }
 
@@ -632,7 +693,8 @@ class ShownProgram {
   Manager m_manager;
   int m_width, m_height;
   std::optional<platform::testing::ScopedXvfb> m_server;
-  std::optional<platform::testing::ScopedWindowManager> m_windowManager;
+  std::unique_ptr<platform::testing::ScopedWindowManager> m_windowManager;
+  std::vector<std::unique_ptr<platform::testing::ScopedWindowManager>> m_formerManagers;  // replaced, ended
   std::optional<platform::testing::XConnection> m_connection;
   std::optional<platform::testing::XServerInput> m_hand;
   pid_t m_program = -1;

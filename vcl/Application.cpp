@@ -130,7 +130,8 @@ void TApplication::WndProc(TMessage& m) {
     if ((**it)(m)) return;
   switch (m.Msg) {
     case WM_NULL:
-      CheckSynchronize();
+      // The calls handed over may change what the actions show.
+      if (CheckSynchronize()) FActionsStale = true;
       return;
     case WM_CLOSE:
       if (FMainForm) FMainForm->Close();
@@ -215,6 +216,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
     FTerminated = true;
     return true;
   }
+  if (msg.message != WM_NULL) FActionsStale = true;
   bool handled = false;
   if (OnMessage) OnMessage(msg, handled);
   if (!handled && !IsHintMsg(msg) && !IsKeyMsg(msg)) {
@@ -239,7 +241,10 @@ void TApplication::Idle(const MSG&) {
   bool done = true;
   try {
     if (OnIdle) OnIdle(this, done);
-    if (done) DoActionIdle();
+    if (done && FActionsStale) {
+      FActionsStale = false;
+      DoActionIdle();
+    }
   } catch (...) {
     HandleException(this);
   }
@@ -250,6 +255,8 @@ void TApplication::Idle(const MSG&) {
     HandleException(this);
     ranCalls = true;
   }
+  // The calls may have changed what the actions show: the next idle pass updates them.
+  if (ranCalls) FActionsStale = true;
   if (done && !ranCalls) WaitMessage();
 }
 

@@ -8,7 +8,11 @@
 // dispatched. When the queue is empty the application is idle: OnIdle, the actions of the
 // visible forms are brought up to date, and calls handed over by other threads
 // (TThread::Synchronize/Queue) run; WakeMainThread posts to the application window, so such
-// a call wakes a waiting loop.
+// a call wakes a waiting loop. Actions are brought up to date only when something may have
+// changed since they last were: a message was handled (input, a timer, a posted
+// notification) or a handed-over call ran. A bare wake-up (WM_NULL, which the display posts
+// to have its events read) changes nothing, so an idle program does not run its actions'
+// updates over and over.
 //
 // Exceptions that reach a window procedure or the loop go to HandleException: OnException,
 // or ShowException. The application also answers ApplicationHandleException.
@@ -147,6 +151,9 @@ class TApplication : public TComponent {
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FRunning = false;
+  // A message or a handed-over call was handled since the actions were last brought up to
+  // date.
+  bool FActionsStale = true;
   bool FShowMainForm = true;
   AnsiString FTitle;
   int FModalLevel = 0;

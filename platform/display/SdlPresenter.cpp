@@ -188,7 +188,13 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
     // A minimised window keeps its SDL window, iconified: nothing of it is drawn or placed
     // until it is restored (its place and size then count as changed).
     if (p.minimized && shown.window) {
-      if (!shown.minimized) SDL_MinimizeWindow(shown.window);
+      if (!shown.minimized) {
+        // A window the server shows waits for the manager's answer (it unmaps it); one the
+        // manager iconified already (the window followed it) needs none.
+        const bool showing = detail::ShowingOnServer(shown.window) == detail::Showing::Viewable;
+        shown.iconifyAsked = detail::RequestIconic(shown.window) && showing;
+        shown.restoreAsked = false;
+      }
       shown.minimized = true;
       if (shown.title != p.title) {
         SDL_SetWindowTitle(shown.window, title.c_str());
@@ -209,6 +215,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       madeOrUnmade = true;
       NotePlace(shown, back.left, back.top);
       shown.minimized = true;
+      shown.iconifyAsked = false;
       shown.rect = back;
       shown.taskbar = listed;
       shown.maximized = p.maximized;
@@ -233,6 +240,8 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
       // SDL leaves a window the window manager iconified of its own accord unmapped.
       detail::RequestNormalState(shown.window);
       shown.minimized = false;
+      shown.iconifyAsked = false;
+      shown.restoreAsked = detail::ShowingOnServer(shown.window) != detail::Showing::Viewable;
       restored = true;
       // Whatever place the desktop gave it meanwhile, the window's own is put back below.
       shown.rect = RECT{};
@@ -479,6 +488,33 @@ void SdlPresenter::FollowManagerState(unsigned long xWindow) {
   PostMessageW(hwnd, WM_SYSCOMMAND, maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
 }
 
+void SdlPresenter::FollowShowing(const std::vector<unsigned long>& xWindows) {
+  for (auto& [hwnd, shown] : m_windows) {
+    if (shown.role != platform::detail::WindowRole::Normal || !IsWindow(hwnd)) continue;
+    if (std::find(xWindows.begin(), xWindows.end(), detail::XWindowOf(shown.window)) == xWindows.end()) continue;
+    const detail::Showing showing = detail::ShowingOnServer(shown.window);
+    // The manager has started to answer an iconify request once it unmapped the window.
+    if (showing != detail::Showing::Viewable) shown.iconifyAsked = false;
+    if (showing == detail::Showing::Iconic) {
+      // A request to show it again that the manager has not answered yet leaves it iconified
+      // for now: that is old news.
+      if (shown.restoreAsked && detail::WindowManagerRunsFor(shown.window)) continue;
+      shown.restoreAsked = false;
+      // The desktop iconified it (its manager's button, a task bar): the window follows.
+      if (!IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (showing == detail::Showing::Viewable) {
+      shown.restoreAsked = false;
+      // Our iconify request not answered yet: the manager has still to unmap it. With no
+      // manager left to answer it (one that went away meanwhile) the window shows as it is.
+      if (shown.iconifyAsked && detail::WindowManagerRunsFor(shown.window)) continue;
+      shown.iconifyAsked = false;
+      // The desktop brought it back (from its task bar, say), or a window manager that went
+      // away left it on the screen: restoring the window presents it placed and drawn whole.
+      if (IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+  }
+}
+
 void SdlPresenter::NoteSize(Shown& shown, int width, int height) {
   if (shown.sized.size() >= kPlacesKept) shown.sized.erase(shown.sized.begin());
   shown.sized.push_back(SIZE{width, height});
@@ -591,6 +627,7 @@ void SdlPresenter::HandleEvents() {
   // Keys typed right after a press go where the press puts the focus: the pass ends with the
   // press, and the keys are read once the window manager has handled it.
   bool pressHandledFirst = false;
+  std::vector<unsigned long> showingChanged;
   SDL_Event e;
   while (!pressHandledFirst && SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -654,6 +691,20 @@ void SdlPresenter::HandleEvents() {
         detail::TakeXEvent(e);
         unsigned long changed = 0;
         if (detail::IsStateChange(e, &changed)) FollowManagerState(changed);
+        // Whether the desktop iconified a window or brought it back is read from the server
+        // once the pass's events are in (SDL's own minimised and restored events come from
+        // every unmap and map, a window manager's reparenting among them).
+        int mapping = 0;
+        if (detail::IsShowingChange(e, &changed, &mapping)) {
+          if (std::find(showingChanged.begin(), showingChanged.end(), changed) == showingChanged.end())
+            showingChanged.push_back(changed);
+          // A map or unmap is the manager's answer to a request of ours, whatever it did since.
+          for (auto& [hwnd, shown] : m_windows)
+            if (mapping && detail::XWindowOf(shown.window) == changed) {
+              if (mapping < 0) shown.iconifyAsked = false;
+              else shown.restoreAsked = false;
+            }
+        }
         break;
       }
       case SDL_DISPLAYEVENT:
@@ -698,14 +749,6 @@ void SdlPresenter::HandleEvents() {
           shown.rect.bottom = shown.rect.top + e.window.data2;
           NoteSize(shown, e.window.data1, e.window.data2);
           SetWindowPos(hwnd, nullptr, 0, 0, e.window.data1, e.window.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-          // The desktop iconified it: the window follows. (Our own iconifying finds the window
-          // minimised already; the next presentation finds the SDL window iconified.)
-          if (!IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-          // The desktop brought it back (from its task bar, say); restoring the window presents
-          // it placed and drawn whole.
-          if (IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           SDL_UpdateWindowSurface(shown.window);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -716,6 +759,7 @@ void SdlPresenter::HandleEvents() {
       default: break;
     }
   }
+  if (!showingChanged.empty()) FollowShowing(showingChanged);
   if (pressHandledFirst) {
     m_focusLossCarried = focusLost && !focusGained;
   } else if (focusLost && !focusGained) {

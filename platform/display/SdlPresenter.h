@@ -57,6 +57,10 @@ class SdlPresenter : public platform::detail::Presenter {
     bool taskbar = false;         // made without SDL_WINDOW_SKIP_TASKBAR
     platform::detail::WindowRole role = platform::detail::WindowRole::Normal;
     bool minimized = false;       // iconified by us or by the desktop
+    // Our request to iconify it, or to show it again, that the X server does not show answered
+    // yet: until then what the server shows is the old state, not the desktop's wish.
+    bool iconifyAsked = false;
+    bool restoreAsked = false;
     bool fullScreen = false;      // SDL full-screen (desktop mode)
     std::u16string title;
     int iconWidth = 0, iconHeight = 0;
@@ -95,6 +99,13 @@ class SdlPresenter : public platform::detail::Presenter {
   // The window manager changed the state of the X window `xWindow`: a window it maximised or
   // restored of its own accord follows.
   void FollowManagerState(unsigned long xWindow);
+  // The X windows `xWindows` were mapped or unmapped or their WM_STATE changed: each window
+  // follows what the server shows of it now. One iconified by the window manager is
+  // minimised; one that shows on the screen while it is minimised (a window manager that went
+  // away gives its iconified windows back mapped) is restored, as a minimised window takes no
+  // click and no key. An unmap alone (a manager taking the window into its frame, or letting
+  // it go) changes nothing.
+  void FollowShowing(const std::vector<unsigned long>& xWindows);
   // The shown window the window manager is told owns `p` (WM_TRANSIENT_FOR), null for none.
   SDL_Window* ManagerOwnerOf(const platform::detail::PresentedWindow& p) const;
   // The SDL window `hwnd` is shown as, null when none.

@@ -123,6 +123,9 @@ void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_VERT"), description.maximized);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_HORZ"), description.maximized);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_ABOVE"), description.above);
+  // SDL says a window it made hidden is _NET_WM_STATE_HIDDEN (iconified): no manager unsays it
+  // when none runs, and one that takes the window in later would read it so.
+  WriteState(target, AtomOf(display, "_NET_WM_STATE_HIDDEN"), false);
   // Flags: the decorations field counts; decorations: none. The atom is made if no window
   // manager made it yet, so the property is there for one that starts later.
   const long motif[5] = {1L << 1, 0, 0, 0, 0};
@@ -221,6 +224,68 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   if (x.xproperty.atom != state) return false;
   *window = x.xproperty.window;
   return true;
+}
+
+bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  *mapping = 0;
+  switch (x.type) {
+    case MapNotify: *window = x.xmap.window, *mapping = 1; return x.xmap.event == x.xmap.window;
+    case UnmapNotify: *window = x.xunmap.window, *mapping = -1; return x.xunmap.event == x.xunmap.window;
+    case PropertyNotify: {
+      static ::Display* known = nullptr;
+      static Atom wmState = 0, netState = 0;
+      if (known != x.xproperty.display)
+        known = x.xproperty.display, wmState = AtomOf(known, "WM_STATE"), netState = AtomOf(known, "_NET_WM_STATE");
+      *window = x.xproperty.window;
+      return x.xproperty.atom == wmState || x.xproperty.atom == netState;
+    }
+    default: return false;
+  }
+}
+
+Showing ShowingOnServer(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target) return Showing::Hidden;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(target.display, target.window, &attributes)) return Showing::Hidden;
+  if (attributes.map_state == IsViewable) return Showing::Viewable;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wmState = AtomOf(target.display, "WM_STATE");
+  bool iconic = false;
+  if (XGetWindowProperty(target.display, target.window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32 && count >= 1)
+    iconic = reinterpret_cast<unsigned long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  data = nullptr;
+  // The extended hints' word for it, which a manager may give without the ICCCM's.
+  if (!iconic && XGetWindowProperty(target.display, target.window, AtomOf(target.display, "_NET_WM_STATE"), 0, 64,
+                                    False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const Atom hidden = AtomOf(target.display, "_NET_WM_STATE_HIDDEN");
+    const auto* list = reinterpret_cast<unsigned long*>(data);
+    iconic = std::find(list, list + count, hidden) != list + count;
+  }
+  if (data) XFree(data);
+  return iconic ? Showing::Iconic : Showing::Hidden;
+}
+
+bool WindowManagerRunsFor(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  return target && WindowManagerRuns(target.display);
+}
+
+bool RequestIconic(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  XIconifyWindow(target.display, target.window, DefaultScreen(target.display));
+  XFlush(target.display);
+  return WindowManagerRuns(target.display);
 }
 
 void RequestNormalState(SDL_Window* window) {

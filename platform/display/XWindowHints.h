@@ -53,6 +53,10 @@ void SetAboveState(SDL_Window* window, bool above);
 // Asks the window manager to maximise or restore a mapped window (both directions at once);
 // false when no window manager runs to answer.
 bool RequestMaximized(SDL_Window* window, bool maximized);
+// Asks the window manager to iconify a mapped window (ICCCM WM_CHANGE_STATE), whatever SDL
+// believes of it (SDL takes every unmap for an iconify, and would then ask nothing); false when
+// no window manager runs to answer.
+bool RequestIconic(SDL_Window* window);
 // Brings an iconified window back (ICCCM: the client maps it again, and the window manager
 // shows it) and asks the window manager to activate it.
 void RequestNormalState(SDL_Window* window);
@@ -64,6 +68,21 @@ bool ManagerHasMaximized(SDL_Window* window);
 // Whether an X event SDL passed on (SDL_SYSWMEVENT) tells a changed _NET_WM_STATE, and of
 // which X window.
 bool IsStateChange(const SDL_Event& event, unsigned long* window);
+// Whether an X event SDL passed on may change whether a window shows (it was mapped or
+// unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window; `mapping` tells
+// a map (1) or an unmap (-1) from a change of state (0).
+bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping);
+// How the X server shows a window now: on the screen (viewable), iconified by the window
+// manager (not viewable, and its ICCCM WM_STATE is IconicState, or its _NET_WM_STATE holds
+// _NET_WM_STATE_HIDDEN), or neither
+// (not mapped yet, withdrawn, or between two frames while a window manager takes it in or lets
+// it go). A window manager unmaps a window for a moment whenever it takes it into its frame or
+// gives it back; only its word makes the window iconified.
+enum class Showing { Viewable, Iconic, Hidden };
+Showing ShowingOnServer(SDL_Window* window);
+// Whether a window manager runs on the window's server now (false for a window that is no X
+// window).
+bool WindowManagerRunsFor(SDL_Window* window);
 // Cuts the window to `rects` (window coordinates) with the X server's shape extension; none:
 // the whole window again. False when the server cannot shape windows.
 bool SetShape(SDL_Window* window, const std::vector<RECT>& rects);

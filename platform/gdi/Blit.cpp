@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "platform/gdi/DcGuards.h"
 #include "platform/gdi/GdiInternal.h"
@@ -276,6 +277,37 @@ bool ClampUnstretched(DcObject& source, RECT* sourceRect, int* x, int* y, int* w
   return *width > 0 && *height > 0;
 }
 
+// An unstretched plain copy (SRCCOPY) between two colour surfaces: the rows the destination's
+// clip lets through are copied straight from the source, with no copy of the whole source
+// rectangle made first (a window-sized double buffer would cost a window-sized copy on each
+// paint). False for a monochrome side (its colours convert) and for one surface under both
+// DCs (the rows may overlap): the general path then runs.
+bool CopyBetweenSurfaces(DrawTarget& target, DcObject& source, const RECT& sourceRect, const DcState& state, int x, int y,
+                         int width, int height) {
+  if (target.Monochrome() || !SimpleMapping(state)) return false;
+  DrawTarget from(source, false);
+  if (!from.Valid() || from.Monochrome()) return false;
+  auto span = [](const DrawTarget& surface) {
+    const RECT b = surface.Bounds();
+    const uint32_t* first = surface.Pixel(b.left, b.top);
+    const uint32_t* last = surface.Pixel(b.right - 1, b.bottom - 1);
+    return std::pair{std::min(first, last), std::max(first, last) + 1};
+  };
+  const auto [fromBegin, fromEnd] = span(from);
+  const auto [toBegin, toEnd] = span(target);
+  if (fromBegin < toEnd && toBegin < fromEnd) return false;
+  const POINT origin = ToDevice(state, x, y);
+  Region area(RECT{origin.x, origin.y, origin.x + width, origin.y + height});
+  area.Intersect(target.Clip());
+  for (const auto& box : area.Boxes()) {
+    for (int py = box.y1; py < box.y2; ++py) {
+      std::memcpy(target.Pixel(box.x1, py), from.Pixel(sourceRect.left + box.x1 - origin.x, sourceRect.top + py - origin.y),
+                  static_cast<size_t>(box.x2 - box.x1) * 4);
+    }
+  }
+  return true;
+}
+
 BOOL RopBlit(HDC destDc, int x, int y, int width, int height, HDC sourceDc, int sourceX, int sourceY, int sourceWidth,
              int sourceHeight, DWORD rop, bool stretch) {
   const bool needSource = NeedsSource(rop);
@@ -297,6 +329,9 @@ BOOL RopBlit(HDC destDc, int x, int y, int width, int height, HDC sourceDc, int 
       setup.sourceRect.right = setup.sourceRect.left + width;
       setup.sourceRect.bottom = setup.sourceRect.top + height;
       if (!ClampUnstretched(*setup.source, &setup.sourceRect, &x, &y, &width, &height)) return TRUE;
+      if (code == 0xCC && !setup.flipX && !setup.flipY &&
+          CopyBetweenSurfaces(target, *setup.source, setup.sourceRect, state, x, y, width, height))
+        return TRUE;
     }
     if (!ReadSource(*setup.source, setup.sourceRect, state, target.Monochrome(), &image)) {
       SetLastErrorWithDetail(ERROR_INVALID_PARAMETER, "the source rectangle is outside the source bitmap");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/gdiplus/CairoBridge.h"
 #include "platform/gdiplus/Codecs.h"
@@ -81,11 +82,30 @@ GpStatus ReadWholeFile(const WCHAR* fileName, Bytes* bytes) {
   }
 }
 
-// The same limit holds for a picture read from a stream, whatever the stream reads from.
+// What is left of a stream from where it stands, when it says; nothing for a stream that does
+// not know its size.
+std::optional<unsigned long long> BytesLeft(IStream* stream) {
+  STATSTG stat{};
+  LARGE_INTEGER none{};
+  ULARGE_INTEGER position{};
+  if (stream->Stat(&stat, STATFLAG_NONAME) != S_OK || stream->Seek(none, STREAM_SEEK_CUR, &position) != S_OK)
+    return std::nullopt;
+  if (stat.cbSize.QuadPart < position.QuadPart) return 0;
+  return stat.cbSize.QuadPart - position.QuadPart;
+}
+
+// The same limit holds for a picture read from a stream, whatever the stream reads from. A
+// stream that says it holds more is refused before it is read.
 GpStatus ReadWholeStream(IStream* stream, Bytes* bytes) {
   if (!stream) return InvalidParameter;
+  const std::optional<unsigned long long> left = BytesLeft(stream);
+  if (left && *left > kMaxPictureFileBytes) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return OutOfMemory;
+  }
   uint8_t buffer[65536];
   try {
+    if (left) bytes->reserve(static_cast<size_t>(*left));
     for (;;) {
       ULONG read = 0;
       HRESULT result = stream->Read(buffer, sizeof buffer, &read);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/XConnection.h"
@@ -30,20 +31,33 @@ class ScopedWindowManager {
   // True when openbox is installed.
   static bool Installed() { return OnPath("openbox"); }
 
+  // How the manager comes: on a screen that has none, or in the place of the one running
+  // (`openbox --replace`, as a user switching or restarting the desktop's manager does: the one
+  // running gives its windows back and ends).
+  enum class Start { Fresh, Replacing };
+
   // Starts openbox on `display` (":N") with `home` as its home (its cache and log go there) and
   // waits, `wait` at most, until it manages the screen: the root window names its check window
-  // (_NET_SUPPORTING_WM_CHECK), which names itself, and a window mapped then is taken in. The
-  // manager names its check window before it has started up, and a window that asks to be shown
-  // meanwhile may never be: so the program a test starts next finds a manager that answers.
-  // Running() tells whether it came up.
+  // (_NET_SUPPORTING_WM_CHECK), which names itself (another than the replaced manager's), and a
+  // window mapped then is taken in. The manager names its check window before it has started
+  // up, and a window that asks to be shown meanwhile may never be: so the program a test starts
+  // next finds a manager that answers. Running() tells whether it came up.
   ScopedWindowManager(const std::string& display, const std::filesystem::path& home,
-                      std::chrono::milliseconds wait = std::chrono::seconds(60))
+                      std::chrono::milliseconds wait = std::chrono::seconds(60), Start start = Start::Fresh)
       : m_display(display) {
     std::error_code ignored;
     std::filesystem::create_directories(home, ignored);
-    const std::filesystem::path log = home / "openbox.log";
-    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    m_pid = StartChild({"openbox", "--sm-disable"},
+    const std::filesystem::path log = home / (start == Start::Replacing ? "openbox-replacing.log" : "openbox.log");
+    ::Window replaced = 0;
+    if (start == Start::Replacing) {
+      XConnection before(display);
+      if (before.Get() && Managing(before))
+        replaced = WindowProperty(before, DefaultRootWindow(before.Get()), XInternAtom(before, "_NET_SUPPORTING_WM_CHECK", False));
+    }
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::vector<std::string> command{"openbox", "--sm-disable"};
+    if (start == Start::Replacing) command.push_back("--replace");
+    m_pid = StartChild(command,
                        {"DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "XDG_DATA_HOME=" + (home / ".local").string(),
                         "SESSION_MANAGER"},
@@ -61,7 +75,9 @@ class ScopedWindowManager {
         m_pid = -1;
         return;
       }
-      if (!probe && Managing(connection)) {
+      if (!probe && Managing(connection) &&
+          (!replaced || WindowProperty(connection, DefaultRootWindow(connection.Get()),
+                                       XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False)) != replaced)) {
         // A small window out of sight, given to the manager to see that it takes windows in.
         probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection.Get()), -50, -50, 10, 10, 0, 0, 0);
         XMapWindow(connection, probe);

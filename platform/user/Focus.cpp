@@ -154,7 +154,38 @@ void OnWindowHiddenOrDestroyed(HWND hwnd) {
 
 bool DesktopActivation() { return !g_desktopInactive; }
 
+namespace {
+
+// The window that takes the activation the desktop gives `hwnd`: itself when it can take it.
+// A window disabled by a modal window of its own (the main window under the job window, the
+// job window under its end box) takes no key and no click; the desktop's focus given to it
+// (its task-bar button, its manager's restore) goes to the modal window over it instead, as
+// a press on a disabled window's task-bar button brings its last active popup up on Windows.
+HWND ActivationTargetFor(HWND hwnd) {
+  WindowPtr w = FindWindowPtrQuiet(hwnd);
+  if (!w) return hwnd;
+  UserGuard guard(UserLock());
+  if (!(w->style & WS_DISABLED)) return hwnd;
+  Window* root = w.get();
+  while (root->owner) root = root->owner;
+  auto takes = [&](const Window* top) {
+    if (top->destroying || !(top->style & WS_VISIBLE) || (top->style & (WS_DISABLED | WS_MINIMIZE | WS_CHILD)) ||
+        (top->exStyle & WS_EX_NOACTIVATE))
+      return false;
+    const Window* owner = top->owner;
+    while (owner && owner != root) owner = owner->owner;
+    return owner == root;
+  };
+  if (WindowPtr last = FindWindowPtrQuiet(root->lastActivePopup); last && takes(last.get())) return last->handle;
+  for (const Window* top : DesktopWindowRaw()->children)
+    if (takes(top)) return top->handle;
+  return hwnd;
+}
+
+}  // namespace
+
 void SetDesktopActivation(bool active, HWND activate) {
+  if (activate) activate = ActivationTargetFor(activate);
   if (active == !g_desktopInactive) {
     if (active && activate) SetForegroundWindow(activate);
     return;
@@ -170,7 +201,7 @@ void SetDesktopActivation(bool active, HWND activate) {
     else SendActivateApp(queue, FALSE, 0);
     return;
   }
-  HWND back = activate ? activate : g_activeBeforeLeaving;
+  HWND back = activate ? activate : ActivationTargetFor(g_activeBeforeLeaving);
   g_activeBeforeLeaving = nullptr;
   bool canActivate = false;
   if (WindowPtr w = FindWindowPtrQuiet(back)) {

@@ -1,11 +1,11 @@
 #include "program/app/MainForm.h"
 
-#include "platform/kernel/DebugOutput.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Process.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/fc/FcModule.h"
 #include "program/app/SmallWindows.h"
+#include "program/app/Startup.h"
 #include "program/engine/Menu.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/SourcesList.h"
@@ -479,12 +479,17 @@ void TMainForm::Dispatch(TMessage& message) {
     case WM_USER + 3004:
       message.Result = 0;
       return;
+    case WM_SIZE:
+      inherited::Dispatch(message);
+      if (FSizeLocked) SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
+      return;
     case WM_PAINT:
       inherited::Dispatch(message);
-      // The first frame is marked in the debugger output: start-up is timed to it.
+      // The first frame is marked in the debugger output: start-up is timed and measured
+      // to it.
       if (!FFirstFrameShown && IsWindowVisible(Handle())) {
         FFirstFrameShown = true;
-        OutputDebugStringA("Brantwell: main window first frame\n");
+        MarkStartupMoment("main window first frame");
       }
       return;
     default:
@@ -509,7 +514,9 @@ void TMainForm::WMTimer(TMessage& message) {
       return;
     case kTimerSizeLock:
       // The window keeps the size the fit step chose: any resize snaps back. A minimised
-      // window is left alone, so it restores to its place.
+      // window is left alone, so it restores to its place. The timer runs once after each
+      // resize (WM_SIZE), not for ever: an idle window has nothing to wake for.
+      KillTimer(Handle(), kTimerSizeLock);
       if (IsIconic(Handle())) return;
       if (Width() != pnlEditView->Width() + kMainFormFrameWidth ||
           Height() != gbDVDVolume->Top() + gbDVDVolume->Height() + kMainFormFrameHeight) {

@@ -88,7 +88,7 @@ enum TMainFormTimer : UINT_PTR {
   kTimerPlayerPosition = 4100,   // 500 ms
   kTimerBurnSpace = 4101,        // 1000 ms
   kTimerTerminate = 4103,        // 100 ms while a termination signal is carried out
-  kTimerSizeLock = 4865,         // 200 ms
+  kTimerSizeLock = 4865,         // 200 ms after a resize, once
 };
 
 // The work pages (FPage); 2 is not used.
@@ -955,6 +955,8 @@ class TMainForm : public TSkinForm {
   std::vector<HWND> FTerminateClosed;
   bool FEnginesClosed = false;
   bool FFirstFrameShown = false;
+  // The deferred start-up fitted the window's size: a resize is undone (the size lock).
+  bool FSizeLocked = false;
   bool FHasProjectFile = false;
   bool FOpeningProject = false;
   WideString FProjectFileName;

@@ -154,6 +154,9 @@ void TMainForm::DeferredStartup() {
     OpenCommandLineProject(WideParamStr(1));
     RestoreSourcesAtStartup();
   }
+  // From now on each resize is undone within 200 ms; one check now covers what happened
+  // during the start-up.
+  FSizeLocked = true;
   SetTimer(Handle(), kTimerSizeLock, 200, nullptr);
 }
 
@@ -359,6 +362,7 @@ void TMainForm::CloseEngines() {
   FMenu.reset();
   FMenuTemplateView.reset();
   freed("menu");
+  FSizeLocked = false;
   if (HandleAllocated()) KillTimer(Handle(), kTimerSizeLock);
   DestroyAllTimelines();
   freed("timelines");

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include "engines/common/WindowPoster.h"
 #include "engines/QM_Log/QM_Log.h"
+#include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Debugger.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/KernelObject.h"
@@ -168,6 +171,7 @@ class TStartup {
  private:
   void Trace(const AnsiString& event) const {
     if (m_seams.Trace) m_seams.Trace(event);
+    MarkStartupMoment("step " + event);
   }
   void StartModules();
   void StopModules();
@@ -506,6 +510,17 @@ AnsiString AppExeNameOf(const AnsiString& programFile) {
 }
 
 int RunBrantwell(const TStartupSeams& seams) { return TStartup(seams).Run(); }
+
+void MarkStartupMoment(const AnsiString& what) {
+  if (!std::getenv("BRANTWELL_DEBUG_OUTPUT")) return;
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const long long cpuMs = (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  OutputDebugStringA(("Brantwell: " + what + " (minor faults " + std::to_string(usage.ru_minflt) + ", CPU " +
+                      std::to_string(cpuMs) + " ms)\n")
+                         .c_str());
+}
 
 void SaveForLostDisplay() {
   // Only what a normal end writes: the library's sources and the settings file. The rest of

@@ -67,3 +67,9 @@ void InitWorkFolders();
 // The program's name for "AppExeName": the file name without its folder and without its
 // extension; the whole name when it has none.
 AnsiString AppExeNameOf(const AnsiString& programFile);
+
+// Marks a moment of the run in the debugger output (with BRANTWELL_DEBUG_OUTPUT set):
+// "Brantwell: <what> (minor faults N, CPU M ms)", the fresh pages the process touched and its
+// CPU time so far, which bench/startup.sh reads. Each step of the start-up and shut-down is
+// marked as "step <step>".
+void MarkStartupMoment(const AnsiString& what);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/DcGuards.h"
 #include "platform/ole/ComClasses.h"
@@ -24,6 +25,27 @@ constexpr UINT kFrameRecalc = kFrameOnly | SWP_FRAMECHANGED;
 HWND ApplicationWindow() { return Application->Handle(); }
 
 }  // namespace
+
+struct TBaseForm::TPaintBuffers {
+  int width = 0, height = 0;
+  platform::OwnedGdiObject<HBITMAP> colour;
+  // A paint runs on it (a paint started inside it takes a bitmap of its own).
+  bool busy = false;
+
+  // A bitmap of w x h: the one kept when it has that size, else a new one.
+  bool Fit(int w, int h) {
+    if (width == w && height == h && colour) return true;
+    colour.reset();
+    width = height = 0;
+    HDC screen = GetDC(nullptr);
+    colour.reset(CreateCompatibleBitmap(screen, w, h));
+    ReleaseDC(nullptr, screen);
+    if (!colour) return false;
+    width = w;
+    height = h;
+    return true;
+  }
+};
 
 // ---- free routines ------------------------------------------------------------------------------
 
@@ -380,6 +402,7 @@ void TBaseForm::DestroyWindowHandle() {
       SetWindowLongPtrW(app, GWL_HWNDPARENT, 0);
   }
   if (FDockTimer) SetAutoDockTimer(false);
+  if (FPaintBuffers && !FPaintBuffers->busy) FPaintBuffers.reset();
   inherited::DestroyWindowHandle();
 }
 
@@ -531,36 +554,66 @@ void TBaseForm::BufferedPaint(HDC dc, const TRect& r, TPaintProc paintProc, bool
   }
   const int w = r.Right - r.Left, h = r.Bottom - r.Top;
   if (w <= 0 || h <= 0) return;
+  // The target keeps what PrepareDC clips away (the client area): only the rest takes the
+  // painted frame.
   PrepareDC(dc, excludeClient);
 
-  platform::OwnedGdiObject<HBITMAP> maskBitmap(CreateBitmap(w, h, 1, 1, nullptr));
-  HDC screen = GetDC(nullptr);
-  platform::OwnedGdiObject<HBITMAP> colourBitmap(CreateCompatibleBitmap(screen, w, h));
-  ReleaseDC(nullptr, screen);
-  const RECT rect{r.Left, r.Top, r.Right, r.Bottom};
-  {
-    // The mask is white where PrepareDC clips painting away (the client area) and black
-    // where the frame is painted.
-    platform::BitmapDc mask(maskBitmap.get());
-    SetWindowOrgEx(mask.get(), r.Left, r.Top, nullptr);
-    FillRect(mask.get(), &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const platform::SavedDcState savedMask(mask.get());
-    PrepareDC(mask.get(), excludeClient);
-    FillRect(mask.get(), &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // The bitmap stays for the next paint of the same size (each activation and caption change
+  // paints the whole frame).
+  if (!FPaintBuffers) FPaintBuffers = std::make_unique<TPaintBuffers>();
+  std::unique_ptr<TPaintBuffers> nested;
+  TPaintBuffers* kept = FPaintBuffers.get();
+  if (kept->busy) {
+    nested = std::make_unique<TPaintBuffers>();
+    kept = nested.get();
   }
-  platform::BitmapDc colour(colourBitmap.get(), dc);
+  if (!kept->Fit(w, h)) return;
+  TPaintBuffers& buffers = *kept;
+  buffers.busy = true;
+  struct Release {
+    TPaintBuffers& buffers;
+    ~Release() { buffers.busy = false; }
+  } release{buffers};
+  const RECT rect{r.Left, r.Top, r.Right, r.Bottom};
+  platform::BitmapDc colour(buffers.colour.get(), dc);
   SetWindowOrgEx(colour.get(), r.Left, r.Top, nullptr);
   canvas->SetHandle(colour.get());
   {
     const platform::SavedDcState savedColour(colour.get());
     PrepareDC(colour.get(), excludeClient);
+    // What the last paint left is cleared where this one paints, which holds all that is
+    // copied out: the frame is drawn over an empty bitmap, as on a new one.
+    FillRect(colour.get(), &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     (this->*paintProc)();
     FinishDC(colour.get(), excludeClient);
   }
   canvas->SetHandle(nullptr);
   SetWindowOrgEx(colour.get(), 0, 0, nullptr);
-  // Destination kept where the mask is white, the painted frame copied where it is black.
-  MaskBlt(dc, r.Left, r.Top, w, h, colour.get(), 0, 0, maskBitmap.get(), 0, 0, 0xCCAA0000);
+  // The target's clip from PrepareDC does what a mask of the client area would: the client
+  // area keeps its pixels, the frame gets the painted ones. The clip's rectangles are copied
+  // one by one, so no more than the frame's strips is read out of the bitmap.
+  bool copied = false;
+  if (HRGN clip = CreateRectRgn(0, 0, 0, 0)) {
+    if (GetClipRgn(dc, clip) == 1) {
+      std::vector<uint8_t> data(GetRegionData(clip, 0, nullptr));
+      auto* region = reinterpret_cast<RGNDATA*>(data.data());
+      if (!data.empty() && GetRegionData(clip, static_cast<DWORD>(data.size()), region)) {
+        const RECT* boxes = reinterpret_cast<const RECT*>(region->Buffer);
+        for (DWORD i = 0; i < region->rdh.nCount; ++i) {
+          POINT corners[2] = {{boxes[i].left, boxes[i].top}, {boxes[i].right, boxes[i].bottom}};
+          DPtoLP(dc, corners, 2);
+          const RECT box{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+          RECT part{};
+          if (!IntersectRect(&part, &box, &rect)) continue;
+          BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, colour.get(),
+                 part.left - r.Left, part.top - r.Top, SRCCOPY);
+        }
+        copied = true;
+      }
+    }
+    DeleteObject(clip);
+  }
+  if (!copied) BitBlt(dc, r.Left, r.Top, w, h, colour.get(), 0, 0, SRCCOPY);
 }
 
 // ---- modal ---------------------------------------------------------------------------------------

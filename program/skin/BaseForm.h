@@ -233,6 +233,10 @@ class TBaseForm : public TForm {
   DWORD FSysMenuTick = 0;
   // A caption button took the press and the form holds the capture until the release.
   bool FCaptionPress = false;
+  // The bitmap BufferedPaint paints into, kept while the painted size holds: a frame paint
+  // would otherwise make and clear a whole-window bitmap each time. Freed with the window.
+  struct TPaintBuffers;
+  std::unique_ptr<TPaintBuffers> FPaintBuffers;
   std::unique_ptr<TNCScrollBar> FScrollBars;
   std::unique_ptr<TCaptionButton> FSysMenuIcon;
   std::unique_ptr<TCaptionButton> FCloseButton;

@@ -485,7 +485,9 @@ void TBaseForm::WMActivate(TWMActivate& m) {
   } else if (HWND dialog = m.ActiveWindow; dialog && dialog != FLastCenteredDialog) {
     char name[16] = {};
     GetClassNameA(dialog, name, sizeof(name));
-    if (std::string_view(name) == "#32770" && GetWindow(dialog, GW_OWNER) == FHandle) {
+    // A minimised form has no place of its own on the screen to centre on (it sits far off it):
+    // the dialog keeps the place it was given, on the work area.
+    if (std::string_view(name) == "#32770" && GetWindow(dialog, GW_OWNER) == FHandle && !IsIconic(FHandle)) {
       CenterWindowOn(FHandle, dialog);
       FLastCenteredDialog = dialog;
     }

@@ -411,6 +411,67 @@ TEST_F(ControlsTest, ActionsDriveTheirClientsAndRunOnce) {
   EXPECT_EQ(item->Action(), nullptr);
 }
 
+// Actions follow what the program's state says on idle, once something was handled: a
+// posted notification, input, a call handed over by another thread. The bare wake-ups the
+// display sends (WM_NULL) change nothing, so an idle program runs no updates at all.
+TEST_F(ControlsTest, ActionsAreUpdatedAfterWhatCanChangeThemNotOnBareWakeUps) {
+  Watchdog watchdog(30s);
+  TForm* form = NewForm();
+  auto* list = new TActionList(form);
+  auto* action = new TAction(form);
+  action->SetActionList(list);
+  bool allowed = false;
+  int updates = 0;
+  action->OnUpdate = TNotifyEvent([&](TObject*) {
+    ++updates;
+    action->SetEnabled(allowed);
+  });
+  auto* probe = new TProbe(form);
+  probe->SetParent(form);
+  probe->SetAction(action);
+  form->SetBounds(0, 0, 300, 200);
+  form->Show();
+  // Each idle pass asks for another wake-up, so the loop below never waits for ever.
+  int idles = 0;
+  Application->OnIdle = TIdleEvent([&](TObject*, bool&) {
+    ++idles;
+    PostMessageW(Application->Handle(), WM_NULL, 0, 0);
+  });
+  auto idlePasses = [&](int count) {
+    for (const int until = idles + count; idles < until;) Application->HandleMessage();
+  };
+  auto post = [&](UINT message) { PostMessageW(form->Handle(), message, 0, 0); };
+
+  idlePasses(2);
+  EXPECT_GE(updates, 1) << "the first idle pass brings the actions up to date";
+  EXPECT_FALSE(probe->Enabled());
+  const int settled = updates;
+  idlePasses(20);
+  EXPECT_EQ(updates, settled) << "wake-ups alone run no updates";
+
+  // A notification that changes the state: the button linked to the action follows at once.
+  allowed = true;
+  post(WM_APP);
+  idlePasses(2);
+  EXPECT_GT(updates, settled);
+  EXPECT_TRUE(probe->Enabled());
+
+  // Input counts: a click anywhere.
+  allowed = false;
+  platform::testing::Click(platform::testing::ScreenPoint(form->Handle(), 100, 100));
+  idlePasses(2);
+  EXPECT_FALSE(probe->Enabled());
+
+  // So does a call another thread hands over.
+  const int beforeCall = updates;
+  std::thread worker([&] { TThread::Queue(nullptr, [&] { allowed = true; }); });
+  worker.join();
+  idlePasses(3);
+  EXPECT_GT(updates, beforeCall);
+  EXPECT_TRUE(probe->Enabled());
+  Application->OnIdle = nullptr;
+}
+
 TEST_F(ControlsTest, MenuCommandsAndRadioGroupsDispatch) {
   TForm* form = NewForm();
   auto* menu = new TMainMenu(form);

@@ -503,6 +503,12 @@ class RootRequests {
     m_unmap(m_display, window);
     m_sync(m_display, 0);
   }
+  // What a window manager does when it takes a window into its frame or hides the desktop it
+  // is on: the window is unmapped, and stays in its normal state.
+  void Unmap(XWindowId window) {
+    m_unmap(m_display, window);
+    m_sync(m_display, 0);
+  }
   void Deiconify(XWindowId window, bool map) {
     SetHidden(window, false);
     if (map) m_map(m_display, window);
@@ -622,6 +628,14 @@ TEST(SdlUnderXChild, AMinimisedWindowIsIconifiedAndRestored) {
   requests.Deiconify(window, true);
   EXPECT_TRUE(pt::RunUntil([&] { return !IsIconic(hwnd); }, 5000)) << "the desktop restored it";
   settle();
+  EXPECT_TRUE(XWindowViewable(title));
+  // An unmap alone is no iconify: the window stays as it is, and shows again as it was.
+  requests.Unmap(window);
+  settle();
+  EXPECT_FALSE(IsIconic(hwnd)) << "an unmap without the desktop's iconify minimised the window";
+  requests.Deiconify(window, true);
+  settle();
+  EXPECT_FALSE(IsIconic(hwnd));
   EXPECT_TRUE(XWindowViewable(title));
   const POINT again = XWindowPlace(title);
   EXPECT_EQ(again.x, 100);

@@ -64,6 +64,24 @@ TEST(Blits, CopiesAllFourBytesAndClipsToTheSource) {
   EXPECT_FALSE(PatBlt(dest.dc, 0, 0, 4, 4, SRCCOPY));
 }
 
+// A plain copy lands only where the destination's clip lets it, through both DCs' origins:
+// what the skinned frame's paint relies on when it copies its buffer around the client area.
+TEST(Blits, APlainCopyFollowsTheOriginsAndTheClip) {
+  Canvas source(8, 8), dest(8, 8, RGB(0, 0, 0));
+  for (int i = 0; i < 64; ++i) source.bits[i] = static_cast<uint32_t>(i + 1);
+  SetWindowOrgEx(dest.dc, 2, 1, nullptr);
+  SetWindowOrgEx(source.dc, -1, -1, nullptr);
+  ExcludeClipRect(dest.dc, 3, 2, 5, 4);  // device (1, 1) to (3, 3)
+  ASSERT_TRUE(BitBlt(dest.dc, 2, 1, 6, 6, source.dc, 0, 0, SRCCOPY));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+      const bool copied = x < 6 && y < 6 && !(x >= 1 && x < 3 && y >= 1 && y < 3);
+      EXPECT_EQ(dest.Raw(x, y), copied ? static_cast<uint32_t>((y + 1) * 8 + (x + 1) + 1) : 0u);
+    }
+  }
+}
+
 TEST(Blits, StretchModes) {
   // A 2x1 source, black and white, stretched to 4x1.
   Canvas source(2, 1), dest(4, 1);

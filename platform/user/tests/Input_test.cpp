@@ -390,4 +390,27 @@ TEST_F(InputTest, DesktopFocusLeavingAndComingBack) {
   platform::detail::SetDesktopActivation(true);
 }
 
+// The desktop's focus given back to a window that a modal window of its own has disabled (the
+// main window under the job window under its end box, brought back from the task bar) goes to
+// that modal window: the disabled window takes no key.
+TEST_F(InputTest, DesktopFocusGivenToADisabledWindowGoesToItsModalWindow) {
+  HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  HWND job = Create(WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 150, main);
+  HWND box = Create(WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 80, 100, 60, job);
+  EnableWindow(main, FALSE);
+  EnableWindow(job, FALSE);
+  SetActiveWindow(box);
+  Pump();
+  platform::detail::SetDesktopActivation(false);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  platform::detail::SetDesktopActivation(true, main);
+  EXPECT_EQ(GetActiveWindow(), box);
+  platform::detail::SetDesktopActivation(true, job);
+  EXPECT_EQ(GetActiveWindow(), box) << "the focus moved to the disabled job window";
+  EnableWindow(main, TRUE);
+  EnableWindow(job, TRUE);
+  platform::detail::SetDesktopActivation(true, main);
+  EXPECT_EQ(GetActiveWindow(), main) << "an enabled window takes the activation itself";
+}
+
 }  // namespace

@@ -404,14 +404,15 @@ TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
     for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++count;
     return count >= 3;
   })) << "the program did not open the project";
-  // The preview page: its menu shows with the first frame highlighted.
-  ASSERT_TRUE(until("first-frame", [&] {
-    hand.Click(previewButton.x, previewButton.y);
-    // A desktop's window manager gives the clicked window the keyboard; this server has none.
-    using Title = platform::testing::XServerInput::Title;
-    if (const unsigned long window = hand.FindWindow(project.filename().string(), Title::Part)) hand.Focus(window);
-    return highlightAt(frames[0]);
-  })) << "the menu did not show its first frame highlighted";
+  // The preview page: its menu shows with the first frame highlighted. One click: a second
+  // one, given while a busy program has not yet drawn the page the first one opened, opens the
+  // page again after the keys below were typed, and the menu starts over at its first frame.
+  // A desktop's window manager gives the clicked window the keyboard; this server has none.
+  using Title = platform::testing::XServerInput::Title;
+  if (const unsigned long window = hand.FindWindow(project.filename().string(), Title::Part)) hand.Focus(window);
+  hand.Click(previewButton.x, previewButton.y);
+  ASSERT_TRUE(until("first-frame", [&] { return highlightAt(frames[0]); }))
+      << "the menu did not show its first frame highlighted";
   hand.Tap("Right");
   EXPECT_TRUE(until("right", [&] { return highlightAt(frames[1]); })) << "Right did not move to the second frame";
   hand.Tap("Down");

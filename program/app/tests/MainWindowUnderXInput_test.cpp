@@ -1,13 +1,16 @@
 // The main window through a real X server with real X input: each test starts this test
 // program again under an Xvfb of its own, with the sdl display, and there the real start-up
 // shows the main window while the X server's own pointer and keyboard (XTEST) act as the user:
-// the first frame on a 1024 x 700 screen against one forced to repaint fully, a library source
+// the first frame on a 1024 x 700 screen against one forced to repaint fully, with its maximise
+// box in the disabled look and a click on it changing nothing, a library source
 // played from a double click and its picture taken full screen by another, a number typed into
 // a spin edit, the clip editor's trim set by typing and by its trim page's buttons, the tip of a
 // transition the pointer rests on, and the menu text's colour chosen through "More Colors..." in
 // the program's colour dialog.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -187,6 +190,35 @@ TEST_F(MainWindowUnderXInputChild, TheFirstFrameOnTheSmallestScreenIsWhole) {
               ASSERT_EQ(first.width, 1024);
               const pt::Comparison same = pt::CompareImages(full, first, 8);
               EXPECT_TRUE(same.same) << same.message;
+
+              // The maximise box does nothing here (the window keeps its fitted size): it shows
+              // the skin's disabled look, lighter than the minimise box beside it, and a click
+              // with the X server's pointer changes nothing.
+              auto darkest = [&](const pt::Image& screen, TCaptionButton* button) {
+                const TRect r = button->BoundsRect();
+                int least = 3 * 255;
+                for (int y = r.Top; y < r.Bottom; ++y) {
+                  for (int x = r.Left; x < r.Right; ++x) {
+                    const uint32_t p = screen.At(form->Left() + x, form->Top() + y);
+                    least = std::min<int>(least, static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)));
+                  }
+                }
+                return least;
+              };
+              ASSERT_TRUE(form->MaxButton()->Visible());
+              EXPECT_FALSE(form->MaxButton()->Enabled());
+              EXPECT_GT(darkest(full, form->MaxButton()), darkest(full, form->MinButton()) + 150)
+                  << "the maximise box looks as active as the minimise box";
+              const TRect box = form->MaxButton()->BoundsRect();
+              m_x.Click(form->Left() + (box.Left + box.Right) / 2, form->Top() + (box.Top + box.Bottom) / 2);
+              Settle(1000);
+              EXPECT_FALSE(IsZoomed(form->Handle()));
+              EXPECT_EQ(form->Width(), 1024);
+              EXPECT_EQ(form->Height(), 700);
+              const pt::Image clicked = m_x.Screen();
+              pt::SavePng(clicked, BRANTWELL_TEST_BIN_DIR "/main-window-x-maximise-clicked.png");
+              const pt::Comparison unchanged = pt::CompareImages(clicked, full, 8);
+              EXPECT_TRUE(unchanged.same) << "a click on the maximise box changed the screen: " << unchanged.message;
             }),
             0);
 }

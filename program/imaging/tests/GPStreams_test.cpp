@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/kernel/WinError.h"
 #include "program/imaging/GPStreams.h"
 
 namespace {
@@ -96,6 +100,42 @@ TEST(GPStreamAdapter, CopyToMovesTheBytes) {
   EXPECT_EQ(written.QuadPart, 2500000u);
   ASSERT_EQ(target.Size(), 2500000);
   EXPECT_EQ(static_cast<uint8_t*>(target.Memory())[2499999], static_cast<uint8_t>(2499999));
+}
+
+// A stream of zeros that says it holds one byte more than a picture may have, and counts what
+// is read of it.
+class OversizedStream : public TStream {
+ public:
+  int64_t bytesRead = 0;
+  int32_t Read(void* buffer, int32_t count) override {
+    const int32_t got = static_cast<int32_t>(std::min<int64_t>(count, GetSize() - m_position));
+    std::memset(buffer, 0, static_cast<size_t>(got));
+    m_position += got;
+    bytesRead += got;
+    return got;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t offset, Word origin) override {
+    m_position = (origin == soFromBeginning ? 0 : origin == soFromEnd ? GetSize() : m_position) + offset;
+    return m_position;
+  }
+  int64_t GetSize() override { return static_cast<int64_t>(platform::kMaxPictureFileBytes) + 1; }
+
+ private:
+  int64_t m_position = 0;
+};
+
+// A picture read through a stream is refused by the size the stream gives before any of it is
+// read: reading a quarter of a gigabyte first only to refuse it held the caller for seconds.
+TEST(GPStreamAdapter, AStreamLargerThanAPictureIsRefusedUnread) {
+  OversizedStream stream;
+  TComRef<TStreamAdapter> adapter(new TStreamAdapter(&stream, soReference));
+  GpImage* image = nullptr;
+  SetLastError(0);
+  EXPECT_EQ(GdipLoadImageFromStream(adapter.get(), &image), OutOfMemory);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(stream.bytesRead, 0);
 }
 
 TEST(OleStream, ReadsWritesAndSeeksAnIStream) {

@@ -322,6 +322,31 @@ TEST_F(BaseForm, AMessageBoxOfTheFormIsCentredOnItOnce) {
   DestroyWindow(box);
 }
 
+// A box that comes while its form is minimised (a job that ends in the task bar) keeps the place
+// it was given: the form's own place is far off the screen then, and the box centred on it
+// would land in the work area's corner.
+TEST_F(BaseForm, AMessageBoxOfAMinimisedFormKeepsItsPlace) {
+  TSkinForm* form = ShowForm(bsSizeable, 400, 300);
+  WNDCLASSA dialogClass{};
+  if (!GetClassInfoA(nullptr, "#32770", &dialogClass)) {
+    dialogClass.lpfnWndProc = DefWindowProcA;
+    dialogClass.lpszClassName = "#32770";
+    RegisterClassA(&dialogClass);
+  }
+  ShowWindow(form->Handle(), SW_MINIMIZE);
+  RunUntilIdle();
+  ASSERT_TRUE(IsIconic(form->Handle()));
+  HWND box = CreateWindowExA(0, "#32770", "Done", WS_POPUP | WS_CAPTION, 300, 250, 200, 100, form->Handle(), nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  SendMessageW(form->Handle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(box));
+  RECT r{};
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 250);
+  DestroyWindow(box);
+}
+
 TEST_F(BaseForm, RedrawIsOffWhileTheBorderIsPressedAndOnWhenSizingStarts) {
   auto* form = ShowForm<TProbeForm>(bsSizeable, 400, 300);
   form->redraws.clear();
@@ -373,6 +398,69 @@ TEST_F(BaseForm, TheFrameIsPaintedFromTheSkinInItsActiveAndInactiveLooks) {
   image = platform::testing::ReadWindow(form->Handle(), true);
   EXPECT_EQ(image.At(200, 2) & 0xFFFFFF, kInactiveFrame);
   EXPECT_FALSE(form->RestoreButton()->Visible());
+}
+
+// The frame's buffered paint (which keeps its bitmap while the size holds) gives what a
+// paint straight onto the window gives, leaves the client area's pixels alone, gives the same
+// picture when painted again after the other look, and follows a new size.
+TEST_F(BaseForm, TheBufferedFramePaintsAsDirectlyLeavesTheClientAloneAndFollowsTheSize) {
+  TSkinForm* form = ShowForm(bsSizeable, 400, 300);
+  const TPoint client = form->ClientToWindow(TPoint(0, 0));
+  auto insideClient = [&](int x, int y) {
+    return x >= client.X && y >= client.Y && x < client.X + form->ClientWidth() && y < client.Y + form->ClientHeight();
+  };
+  auto fillClient = [&](COLORREF colour) {
+    HDC dc = GetDC(form->Handle());
+    RECT r{0, 0, form->ClientWidth(), form->ClientHeight()};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(form->Handle(), dc);
+  };
+  // Every pixel of the frame, and the client area as one colour or not.
+  auto frameOf = [&](const platform::testing::Image& image) {
+    std::vector<uint32_t> frame;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (!insideClient(x, y)) frame.push_back(image.At(x, y) & 0xFFFFFF);
+    return frame;
+  };
+  auto clientIs = [&](const platform::testing::Image& image, uint32_t colour) {
+    for (int y = client.Y; y < client.Y + form->ClientHeight(); ++y)
+      for (int x = client.X; x < client.X + form->ClientWidth(); ++x)
+        if ((image.At(x, y) & 0xFFFFFF) != colour) return false;
+    return true;
+  };
+
+  fillClient(RGB(0xFF, 0x00, 0xFF));
+  SendMessageW(form->Handle(), WM_NCACTIVATE, TRUE, 0);
+  const auto buffered = platform::testing::ReadWindow(form->Handle(), true);
+  ASSERT_EQ(buffered.width, 400);
+  EXPECT_TRUE(clientIs(buffered, 0xFF00FF)) << "the frame's paint reached into the client area";
+  EXPECT_EQ(buffered.At(200, 2) & 0xFFFFFF, kActiveFrame);
+  EXPECT_EQ(buffered.At(400 - 10, 12) & 0xFFFFFF, kButtonNormal);
+
+  // Inactive, then active again: the kept bitmap gives the first picture once more.
+  SendMessageW(form->Handle(), WM_NCACTIVATE, FALSE, 0);
+  EXPECT_EQ(platform::testing::ReadWindow(form->Handle(), true).At(200, 2) & 0xFFFFFF, kInactiveFrame);
+  SendMessageW(form->Handle(), WM_NCACTIVATE, TRUE, 0);
+  EXPECT_EQ(frameOf(platform::testing::ReadWindow(form->Handle(), true)), frameOf(buffered));
+
+  // Painted straight onto the window, the frame is the same.
+  form->PaintNonClient(nullptr, true, false);
+  EXPECT_EQ(frameOf(platform::testing::ReadWindow(form->Handle(), true)), frameOf(buffered));
+
+  // A new size: the frame and its buttons follow the new edges.
+  form->SetBounds(form->Left(), form->Top(), 500, 360);
+  RunUntilIdle();
+  fillClient(RGB(0x00, 0xFF, 0x00));
+  SendMessageW(form->Handle(), WM_NCACTIVATE, TRUE, 0);
+  const auto resized = platform::testing::ReadWindow(form->Handle(), true);
+  ASSERT_EQ(resized.width, 500);
+  EXPECT_TRUE(clientIs(resized, 0x00FF00));
+  EXPECT_EQ(resized.At(500 - 10, 12) & 0xFFFFFF, kButtonNormal) << "the close button at the new right edge";
+  EXPECT_EQ(resized.At(500 - 2, 200) & 0xFFFFFF, kActiveFrame);
+  EXPECT_EQ(resized.At(250, 360 - 2) & 0xFFFFFF, kActiveFrame);
 }
 
 // An alpha-blended form is shown without the blend animation (which would take over its

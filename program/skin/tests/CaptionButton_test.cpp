@@ -58,6 +58,46 @@ TEST_F(CaptionButtons, APressClicksOnlyWhenItIsReleasedOnTheSameEnabledButton) {
   EXPECT_EQ(hit.Result, HTCAPTIONBUTTON);
 }
 
+// A form that cannot be maximised keeps its maximize button beside minimize, drawn in the
+// skin's disabled look; a click on it, or a double click on the caption, changes nothing.
+TEST_F(CaptionButtons, AMaximizeButtonThatDoesNothingIsDrawnDisabledAndAClickChangesNothing) {
+  TSkinForm* form = MakeForm(bsSingle);
+  form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+  form->UpdateCaptionButtons();
+  form->Show();
+  RunUntilIdle();
+  TCaptionButton* max = form->MaxButton();
+  ASSERT_TRUE(max->Visible());
+  EXPECT_FALSE(max->Enabled());
+  auto centre = [](TCaptionButton* b) {
+    const TRect r = b->BoundsRect();
+    return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  };
+  auto shown = [&](TCaptionButton* b) {
+    const POINT c = centre(b);
+    return platform::testing::ReadWindow(form->Handle(), true).At(c.x, c.y) & 0xFFFFFF;
+  };
+  EXPECT_EQ(shown(max), kButtonDisabled);
+  EXPECT_EQ(shown(form->MinButton()), kButtonNormal);
+
+  RECT before{};
+  GetWindowRect(form->Handle(), &before);
+  const POINT c = centre(max);
+  platform::testing::MouseMove(At(form, c.x, c.y));
+  RunUntilIdle();
+  EXPECT_EQ(shown(max), kButtonDisabled) << "a disabled button has no hover look";
+  platform::testing::Click(At(form, c.x, c.y));
+  RunUntilIdle();
+  EXPECT_EQ(shown(max), kButtonDisabled) << "nor a pressed one";
+  platform::testing::DoubleClick(At(form, 200, 12));
+  RunUntilIdle();
+  RECT after{};
+  GetWindowRect(form->Handle(), &after);
+  EXPECT_FALSE(IsZoomed(form->Handle()));
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_TRUE(EqualRect(&before, &after));
+}
+
 TEST_F(CaptionButtons, TheCloseButtonSendsItsCommandAndTheFormCloses) {
   TSkinForm* form = ShowForm();
   const POINT close = At(form, form->Width() - 10, 12);
