@@ -36,10 +36,10 @@ EngineHandle CreateDecoder(const char* entry, const char16_t* fileName, const vo
       options.subtitleStreamId = block.subtitleStreamId;
     }
     std::string error;
-    bool tooLarge = false;
-    std::shared_ptr<FileSource> source = FileSource::Open(path, kind, options, error, &tooLarge);
+    int32_t why = kOpenStatusFailed;
+    std::shared_ptr<FileSource> source = FileSource::Open(path, kind, options, error, &why);
     if (!source) {
-      if (tooLarge && status) *status = engines::media::kOpenStatusPictureTooLarge;
+      if (status) *status = why;
       return 0;
     }
     EngineHandle handle = engines::RegisterObject(std::move(source));
@@ -97,7 +97,7 @@ ENGINE_API int32_t QDMGetPictureSize(const char16_t* fileName, int32_t* width, i
   return engines::Guarded("QDMGetPictureSize", int32_t(0), [&]() -> int32_t {
     const std::string path = PathOf(fileName);
     int64_t w = 0, h = 0;
-    if (path.empty() || !width || !height || !PhotoHeaderSize(path, w, h) || w > INT32_MAX || h > INT32_MAX) return 0;
+    if (path.empty() || !width || !height || !DeclaredPictureSize(path, w, h) || w > INT32_MAX || h > INT32_MAX) return 0;
     *width = int32_t(w), *height = int32_t(h);
     return 1;
   });

@@ -33,18 +33,19 @@ ENGINE_API void QDMFreeFileInfo(TMediaFileInfo* info);
 ENGINE_API uint64_t QDMGetFileInfoReadCount();
 
 // Decoders over a file. `params` is the clip's 36-byte decode parameter block (may be null);
-// `status` (may be null) receives 0 when the decoder opened, kOpenStatusPictureTooLarge for a
-// photo over the photo cap, -1 when it did not open otherwise. 0 on failure, with the reason
-// in the engine log.
+// `status` (may be null) receives 0 when the decoder opened, else why it did not
+// (kOpenStatus..., MediaRecords.h: a photo or video over its cap, an empty, cut-off or damaged
+// file, no media file, no stream of the kind, no decoder; -1 for any other failure). 0 on
+// failure, with the reason in the engine log.
 ENGINE_API EngineHandle QVDCreate(const char16_t* fileName, const void* params, int32_t* status, int32_t mode);
 ENGINE_API void QVDDestroy(EngineHandle decoder);
 ENGINE_API const TVideoInfo* QVDGetVideoInfo(EngineHandle source);
 ENGINE_API EngineHandle QADCreate(const char16_t* fileName, const void* params, int32_t* status, int32_t mode);
 ENGINE_API void QADDestroy(EngineHandle decoder);
 ENGINE_API const TAudioInfo* QADGetAudioInfo(EngineHandle source);
-// The width and height a photo's header declares, read without decoding it (what a refusal
-// for its size quotes): 1 with the size, 0 when the file is no photo whose header says.
-// QM_DecMgr only.
+// The width and height a file declares for its pictures, read without decoding any (what a
+// refusal for its size quotes): a photo's header, or the largest of a video's streams as its
+// container or stream headers give it. 1 with the size, 0 when nothing says. QM_DecMgr only.
 ENGINE_API int32_t QDMGetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height);
 
 // Points the media engines' log at `hook` (nullptr: stderr).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engines/media/ContainerLength.h"
 #include "engines/media/MediaLog.h"
 #include "platform/kernel/RegularFile.h"
 
@@ -86,6 +87,26 @@ std::string PlainTextOfAss(const char* event) {
   return out;
 }
 
+// A stream of pictures (not a cover picture) or of sound.
+bool IsPictureOrSound(const AVStream* stream) {
+  const AVMediaType type = stream->codecpar->codec_type;
+  return type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+}
+
+// How long a stream says it lasts: its own length, or the "DURATION" tag that Matroska writers
+// leave on each track ("01:02:03.040000000"); 0 when it does not say.
+double StreamLength(const AVStream* stream) {
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return StreamSeconds(stream, stream->duration);
+  const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+  int hours = 0, minutes = 0;
+  double seconds = 0.0;
+  if (tag && tag->value && std::sscanf(tag->value, "%d:%d:%lf", &hours, &minutes, &seconds) == 3 && hours >= 0 &&
+      minutes >= 0 && minutes < 60 && seconds >= 0.0 && seconds < 60.0) {
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+  }
+  return 0.0;
+}
+
 // How long the file says `stream` lasts, when that can be trusted: the stream's own length, or
 // the file's when no other stream of pictures or sound shares it (a shorter soundtrack is no
 // damage). 0 for lengths guessed from the bit rate and for cover pictures.
@@ -95,13 +116,57 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) return StreamSeconds(stream, stream->duration);
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* other = context->streams[i];
-    const AVMediaType type = other->codecpar->codec_type;
-    if (other != stream && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
-        !(other->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-      return 0.0;
+    if (other != stream && IsPictureOrSound(other)) return 0.0;
+  }
+  return FileDuration(context);
+}
+
+// A video stream (not a cover picture) whose declared size is over the video cap, with that size.
+bool VideoOverCap(const AVFormatContext* context, int64_t& width, int64_t& height) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      continue;
+    const int64_t w = stream->codecpar->width, h = stream->codecpar->height;
+    if (w > kMaxVideoSide || h > kMaxVideoSide || w * h > kMaxVideoPixels) {
+      width = w, height = h;
+      return true;
     }
   }
-  return context->duration != AV_NOPTS_VALUE && context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0.0;
+  return false;
+}
+
+std::string VideoRefusal(const std::string& path, int64_t width, int64_t height) {
+  return "the video of '" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than a video may be (" + std::to_string(kMaxVideoSide) + " on a side, " +
+         std::to_string(kMaxVideoPixels) + " pixels in all)";
+}
+
+// Why FFmpeg could not open (`opening`) or probe a file it was given: a container that goes on
+// past the file's end was cut off; otherwise the file is no media file FFmpeg knows, or one
+// whose streams cannot be read. `error` gets the reason when it is the cut.
+int32_t WhyUnreadable(const std::string& path, int result, bool opening, std::string& error) {
+  const ContainerLength length = MeasureContainerFile(path);
+  if (length.CutOff()) {
+    error = "'" + path + "' is cut off: it holds " + std::to_string(length.actual) + " bytes, and its container goes on to byte " +
+            std::to_string(length.declared);
+    LogLine(error);
+    return kOpenStatusCutOff;
+  }
+  if (!opening) return kOpenStatusDamaged;
+  return result == AVERROR_INVALIDDATA || result == AVERROR_EOF ? kOpenStatusNotMedia : kOpenStatusFailed;
+}
+
+// Opens the container of a file, with the probe's bounds set.
+int OpenContainer(const std::string& path, InputContextPtr& context) {
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return AVERROR(ENOMEM);
+  raw->probesize = kProbeBytes;
+  raw->max_analyze_duration = kProbeSeconds * AV_TIME_BASE;
+  // On failure FFmpeg frees the context it was given.
+  const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  if (result >= 0) context.reset(raw);
+  return result;
 }
 
 
@@ -196,8 +261,10 @@ StillPlan PlanStill(const std::string& path, AVCodecID codec) {
   return plan;
 }
 
-InputContextPtr OpenInput(const std::string& path, std::string& error, bool* tooLarge) {
-  if (tooLarge) *tooLarge = false;
+InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* status) {
+  int32_t ignored = 0;
+  int32_t& why = status ? *status : ignored;
+  why = kOpenStatusFailed;
   // A clip is a file: a FIFO or a device named as one would hold the decoder or feed it
   // without end.
   platform::FileRefusal refusal;
@@ -206,35 +273,92 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, bool* too
     LogLine(error);
     return nullptr;
   }
-  AVFormatContext* raw = nullptr;
-  int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-  if (result < 0) {
-    error = LogAvError("avformat_open_input", result, path);
+  platform::FileIdentity identity;
+  if (platform::IdentityOf(path, identity) && identity.size == 0) {
+    why = kOpenStatusEmptyFile;
+    error = "cannot open '" + path + "': the file is empty";
+    LogLine(error);
     return nullptr;
   }
-  InputContextPtr context(raw);
-  // A photo is decoded while it is probed: its cap holds from the start.
+  InputContextPtr context;
+  int result = OpenContainer(path, context);
+  if (result < 0) {
+    error = LogAvError("avformat_open_input", result, path);
+    why = WhyUnreadable(path, result, true, error);
+    return nullptr;
+  }
+  const bool still = IsStillPicture(context.get());
+  // The size the container declares comes before any decoding: a video no disc source is as
+  // large as is refused before its first picture is made.
+  int64_t width = 0, height = 0;
+  if (!still && VideoOverCap(context.get(), width, height)) {
+    why = kOpenStatusVideoTooLarge;
+    error = VideoRefusal(path, width, height);
+    LogLine(error);
+    return nullptr;
+  }
+  // A photo is decoded while it is probed: its cap holds from the start. A video's decoders
+  // refuse pictures over the video cap whatever size the stream's own headers give.
   std::vector<AVDictionary*> options(context->nb_streams, nullptr);
-  if (IsStillPicture(context.get()) && context->nb_streams > 0) {
+  int64_t maxPixels = kMaxVideoPixels;
+  int lowres = 0;
+  if (still && context->nb_streams > 0) {
     const StillPlan plan = PlanStill(path, context->streams[0]->codecpar->codec_id);
     if (plan.tooLarge) {
-      if (tooLarge) *tooLarge = true;
+      why = kOpenStatusPictureTooLarge;
       error = plan.refusal;
       LogLine(error);
       return nullptr;
     }
-    for (AVDictionary*& entry : options) {
-      av_dict_set_int(&entry, "max_pixels", plan.maxPixels, 0);
-      if (plan.lowres > 0) av_dict_set_int(&entry, "lowres", plan.lowres, 0);
-    }
+    maxPixels = plan.maxPixels;
+    lowres = plan.lowres;
+  }
+  for (AVDictionary*& entry : options) {
+    av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
+    if (lowres > 0) av_dict_set_int(&entry, "lowres", lowres, 0);
   }
   result = avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
   for (AVDictionary*& entry : options) av_dict_free(&entry);
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
+    why = WhyUnreadable(path, result, false, error);
     return nullptr;
   }
+  // Streams found while probing, and sizes that only a stream's own headers give.
+  if (!still && VideoOverCap(context.get(), width, height)) {
+    why = kOpenStatusVideoTooLarge;
+    error = VideoRefusal(path, width, height);
+    LogLine(error);
+    return nullptr;
+  }
+  why = 0;
   return context;
+}
+
+bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& height) {
+  if (PhotoHeaderSize(path, width, height)) return true;
+  platform::FileRefusal refusal;
+  if (!platform::IsRegularFile(path, refusal)) return false;
+  InputContextPtr context;
+  if (OpenContainer(path, context) < 0) return false;
+  auto largest = [&] {
+    width = height = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+      const AVCodecParameters* parameters = context->streams[i]->codecpar;
+      if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
+          int64_t(parameters->width) * parameters->height > width * height) {
+        width = parameters->width, height = parameters->height;
+      }
+    }
+    return width > 0 && height > 0;
+  };
+  if (largest()) return true;
+  // The stream's own headers, read as the probe reads them, within its bounds.
+  std::vector<AVDictionary*> options(context->nb_streams, nullptr);
+  for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
+  avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  for (AVDictionary*& entry : options) av_dict_free(&entry);
+  return largest();
 }
 
 bool IsStillPicture(const AVFormatContext* context) {
@@ -245,15 +369,24 @@ bool IsStillPicture(const AVFormatContext* context) {
 
 double FileDuration(const AVFormatContext* context) {
   if (IsStillPicture(context)) return kStillSeconds;
-  if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
-    return double(context->duration) / AV_TIME_BASE;
-  }
-  double longest = 0.0;
+  // A subtitle track timed for a longer cut runs on past the pictures: the container's length
+  // counts it, a clip made of the file does not.
+  double pictureAndSound = 0.0;
+  bool otherStreams = false;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* stream = context->streams[i];
-    if (stream->duration != AV_NOPTS_VALUE) longest = std::max(longest, StreamSeconds(stream, stream->duration));
+    if (IsPictureOrSound(stream)) {
+      pictureAndSound = std::max(pictureAndSound, StreamLength(stream));
+    } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+               stream->codecpar->codec_type == AVMEDIA_TYPE_DATA) {
+      otherStreams = true;
+    }
   }
-  return longest;
+  const bool containerKnown = context->duration != AV_NOPTS_VALUE && context->duration > 0;
+  const double container = containerKnown ? double(context->duration) / AV_TIME_BASE : 0.0;
+  if (pictureAndSound > 0.0 && (otherStreams || !containerKnown))
+    return containerKnown ? std::min(pictureAndSound, container) : pictureAndSound;
+  return container;
 }
 
 namespace {
@@ -602,13 +735,17 @@ FileSource::FileSource(std::unique_ptr<State> state) : m_state(std::move(state))
 FileSource::~FileSource() = default;
 
 std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind kind,
-                                             const DecoderOptions& options, std::string& error, bool* tooLarge) {
+                                             const DecoderOptions& options, std::string& error, int32_t* status) {
+  int32_t ignored = 0;
+  int32_t& why = status ? *status : ignored;
   auto state = std::make_unique<State>();
   state->path = path;
   state->kind = kind;
   state->options = options;
-  state->format = OpenInput(path, error, tooLarge);
+  state->format = OpenInput(path, error, &why);
   if (!state->format) return nullptr;
+  // Anything that fails from here on is the file's streams.
+  why = kOpenStatusDamaged;
   AVFormatContext* format = state->format.get();
 
   const AVMediaType type = kind == StreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
@@ -617,6 +754,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   if (index < 0) {
     error = std::string("no ") + (kind == StreamKind::Video ? "video" : "audio") + " stream in '" + path + "'";
     if (index != AVERROR_STREAM_NOT_FOUND) error += ": " + AvErrorText(index);
+    why = index == AVERROR_DECODER_NOT_FOUND ? kOpenStatusNoDecoder : kOpenStatusNoStream;
     LogLine(error);
     return nullptr;
   }
@@ -628,6 +766,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   if (!decoder) {
     error = "no decoder for the " + std::string(avcodec_get_name(state->stream->codecpar->codec_id)) +
             " stream of '" + path + "'";
+    why = kOpenStatusNoDecoder;
     LogLine(error);
     return nullptr;
   }
@@ -654,6 +793,9 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
     const StillPlan plan = PlanStill(path, state->stream->codecpar->codec_id);
     state->codec->max_pixels = plan.maxPixels;
     state->codec->lowres = plan.lowres;
+  } else if (kind == StreamKind::Video) {
+    // A stream may change its size on the way: no picture past the cap is ever made.
+    state->codec->max_pixels = kMaxVideoPixels;
   }
   result = avcodec_open2(state->codec.get(), decoder, nullptr);
   if (result < 0) {
@@ -677,6 +819,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
     error = state->lastError;
     return nullptr;
   }
+  why = 0;
   std::shared_ptr<FileSource> source(new FileSource(std::move(state)));
   // A subtitle stream that cannot be used leaves the pictures without subtitles (logged).
   if (kind == StreamKind::Video && options.subtitleStreamId != 0) source->SelectSubtitles(options.subtitleStreamId);

@@ -40,10 +40,24 @@ StillPlan PlanStill(const std::string& path, AVCodecID codec);
 // GIF, BMP, TIFF's first page). False when the header does not say.
 bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height);
 
-// Opens and probes a file; on failure logs and returns the reason in `error`, and sets
-// `tooLarge` when the file is a photo over its cap.
-InputContextPtr OpenInput(const std::string& path, std::string& error, bool* tooLarge = nullptr);
+// The largest video a source may be: a disc's frame is 720 x 576, and a camera's 8K clip
+// (7680 x 4320) is the largest a user brings. A file that says its video is larger is refused
+// before anything of it is decoded: one frame of 16000 x 16000 takes gigabytes.
+constexpr int kMaxVideoSide = 8192;
+constexpr int64_t kMaxVideoPixels = int64_t{1} << 25;
+
+// Opens and probes a file, reading and decoding a bounded part of it: at most kProbeBytes,
+// the first kProbeSeconds, and no picture over the video (or photo) cap. On failure logs and
+// returns the reason in `error`, and why in `status` (kOpenStatus..., MediaRecords.h).
+constexpr int64_t kProbeBytes = 5'000'000;
+constexpr int64_t kProbeSeconds = 10;
+InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* status = nullptr);
+// The width and height a file declares for its pictures, read without decoding any: a
+// photo's header, or a video's container or stream headers. False when nothing says.
+bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& height);
 bool IsStillPicture(const AVFormatContext* context);
+// How long the file's pictures and sound last (a photo: kStillSeconds). A subtitle or data
+// stream that runs on past them does not count.
 double FileDuration(const AVFormatContext* context);
 // How the pictures of a video stream are turned to stand upright: a video's display matrix
 // (or its "rotate" tag), a photo's EXIF orientation.
@@ -60,10 +74,10 @@ struct DecoderOptions {
 class __attribute__((visibility("default"))) FileSource final : public MediaSource {
  public:
   // Returns nullptr when the file cannot be opened or has no stream of that kind; the reason
-  // is logged and stored in `error`.
+  // is logged and stored in `error`, and its kind in `status` (kOpenStatus..., MediaRecords.h).
   static std::shared_ptr<FileSource> Open(const std::string& path, StreamKind kind,
                                           const DecoderOptions& options, std::string& error,
-                                          bool* tooLarge = nullptr);
+                                          int32_t* status = nullptr);
   ~FileSource() override;
 
   bool HasVideo() const override;

@@ -11,10 +11,19 @@
 
 namespace engines::media {
 
+// Why QVDCreate or QADCreate did not open a file (its status; 0 when it opened). -1 is any
+// failure not named here (a file that is gone, cannot be read, or is no regular file).
+constexpr int32_t kOpenStatusFailed = -1;
+constexpr int32_t kOpenStatusPictureTooLarge = -2;  // a photo over the photo cap (FileSource.h)
+constexpr int32_t kOpenStatusVideoTooLarge = -3;    // a video whose size is over the video cap
+constexpr int32_t kOpenStatusEmptyFile = -4;        // the file holds no bytes
+constexpr int32_t kOpenStatusNotMedia = -5;         // no container or picture format FFmpeg knows
+constexpr int32_t kOpenStatusCutOff = -6;           // the container goes on past the file's end
+constexpr int32_t kOpenStatusDamaged = -7;          // known format, but its streams cannot be read
+constexpr int32_t kOpenStatusNoStream = -8;         // no stream of the kind asked for
+constexpr int32_t kOpenStatusNoDecoder = -9;        // a stream no decoder here reads
+
 // Bits of dwCapsFlag. The clip editor hides its trim page when either is set.
-// QVDCreate's status for a photo refused for its size (over the photo cap, FileSource.h); any
-// other failure leaves -1.
-constexpr int32_t kOpenStatusPictureTooLarge = -2;
 constexpr uint32_t kCapsStillPicture = 0x1;  // a photo: one picture, shown for as long as wanted
 constexpr uint32_t kCapsNotSeekable = 0x2;   // the stream cannot be positioned
 

@@ -279,10 +279,12 @@ class TMainForm : public TSkinForm {
   void AddFiles(TStrings* Files, void* DecodeParams);
   // Decodes one file and appends it to the library with its thumbnail; Index has no effect.
   bool AddFileToLibrary(int Index, const WideString& FileName, void* DecodeParams);
-  // A refused file's line in the error list: its name, and why when that is known (a sound
-  // file has no pictures, a photo over the photo cap is too large, a photo that does not open
-  // is damaged).
+  // A refused file's line in the error list: its name and why ("name (the file is empty)").
   AnsiString RefusedFileLine(const WideString& FileName);
+  // Why a file cannot become a source, in the user's language: what the decoder manager found
+  // (empty, cut off, damaged, no media file, sound only, too large ...), a source shorter than
+  // a second, or a type the video filter does not list.
+  WideString RefusalReason(const WideString& FileName);
   // A source is long enough to import: a frame rate above 0 and at least one second.
   static bool SourceLengthUsable(const TVideoInfo& Info);
   // The thumbnail file of a source in the thumbnail folder ("_2", "_3" ... while the name is
@@ -553,7 +555,10 @@ class TMainForm : public TSkinForm {
   void WMTerminateRequest(TMessage& message);
   void TerminateStep();
   bool LoadProjectContent(TProjectDoc& Doc);
-  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt);
+  // Appends a project's clip to the current title. A clip whose file is there but cannot be
+  // a source is left out and, with the reason, added to Unreadable (when given).
+  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt,
+                    TStrings* Unreadable = nullptr);
   bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
   void CheckMenuFiles(int TitleCount, TStrings* Missing);
   // Replaces the storyboard by one empty title "Titleset1" with a fresh timeline.

@@ -230,23 +230,54 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
 
 AnsiString TMainForm::RefusedFileLine(const WideString& FileName) {
   const AnsiString name = WideToUTF8(WideExtractFileName(FileName));
+  return name + " (" + WideToUTF8(RefusalReason(FileName)) + ")";
+}
+
+WideString TMainForm::RefusalReason(const WideString& FileName) {
   WideString reason;
   try {
-    // Sound alone opens as sound but not as pictures; a photo opens only when its picture can
-    // be read whole.
+    // What the file holds first: a sound file or a damaged video says so whatever its name.
     auto* video = new TVideoDecoder(FileName, nullptr, 0);
     const IntfPtr<IVideoDecoder> owner(video);
-    if (!video->GetHandle()) {
-      int32_t width = 0, height = 0;
-      if (video->OpenStatus() == TVideoDecoder::kOpenPictureTooLarge && DecoderLibrary.GetPictureSize(FileName.c_str(), &width, &height))
-        reason = LanguageFormat(u"INF_Refused_PictureTooLarge", {width, height});
-      else if (TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle()) reason = LanguageText(u"INF_Refused_NoPictures");
-      else if (IsPictureFile(FileName)) reason = LanguageText(u"INF_Refused_DamagedPicture");
+    int32_t width = 0, height = 0;
+    const auto declaredSize = [&] { return DecoderLibrary.GetPictureSize(FileName.c_str(), &width, &height); };
+    if (video->GetHandle()) {
+      const TVideoInfo& info = *video->GetVideoInfo();
+      if (InVideoFilter(FileName) && info.frame_rate > 0 && !SourceLengthUsable(info))
+        reason = LanguageText(u"INF_Refused_TooShort");
+    } else {
+      switch (video->OpenStatus()) {
+        case TVideoDecoder::kOpenPictureTooLarge:
+          if (declaredSize()) reason = LanguageFormat(u"INF_Refused_PictureTooLarge", {width, height});
+          break;
+        case TVideoDecoder::kOpenVideoTooLarge:
+          if (declaredSize()) reason = LanguageFormat(u"INF_Refused_VideoTooLarge", {width, height});
+          break;
+        case TVideoDecoder::kOpenEmptyFile: reason = LanguageText(u"INF_Refused_EmptyFile"); break;
+        case TVideoDecoder::kOpenNotMedia: reason = LanguageText(u"INF_Refused_NotMedia"); break;
+        case TVideoDecoder::kOpenCutOff: reason = LanguageText(u"INF_Refused_CutOff"); break;
+        case TVideoDecoder::kOpenDamaged:
+          reason = LanguageText(IsPictureFile(FileName) ? u"INF_Refused_DamagedPicture" : u"INF_Refused_Damaged");
+          break;
+        case TVideoDecoder::kOpenNoDecoder: reason = LanguageText(u"INF_Refused_NoDecoder"); break;
+        case TVideoDecoder::kOpenNoStream:
+          reason = LanguageText(TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle() ? u"INF_Refused_NoPictures"
+                                                                                         : u"INF_Refused_NotMedia");
+          break;
+        default: break;
+      }
     }
   } catch (const Exception& error) {
     WriteLog(error.Message());
   }
-  return reason.empty() ? name : name + " (" + WideToUTF8(reason) + ")";
+  if (!reason.empty()) return reason;
+  // The content would do, the name does not: the type test goes by the extension.
+  if (!InVideoFilter(FileName)) {
+    const WideString extension = WideLowerCase(WideExtractFileExt(FileName));
+    return extension.empty() ? LanguageText(u"INF_Refused_NoFileType")
+                             : LanguageFormat(u"INF_Refused_FileType", {WideToUTF8(extension)});
+  }
+  return LanguageText(u"INF_Refused_Unreadable");
 }
 
 bool TMainForm::AddFileToLibrary(int, const WideString& FileName, void* DecodeParams) {

@@ -1,7 +1,8 @@
 // Opening projects: the File menu's open command, the project named on the command line or
 // dropped on the window or a timeline, and the load that rebuilds the storyboard, the burn
 // settings and the menu from a project document, listing every file the project names that
-// is gone (clips, menu pictures and music, title thumbnails) in one error list.
+// is gone (clips, menu pictures and music, title thumbnails), and every clip's file that is
+// there but cannot be read, with the reason, in one error list.
 //
 // The file is read first; only a project that was read whole replaces the storyboard, so a
 // missing, damaged or newer file changes nothing.
@@ -277,9 +278,9 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
       if (!Doc.GetClipInfo(t, c, *record)) continue;
       double transitionLength = 0;
       if (Doc.GetClipTransitionLength(t, c, transitionLength))
-        AddVideoClip(*record, transitionLength);
+        AddVideoClip(*record, transitionLength, &missing);
       else
-        AddVideoClip(*record);
+        AddVideoClip(*record, std::nullopt, &missing);
     }
     if (t < titles - 1) {
       for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
@@ -386,16 +387,33 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
 
 // ---- one clip -------------------------------------------------------------------------------------
 
-void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength) {
+void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength,
+                             TStrings* Unreadable) {
   const WideString name = RecordText(Record.FileName);
-  const WideString extension = WideLowerCase(WideExtractFileExt(name));
-  if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) return;
-
   // A clip whose file is gone (or is no file to read) is left out; the open lists it.
   if (!IsUsableFile(name)) return;
+  // A file that is there but cannot be a source is as lost to the user: it is left out and
+  // listed with the gone ones, with the reason (once, however many clips use it).
+  const AnsiString listed = WideToUTF8(name) + " (";
+  const auto alreadyListed = [&] {
+    if (Unreadable)
+      for (int i = 0; i < Unreadable->Count(); ++i)
+        if (Unreadable->Strings(i).starts_with(listed)) return true;
+    return false;
+  };
+  const auto leaveOut = [&] {
+    if (Unreadable && !alreadyListed()) Unreadable->Add(listed + WideToUTF8(RefusalReason(name)) + ")");
+  };
+  const WideString extension = WideLowerCase(WideExtractFileExt(name));
+  if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) {
+    leaveOut();
+    return;
+  }
   int index = LibraryIndexOf(name);
   bool added = false;
   if (index < 0) {
+    // A file an earlier clip found unreadable is not decoded again.
+    if (alreadyListed()) return;
     bool decoded = false;
     try {
       decoded = AddFileToLibrary(0, name, nullptr);
@@ -404,6 +422,7 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
     }
     if (!decoded) {
       WriteLog("Can not Create Decoder!");
+      leaveOut();
       return;
     }
     index = FVideoLibrary->GetCount() - 1;

@@ -407,7 +407,7 @@ EngineHandle TMainForm::MakeClipForFile(const WideString& Path) {
     if (!InsertDroppedSource(*this, Path)) {
       WriteLog("Can not Create Decoder!");
       if (!FDropFailures) FDropFailures = std::make_unique<TStringList>();
-      FDropFailures->Add(WideToUTF8(WideExtractFileName(Path)));
+      FDropFailures->Add(RefusedFileLine(Path));
       // The clip and its task were made for this file only: neither outlives the refusal.
       FTaskMgr->TaskList()->Remove(task->ID);
       TCRelease(clip);

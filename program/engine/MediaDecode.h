@@ -66,10 +66,17 @@ class TVideoDecoder : public TRefCountedSource<IVideoDecoder> {
 
   TEngineHandle GetHandle() override { return m_handle; }
   const TVideoInfo* GetVideoInfo() override;
-  // Why the decoder did not open: kOpenPictureTooLarge for a photo larger than a photo may
-  // be; -1 for any other failure.
+  // Why the decoder did not open (0 when it did), as the decoder manager tells it: one of the
+  // values below, or -1 for any other failure (a file that is gone or cannot be read).
   int32_t OpenStatus() const { return m_openStatus; }
-  static constexpr int32_t kOpenPictureTooLarge = -2;
+  static constexpr int32_t kOpenPictureTooLarge = -2;  // a photo larger than a photo may be
+  static constexpr int32_t kOpenVideoTooLarge = -3;    // a video larger than a video may be
+  static constexpr int32_t kOpenEmptyFile = -4;
+  static constexpr int32_t kOpenNotMedia = -5;         // no video, sound or picture format
+  static constexpr int32_t kOpenCutOff = -6;           // the file ends before its container does
+  static constexpr int32_t kOpenDamaged = -7;          // a known format whose streams do not read
+  static constexpr int32_t kOpenNoStream = -8;         // no stream of pictures (sound only)
+  static constexpr int32_t kOpenNoDecoder = -9;        // pictures of a kind no decoder reads
 
  protected:
   ~TVideoDecoder() override;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "engines/media/MediaSource.h"
 #include "engines/media/testing/LogCapture.h"
 #include "engines/media/testing/MediaFixtures.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 
 // The program binds file information by ordinal.
@@ -280,35 +284,150 @@ TEST(Decoders, PhotoIsOneStillPicture) {
   }
 }
 
+// A file that cannot be a source says why, in its status and in the log: empty, no media file
+// (text or noise under a video's name), cut off (an MP4 whose copy stopped before its index),
+// sound alone, gone.
 TEST(Decoders, UnreadableInputFailsWithAClearReason) {
-  const auto folder = engines::media::testing::FixtureFolder();
-  const std::string corrupt = (folder / ("corrupt_" + std::to_string(getpid()) + ".mp4")).string();
+  namespace fs = std::filesystem;
+  namespace mt = engines::media::testing;
+  const fs::path folder = mt::FixtureFolder() / ("unreadable_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string noise = (folder / "noise.avi").string();
   {
-    std::ofstream out(corrupt, std::ios::binary);
+    std::ofstream out(noise, std::ios::binary);
     std::mt19937 random(7);
     for (int i = 0; i < 4096; ++i) out.put(char(random()));
   }
+  const std::string empty = (folder / "empty.mp4").string(), text = (folder / "text.mp4").string();
+  std::ofstream(empty).close();
+  std::ofstream(text) << "this is no video at all";
+  // An MP4 keeps its index after the pictures: cut in the middle, it has pictures but no index.
+  const std::string whole = mt::FileBytes(Fixture("h264_aac.mp4"));
+  ASSERT_GT(whole.size(), 10000u);
+  const std::string cut = (folder / "cut.mp4").string(), cutHeader = (folder / "cut header.mp4").string();
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  std::ofstream(cutHeader, std::ios::binary) << whole.substr(0, 30);
   const std::string missing = (folder / "no-such-file.mp4").string();
   struct Case {
     std::string path;
+    int32_t status;
     std::string reason;
   };
-  for (const Case& c : {Case{corrupt, "Invalid data"}, Case{missing, "No such file"},
-                        Case{Fixture("audio_only.m4a"), "no video stream"}}) {
+  for (const Case& c : {Case{empty, kOpenStatusEmptyFile, "the file is empty"}, Case{text, kOpenStatusNotMedia, "Invalid data"},
+                        Case{noise, kOpenStatusNotMedia, "Invalid data"}, Case{cut, kOpenStatusCutOff, "is cut off"},
+                        Case{cutHeader, kOpenStatusCutOff, "is cut off"}, Case{missing, kOpenStatusFailed, "No such file"},
+                        Case{Fixture("audio_only.m4a"), kOpenStatusNoStream, "no video stream"}}) {
     SCOPED_TRACE(c.path);
     engines::media::testing::LogCapture log;
     int32_t status = 0;
     EXPECT_EQ(QVDCreate(Wide(c.path).c_str(), nullptr, &status, 0), 0u);
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(status, c.status);
     EXPECT_NE(log.Text().find(c.reason), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find(c.path), std::string::npos) << log.Text();
   }
-  EXPECT_EQ(ordinal_1(Wide(corrupt).c_str(), 0), nullptr);
+  // The cut is told by what the file holds against where its container goes on to (the end of
+  // the pictures, which the index follows).
+  engines::media::testing::LogCapture log;
+  EXPECT_EQ(QVDCreate(Wide(cut).c_str(), nullptr, nullptr, 0), 0u);
+  EXPECT_NE(log.Text().find("it holds " + std::to_string(whole.size() / 2) + " bytes, and its container goes on to byte "),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(ordinal_1(Wide(noise).c_str(), 0), nullptr);
   EXPECT_EQ(QVDCreate(nullptr, nullptr, nullptr, 0), 0u);
   EXPECT_EQ(QVDGetVideoInfo(0), nullptr);
   QVDDestroy(0);
   ordinal_2(nullptr);
-  std::filesystem::remove(corrupt);
+  fs::remove_all(folder);
+}
+
+// A video whose headers announce a size no disc source has is refused with that size before a
+// picture of it is made: run in a child whose address space could not hold one such picture,
+// the probe, the decoder and the file information all answer, and say so. The size comes from
+// the container (Matroska's track header, which FFV1 takes as its own) or only from the
+// stream's own headers (H.264 in a transport stream).
+TEST(Decoders, AVideoLargerThanAnySourceIsRefusedBeforeAPictureIsMade) {
+  namespace mt = engines::media::testing;
+  struct Case {
+    std::string path;
+    int width, height;
+  };
+  const Case cases[] = {
+      {mt::AnnouncedHugeClip(), 16000, 16000},
+      {mt::SteppedFixture("wide_8200.ts", {{"-f", "lavfi", "-i", "color=c=gray:size=8200x64:rate=25:duration=0.2",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mpegts"}}),
+       8200, 64},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.path.empty()) << "the fixture could not be made";
+    SCOPED_TRACE(c.path);
+    EXPECT_LT(std::filesystem::file_size(c.path), 1u << 20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+      // What the process holds now and 256 MB more: one 16000 x 16000 picture is a gigabyte.
+      long pages = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+      const rlimit bound{limit, limit};
+      if (pages <= 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(10);
+#endif
+      int32_t status = 0;
+      if (QVDCreate(Wide(c.path).c_str(), nullptr, &status, 0) != 0) _exit(11);
+      if (status != kOpenStatusVideoTooLarge) _exit(12);
+      int32_t width = 0, height = 0;
+      if (!QDMGetPictureSize(Wide(c.path).c_str(), &width, &height)) _exit(13);
+      if (width != c.width || height != c.height) _exit(14);
+      if (ordinal_1(Wide(c.path).c_str(), 0) != nullptr) _exit(15);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: it opened, 12: another status, 13/14: no or another "
+                                         "size, 15: it has file information";
+  }
+  // The log says what was refused and why.
+  engines::media::testing::LogCapture log;
+  EXPECT_EQ(QVDCreate(Wide(cases[0].path).c_str(), nullptr, nullptr, 0), 0u);
+  EXPECT_NE(log.Text().find("is 16000 x 16000 pixels, more than a video may be (8192 on a side, 33554432 pixels in all)"),
+            std::string::npos)
+      << log.Text();
+}
+
+// A clip lasts as long as its pictures and sound: a subtitle track that runs on to 50 minutes
+// does not make it longer, with sound or without, and its pictures read to their end.
+TEST(FileInformationReads, SubtitlesPastThePicturesDoNotLengthenTheFile) {
+  for (const bool withSound : {true, false}) {
+    const std::string path = engines::media::testing::LateSubtitlesClip(withSound);
+    ASSERT_FALSE(path.empty()) << "the fixture could not be made";
+    SCOPED_TRACE(path);
+    TMediaFileInfo* info = ordinal_1(Wide(path).c_str(), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->duration, 3.0, 0.1);
+    EXPECT_NEAR(info->programs[0].duration, 3.0, 0.1);
+    EXPECT_EQ(info->programs[0].subStreamCount, 1);
+    const TVideoInfo& video = info->programs[0].video->video;
+    EXPECT_NEAR(video.total_frames / video.frame_rate, 3.0, 0.1);
+    if (withSound) {
+      EXPECT_NEAR(info->programs[0].audio->audio.length, 3.0, 0.1);
+    }
+    ordinal_2(info);
+
+    std::string error;
+    auto source = FileSource::Open(path, StreamKind::Video, {}, error);
+    ASSERT_NE(source, nullptr) << error;
+    EXPECT_NEAR(source->Duration(), 3.0, 0.1);
+    int frames = 0;
+    VideoFrame frame;
+    while (source->ReadVideo(frame)) ++frames;
+    EXPECT_EQ(source->LastError(), "");
+    EXPECT_EQ(frames, 75);
+  }
 }
 
 }  // namespace

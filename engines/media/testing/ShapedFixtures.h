@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engines/media/testing/MediaFixtures.h"
 
@@ -181,6 +184,61 @@ inline std::string InterlacedBar() {
         "[bg][bar]overlay=x=100+24*n:y=0:eval=frame:format=yuv420,interlace=scan=tff:lowpass=off[out0]",
         "-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", "1", "-q:v", "2", "-g", "12", "-pix_fmt", "yuv420p",
         "-f", "mpegts"}});
+}
+
+// Writes `bytes` as the fixture `name` (under a temporary name, then renamed); its path.
+inline std::string WrittenFixture(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path path = FixtureFolder() / name;
+  const std::filesystem::path partial = FixtureFolder() / ("tmp-" + std::to_string(getpid()) + "-" + name);
+  {
+    std::ofstream out(partial, std::ios::binary);
+    out << bytes;
+    if (!out) return {};
+  }
+  std::filesystem::rename(partial, path);
+  return path.string();
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// 3 s of 320 x 256 FFV1 in Matroska whose track header announces 16000 x 16000: FFV1 keeps no
+// size of its own and takes the container's, so a decoder would make pictures of that size.
+inline std::string AnnouncedHugeClip() {
+  const std::string name = "announced_16000.mkv";
+  if (std::filesystem::exists(FixtureFolder() / name)) return (FixtureFolder() / name).string();
+  const std::string plain = SteppedFixture(
+      "announced_plain.mkv", {{"-f", "lavfi", "-i", "testsrc=size=320x256:rate=25:duration=3", "-c:v", "ffv1", "-f", "matroska"}});
+  if (plain.empty()) return {};
+  std::string bytes = FileBytes(plain);
+  // PixelWidth (0xB0) and PixelHeight (0xBA) as two-byte numbers; 0x54B0 and 0x54BA would be
+  // the display size.
+  const std::pair<std::string, std::string> patches[] = {{std::string("\xB0\x82\x01\x40", 4), std::string("\xB0\x82\x3E\x80", 4)},
+                                                         {std::string("\xBA\x82\x01\x00", 4), std::string("\xBA\x82\x3E\x80", 4)}};
+  for (const auto& [from, to] : patches) {
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos || at == 0 || bytes[at - 1] == '\x54') return {};
+    bytes.replace(at, to.size(), to);
+  }
+  return WrittenFixture(name, bytes);
+}
+
+// A 3 s clip whose SubRip track runs on to 50 minutes (a subtitle file timed for a longer cut),
+// in Matroska, with sound or without.
+inline std::string LateSubtitlesClip(bool withSound) {
+  const std::string srt = "late_cues.srt";
+  if (!std::filesystem::exists(FixtureFolder() / srt) &&
+      WrittenFixture(srt, "1\n00:00:01,000 --> 00:00:02,000\nEarly\n\n2\n00:49:59,000 --> 00:50:00,000\nLate\n").empty())
+    return {};
+  std::vector<std::string> recipe = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3"};
+  if (withSound) recipe.insert(recipe.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3"});
+  recipe.insert(recipe.end(), {"-i", (FixtureFolder() / srt).string(), "-c:v", "libx264", "-preset", "ultrafast",
+                               "-pix_fmt", "yuv420p", "-c:s", "srt"});
+  if (withSound) recipe.insert(recipe.end(), {"-c:a", "aac"});
+  recipe.insert(recipe.end(), {"-f", "matroska"});
+  return SteppedFixture(withSound ? "late_subtitles.mkv" : "late_subtitles_silent.mkv", {recipe});
 }
 
 // Where a bar of bright pixels lies on a row: its first column and width, and how many pixels

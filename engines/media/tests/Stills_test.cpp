@@ -150,9 +150,9 @@ TEST(Stills, AHugePhotoIsRefusedWithItsSizeOrAJpegDecodedScaled) {
   for (const Case& refused : {Case{png, "16384 x 16384"}, Case{tiff, "4200 x 4200"}}) {
     SCOPED_TRACE(refused.path);
     std::string error;
-    bool tooLarge = false;
-    EXPECT_FALSE(FileSource::Open(refused.path, StreamKind::Video, {}, error, &tooLarge));
-    EXPECT_TRUE(tooLarge);
+    int32_t status = 0;
+    EXPECT_FALSE(FileSource::Open(refused.path, StreamKind::Video, {}, error, &status));
+    EXPECT_EQ(status, kOpenStatusPictureTooLarge);
     EXPECT_NE(error.find("the picture of '" + refused.path + "' is " + refused.size + " pixels, more than a photo may be"),
               std::string::npos)
         << error;
@@ -163,10 +163,10 @@ TEST(Stills, AHugePhotoIsRefusedWithItsSizeOrAJpegDecodedScaled) {
   ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=7200x3000 -frames:v 1 '" +
                          jpeg + "'").c_str()), 0);
   std::string error;
-  bool tooLarge = true;
-  auto source = FileSource::Open(jpeg, StreamKind::Video, {}, error, &tooLarge);
+  int32_t status = -1;
+  auto source = FileSource::Open(jpeg, StreamKind::Video, {}, error, &status);
   ASSERT_TRUE(source) << error;
-  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(status, 0);
   VideoFrame picture;
   ASSERT_TRUE(source->ReadVideo(picture)) << source->LastError();
   EXPECT_EQ(picture.frame->width, 1800);

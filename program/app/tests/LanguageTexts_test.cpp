@@ -148,6 +148,8 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_ProjectMenuReplace", "s", {AnsiString("/home/me/Holiday.kzm")}},
       {"INF_ProjectMenuReplaceAs", "s", {AnsiString("/home/me/Holiday.kzm")}},
       {"INF_Refused_PictureTooLarge", "dd", {20000, 15000}},
+      {"INF_Refused_VideoTooLarge", "dd", {16000, 16000}},
+      {"INF_Refused_FileType", "s", {AnsiString(".txt")}},
       {"INF_WatermarkPictureDamaged", "s", {AnsiString("/home/me/Pictures/logo.png")}},
       {"INF_WatermarkPictureTooLarge", "sdd", {AnsiString("/home/me/Pictures/logo.png"), 30000, 8000}},
       {"MB_MoreLines", "d", {4998}},

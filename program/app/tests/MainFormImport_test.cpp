@@ -26,6 +26,7 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/dialogs/FileDialogForm.h"
+#include "program/app/tests/ErrorListAnswer.h"
 #include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/LanguageEngine.h"
@@ -219,7 +220,8 @@ TEST_F(SourceImport, TheOpenDialogAddsTheDecodableFilesAndListsTheRest) {
               EXPECT_EQ(ThumbnailOf(form, 5), (ThumbnailFolder() / "b_2.jpg").string());
             }),
             0);
-  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4", "2. clip 0.9.mp4"}));
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4 (not a video or picture file)",
+                                             "2. clip 0.9.mp4 (shorter than one second)"}));
 }
 
 TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
@@ -248,7 +250,7 @@ TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
             }),
             0);
   // The text file is not a video: a drop leaves it out without a word.
-  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4"}));
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4 (not a video or picture file)"}));
 }
 
 // Files that cannot become sources are named among the refused files with the reason where it
@@ -297,6 +299,48 @@ TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
                                      "3. huge.tif (the picture is 4200 x 4200 pixels; a photo may be at most 16384 on a side and "
                                      "16,777,216 pixels in all)",
                                      "4. sound only.mp4 (has no pictures)"}));
+}
+
+// Every refused file says why: the broken files users meet (a text or noise under a video's
+// name, an empty file, an MP4 whose copy stopped half-way), a video announcing a size no source
+// has, a clip shorter than a second and a video whose name is no video's. A clip whose
+// subtitles run on for 50 minutes comes in at the length of its pictures.
+TEST_F(SourceImport, EveryRefusedFileIsListedWithWhy) {
+  namespace mt = engines::media::testing;
+  std::ofstream(m_media / "text.mp4") << "this is no video at all";
+  std::ofstream(m_media / "empty.mp4").close();
+  const std::string whole = ReadFile(m_media / "b.mp4");
+  ASSERT_GT(whole.size(), 10000u);
+  std::ofstream(m_media / "cut.mp4", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  {
+    std::ofstream noise(m_media / "noise.avi", std::ios::binary);
+    for (uint32_t i = 0, x = 12345; i < 8192; ++i) noise.put(char((x = x * 1103515245u + 12345u) >> 16));
+  }
+  const std::string huge = mt::AnnouncedHugeClip(), subtitled = mt::LateSubtitlesClip(true);
+  ASSERT_FALSE(huge.empty() || subtitled.empty()) << "ffmpeg could not make the fixtures";
+  fs::copy_file(huge, m_media / "huge.mkv");
+  fs::copy_file(subtitled, m_media / "subtitled.mkv");
+  fs::copy_file(m_media / "b.mp4", m_media / "clip.xyz");
+
+  const std::string picture = std::string(BRANTWELL_TEST_BIN_DIR) + "/import-refused-files.png";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              app_test::ErrorListAnswer::Arm(picture);
+              AddFiles(form, {Path("text.mp4"), Path("empty.mp4"), Path("cut.mp4"), Path("noise.avi"), Path("huge.mkv"),
+                              Path("subtitled.mkv"), Path("clip 0.9.mp4"), Path("clip.xyz")});
+              app_test::ErrorListAnswer::Disarm();
+              EXPECT_EQ(LibraryNames(form), std::vector<std::string>{"subtitled.mkv"});
+              form->SelectSource(0);
+              EXPECT_EQ(form->lblLength->Caption(), u"00:00:03");
+            }),
+            0);
+  ASSERT_EQ(app_test::ErrorListAnswer::lists.size(), 1u);
+  EXPECT_EQ(app_test::ErrorListAnswer::lists[0],
+            (std::vector<std::string>{"1. text.mp4 (not a video or picture file)", "2. empty.mp4 (the file is empty)",
+                                      "3. cut.mp4 (the file is cut off)", "4. noise.avi (not a video or picture file)",
+                                      "5. huge.mkv (the video is 16000 x 16000 pixels; a video may be at most 8192 on a "
+                                      "side and 33,554,432 pixels in all)",
+                                      "6. clip 0.9.mp4 (shorter than one second)", "7. clip.xyz (.xyz files are not taken)"}));
+  EXPECT_TRUE(fs::exists(picture));
 }
 
 // The width and height of a picture file, as ffprobe reads them; (0, 0) when it cannot.

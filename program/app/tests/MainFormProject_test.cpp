@@ -1024,6 +1024,47 @@ TEST_F(Projects, FilesThatAreGoneAreListedOnceAndReplaced) {
             0);
 }
 
+// A clip whose file is there but cannot be a source is as lost to the user as one that is gone:
+// the file overwritten with noise, or renamed to a name that is no video's, is listed with the
+// gone one, once however many clips use it, with the reason, and left out.
+TEST_F(Projects, ClipsWhoseFilesCannotBeReadAreListedWithTheGoneOnes) {
+  const fs::path project = m_projects / "unreadable.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              for (const char* name : {"Ferien äöü 1.mp4", "two.mp4", "three.mp4", "four.mp4"}) AddToLibrary(form, Media(name));
+              for (const int index : {0, 1, 2, 1, 3}) AddClip(form, index);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  fs::remove(Media("Ferien äöü 1.mp4"));
+  std::ofstream(Media("two.mp4"), std::ios::binary | std::ios::trunc) << std::string(4096, '\x5A');
+  // The project names "four.dat", which holds a good video.
+  std::string text = app_test::ReadFile(project);
+  const size_t at = text.find("four.mp4");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 8, "four.dat");
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+  fs::rename(Media("four.mp4"), Media("four.dat"));
+  fs::remove(m_home / "Documents" / "Brantwell" / "QuorrinSource.ini");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm(std::string(BRANTWELL_TEST_BIN_DIR) + "/project-unreadable-files.png");
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0],
+                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4"),
+                                                  "2. " + Media("two.mp4") + " (not a video or picture file)",
+                                                  "3. " + Media("four.dat") + " (.dat files are not taken)"}));
+              const auto titles = Storyboard(form);
+              ASSERT_EQ(titles.size(), 1u);
+              ASSERT_EQ(titles[0].size(), 1u);
+              EXPECT_EQ(fs::path(titles[0][0].file).filename(), "three.mp4");
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 1);
+            }),
+            0);
+}
+
 // A project is mailed around: its clip may name a FIFO, its menu a device. Such paths are listed
 // as missing, like files that are gone, and nothing waits on them or reads them.
 TEST_F(Projects, FilesAProjectNamesThatAreNoFilesAreListedAndNotRead) {

@@ -547,7 +547,7 @@ TEST_F(Storyboard, FilesDroppedOnATimelineBecomeClipsAndTheUndecodableAreListedO
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 2);
               EXPECT_EQ(form->pvTessaly->Items()->Count(), 2);
               ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
-              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. broken.mp4"}));
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. broken.mp4 (not a video or picture file)"}));
               // The clip made for the broken file went with its task.
               EXPECT_EQ(form->TaskMgr()->TaskList()->Count(), 2);
               for (int i = 0; i < 2; ++i)
@@ -561,7 +561,7 @@ TEST_F(Storyboard, FilesDroppedOnATimelineBecomeClipsAndTheUndecodableAreListedO
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_EQ(TTGetClipCount(track), 2);
               ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
-              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. too short.mp4"}));
+              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<AnsiString>{"1. too short.mp4 (shorter than one second)"}));
 
               // A file already in the library adds a clip and no library item.
               ErrorListAnswer::Arm();
