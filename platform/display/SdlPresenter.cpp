@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/display/LostDisplay.h"
 #include "platform/display/XWindowHints.h"
@@ -627,6 +628,8 @@ void SdlPresenter::HandleEvents() {
   // Keys typed right after a press go where the press puts the focus: the pass ends with the
   // press, and the keys are read once the window manager has handled it.
   bool pressHandledFirst = false;
+  // The server's time of the button event SDL reads next, from the X event it passed on first.
+  std::optional<uint32_t> buttonTime;
   std::vector<unsigned long> showingChanged;
   SDL_Event e;
   while (!pressHandledFirst && SDL_PollEvent(&e)) {
@@ -635,7 +638,8 @@ void SdlPresenter::HandleEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         InjectMouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
-                          screenPoint(e.button.windowID, e.button.x, e.button.y));
+                          screenPoint(e.button.windowID, e.button.x, e.button.y), buttonTime);
+        buttonTime.reset();
         {
           SDL_Event key;
           pressHandledFirst = SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
@@ -689,6 +693,8 @@ void SdlPresenter::HandleEvents() {
       case SDL_SYSWMEVENT: {
         // A window of ours destroyed by another program ends the program here.
         detail::TakeXEvent(e);
+        uint32_t time = 0;
+        if (detail::IsButtonEvent(e, &time)) buttonTime = time;
         unsigned long changed = 0;
         if (detail::IsStateChange(e, &changed)) FollowManagerState(changed);
         // Whether the desktop iconified a window or brought it back is read from the server

@@ -21,6 +21,7 @@
 // Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
 // Each call does nothing on a window that is not an X window (SDL on another video driver).
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/user/UserTypes.h"
@@ -72,6 +73,9 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window);
 // unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window; `mapping` tells
 // a map (1) or an unmap (-1) from a change of state (0).
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping);
+// Whether an X event SDL passed on is a press or release of one of the pointer's three buttons,
+// and the server's time of it: SDL passes the event on just before its own button event.
+bool IsButtonEvent(const SDL_Event& event, uint32_t* time);
 // How the X server shows a window now: on the screen (viewable), iconified by the window
 // manager (not viewable, and its ICCCM WM_STATE is IconicState, or its _NET_WM_STATE holds
 // _NET_WM_STATE_HIDDEN), or neither

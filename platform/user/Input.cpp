@@ -89,7 +89,7 @@ int ButtonKey(MouseButton button) {
   return 0;
 }
 
-void RouteMouse(UINT clientMessage, POINT p) {
+void RouteMouse(UINT clientMessage, POINT p, std::optional<uint32_t> deviceTime = {}) {
   HWND capture;
   {
     UserGuard guard(UserLock());
@@ -125,8 +125,12 @@ void RouteMouse(UINT clientMessage, POINT p) {
     InputState& in = Input();
     const uint64_t now = UserClockNow();
     const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    // The time between the presses as the user made them when the device tells (its clock
+    // wraps: the difference is taken in its own width), else as the program read them.
+    const uint64_t gap = deviceTime && in.lastDownDeviceTime ? uint32_t(*deviceTime - *in.lastDownDeviceTime)
+                                                             : now - in.lastDownTime;
     const bool again = in.lastDownMessage == clientMessage && in.lastDownWindow == target &&
-                       now - in.lastDownTime <= in.doubleClickTimeMs && std::abs(p.x - in.lastDownPoint.x) <= dx &&
+                       gap <= in.doubleClickTimeMs && std::abs(p.x - in.lastDownPoint.x) <= dx &&
                        std::abs(p.y - in.lastDownPoint.y) <= dy;
     if (again && (!client || (w->cls->style & CS_DBLCLKS))) {
       message = clientMessage + 2;  // WM_xBUTTONDBLCLK
@@ -135,6 +139,7 @@ void RouteMouse(UINT clientMessage, POINT p) {
       in.lastDownMessage = clientMessage;
       in.lastDownWindow = target;
       in.lastDownTime = now;
+      in.lastDownDeviceTime = deviceTime;
       in.lastDownPoint = p;
     }
   }
@@ -169,13 +174,13 @@ void InjectMouseMove(POINT screen) {
   RouteMouse(WM_MOUSEMOVE, screen);
 }
 
-void InjectMouseButton(MouseButton button, bool down, POINT screen) {
+void InjectMouseButton(MouseButton button, bool down, POINT screen, std::optional<uint32_t> deviceTime) {
   {
     UserGuard guard(UserLock());
     Input().cursor = screen;
     SetKey(Input().asyncKeys, ButtonKey(button), down);
   }
-  RouteMouse(ButtonMessage(button, down), screen);
+  RouteMouse(ButtonMessage(button, down), screen, deviceTime);
 }
 
 void InjectMouseWheel(int delta, POINT screen, bool horizontal) {

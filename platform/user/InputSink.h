@@ -6,6 +6,8 @@
 // queued on the thread that has the keyboard and take the focus window as they are retrieved.
 // Call from the GUI thread.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/user/UserTypes.h"
@@ -15,7 +17,11 @@ namespace platform::detail {
 enum class MouseButton { Left, Right, Middle };
 
 void InjectMouseMove(POINT screen);
-void InjectMouseButton(MouseButton button, bool down, POINT screen);
+// `deviceTime`: when the device says the button moved, in its own milliseconds (the display's
+// event time), when it says so. Two presses make a double click by these times, however late
+// the program reads them: a busy program that reads the second press after the double-click
+// time still sees the user's double click.
+void InjectMouseButton(MouseButton button, bool down, POINT screen, std::optional<uint32_t> deviceTime = {});
 // `delta` in WHEEL_DELTA units (120 per notch, positive away from the user). The window under
 // the pointer gets it (the capture window wherever the pointer is; the focus window when the
 // one under the pointer is disabled).

@@ -3,6 +3,8 @@
 // The desktop's input state: focus, active window, capture, cursor, key states, mouse
 // tracking and double-click detection. One for the whole desktop; guarded by the user lock.
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct InputState {
   UINT lastDownMessage = 0;
   HWND lastDownWindow = nullptr;
   uint64_t lastDownTime = 0;
+  std::optional<uint32_t> lastDownDeviceTime;  // the device's time of it, when it gave one
   POINT lastDownPoint{};
   UINT doubleClickTimeMs = 500;
   HCURSOR currentCursor = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/user/tests/UserTestSupport.h"
 
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -104,6 +105,43 @@ TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskForThem) {
     } else {
       EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
     }
+    platform::detail::AdvanceManualClock(1000);
+    DestroyWindow(hwnd);
+  }
+}
+
+// A busy program may read two presses long after the user made them, or together: the
+// device's times of the presses decide, where it gives them.
+TEST_F(InputTest, APressPairIsADoubleClickByTheDevicesTimesWhenItGivesThem) {
+  struct Case {
+    const char* name;
+    uint64_t readApart;                   // ms between the program's reading of the presses
+    std::optional<uint32_t> first, second;  // the device's times
+    bool doubleClick;
+  };
+  const Case cases[] = {
+      {"read late, pressed close", 900, 1000, 1200, true},
+      {"read close, pressed apart", 10, 1000, 1900, false},
+      {"the device's clock wrapped", 900, 0xFFFFFF00u, 0x40u, true},
+      {"no device times: as read", 100, {}, {}, true},
+      {"no device times, read late", 900, {}, {}, false},
+      {"only one device time: as read", 900, 1000, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND hwnd = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, CS_DBLCLKS);
+    Pump();
+    ClearLog();
+    const POINT p{10, 10};
+    InjectMouseMove(p);
+    InjectMouseButton(MouseButton::Left, true, p, c.first);
+    InjectMouseButton(MouseButton::Left, false, p, c.first);
+    platform::detail::AdvanceManualClock(c.readApart);
+    InjectMouseButton(MouseButton::Left, true, p, c.second);
+    InjectMouseButton(MouseButton::Left, false, p, c.second);
+    Pump();
+    EXPECT_EQ(Messages(hwnd, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, c.doubleClick ? UINT(WM_LBUTTONDBLCLK) : UINT(WM_LBUTTONDOWN)}));
     platform::detail::AdvanceManualClock(1000);
     DestroyWindow(hwnd);
   }
