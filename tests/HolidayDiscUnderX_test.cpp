@@ -457,9 +457,15 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     };
     inEditor(kCropLeft);
     WaitForStillScreen(display, 500ms, 5s);
+    const Area whole{editor->x, editor->y, editor->x + editor->width, editor->y + editor->height};
+    const pt::Image uncropped = Shot(display, whole);
     hand.Tap("End");
     for (int i = 0; i < 4; ++i) hand.Tap("BackSpace");
     ASSERT_TRUE(hand.Type("64"));
+    // A busy machine may leave the screen still for a while before the program takes the keys:
+    // the crop typed shows in the preview once it has.
+    EXPECT_TRUE(WaitUntil([&] { return Differing(uncropped, Shot(display, whole)) > 1000; }, 30s))
+        << "the crop typed does not show in the editor";
     const pt::Image shown = pageShown("crop-edited");
     inEditor(kEffectsTab);
     WaitForStillScreen(display, 500ms, 5s);

@@ -131,7 +131,9 @@ TEST_F(JobDemo, RefusesABadCommandLineBeforeStarting) {
 }
 
 TEST_F(JobDemo, RefusesProjectAndMenuFilesItCannotUseWithTheReason) {
-  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  // Eighteen runs of the tool, most of them starting the program's window: on a machine with
+  // more work than cores each start can take several seconds.
+  platform::testing::Watchdog watchdog(std::chrono::seconds(480));
   const fs::path junkPicture = m_root / "junk.jpg", junkMusic = m_root / "junk.wav", junkProject = m_root / "junk.bwp";
   for (const fs::path& junk : {junkPicture, junkMusic, junkProject}) std::ofstream(junk) << "not what it says";
   // A project of 5 KB whose refusal would quote an encoding name 5,000 characters long, and a
