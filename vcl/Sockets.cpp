@@ -121,13 +121,14 @@ bool TBaseSocket::Select(bool* readReady, bool* writeReady, bool* exceptFlag, in
   return result != SOCKET_ERROR;
 }
 
-bool TBaseSocket::WaitForData(int timeoutMs) {
-  if (!Active()) return false;
+TBaseSocket::TDataWait TBaseSocket::WaitForDataOrEnd(int timeoutMs) {
+  if (!Active()) return TDataWait::Ended;
   bool readReady = false;
   bool exceptFlag = false;
-  if (!Select(&readReady, nullptr, &exceptFlag, timeoutMs) || !readReady || exceptFlag) return false;
+  if (!Select(&readReady, nullptr, &exceptFlag, timeoutMs) || exceptFlag) return TDataWait::Ended;
+  if (!readReady) return TDataWait::Nothing;
   char byte;
-  return PeekBuf(&byte, 1) == 1;
+  return PeekBuf(&byte, 1) == 1 ? TDataWait::Data : TDataWait::Ended;
 }
 
 std::vector<TSocketAddress> ResolveSocketAddresses(const AnsiString& host, const AnsiString& port, int& error) {

@@ -58,9 +58,14 @@ class TBaseSocket : public TComponent {
   // Waits up to timeoutMs (negative: without limit) and tells which conditions hold; false
   // when the wait failed.
   bool Select(bool* readReady, bool* writeReady, bool* exceptFlag, int timeoutMs);
+  // What a wait for data found: bytes to read, nothing before the time-out, or the end of the
+  // connection (readable with nothing to peek, a failed peek or select, an exception
+  // condition), which no longer wait will change.
+  enum class TDataWait { Data, Nothing, Ended };
+  TDataWait WaitForDataOrEnd(int timeoutMs);
   // True when data can be read within timeoutMs: readable, no exception condition, and one
   // byte can be peeked (a closed connection gives false).
-  bool WaitForData(int timeoutMs);
+  bool WaitForData(int timeoutMs) { return WaitForDataOrEnd(timeoutMs) == TDataWait::Data; }
 
   TSocketNotifyEvent OnCreateHandle;
   TSocketNotifyEvent OnDestroyHandle;

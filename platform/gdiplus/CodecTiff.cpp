@@ -1,6 +1,8 @@
 // TIFF through libtiff: every directory is a page (frame dimension "page"), decoded through
 // libtiff's RGBA reader so that every photometric interpretation and compression it knows
-// works. The encoder writes one LZW-compressed RGB or RGBA page.
+// works. Only the page shown holds pixels: the first is decoded with the file, a later one when
+// it is selected (DecodeTiffPage), and the page shown before gives its pixels back. The encoder
+// writes one LZW-compressed RGB or RGBA page.
 
 #include <tiffio.h>
 
@@ -74,34 +76,63 @@ TIFF* Open(MemoryFile* file, const char* mode) {
 
 }  // namespace
 
+namespace {
+
+// What a page needs to be listed: a size within the limits and this thread's cap, and a kind
+// of pixels the RGBA reader knows.
+struct PageHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool alpha = false;
+  PixelFormat Format() const { return alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB; }
+};
+
+bool ReadPageHeader(TIFF* tiff, PageHeader* page) {
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page->width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page->height);
+  if (!ImageSizeAcceptable(page->width, page->height) || !picture::CheckPictureCap(page->width, page->height)) return false;
+  char message[1024];
+  if (!TIFFRGBAImageOK(tiff, message)) return false;
+  uint16_t extraCount = 0;
+  uint16_t* extraTypes = nullptr;
+  page->alpha = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 &&
+                (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+  return true;
+}
+
+// The pixels of the current directory.
+bool ReadPagePixels(TIFF* tiff, const PageHeader& page, Frame* frame) {
+  std::vector<uint32_t> raster(size_t(page.width) * page.height);
+  if (!TIFFReadRGBAImageOriented(tiff, page.width, page.height, raster.data(), ORIENTATION_TOPLEFT, 0)) return false;
+  // libtiff's ABGR with premultiplied colour, converted in place.
+  for (uint32_t& v : raster) {
+    const ARGB c = (v & 0xFF000000u) | (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
+    v = page.alpha ? Unpremultiply(c) : (c | 0xFF000000u);
+  }
+  *frame = FrameFromArgb(raster, static_cast<int>(page.width), static_cast<int>(page.height), page.Format());
+  return true;
+}
+
+}  // namespace
+
 GpStatus DecodeTiff(ByteSpan bytes, DecodedImage* image) {
   MemoryFile file{bytes};
   TiffHandle handle;
   handle.tiff = Open(&file, "rm");
   if (!handle.tiff) return GenericError;
   TIFF* tiff = handle.tiff;
+  int64_t listedPixels = 0;
   do {
-    uint32_t w = 0, h = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    if (!ImageSizeAcceptable(w, h) || !picture::CheckPictureCap(w, h)) break;
-    char message[1024];
-    if (!TIFFRGBAImageOK(tiff, message)) break;
-    std::vector<uint32_t> raster(size_t(w) * h);
-    if (!TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) break;
-    uint16_t extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    bool alpha = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 &&
-                 (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
-    std::vector<ARGB> pixels(raster.size());
-    for (size_t i = 0; i < raster.size(); ++i) {
-      uint32_t v = raster[i];  // libtiff's ABGR with premultiplied colour
-      ARGB c = (v & 0xFF000000u) | (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
-      pixels[i] = alpha ? Unpremultiply(c) : (c | 0xFF000000u);
-    }
-    image->frames.push_back(
-        FrameFromArgb(pixels, static_cast<int>(w), static_cast<int>(h), alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB));
-    if (image->frames.size() == 1) {
+    PageHeader page;
+    if (!ReadPageHeader(tiff, &page)) break;
+    // Whoever goes through the pages decodes each of them: however well they compress, the
+    // pages listed stay within the pixels of one image, as an animation's frames do.
+    const int64_t pixels = int64_t{page.width} * page.height;
+    if (!image->frames.empty() && listedPixels + pixels > kMaxImagePixels) break;
+    if (image->frames.empty()) {
+      Frame first;
+      if (!ReadPagePixels(tiff, page, &first)) break;
+      image->frames.push_back(std::move(first));
       float xres = 0, yres = 0;
       uint16_t unit = RESUNIT_INCH;
       TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -116,13 +147,32 @@ GpStatus DecodeTiff(ByteSpan bytes, DecodedImage* image) {
         property.value.assign(date, date + std::strlen(date) + 1);
         image->properties.push_back(std::move(property));
       }
+    } else {
+      // A later page: its size and format, its pixels when it is shown.
+      Frame later;
+      later.width = static_cast<int>(page.width);
+      later.height = static_cast<int>(page.height);
+      later.format = page.Format();
+      later.stride = StrideFor(later.width, later.format);
+      image->frames.push_back(std::move(later));
     }
+    listedPixels += pixels;
   } while (TIFFReadDirectory(tiff));
-  // A damaged later page leaves the pages read before it.
+  // A page that cannot be shown ends the list; the pages before it stay.
   if (image->frames.empty()) return GenericError;
   image->rawFormat = ImageFormatTIFF;
   image->dimension = FrameDimensionPage;
   return Ok;
+}
+
+GpStatus DecodeTiffPage(ByteSpan bytes, size_t index, Frame* frame) {
+  MemoryFile file{bytes};
+  TiffHandle handle;
+  handle.tiff = Open(&file, "rm");
+  if (!handle.tiff) return GenericError;
+  PageHeader page;
+  if (!TIFFSetDirectory(handle.tiff, static_cast<tdir_t>(index)) || !ReadPageHeader(handle.tiff, &page)) return GenericError;
+  return ReadPagePixels(handle.tiff, page, frame) ? Ok : GenericError;
 }
 
 GpStatus EncodeTiff(const Frame& frame, REAL dpiX, REAL dpiY, Bytes* out) {

@@ -29,7 +29,10 @@ GpStatus DecodeJpegPixels(ByteSpan bytes, int eighths, Frame* frame);
 // The smallest scale (in eighths) whose picture still covers a target of that size.
 int JpegScaleFor(int width, int height, int targetWidth, int targetHeight);
 GpStatus DecodeGif(ByteSpan bytes, DecodedImage* image);
+// A TIFF's first page with its pixels, and its later pages with their size and format only:
+// DecodeTiffPage decodes one of them when it is shown.
 GpStatus DecodeTiff(ByteSpan bytes, DecodedImage* image);
+GpStatus DecodeTiffPage(ByteSpan bytes, size_t index, Frame* frame);
 GpStatus DecodeIcon(ByteSpan bytes, DecodedImage* image);
 
 // BMP, icons and PNG are read by the platform's picture reader: its status as a GDI+ status, the

@@ -51,7 +51,11 @@ struct Property {
 struct DecodedImage {
   GUID rawFormat = ImageFormatUndefined;
   GUID dimension = FrameDimensionPage;
+  // Only the active frame of a multi-page TIFF holds pixels; the others have their size,
+  // format and stride, and are decoded from pageSource (the encoded file, shared by clones)
+  // when they are selected.
   std::vector<Frame> frames;
+  std::shared_ptr<const std::vector<uint8_t>> pageSource;
   size_t activeFrame = 0;
   REAL dpiX = 96;
   REAL dpiY = 96;

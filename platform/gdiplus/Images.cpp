@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -144,6 +145,10 @@ GpStatus MakeImage(GpStatus readStatus, Bytes&& bytes, Result** out) {
     }
     GpStatus status = DecodeImage(ByteSpan(bytes.data(), bytes.size()), &image->data);
     if (status != Ok) return status;
+    // Pages that are not shown yet are decoded from the file when they are.
+    const auto& frames = image->data.frames;
+    if (std::any_of(frames.begin(), frames.end(), [](const Frame& frame) { return frame.pixels.empty(); }))
+      image->data.pageSource = std::make_shared<const Bytes>(std::move(bytes));
     image->readOnlyFlag = true;
     *out = RegisterImage(std::move(image));
     return Ok;
@@ -452,7 +457,27 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimension, UINT 
   if (object->locked) return WrongState;
   if (*dimension != object->data.dimension) return index == 0 ? Ok : InvalidParameter;
   if (index >= object->data.frames.size()) return InvalidParameter;
-  object->data.activeFrame = index;
+  DecodedImage& data = object->data;
+  if (data.pageSource && index != data.activeFrame) {
+    std::lock_guard guard(object->decodeLock);
+    Frame& page = data.frames[index];
+    if (page.pixels.empty()) {
+      if (!platform::picture::CheckPictureCap(page.width, page.height)) return OutOfMemory;
+      try {
+        Frame decoded;
+        const GpStatus status = DecodeTiffPage(ByteSpan(data.pageSource->data(), data.pageSource->size()), index, &decoded);
+        if (status != Ok) return status;
+        if (decoded.width != page.width || decoded.height != page.height || decoded.format != page.format)
+          return GenericError;
+        page = std::move(decoded);
+      } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+      }
+    }
+    // One page holds pixels at a time: the page shown before gives them back.
+    std::vector<uint8_t>().swap(data.frames[data.activeFrame].pixels);
+  }
+  data.activeFrame = index;
   return Ok;
 }
 

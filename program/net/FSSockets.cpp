@@ -439,14 +439,16 @@ bool TFSTCPClient::RawDataWaiting(int timeoutMs) {
   if (DeadlinePassed()) return false;
   // Decrypted bytes already taken off the socket would not make it readable again.
   if (FSsl && FSsl->Pending() > 0) return true;
+  using TDataWait = TTcpClientEx::TDataWait;
   const int wait = CapToDeadline(timeoutMs);
-  if (FTcp->WaitForData(wait)) return true;
+  TDataWait found = FTcp->WaitForDataOrEnd(wait);
   // A wait the deadline cut short ends only once the deadline has passed (a system wait may
   // come back a little early), so that the caller sees a time-out, not a closed connection.
-  while (wait < timeoutMs && FTcp->Active() && !DeadlinePassed()) {
-    if (FTcp->WaitForData(CapToDeadline(timeoutMs))) return true;
+  // The end of the stream ends it at once: nothing more will come, however long it waits.
+  while (found == TDataWait::Nothing && wait < timeoutMs && !DeadlinePassed()) {
+    found = FTcp->WaitForDataOrEnd(CapToDeadline(timeoutMs));
   }
-  return false;
+  return found == TDataWait::Data;
 }
 
 bool TFSTCPClient::WaitForData(int timeoutMs) {

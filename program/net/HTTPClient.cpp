@@ -739,7 +739,10 @@ bool THTTPClient::ReadByLength(TStream& sink, int64_t& raw) {
       // Without a length the body ends with the connection; a time-out, the deadline or a
       // failed read is no end.
       if (FHasContentLength) {
-        Fail("body ended after " + std::to_string(FReceived) + " of " + std::to_string(FContentLength) + " bytes");
+        const AnsiString counts = std::to_string(FReceived) + " of " + std::to_string(FContentLength) + " bytes";
+        Fail(FClosed ? "the transfer was stopped after " + counts
+             : n < 0 ? "the connection failed after " + counts
+                     : "the connection closed after " + counts);
       } else if (n < 0 || FConnection->DeadlinePassed()) {
         Fail("the connection failed after " + std::to_string(FReceived) + " bytes of the body");
       }

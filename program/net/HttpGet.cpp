@@ -68,6 +68,12 @@ THttpGetFileTask::THttpGetFileTask(const AnsiString& url, const RawByteString& p
 bool THttpGetFileTask::Run(THTTPClient& client) {
   const bool ok = !FileName.empty() && THttpTask::Run(client);
   Result = HttpGetResult(ok, client);
+  ErrorText.clear();
+  if (!ok) {
+    ErrorText = FileName.empty()              ? AnsiString("no file to save it in")
+                : client.ErrorText().empty() ? AnsiString("the transfer failed")
+                                              : client.ErrorText();
+  }
   // A file that appeared at the name during the download was kept; the download has the
   // name beside it.
   if (ok && !client.SavedFileName().empty()) FileName = client.SavedFileName();

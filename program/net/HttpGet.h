@@ -46,6 +46,8 @@ class THttpGetFileTask : public THttpTask {
 
   TFileReceivedEvent OnFileReceived;
   uint8_t Result = 0;
+  // Why the transfer failed, in words (empty after success); set before OnFileReceived.
+  AnsiString ErrorText;
 };
 
 // The result byte of a finished transfer.

@@ -135,9 +135,16 @@ void TLiveUpdateMgr::XMLReceived(TObject* sender, uint8_t result, IXMLDocumentPt
 }
 
 bool TLiveUpdateMgr::DownloadUpdate(THttpProgressEvent onProgress, TFileReceivedEvent onFinished) {
-  if (FResponse->ExeUrl.empty()) return false;
+  FDownloadFailure.clear();
+  if (FResponse->ExeUrl.empty()) {
+    FDownloadFailure = "the server named no setup to download";
+    return false;
+  }
   const AnsiString folder = TargetFolder.empty() ? DownloadFolder() : TargetFolder;
-  if (folder.empty()) return false;
+  if (folder.empty()) {
+    FDownloadFailure = "there is no download folder to save it in";
+    return false;
+  }
   const AnsiString url = WideToUTF8(FResponse->ExeUrl);
   FDownloadFileName = UniqueFileName(folder, SetupFileNameFromUrl(url));
   FOnProgress = std::move(onProgress);
@@ -156,6 +163,12 @@ void TLiveUpdateMgr::Progress(TObject* sender, int64_t position, int64_t total) 
 }
 
 void TLiveUpdateMgr::FileReceived(TObject* sender, uint8_t result, const AnsiString& fileName) {
-  if (result == 1) FDownloadFileName = fileName;
+  FDownloadFailure.clear();
+  if (result == 1) {
+    FDownloadFileName = fileName;
+  } else {
+    auto* task = dynamic_cast<THttpGetFileTask*>(sender);
+    FDownloadFailure = task && !task->ErrorText.empty() ? task->ErrorText : AnsiString("the transfer failed");
+  }
   if (FOnFinished) FOnFinished(sender, result, fileName);
 }

@@ -68,6 +68,8 @@ class TLiveUpdateMgr : public TObject {
   TUpdateResponse& Response() { return *FResponse; }
   // Why the last check failed, in words (empty after one that worked).
   const AnsiString& CheckFailure() const { return FCheckFailure; }
+  // Why the last download failed or could not start, in words (empty after one that worked).
+  const AnsiString& DownloadFailure() const { return FDownloadFailure; }
   // The folder downloads go to; empty: the user's download folder.
   AnsiString TargetFolder;
   // The file the running (or last) download writes.
@@ -85,4 +87,5 @@ class TLiveUpdateMgr : public TObject {
   TFileReceivedEvent FOnFinished;
   AnsiString FDownloadFileName;
   AnsiString FCheckFailure;
+  AnsiString FDownloadFailure;
 };

@@ -53,6 +53,30 @@ void Log(const AnsiString& text) {
   WriteLog("Live update: " + text);
 }
 
+// Why something failed, in the transfer's own words, as a sentence to follow a fixed one:
+// "Cannot connect to ...". Long texts are cut; empty stays empty.
+AnsiString ReasonSentence(AnsiString reason) {
+  if (reason.size() > 300) {
+    reason.resize(300);
+    reason += "...";
+  }
+  if (!reason.empty()) {
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    if (reason.back() != '.') reason += '.';
+  }
+  return reason;
+}
+
+// A fixed sentence of the window's language followed by the reason.
+WideString WithReason(const WideString& sentence, const AnsiString& reason) {
+  const AnsiString why = ReasonSentence(reason);
+  return why.empty() ? sentence : sentence + u" " + UTF8ToWide(why);
+}
+
+WideString DownloadFailedText(const AnsiString& reason) {
+  return WithReason(LangGetText(u"INF_DownloadUpdateFileFail", u"download file failed."), reason);
+}
+
 }  // namespace
 
 TUpdateWindowHooks& UpdateWindowHooks() {
@@ -226,15 +250,7 @@ void TUpdateMainForm::CheckFinished(TObject*, uint8_t Result, TUpdateResponse& R
   ProgressBar->SetStyle(pbstNormal);
   if (Result != 1) {
     // The fixed sentence, then why in the transfer's own words: "Cannot connect to ...".
-    AnsiString reason = FManager->CheckFailure();
-    if (reason.size() > 300) {
-      reason.resize(300);
-      reason += "...";
-    }
-    if (!reason.empty()) {
-      reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-      if (reason.back() != '.') reason += '.';
-    }
+    const AnsiString reason = ReasonSentence(FManager->CheckFailure());
     const AnsiString sentence = WideToUTF8(LangGetText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
     if (!reason.empty()) {
       // A few lines above the bar, wrapped inside the window.
@@ -305,7 +321,8 @@ void TUpdateMainForm::btnSetupClick(TObject*) {
                                          TMethod{nullptr, this}),
           TFileReceivedEvent::FromMethod([this](TObject* s, uint8_t r, const AnsiString& f) { DownloadFinished(s, r, f); },
                                          TMethod{nullptr, this}))) {
-    ShowMessageBoxW(Handle(), LangGetText(u"INF_DownloadUpdateFileFail", u"download file failed."), 16);
+    Log("the download cannot start: " + FManager->DownloadFailure());
+    ShowMessageBoxW(Handle(), DownloadFailedText(FManager->DownloadFailure()), 16);
     return;
   }
   SetPage(1);
@@ -333,7 +350,8 @@ void TUpdateMainForm::DownloadProgress(TObject*, int64_t Position, int64_t Total
 void TUpdateMainForm::DownloadFinished(TObject*, uint8_t Result, const AnsiString& FileName) {
   TUpdateResponse& response = FManager->Response();
   if (Result != 1) {
-    ShowMessageBoxW(Handle(), LangGetText(u"INF_DownloadUpdateFileFail", u"download file failed."), 16);
+    Log("the download failed: " + FManager->DownloadFailure());
+    ShowMessageBoxW(Handle(), DownloadFailedText(FManager->DownloadFailure()), 16);
     if (UpdateWindowHooks().DownloadDone) UpdateWindowHooks().DownloadDone(this);
     return;
   }
@@ -349,10 +367,16 @@ void TUpdateMainForm::DownloadFinished(TObject*, uint8_t Result, const AnsiStrin
                                        {UTF8ToWide(FileName)}));
     Log("saved " + FileName + " without a checksum; not started");
   } else if (digest != response.ExeSha256) {
-    // Not the file the server described: it is never started.
+    // Not the file the server described: it is never started. The download itself worked, so
+    // the user is told what is wrong with the file, not that the transfer failed.
     ::unlink(FileName.c_str());
     Log("the download of " + FileName + " does not match its checksum; removed");
-    ShowMessageBoxW(Handle(), LangGetText(u"INF_DownloadUpdateFileFail", u"download file failed."), 16);
+    ShowMessageBoxW(Handle(),
+                    FormatLanguageText(u"INF_UpdateChecksumMismatch",
+                                       u"The downloaded update %s is not the file the server described: its SHA-256 "
+                                       u"checksum differs. It was removed and not started.",
+                                       {UTF8ToWide(FileName)}),
+                    16);
   } else {
     AppConfig.WriteString(u"DownloadedUpdate", u"Version", response.GetLatestVersion());
     AppConfig.WriteStringA("DownloadedUpdate", "AutoInstall", "0");
@@ -370,7 +394,11 @@ void TUpdateMainForm::RunSetup(const AnsiString& fileName) {
   AnsiString reason;
   if (!StartChildProcess(fileName, {"/SILENT", "/DIR=" + platform::ProgramFolder() + "/"}, reason)) {
     Log(reason);
-    ShowMessageBoxW(Handle(), LangGetText(u"INF_DownloadUpdateFileFail", u"download file failed."), 16);
+    // A setup that cannot start is not offered again at every start: the next check asks the
+    // server.
+    AppConfig.EraseSection(u"DownloadedUpdate");
+    ShowMessageBoxW(Handle(), WithReason(LangGetText(u"INF_UpdateSetupNotStarted", u"The update could not be started."), reason),
+                    16);
     return;
   }
   Log("started " + fileName);

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +253,101 @@ TEST(Codecs, TwoPageTiffHasPages) {
   ASSERT_EQ(GdipLoadImageFromFile(name.c_str(), &image), Ok);
   GdipDisposeImage(image);
   std::filesystem::remove(path);
+}
+
+// The bytes of heap memory in use (glibc's count; 0 where it keeps none, as under a sanitizer).
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A TIFF of the given pages, each one colour (deflate compresses it to almost nothing); a page
+// that only claims its size has one byte of data.
+struct TiffPage {
+  uint32_t width, height;
+  uint8_t red, green;
+  bool claimOnly = false;
+};
+Bytes TiffOfPages(const std::vector<TiffPage>& pages, const std::filesystem::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  for (const TiffPage& page : pages) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    if (page.claimOnly) {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
+      TIFFWriteRawStrip(tiff, 0, const_cast<char*>("x"), 1);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64u);
+      std::vector<uint8_t> row(size_t(page.width) * 3);
+      for (uint32_t x = 0; x < page.width; ++x) row[3 * x] = page.red, row[3 * x + 1] = page.green, row[3 * x + 2] = 7;
+      for (uint32_t y = 0; y < page.height; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(tiff);
+  }
+  TIFFClose(tiff);
+  std::ifstream in(path, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+// A small file of many large pages that compress to nothing, shown as a menu background is
+// (under its thread's picture cap): only the page shown is decoded and held, however many
+// pages the file has; selecting another page decodes that one and gives the first back.
+TEST(Codecs, AManyPageTiffHoldsOnlyThePageShown) {
+  constexpr uint32_t kSide = 1024;
+  constexpr size_t kPageBytes = size_t(kSide) * kSide * 3;
+  std::vector<TiffPage> pages;
+  for (int i = 0; i < 40; ++i) pages.push_back({kSide, kSide, static_cast<uint8_t>(i * 6), static_cast<uint8_t>(255 - i)});
+  const Bytes bytes = TiffOfPages(pages, std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "gdiplus-40-pages.tif");
+  ASSERT_LT(bytes.size(), 400u * 1024) << "the pages compress to almost nothing";
+
+  const platform::picture::ScopedPictureCap cap(4096, 4096 * 4096);
+  const size_t before = HeapInUse();
+  GpImage* image = nullptr;
+  ASSERT_EQ(Load(bytes, &image), Ok);
+  // What the loaded image holds: its one page, the file, and a little more.
+  const size_t held = HeapInUse() - before;
+  EXPECT_LT(held, 3 * kPageBytes) << "bytes held by a 40-page TIFF of " << kPageBytes << "-byte pages";
+  UINT count = 0;
+  ASSERT_EQ(GdipImageGetFrameCount(image, &FrameDimensionPage, &count), Ok);
+  EXPECT_EQ(count, 40u);
+  EXPECT_EQ(ReadArgb(image)[0], 0xFF00FF07u);
+
+  ASSERT_EQ(GdipImageSelectActiveFrame(image, &FrameDimensionPage, 39), Ok);
+  EXPECT_EQ(ReadArgb(image)[kSide * kSide - 1], 0xFFEAD807u);
+  EXPECT_LT(HeapInUse() - before, 3 * kPageBytes) << "the first page gave its pixels back";
+  ASSERT_EQ(GdipImageSelectActiveFrame(image, &FrameDimensionPage, 0), Ok);
+  EXPECT_EQ(ReadArgb(image)[0], 0xFF00FF07u);
+  // A clone shows its own pages from the same file.
+  GpImage* clone = nullptr;
+  ASSERT_EQ(GdipCloneImage(image, &clone), Ok);
+  GdipDisposeImage(image);
+  ASSERT_EQ(GdipImageSelectActiveFrame(clone, &FrameDimensionPage, 1), Ok);
+  EXPECT_EQ(ReadArgb(clone)[0], 0xFF06FE07u);
+  GdipDisposeImage(clone);
+}
+
+// However the pages are made, those listed stay within the pixels of one image, as an
+// animation's frames do: after a small first page, three pages that claim 8192 x 8192 fit and
+// the rest are not listed.
+TEST(Codecs, TheTiffPagesListedStayWithinOneImage) {
+  std::vector<TiffPage> claims = {{4, 4, 1, 2}};
+  for (int i = 0; i < 6; ++i) claims.push_back({8192, 8192, 0, 0, true});
+  const Bytes claiming = TiffOfPages(claims, std::filesystem::path(BRANTWELL_TEST_BIN_DIR) / "gdiplus-claims.tif");
+  GpImage* image = nullptr;
+  ASSERT_EQ(Load(claiming, &image), Ok);
+  UINT count = 0;
+  ASSERT_EQ(GdipImageGetFrameCount(image, &FrameDimensionPage, &count), Ok);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(ReadArgb(image)[0], 0xFF010207u);
+  GdipDisposeImage(image);
 }
 
 // --- JPEG with an EXIF block written by libexif --------------------------------------------

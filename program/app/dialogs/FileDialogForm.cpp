@@ -148,8 +148,11 @@ void TFileDialogForm::BuildControls() {
   FList->OnSelectItem = [this](TObject*, TFSListItem*, bool) { ListSelectionChanged(); };
   FList->OnDblClick = [this](TObject*) { ListDoubleClick(); };
   FList->OnColumnClick = [this](TObject*, TFSListColumn* column) { SortBy(column->Index()); };
-  FList->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_RETURN) {
+  FList->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+    if (key == 'A' && shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && !shift.Contains(ssShift)) {
+      SelectAllFiles();
+      key = 0;
+    } else if (key == VK_RETURN) {
       ListDoubleClick();
       key = 0;
     } else if (key == VK_BACK) {
@@ -401,6 +404,19 @@ void TFileDialogForm::ListSelectionChanged() {
   for (TFSListItem* item : SelectedItems())
     if (item->Data() == 0) names.push_back(UTF8ToWide(item->Caption()));
   if (!names.empty()) edtName->SetText(Utf8(platform::comdlg::JoinFileNames(names)));
+}
+
+void TFileDialogForm::SelectAllFiles() {
+  // Only where several files may be chosen; folders are not chosen with them.
+  if (FMode == TMode::Folder || !FList->MultiSelect()) return;
+  // The name field is filled once, not for every item.
+  FFilling = true;
+  for (int i = 0; i < FList->Items()->Count(); ++i) {
+    TFSListItem* item = FList->Items()->Item(i);
+    item->SetSelected(item->Data() == 0);
+  }
+  FFilling = false;
+  ListSelectionChanged();
 }
 
 void TFileDialogForm::ListDoubleClick() {

@@ -101,6 +101,8 @@ class TFileDialogForm : public TSkinForm {
   void ApplyTexts();
   void Refill();
   void ListSelectionChanged();
+  // Ctrl+A in the list: every file, where several may be chosen.
+  void SelectAllFiles();
   void ListDoubleClick();
   void PathEntered();
   void RenameNewFolder(TFSListItem* item, AnsiString& text);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -353,6 +355,49 @@ TEST_F(HttpClientTest, ABodySlowerThanTheMinimumPaceFails) {
   client.RateWindow = 30000;
   ASSERT_TRUE(Get(brisk.Url("/small"), received)) << client.ErrorText();
   EXPECT_EQ(received, "small");
+}
+
+TEST_F(HttpClientTest, AServerThatClosesMidBodyEndsTheTransferAtOnce) {
+  // The body is cut off by the server's close (over TLS with or without its close notice)
+  // while a pace or a time limit is far away: the end of the stream is no "nothing yet", and
+  // nothing waits for that deadline, busily or not.
+  const struct {
+    const char* name;
+    bool tls;
+    bool closeNotice;  // over TLS: the server says goodbye before its close
+    int32_t totalTimeout;
+    int32_t minimumRate;
+  } cases[] = {
+      {"TLS with a minimum pace", true, true, 0, 1},
+      {"TLS without the close notice", true, false, 0, 1},
+      {"TLS with a time limit", true, true, 10000, 0},
+      {"plain with a minimum pace", false, false, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Server server(
+        [&](Connection& conn, int) {
+          Request r;
+          if (!conn.ReadRequest(r)) return;
+          conn.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'p'));
+          if (!c.closeNotice) ::shutdown(conn.Descriptor(), SHUT_RDWR);
+        },
+        c.tls ? &LocalhostCredentials() : nullptr);
+    // The deadline comes before a wait's own time-out would end.
+    client.Timeout = 60000;
+    client.TotalTimeout = c.totalTimeout;
+    client.MinimumRate = c.minimumRate;
+    client.RateWindow = 10000;
+    const std::string url = c.tls ? "https://localhost:" + std::to_string(server.Port()) + "/" : server.Url("/");
+    std::string received;
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_FALSE(Get(url, received)) << c.name;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpuSeconds = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_EQ(client.ErrorText(), "the connection closed after 1000 of 100000 bytes") << c.name;
+    EXPECT_NE(client.State(), THTTPClient::stTimedOut) << c.name;
+    EXPECT_LT(cpuSeconds, 2.0) << c.name << ": the wait for more spun";
+  }
 }
 
 TEST_F(HttpClientTest, ErrorsNameTheProxyOrTheAddressAtFault) {

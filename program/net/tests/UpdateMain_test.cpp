@@ -274,11 +274,63 @@ TEST_F(UpdateWindowTest, ATamperedDownloadIsRemovedAndNeverStarted) {
   ASSERT_NE(UpdateMainForm(), nullptr);
   UpdateMainForm()->btnSetupClick(nullptr);
   ASSERT_TRUE(PumpUntil([&] { return downloads > 0; }));
-  EXPECT_EQ(messages, std::vector<std::string>{"Error: download file failed."});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Error: The downloaded update " + (folder / "downloads" / "setup_v2.sh").string() +
+                             " is not the file the server described: its SHA-256 checksum differs. It was removed and "
+                             "not started.");
   EXPECT_TRUE(fs::is_empty(folder / "downloads"));
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(folder / "setup-ran"));
   EXPECT_FALSE(AppConfig.ValueExists(u"DownloadedUpdate", u"Version"));
+}
+
+TEST_F(UpdateWindowTest, AFailedDownloadOrSetupSaysWhy) {
+  const std::string notAProgram = "no program at all\n";
+  const struct {
+    const char* name;
+    std::string setupAnswer;  // the origin's whole answer for the setup
+    std::string sha;
+    std::string message;
+  } cases[] = {
+      {"cut off", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 's'), std::string(64, 'a'),
+       "Error: download file failed. The connection closed after 1000 of 100000 bytes."},
+      {"missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", std::string(64, 'a'),
+       "Error: download file failed. HTTP status HTTP/1.1 404 Not Found."},
+      {"not a program", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(notAProgram.size()) + "\r\n\r\n" + notAProgram,
+       Sha256Of(notAProgram, folder / "scratch"),
+       "Error: The update could not be started. Cannot start '" + (folder / "downloads" / "setup_v2.sh").string() +
+           "': Exec format error."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (TUpdateMainForm* form = UpdateMainForm()) delete form;
+    for (const auto& entry : fs::directory_iterator(folder / "downloads")) fs::remove(entry.path());
+    messages.clear();
+    auto port = std::make_shared<uint16_t>(0);
+    Server origin(
+        [&, port](Connection& conn, int) {
+          Request request;
+          while (conn.ReadRequest(request)) {
+            if (request.target.rfind("/update.xml", 0) != 0) {
+              conn.Send(c.setupAnswer);
+              return;  // closed after what it sent
+            }
+            const std::string body = Description(*port, c.sha);
+            if (!conn.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)) return;
+          }
+        },
+        &LocalhostCredentials());
+    *port = origin.Port();
+    Check(origin);
+    ASSERT_NE(UpdateMainForm(), nullptr);
+    const int before = downloads;
+    UpdateMainForm()->btnSetupClick(nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return downloads > before || !messages.empty(); }));
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(AppConfig.ValueExists(u"DownloadedUpdate", u"Version")) << "a failed download is no update";
+    if (std::string(c.name) != "not a program") EXPECT_TRUE(fs::is_empty(folder / "downloads"));
+  }
+  EXPECT_EQ(setupsStarted, 1) << "only the verified file is given to the system to start";
 }
 
 TEST_F(UpdateWindowTest, ChecksThatCannotOfferAnUpdateSayWhy) {

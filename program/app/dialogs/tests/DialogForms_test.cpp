@@ -1,7 +1,7 @@
 // The program's message box and file dialog driven by synthetic input through the platform's
 // calls: the window manager's message box table against the skinned box, its modality and
-// closing rules; the open dialog's listing, multi-select answer and too small a buffer; the
-// save dialog's default extension and overwrite prompt; pictures of each.
+// closing rules; the open dialog's listing, multi-select answer (Ctrl+A in its list too) and too
+// small a buffer; the save dialog's default extension and overwrite prompt; pictures of each.
 
 #include <algorithm>
 #include <atomic>
@@ -252,6 +252,59 @@ TEST_F(DialogFormsTest, OpenListsTheFolderAndAnswersSeveralFiles) {
   EXPECT_FALSE(GetOpenFileNameW(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
   EXPECT_EQ(file[0], clips.string().size() + 1 + 6 + 6 + 1) << "the last folder is where it starts";
+}
+
+// Ctrl+A in the list chooses every file shown (not the folders) where several may be chosen,
+// and Enter in the list then answers them all; where one may be chosen it changes nothing.
+TEST_F(DialogFormsTest, CtrlAInTheListChoosesEveryFileWhereSeveralMayBeChosen) {
+  const fs::path clips = root / "Clips";
+  fs::create_directories(clips / "Sub");
+  for (const char* name : {"b.mp4", "a.mp4", "notes.txt"}) std::ofstream(clips / name) << "x";
+  const auto ctrlA = [] {
+    platform::detail::InjectKey(VK_CONTROL, true);
+    pt::KeyPress('A');
+    platform::detail::InjectKey(VK_CONTROL, false);
+  };
+  for (const bool several : {true, false}) {
+    SCOPED_TRACE(several ? "several files" : "one file");
+    TOpenDialog dialog(owner);
+    dialog.SetFilter("Video Files (*.mp4)|*.mp4");
+    dialog.SetInitialDir(clips.string());
+    TOpenOptions options{ofHideReadOnly, ofNoChangeDir, ofFileMustExist};
+    if (several) options.Include(ofAllowMultiSelect);
+    dialog.SetOptions(options);
+    Script(
+        {[&] { ClickRow(Active<TFileDialogForm>(), "b.mp4"); }, ctrlA,
+         [&] {
+           TFileDialogForm* d = Active<TFileDialogForm>();
+           ASSERT_NE(d, nullptr);
+           std::vector<std::string> chosen;
+           for (int i = 0; i < d->FileList()->Items()->Count(); ++i)
+             if (d->FileList()->Items()->Item(i)->Selected())
+               chosen.push_back(d->FileList()->Items()->Item(i)->Caption());
+           const std::vector<std::string> files = several ? std::vector<std::string>{"a.mp4", "b.mp4"}
+                                                          : std::vector<std::string>{"b.mp4"};
+           EXPECT_EQ(chosen, files);
+           EXPECT_EQ(d->edtName->Text(), several ? "\"a.mp4\" \"b.mp4\"" : "b.mp4");
+           if (several) Picture(d->Handle(), "open-ctrl-a.png");
+         },
+         [] { pt::KeyPress(VK_RETURN); },
+         // A dialog Enter left open is closed, so that the test goes on.
+         [&] {
+           if (TFileDialogForm* d = Active<TFileDialogForm>()) {
+             ADD_FAILURE() << "Enter in the list left the dialog open";
+             ClickOn(d->btnCancel);
+           }
+         }});
+    ASSERT_TRUE(dialog.Execute());
+    if (several) {
+      ASSERT_EQ(dialog.Files()->Count(), 2);
+      EXPECT_EQ(dialog.Files()->Strings(0), (clips / "a.mp4").string());
+      EXPECT_EQ(dialog.Files()->Strings(1), (clips / "b.mp4").string());
+    } else {
+      EXPECT_EQ(dialog.FileName(), (clips / "b.mp4").string());
+    }
+  }
 }
 
 TEST_F(DialogFormsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
