@@ -62,6 +62,14 @@
 // button that played it (general register 5 holds that button while the title plays).
 //
 // A disc without a menu starts the first title and plays the titles one after the other.
+//
+// Chapters: a title's chapters start at the marks of its title-list entry, or, where it has
+// none, every 5 minutes (the environment variable BRANTWELL_CHAPTER_SECONDS sets another
+// interval). A title's length is how long its video plays, read from the file. A mark less
+// than a second after the one before it, in the last half second of the video or up to a
+// second past its end (where the title came out a few frames short) is left out, as a disc
+// could not start a chapter there; a mark further out fails the job. The authored disc is
+// checked to hold exactly the chapters kept.
 
 #include <cstddef>
 #include <cstdint>
