@@ -22,6 +22,7 @@
 #include "engines/QM_Converter/ConverterApi.h"
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
+#include "engines/QM_OutputCtrl/testing/DiscTitles.h"
 #include "engines/QmBurn/QmBurn.h"
 #include "engines/common/WindowPoster.h"
 #include "engines/media/DecoderApi.h"
@@ -56,6 +57,20 @@ std::string WideClip() {
                                  "-c:a", "libmp3lame", "-b:a", "64k", "-ac", "1", "-shortest", "-f", "avi",
                                  part.string()});
   if (status != 0) return {};
+  fs::rename(part, path);
+  return path.string();
+}
+
+// A clip made once by ffmpeg from the given options (the output file's name last), for the
+// shapes of clips users bring.
+std::string GeneratedClip(const std::string& name, const std::vector<std::string>& options) {
+  const fs::path path = engines::media::testing::FixtureFolder() / name;
+  if (fs::exists(path)) return path.string();
+  const fs::path part = fs::path(path.string() + "." + std::to_string(getpid()) + ".part" + path.extension().string());
+  std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(part.string());
+  if (RunProgram(arguments) != 0) return {};
   fs::rename(part, path);
   return path.string();
 }
@@ -360,6 +375,70 @@ TEST_F(DiscFromClips, DiscWithoutMenuToFolderImageAndBurnedDisc) {
   // The disc starts the first title by itself and has no menu to show.
   EXPECT_TRUE(summary.hasFirstPlay);
   EXPECT_TRUE(summary.menuButtons.empty());
+}
+
+// Titles of every length get the chapters they hold: one every interval (the 5 minutes of a
+// real disc, shortened here through the same rule), each inside the encoded video, none on the
+// title's end or past its last picture, where the disc would have a chapter of nothing or none.
+class DiscChapters : public DiscFromClips {
+ protected:
+  void SetUp() override {
+    engines::SetWindowPoster(&RecordPost);
+    ASSERT_TRUE(engines.Loaded()) << "cannot open the media engines from " << getenv("BRANTWELL_PROGRAM_DIR");
+  }
+  void TearDown() override { unsetenv("BRANTWELL_CHAPTER_SECONDS"); }
+};
+
+TEST_F(DiscChapters, EachTitleGetsTheChaptersItsVideoHolds) {
+  const struct {
+    const char* name;
+    std::vector<std::string> clip;  // ffmpeg options making the source clip
+    const char* interval;
+    std::vector<double> starts;  // the chapters on the disc
+  } cases[] = {
+      {"one_second.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=1", "-f", "lavfi", "-i",
+        "sine=sample_rate=44100:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+        "aac"},
+       "1",
+       {0}},
+      {"three_seconds.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=3", "-f", "lavfi", "-i",
+        "sine=sample_rate=44100:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+        "aac"},
+       "1.5",
+       {0, 1.5}},
+      {"sound_runs_on.mkv",
+       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+        "sine=sample_rate=48000:duration=4.5", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+        "aac"},
+       "1.5",
+       {0, 1.5, 3}},
+      {"interlaced_camcorder.mpg",
+       {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=6", "-f", "lavfi", "-i",
+        "sine=sample_rate=48000:duration=6", "-vf", "tinterlace=interleave_top,fieldorder=tff", "-flags",
+        "+ilme+ildct", "-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2"},
+       "2",
+       {0, 2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string clip = GeneratedClip(c.name, c.clip);
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+    const std::string slide = titles / "Slide0.mpg";
+    Encode(clip, slide, kEncodeAspect4x3);
+    if (HasFatalFailure()) return;
+    setenv("BRANTWELL_CHAPTER_SECONDS", c.interval, 1);
+    const std::string folder = scratch / (std::string(c.name) + ".DVD");
+    const int32_t state = Author(folder, 0, 0, OC_TYPE_FOLDER);
+    fs::remove(slide);
+    if (state != OC_STATE_COMPLETE) continue;  // Author said why
+    const auto chapters = outputctrl::testing::ChapterStarts(folder);
+    ASSERT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(chapters[0].size(), c.starts.size());
+    for (size_t i = 0; i < std::min(c.starts.size(), chapters[0].size()); ++i)
+      EXPECT_NEAR(chapters[0][i], c.starts[i], 0.6) << "chapter " << i + 1;
+  }
 }
 
 }  // namespace

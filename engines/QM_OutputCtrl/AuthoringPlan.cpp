@@ -20,6 +20,16 @@ std::string Clock(double seconds) {
   return text;
 }
 
+// How long the title plays on the disc: its video's length where it was measured, since the
+// audio or subtitles of a file may run on past its last picture.
+double TitleSeconds(const TitleInfo& info) { return info.videoSeconds > 0 ? info.videoSeconds : info.seconds; }
+
+// Whether a chapter can start at `at`; the marks that cannot are left out of the plan, so
+// that the plan holds the chapters the disc will have.
+bool Authorable(double previous, double at, double length) {
+  return at - previous >= kChapterGap && at <= length - kChapterEndRoom;
+}
+
 bool IsDvdResolution(bool pal, int width, int height) {
   const int full = pal ? 576 : 480;
   return (height == full && (width == 720 || width == 704 || width == 352)) || (height == full / 2 && width == 352);
@@ -141,7 +151,8 @@ std::string XmlEscape(const std::string& text) {
 }
 
 std::string MakePlan(const OCEncParam& block, const std::vector<TitleInfo>& titles,
-                     const std::vector<std::vector<double>>& chapters, const std::vector<MenuPage>& pages, Plan& plan) {
+                     const std::vector<std::vector<double>>& chapters, const std::vector<MenuPage>& pages, Plan& plan,
+                     double chapterSeconds) {
   plan = Plan{};
   plan.pal = block.height == 576 || std::fabs(block.frameRate - 25.0) < 0.01;
   plan.wideMenus = block.aspect == 3;
@@ -152,22 +163,26 @@ std::string MakePlan(const OCEncParam& block, const std::vector<TitleInfo>& titl
     if (!error.empty()) return error;
     PlannedTitle planned;
     planned.info = titles[i];
-    const double length = titles[i].seconds;
+    const double length = TitleSeconds(titles[i]);
+    planned.chapters = {0.0};
     if (i < chapters.size() && !chapters[i].empty()) {
-      planned.chapters = chapters[i];
-      if (planned.chapters.front() != 0) planned.chapters.insert(planned.chapters.begin(), 0.0);
-      for (size_t c = 1; c < planned.chapters.size(); ++c) {
-        const double at = planned.chapters[c];
-        if (!(at > planned.chapters[c - 1]))
-          return TitleName(i) + ": chapter " + std::to_string(c + 1) + " (" + Clock(at) + ") does not follow the one before it";
-        if (at >= length)
-          return TitleName(i) + ": chapter " + std::to_string(c + 1) + " (" + Clock(at) + ") lies beyond the title's end (" +
-                 Clock(length) + ")";
+      const std::vector<double>& marks = chapters[i];
+      for (size_t c = marks.front() == 0 ? 1 : 0; c < marks.size(); ++c) {
+        const double at = marks[c];
+        const double before = c == 0 ? 0.0 : marks[c - 1];
+        const std::string name = TitleName(i) + ": chapter " + std::to_string(c + (marks.front() == 0 ? 1 : 2));
+        if (!(at > before)) return name + " (" + Clock(at) + ") does not follow the one before it";
+        if (at > length + kChapterEndSlack)
+          return name + " (" + Clock(at) + ") lies beyond the title's end (" + Clock(length) + ")";
+        if (Authorable(planned.chapters.back(), at, length)) planned.chapters.push_back(at);
       }
       if (planned.chapters.size() > 99) return TitleName(i) + " has more than 99 chapters";
     } else {
-      for (double at = 0; at < std::max(length, 0.001) && planned.chapters.size() < 99; at += kDefaultChapterSeconds)
-        planned.chapters.push_back(at);
+      if (!(chapterSeconds >= kChapterGap)) chapterSeconds = kDefaultChapterSeconds;
+      for (int n = 1; planned.chapters.size() < 99; ++n) {
+        if (!Authorable(planned.chapters.back(), n * chapterSeconds, length)) break;
+        planned.chapters.push_back(n * chapterSeconds);
+      }
     }
     plan.titles.push_back(std::move(planned));
   }

@@ -202,6 +202,15 @@ class Controller : public engines::EngineObject, public std::enable_shared_from_
     return {};
   }
 
+  // Titles without chapter marks get a chapter every 5 minutes; the tests of that rule set a
+  // shorter interval, so that they need no long titles.
+  static double ChapterInterval() {
+    const char* value = std::getenv("BRANTWELL_CHAPTER_SECONDS");
+    char* end = nullptr;
+    const double seconds = value ? std::strtod(value, &end) : 0.0;
+    return value && end != value && *end == 0 && seconds >= kChapterGap ? seconds : kDefaultChapterSeconds;
+  }
+
   // The menu handle is either a description built through the OCMenu* calls or a menu data
   // object that renders its pages now, at the job's format.
   static std::string MenuPages(const Settings& s, size_t titleCount, std::vector<MenuPage>& pages) {
@@ -367,7 +376,7 @@ class Controller : public engines::EngineObject, public std::enable_shared_from_
     std::vector<MenuPage> pages;
     if (!(error = MenuPages(s, titles.size(), pages)).empty()) return error;
     Plan plan;
-    if (!(error = MakePlan(s.block, titles, chapters, pages, plan)).empty()) return error;
+    if (!(error = MakePlan(s.block, titles, chapters, pages, plan, ChapterInterval())).empty()) return error;
 
     // dvdauthor adds to a VIDEO_TS it finds, so it writes into a new, empty folder; the
     // result moves into place only once it has been checked.

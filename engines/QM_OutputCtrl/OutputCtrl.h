@@ -65,6 +65,14 @@
 //
 // A disc without a menu starts the first title and plays the titles one after the other; the
 // menu key does nothing there.
+//
+// Chapters: a title's chapters start at the marks of its title-list entry, or, where it has
+// none, every 5 minutes (the environment variable BRANTWELL_CHAPTER_SECONDS sets another
+// interval). A title's length is how long its video plays, read from the file. A mark less
+// than a second after the one before it, in the last half second of the video or up to a
+// second past its end (where the title came out a few frames short) is left out, as a disc
+// could not start a chapter there; a mark further out fails the job. The authored disc is
+// checked to hold exactly the chapters kept.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #pragma once
 
 // What authoring needs to know of an encoded title, read through the media engines' probe
-// (engines/media/StreamProbe.h): its video format, its audio streams and its length. Any thread.
+// (engines/media/StreamProbe.h): its video format, its audio streams and its length; and, for a
+// program stream, how long its video plays, read from the packets' times. Any thread.
 
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ struct TitleInfo {
   bool wide = false;  // display aspect 16:9 (else 4:3)
   double displayAspect = 0;
   std::vector<AudioStreamInfo> audio;
-  double seconds = 0;
+  double seconds = 0;       // the container's length: its longest stream
+  double videoSeconds = 0;  // from the first picture to the end of the last; 0: not measured
   long long bytes = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // For tests: what a DVD player reads of an authored disc's titles (a folder, an ISO image or a
-// file a pseudo-drive burned): the playing time of each title and the volume label.
+// file a pseudo-drive burned): the playing time of each title, where its chapters start, and
+// the volume label.
 // Header-only; link libdvdread.
 
 #include <dvdread/dvd_reader.h>
@@ -40,6 +41,36 @@ inline std::vector<double> TitleSeconds(const std::string& disc) {
   }
   DVDClose(dvd);
   return seconds;
+}
+
+// Where each chapter of each title starts, seconds from the title's start, in the disc's
+// title order: the playing times of the cells before the chapter's first cell.
+inline std::vector<std::vector<double>> ChapterStarts(const std::string& disc) {
+  std::vector<std::vector<double>> titlesChapters;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  if (!dvd) return titlesChapters;
+  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+    const tt_srpt_t* titles = vmg->tt_srpt;
+    for (int t = 0; titles && t < titles->nr_of_srpts; ++t) {
+      const title_info_t& title = titles->title[t];
+      ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
+      if (!vts) break;
+      const ttu_t& parts = vts->vts_ptt_srpt->title[title.vts_ttn - 1];
+      std::vector<double> starts;
+      for (int p = 0; p < parts.nr_of_ptts; ++p) {
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[parts.ptt[p].pgcn - 1].pgc;
+        const int firstCell = pgc->program_map[parts.ptt[p].pgn - 1];
+        double at = 0;
+        for (int cell = 1; cell < firstCell; ++cell) at += PlaybackSeconds(pgc->cell_playback[cell - 1].playback_time);
+        starts.push_back(at);
+      }
+      titlesChapters.push_back(starts);
+      ifoClose(vts);
+    }
+    ifoClose(vmg);
+  }
+  DVDClose(dvd);
+  return titlesChapters;
 }
 
 // The UDF volume label of an image or burned disc ("" for a folder or an unreadable disc).

@@ -21,6 +21,9 @@ struct Clip {
 // Path of a clip of the given length: "ntsc43", "ntsc169", "pal43", "ntscmp2" (MPEG audio on NTSC).
 std::string ClipPath(const std::string& kind, int seconds = 2);
 
+// Path of a clip made once by the ffmpeg tool from the given output options, named `name`.
+std::string MadeClip(const std::string& name, const std::string& options);
+
 struct Posted {
   uintptr_t window;
   uint32_t message;

@@ -54,6 +54,18 @@ std::string ClipPath(const std::string& kind, int seconds) {
   return path;
 }
 
+std::string MadeClip(const std::string& name, const std::string& options) {
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  const std::string path = FixtureFolder() + "/" + name;
+  if (fs::exists(path) && fs::file_size(path) > 0) return path;
+  const std::string part = path + "." + std::to_string(getpid()) + ".part";
+  const std::string command = "ffmpeg -nostdin -loglevel error -y " + options + " -f dvd '" + part + "' && mv '" + part +
+                              "' '" + path + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the fixture " + name);
+  return path;
+}
+
 void InstallRecorder() { engines::SetWindowPoster(&Record); }
 
 std::vector<Posted> Messages() {

@@ -16,6 +16,7 @@
 #include "AuthoringFixtures.h"
 #include "engines/DiscTools/DvdVerifier.h"
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
+#include "engines/QM_OutputCtrl/testing/DiscTitles.h"
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/media/MediaLog.h"
 #include "engines/media/testing/MediaFixtures.h"
@@ -92,7 +93,10 @@ class OutputCtrl : public ::testing::Test {
     fixtures::Copy(fixtures::ClipPath("ntsc169"), temp / "Slide1.mpg");
     dvdFolder = temp / "DVD";
   }
-  void TearDown() override { unsetenv("BRANTWELL_DVDAUTHOR"); }
+  void TearDown() override {
+    unsetenv("BRANTWELL_DVDAUTHOR");
+    unsetenv("BRANTWELL_CHAPTER_SECONDS");
+  }
 
  public:
   fixtures::TempFolder temp;
@@ -350,6 +354,53 @@ TEST_F(OutputCtrl, RefusesChapterBeyondTheTitle) {
   EXPECT_EQ(outcome.state, OC_STATE_FAILED);
   EXPECT_NE(outcome.error.find("beyond the title's end"), std::string::npos) << outcome.error;
   TLRelease(list);
+}
+
+// The chapters planned are the ones the disc gets: marks inside the title's video, measured on
+// the encoded file rather than taken from its container, whose length runs to the end of its
+// last audio frame, and a second apart.
+TEST_F(OutputCtrl, ChaptersAreTheMarksInsideTheTitlesVideo) {
+  // The job's encoder ends a title's sound a few milliseconds after its last picture.
+  const std::string threeSeconds = fixtures::ClipPath("ntsc43", 3);
+  // A title whose sound goes on for 1.5 s after its picture ends.
+  const std::string soundRunsOn = fixtures::MadeClip(
+      "sound_runs_on.mpg",
+      "-f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=2 -f lavfi -i sine=sample_rate=48000:duration=3.5 "
+      "-ac 2 -target ntsc-dvd");
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<double> marks;  // the title list's; empty: one every `interval`
+    const char* interval;
+    std::vector<double> starts;  // where the disc's chapters start
+  } cases[] = {
+      {"a clip boundary on the end of the sound", threeSeconds, {0, 3.005}, nullptr, {0}},
+      {"a clip boundary inside the title", threeSeconds, {0, 1.2}, nullptr, {0, 1.2}},
+      {"boundaries closer than a second and in the last half second", threeSeconds, {0, 1.0, 1.4, 2.7}, nullptr,
+       {0, 1.0}},
+      {"default marks, one on the end", threeSeconds, {}, "1.5", {0, 1.5}},
+      {"default marks past the last picture", soundRunsOn, {}, "1", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dvdFolder);
+    fs::remove(temp / "Slide1.mpg");
+    fixtures::Copy(c.file, temp / "Slide0.mpg");
+    if (c.interval) setenv("BRANTWELL_CHAPTER_SECONDS", c.interval, 1);
+    const uintptr_t list = TLCreate();
+    TLInsertTitle(list, 0);
+    if (!c.marks.empty()) TLSetTitleChapters(list, 0, c.marks.data(), static_cast<int32_t>(c.marks.size()));
+    const auto outcome = fixtures::Author(temp.path(), dvdFolder, 0, list);
+    TLRelease(list);
+    unsetenv("BRANTWELL_CHAPTER_SECONDS");
+    EXPECT_EQ(outcome.state, OC_STATE_COMPLETE) << outcome.error;
+    const auto chapters = outputctrl::testing::ChapterStarts(dvdFolder);
+    ASSERT_EQ(chapters.size(), outcome.state == OC_STATE_COMPLETE ? 1u : 0u);
+    if (chapters.empty()) continue;
+    EXPECT_EQ(chapters[0].size(), c.starts.size());
+    for (size_t i = 0; i < std::min(chapters[0].size(), c.starts.size()); ++i)
+      EXPECT_NEAR(chapters[0][i], c.starts[i], 0.6) << "chapter " << i + 1;
+  }
 }
 
 TEST_F(OutputCtrl, AFailingToolFailsTheJobEvenWithExitCodeZero) {
