@@ -435,6 +435,47 @@ TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
   }
 }
 
+// A size typed past the picture with "Keep the aspect ratio" checked, whatever its number of
+// digits, is held to the largest size of the kept shape that fits from the crop's place, in the
+// spins as in the left view's frame, once the editing ends.
+TEST_F(VideoEditTest, ACropSizeTypedTooLargeIsTheLargestOfItsShape) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();  // 720 x 480
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  struct Case {
+    TFSSpinEdit* spin;
+    const char16_t* typed;
+    int left, top;
+    TRect expected;
+  };
+  const char16_t* const huge = u"99999999999999999999";  // past any integer
+  const Case cases[] = {
+      {form->seCropWidth, u"5000", 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropWidth, huge, 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropHeight, huge, 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropWidth, huge, 100, 0, TRect(100, 0, 720, 413)},
+      {form->seCropHeight, huge, 0, 100, TRect(0, 100, 570, 480)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUTF8(c.typed) + " into " + c.spin->Name());
+    form->btnResetCropClick(form->btnResetCrop);
+    ASSERT_TRUE(form->chbKeepRatio->Checked());
+    form->seCropLeft->SetValue(c.left);
+    form->seCropTop->SetValue(c.top);
+    c.spin->SetFocus();
+    c.spin->SelectAll();
+    pt::TypeText(c.typed);
+    Pump(30);
+    form->btnOk->SetFocus();  // the editing ends
+    Pump(30);
+    EXPECT_EQ(form->GetCropRectFromSpins(), c.expected);
+    EXPECT_EQ(form->seCropWidth->Text(), std::to_string(c.expected.Width()));
+    EXPECT_EQ(form->seCropHeight->Text(), std::to_string(c.expected.Height()));
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
+  }
+}
+
 // Playback starts by itself after the window shows; the controls under the views drive it.
 TEST_F(VideoEditTest, PlaybackStartsAfterShowingAndItsButtonsDriveIt) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
@@ -1096,3 +1137,4 @@ TEST_F(VideoEditTest, TheFontDialogsLeaveOutVerticalFacesAndTakeTheChoice) {
 }
 
 }  // namespace
+
