@@ -301,7 +301,7 @@ void TVideoEditForm::FormShow(TObject*) {
 void TVideoEditForm::Dispatch(TMessage& message) {
   if (message.Msg == WM_VIDEOEDIT_REDRAW) {
     m_redrawPosted = false;
-    if (FPlayer && (FPlayer->State() == psStopped || FPlayer->State() == psPaused)) FPlayer->Update();
+    if (ShowsStillPicture()) FPlayer->Update();
     PlaceWatermarkFrame();
     return;
   }
@@ -398,9 +398,18 @@ void TVideoEditForm::ResumeIfWasPlaying() {
 // milliseconds for a large picture): the changes of one pass of the message loop (a drag's
 // moves, a bar's steps) share one redraw.
 void TVideoEditForm::RedrawWhenStill() {
-  if (!FPlayer || (FPlayer->State() != psStopped && FPlayer->State() != psPaused) || m_redrawPosted) return;
+  if (!ShowsStillPicture() || m_redrawPosted) return;
   m_redrawPosted = PostMessageW(Handle(), WM_VIDEOEDIT_REDRAW, 0, 0) != FALSE;
   if (!m_redrawPosted) FPlayer->Update();
+}
+
+// A photo plays as one picture, shown once: a change made while it plays would show only
+// when it is played again.
+bool TVideoEditForm::ShowsStillPicture() const {
+  if (!FPlayer) return false;
+  const TPlayerState state = FPlayer->State();
+  return state == psStopped || state == psPaused ||
+         (state == psPlaying && FTask->HasVideo && (FTask->VideoInfo.dwCapsFlag & 1));
 }
 
 void TVideoEditForm::PlaceWatermarkFrame() {

@@ -323,7 +323,10 @@ class TVideoEditForm : public TSkinForm {
   void TakeTypedTrimEnd();
   void TaskToControls();
   void ControlsToTask();
+  // Runs the picture shown through the processors again when no new one comes by itself:
+  // paused, stopped with the last picture shown, or a still picture (a photo) playing.
   void RedrawWhenStill();
+  bool ShowsStillPicture() const;
   // Puts the watermark's frame over the right view's picture where it now lies (a resize style
   // or a crop of another shape moves the picture in the frame).
   void PlaceWatermarkFrame();

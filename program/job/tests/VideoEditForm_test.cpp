@@ -46,6 +46,13 @@ std::string RedBlueClip() {
        "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
+// A photo of 720 x 480, the left half red and the right half blue.
+std::string RedBluePhoto() {
+  return EditorClip("redblue.jpg", {"-f", "lavfi", "-i",
+                                    "color=c=red:size=720x480,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+                                    "-frames:v", "1"});
+}
+
 // 95.6 s, small and cheap to decode.
 std::string LongClip() {
   return EditorClip("long956.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=5:duration=95.6", "-c:v",
@@ -269,6 +276,36 @@ TEST_F(VideoEditTest, AStillPictureShowsCropAndWatermarkChangesAtOnce) {
     EXPECT_TRUE(IsRed(PixelAt(right, 50, 35))) << Describe(PixelAt(right, 50, 35));
     SaveShot(form->Handle(), atTheEnd ? "editor-ended-watermark.png" : "editor-paused-watermark.png");
   }
+}
+
+// A photo shows its one picture while it plays: a crop set then shows in the right view at
+// once, with nothing else done, and stays shown once the photo has played.
+TEST_F(VideoEditTest, APhotoShowsACropSetWhileItPlays) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string photo = RedBluePhoto();
+  ASSERT_FALSE(photo.empty());
+  TMediaTask* task = Task(photo);
+  ASSERT_TRUE(task->IsCapsFlag1Set()) << "a photo is a still picture";
+  Open(task);
+  TMediaPlayer* player = form->Player();
+  auto shown = [&] { return pt::ReadWindow(form->OutputWindow->Handle()); };
+  auto blueAt150 = [](const pt::Image& right) {
+    int blue = 0;
+    for (int x = 0; x < right.width; ++x) blue += IsBlue(PixelAt(right, x, 150));
+    return blue;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return blueAt150(shown()) > 0; })) << "the photo is not shown";
+  form->chbKeepRatio->Click();
+  form->seCropWidth->SetValue(360);  // the red half
+  Pump(400);
+  ASSERT_EQ(player->State(), psPlaying) << "the photo played out before the crop was set";
+  pt::Image right = shown();
+  EXPECT_EQ(blueAt150(right), 0) << "the right view still shows the whole photo while it plays";
+  EXPECT_TRUE(IsRed(PixelAt(right, 200, 150))) << Describe(PixelAt(right, 200, 150));
+  SaveShot(form->Handle(), "editor-photo-crop.png");
+  ASSERT_TRUE(PumpUntil([&] { return player->State() == psStopped; }, 20000));
+  Pump(300);
+  EXPECT_EQ(blueAt150(shown()), 0) << "the right view shows the whole photo once it has played";
 }
 
 // Dragging the left view's crop frame moves the spins, in source pixels.
