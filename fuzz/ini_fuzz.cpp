@@ -46,7 +46,10 @@ void WriteAndReadBack(const char* section, const char* key, const char* value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/brantwell-ini-fuzz-XXXXXX";
+  // A write flushes the file and its folder to the disk: in memory (/dev/shm) that costs
+  // nothing, so the runs stay fast.
+  char shared[] = "/dev/shm/brantwell-ini-fuzz-XXXXXX", temporary[] = "/tmp/brantwell-ini-fuzz-XXXXXX";
+  char* pattern = access("/dev/shm", W_OK) == 0 ? shared : temporary;
   const int fd = mkstemp(pattern);
   if (fd < 0) std::abort();
   close(fd);

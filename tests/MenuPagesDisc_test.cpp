@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -29,6 +30,9 @@
 
 #include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
 #include "engines/QM_OutputCtrl/testing/DiscTitles.h"
+#include "engines/common/EngineHandles.h"
+#include "engines/common/MenuNavigation.h"
+#include "engines/common/MenuSource.h"
 #include "engines/media/testing/DiscContent.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
@@ -117,9 +121,8 @@ std::set<int> ButtonsReachedByArrows(const std::string& disc, const std::vector<
   count = player.ButtonCount();
   int32_t first = 0;
   dvdnav_get_current_highlight(nav, &first);
-  // A page with fewer buttons than the number the last page left highlighted starts on its
-  // first button, as players do.
-  if (first < 1 || first > count) first = 1;
+  // Each page opens on its first button, as the preview shows it.
+  EXPECT_EQ(first, 1);
   std::vector<int> queue{first};
   reached.insert(first);
   using Move = dvdnav_status_t (*)(dvdnav_t*, pci_t*);
@@ -529,5 +532,257 @@ TEST_P(MenuPagesDiscAspects, ADesignedMenuIsPreviewedAndAuthoredAsDesigned) {
 
 INSTANTIATE_TEST_SUITE_P(Aspects, MenuPagesDiscAspects, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "SixteenNine" : "FourThree"); });
+
+// ---- walking the menu as a remote does -----------------------------------------------------
+
+// The pages as the job hands them to authoring: pictures, overlays and buttons at 720 x 480.
+std::vector<engines::MenuPagePictures> DiscPages(TMainForm* form, int titles) {
+  std::vector<engines::MenuPagePictures> pages;
+  const auto source = engines::Lookup<engines::MenuSource>(form->MenuModel()->MenuData);
+  engines::MenuFormat format;
+  format.titleCount = titles;
+  std::string error;
+  if (!source || !source->Describe(format, pages, error)) ADD_FAILURE() << "the menu data renders no pages: " << error;
+  return pages;
+}
+
+// The button (0-based) the previewer shows highlighted on `page`: the one whose highlight
+// ring shows in the window, its ring's pixels nearer the overlay's colour than the page's
+// own; -1 when no button or more than one shows it.
+int PreviewHighlight(HWND previewer, const engines::MenuPagePictures& page) {
+  const platform::testing::Image shown = platform::testing::ReadWindow(previewer);
+  // The 720 x 480 page fills the window at 4:3, centred.
+  int width = shown.width, height = shown.width * 3 / 4;
+  if (height > shown.height) {
+    height = shown.height;
+    width = shown.height * 4 / 3;
+  }
+  const int left = (shown.width - width) / 2, top = (shown.height - height) / 2;
+  auto distance = [](uint32_t rgb, const uint8_t* bgra) {
+    return std::abs(int((rgb >> 16) & 0xFF) - bgra[2]) + std::abs(int((rgb >> 8) & 0xFF) - bgra[1]) +
+           std::abs(int(rgb & 0xFF) - bgra[0]);
+  };
+  int found = -1;
+  for (int b = 0; b < int(page.buttons.size()); ++b) {
+    const engines::MenuButtonInfo& button = page.buttons[size_t(b)];
+    int ring = 0, lit = 0;
+    for (int y = button.top; y < button.bottom; ++y)
+      for (int x = button.left; x < button.right; ++x) {
+        const size_t at = (size_t(y) * 720 + x) * 4;
+        const uint8_t* overlay = &page.highlight[at];
+        const uint8_t* own = &page.background[at];
+        if (overlay[3] != 255) continue;
+        const uint32_t pixel = shown.At(left + (2 * x + 1) * width / 1440, top + (2 * y + 1) * height / 960);
+        if (distance((uint32_t(overlay[2]) << 16) | (uint32_t(overlay[1]) << 8) | overlay[0], own) < 60) continue;
+        ++ring;
+        lit += distance(pixel, overlay) < distance(pixel, own);
+      }
+    if (ring > 0 && lit * 2 > ring) {
+      if (found >= 0) return -1;
+      found = b;
+    }
+  }
+  return found;
+}
+
+// The arrow keys that move the highlight from button `from` to button `to` on a page with
+// `buttons`, as the previewer and the disc both move it; empty when `to` cannot be reached.
+std::vector<int> ArrowsTo(const std::vector<engines::MenuButtonInfo>& buttons, int from, int to) {
+  const std::pair<engines::MenuDirection, int> arrows[] = {{engines::MenuDirection::Up, VK_UP},
+                                                           {engines::MenuDirection::Down, VK_DOWN},
+                                                           {engines::MenuDirection::Left, VK_LEFT},
+                                                           {engines::MenuDirection::Right, VK_RIGHT}};
+  std::map<int, std::vector<int>> paths{{from, {}}};
+  std::vector<int> queue{from};
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const int at = queue[next];
+    if (at == to) return paths[at];
+    for (const auto& [direction, key] : arrows) {
+      const int neighbour = engines::NeighbourButton(buttons, at, direction);
+      if (neighbour < 0 || paths.count(neighbour)) continue;
+      paths[neighbour] = paths[at];
+      paths[neighbour].push_back(key);
+      queue.push_back(neighbour);
+    }
+  }
+  return {};
+}
+
+// What one step of the walk saw: the page that shows then (0-based), its highlighted button
+// (1-based) and the title chosen on the way (1-based, 0 when none).
+struct Seen {
+  int page, highlighted, title;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << "page " << seen.page + 1 << " button " << seen.highlighted;
+  if (seen.title) *out << " after title " << seen.title;
+}
+
+// Nine titles on three pages of different templates, as in the issue a user met: two frames,
+// play and next; four frames, previous, play and next; three frames, previous and play. The
+// preview is walked with the remote's keys through the program (a title chosen is left with
+// Escape), then the disc the job made with the same keys through libdvdnav: every page opens
+// on the button the preview highlights there, Next and Previous both ways and back from a
+// title, and the keys then do on the disc what they did in the preview.
+TEST_F(MenuPagesDisc, NineTitlesOnThreePagesWalkOnTheDiscAsInThePreview) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(900));
+  constexpr int kTitles = 9;
+  const fs::path clip = m_root / "clip.mp4";
+  ASSERT_TRUE(player_test::MakeColourClip(clip, "teal", 1.0));
+  const fs::path dvd = m_root / "out" / "dvd";
+  fs::create_directories(m_root / "out");
+  Answers answers;
+  // Where the walk goes on each step: a title's frame, "play", "previous" or "next".
+  struct Goal {
+    engines::MenuAction action;
+    int target;  // a frame's title (0-based); for previous and next, the page they lead to
+  };
+  const Goal goals[] = {
+      {engines::MenuAction::PlayTitle, 0}, {engines::MenuAction::PlayTitle, 1}, {engines::MenuAction::GoToPage, 1},
+      {engines::MenuAction::PlayTitle, 5}, {engines::MenuAction::GoToPage, 2}, {engines::MenuAction::PlayAll, 0},
+      {engines::MenuAction::GoToPage, 1},  {engines::MenuAction::GoToPage, 0}, {engines::MenuAction::PlayAll, 0},
+  };
+  std::vector<engines::MenuPagePictures> pages;
+  std::vector<std::vector<int>> keys;  // typed on each step, Enter last
+  std::vector<Seen> preview;           // what the preview showed after each step
+  std::vector<Seen> expected{{0, 1, 0}};  // the first button, or the button that played the title
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+              for (int i = 0; i < kTitles; ++i) {
+                if (i > 0) form->acAddSlideExecute(form);
+                form->tvStoryBoard->SetSelected(root->Item(i));
+                player_test::AddFileClip(form, clip, 1.0);
+              }
+              form->tvStoryBoard->SetSelected(root->Item(0));
+              form->rb43->SetChecked(true);
+              form->rb169->SetChecked(false);
+
+              // The first page on the two-frame template, the others on the four-frame one.
+              form->btnMenu->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ApplyListEntry(form, "lanterns");
+              ASSERT_EQ(form->MenuModel()->PageCount(), 3);
+              pages = DiscPages(form, kTitles);
+              std::vector<size_t> buttons;
+              for (const auto& page : pages) buttons.push_back(page.buttons.size());
+              ASSERT_EQ(buttons, (std::vector<size_t>{4, 7, 5}));
+
+              // ---- the preview, walked with the keys
+              form->btnPreview->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->Page(), kPagePreview);
+              HWND previewer = form->MenuModel()->PreviewerWindow();
+              ASSERT_NE(previewer, nullptr);
+              const auto until = [](const std::function<bool()>& done) {
+                for (int i = 0; i < 3000 && !done(); ++i) {  // 30 s at most
+                  Application->ProcessMessages();
+                  usleep(10000);
+                }
+                return done();
+              };
+              const auto menuShown = [&] { return form->pnlPrevPlay->Visible() && !form->pnlMenuPrev->Visible(); };
+              const auto look = [&](int title) {
+                const int page = form->pnlMenuPrev->Tag();
+                const int highlighted = PreviewHighlight(previewer, pages.at(size_t(page))) + 1;
+                platform::testing::SaveWindowPng(
+                    previewer, (fs::path(BRANTWELL_TEST_BIN_DIR) /
+                                ("menu-walk-preview-" + std::to_string(preview.size()) + ".png"))
+                                   .string());
+                preview.push_back({page, highlighted, title});
+              };
+              look(0);
+              for (const Goal& goal : goals) {
+                const Seen now = preview.back();
+                const auto& page = pages.at(size_t(now.page));
+                int to = -1;
+                for (int b = 0; b < int(page.buttons.size()); ++b)
+                  if (page.buttons[size_t(b)].action == goal.action &&
+                      (goal.action == engines::MenuAction::PlayAll || page.buttons[size_t(b)].target == goal.target))
+                    to = b;
+                ASSERT_GE(to, 0) << "page " << now.page + 1;
+                ASSERT_GE(now.highlighted, 1) << "page " << now.page + 1 << " shows no highlight";
+                std::vector<int> typed = ArrowsTo(page.buttons, now.highlighted - 1, to);
+                ASSERT_TRUE(!typed.empty() || now.highlighted - 1 == to) << "page " << now.page + 1;
+                typed.push_back(VK_RETURN);
+                if (goal.action == engines::MenuAction::GoToPage)
+                  expected.push_back({goal.target, 1, 0});
+                else
+                  expected.push_back({now.page, to + 1, goal.action == engines::MenuAction::PlayAll ? 1 : goal.target + 1});
+                keys.push_back(typed);
+                for (int key : typed) {
+                  platform::testing::KeyPress(key);
+                  Application->ProcessMessages();
+                }
+                if (goal.action == engines::MenuAction::GoToPage) {
+                  ASSERT_TRUE(until([&] { return form->pnlMenuPrev->Tag() == goal.target; }));
+                  ASSERT_TRUE(RunUntilIdle());
+                  look(0);
+                } else {
+                  ASSERT_TRUE(until([&] { return form->pnlMenuPrev->Visible(); }));
+                  const int title = form->PreviewIndex() + 1;
+                  platform::testing::KeyPress(VK_ESCAPE);
+                  ASSERT_TRUE(until(menuShown));
+                  ASSERT_TRUE(RunUntilIdle());
+                  look(title);
+                }
+              }
+
+              // ---- the job: a DVD folder
+              form->btnBurn->Click();
+              ASSERT_TRUE(RunUntilIdle());
+              form->rbDVDFolder->SetChecked(true);
+              form->rbDVDFolderClick(form->rbDVDFolder);
+              form->beDVDOutDir->SetText(dvd.string());
+              RunJob(form, answers, u"INF_BurnDVDFolderSuccess");
+            }),
+            0);
+
+  // The preview: each page opens on its first button, and back from a title on the button
+  // that played it ("play" plays the first title there).
+  ASSERT_EQ(preview, expected);
+
+  // The disc, with the same keys.
+  MenuPlayer player(dvd.string());
+  ASSERT_TRUE(player.ok());
+  std::vector<int> played;
+  ASSERT_EQ(player.RunToMenu(played), 0);
+  std::vector<Seen> disc{{0, player.Highlighted(), 0}};
+  EXPECT_EQ(disc.back(), preview.front());
+  std::vector<int> all(kTitles);
+  for (int i = 0; i < kTitles; ++i) all[size_t(i)] = i + 1;
+  for (size_t step = 0; step < keys.size(); ++step) {
+    SCOPED_TRACE("step " + std::to_string(step + 1));
+    // A key the disc refuses (no button highlighted) leaves it where it is, as on a player.
+    for (int key : keys[step]) {
+      switch (key) {
+        case VK_UP: EXPECT_TRUE(player.Move(DiscPlayer::Arrow::Up)) << "up"; break;
+        case VK_DOWN: EXPECT_TRUE(player.Move(DiscPlayer::Arrow::Down)) << "down"; break;
+        case VK_LEFT: EXPECT_TRUE(player.Move(DiscPlayer::Arrow::Left)) << "left"; break;
+        case VK_RIGHT: EXPECT_TRUE(player.Move(DiscPlayer::Arrow::Right)) << "right"; break;
+        case VK_RETURN: EXPECT_TRUE(player.Enter()) << "Enter"; break;
+      }
+    }
+    played.clear();
+    const int page = player.RunToMenu(played);
+    ASSERT_GE(page, 0) << "the disc stopped";
+    // "Play" plays every title on the disc; the preview plays the first.
+    if (goals[step].action == engines::MenuAction::PlayAll) EXPECT_EQ(played, all);
+    disc.push_back({page, player.Highlighted(), played.empty() ? 0 : played.front()});
+    // The disc's highlight lies where the preview's does.
+    const int highlighted = disc.back().highlighted;
+    if (page >= 0 && highlighted >= 1 && highlighted <= player.ButtonCount() && size_t(page) < pages.size() &&
+        size_t(highlighted) <= pages[size_t(page)].buttons.size()) {
+      const btni_t& onDisc = dvdnav_get_current_nav_pci(player.nav())->hli.btnit[highlighted - 1];
+      const engines::MenuButtonInfo& inPreview = pages[size_t(page)].buttons[size_t(highlighted - 1)];
+      EXPECT_EQ(int(onDisc.x_start), inPreview.left);
+      EXPECT_EQ(int(onDisc.y_start), inPreview.top);
+      EXPECT_EQ(int(onDisc.x_end), inPreview.right - 1);
+      EXPECT_EQ(int(onDisc.y_end), inPreview.bottom - 1);
+    }
+    EXPECT_EQ(disc.back(), preview.at(step + 1));
+  }
+}
 
 }  // namespace

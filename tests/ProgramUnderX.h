@@ -569,6 +569,26 @@ class ShownProgram {
                                          << Describe(windows);
   }
 
+  // Starts the program and waits until its main window shows with `title` and one window of
+  // the program's over it (a box it shows as it opens what it was given), which goes into
+  // `over`; the program is not started again.
+  ::testing::AssertionResult ShowTitledUnder(const std::string& title, const std::vector<std::string>& arguments,
+                                             TopWindow& over) {
+    m_program = Start(Path(), Environment(), nullptr, arguments);
+    if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
+    std::vector<TopWindow> windows;
+    for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
+      windows = ViewableTopWindows(display());
+      if (windows.size() == 2 && windows[0].title.find(title) != std::string::npos) {
+        m_main = windows[0];
+        over = windows[1];
+        return ::testing::AssertionSuccess();
+      }
+    }
+    return ::testing::AssertionFailure() << "no window titled '" << title
+                                         << "' under another; the windows on the screen: " << Describe(windows);
+  }
+
   ::Display* display() const { return m_connection ? m_connection->Get() : nullptr; }
   const std::string& DisplayName() const { return m_server->Display(); }
   Manager WindowManager() const { return m_manager; }

@@ -8,6 +8,7 @@
 #include "engines/menu/Menu.h"
 #include "engines/menu/MenuData.h"
 #include "engines/menu/PageRenderer.h"
+#include "platform/kernel/Unicode.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ class MenuManager : public engines::EngineObject {
   EngineHandle titleList = 0;
   std::weak_ptr<engines::menu::MenuData> data;
   engines::menu::DesignerWindowPtr designer;
+  // Why the last MGSetXmlText kept the menu; empty after one that took the text.
+  std::string xmlError;
 };
 
 template <typename Result, typename Action>
@@ -223,10 +226,18 @@ ENGINE_API int32_t MGSetXmlText(EngineHandle handle, const char16_t* text) {
   return WithManager("MGSetXmlText", handle, int32_t(0), [&](MenuManager& manager) -> int32_t {
     std::string error;
     if (!text || !manager.menu->FromXml(engines::ReadText(text), error)) {
-      engines::LogLine("MGSetXmlText: the menu is kept: " + (text ? error : std::string("no text")));
+      manager.xmlError = text ? error : std::string("there is no menu text");
+      engines::LogLine("MGSetXmlText: the menu is kept: " + manager.xmlError);
       return 0;
     }
+    manager.xmlError.clear();
     if (manager.designer) engines::menu::UpdateDesignerWindow(*manager.designer);
     return 1;
   });
+}
+
+ENGINE_API int32_t MGGetXmlError(EngineHandle handle, char16_t* buffer, int32_t capacity) {
+  std::u16string error;
+  WithManager("MGGetXmlError", handle, [&](MenuManager& manager) { error = platform::Utf8ToUtf16(manager.xmlError); });
+  return int32_t(engines::CopyText(error, buffer, capacity));
 }

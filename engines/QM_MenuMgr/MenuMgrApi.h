@@ -40,6 +40,10 @@
 //                                              a null buffer or capacity 0 copies nothing; else at
 //                                              most capacity - 1 units and a terminator
 //   MGSetXmlText(manager, text) -> 1, or 0 for damaged XML (the menu is left as it was)
+//   MGGetXmlError(manager, buffer, capacity) -> length of why the last MGSetXmlText left the
+//                                              menu as it was ("the menu XML is not well
+//                                              formed: ..."); empty after one that took its
+//                                              text; copied as MGGetXmlText copies
 
 #include <cstdint>
 
@@ -81,3 +85,4 @@ ENGINE_API int32_t MGGetCurFrameTotalIndex(EngineHandle manager);
 ENGINE_API void MGSetMDFocus(EngineHandle manager, int32_t item, int32_t reserved);
 ENGINE_API int32_t MGGetXmlText(EngineHandle manager, char16_t* buffer, int32_t capacity);
 ENGINE_API int32_t MGSetXmlText(EngineHandle manager, const char16_t* text);
+ENGINE_API int32_t MGGetXmlError(EngineHandle manager, char16_t* buffer, int32_t capacity);

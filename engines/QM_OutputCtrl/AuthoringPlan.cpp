@@ -200,7 +200,12 @@ std::string DvdauthorXml(const Plan& plan, const std::string& destination, const
   // to its title. Every title ends in the dispatcher menu after the pages: it plays the next
   // title of a "play all" (g3: the next title, 0 when none; g4: the title it plays now) or
   // hands over to the return menu, which shows the page g2 names. "Play all" starts in a
-  // menu of its own, as a button holds one command.
+  // menu of its own.
+  //
+  // The highlighted button is a player register (s8, the button's number times 1024) that
+  // nothing resets from one page to the next, so every page sets it when it shows, as the
+  // menu preview highlights: the first button, or, back from a title, the button that played
+  // it (g5 holds that button while the title plays, 0 when none).
   const std::string playAll = std::to_string(plan.pages.size() + 1);
   const std::string dispatcher = std::to_string(plan.pages.size() + 2);
   const std::string returner = std::to_string(plan.pages.size() + 3);
@@ -216,16 +221,21 @@ std::string DvdauthorXml(const Plan& plan, const std::string& destination, const
       const MenuPage& page = plan.pages[p];
       const std::string here = std::to_string(p + 1);
       xml += std::string("   <pgc") + (p == 0 ? " entry=\"title\"" : "") + ">\n";
-      // The page the titles come back to; a viewer who left a "play all" through the menu
-      // key has ended it.
-      xml += "    <pre>g2 = " + here + "; g3 = 0;</pre>\n";
+      // The first button, or the one that played the title just left, but only on its own
+      // page: the top menu key leads from any title to the first page. Then the page the
+      // titles come back to; a viewer who left a "play all" through the menu key has ended it.
+      xml += "    <pre>button = 1024; if (g2 == " + here + " and g5 != 0) button = g5; g2 = " + here +
+             "; g3 = 0; g5 = 0;</pre>\n";
       for (size_t b = 0; b < page.buttons.size(); ++b) {
         const OCMenuButton& button = page.buttons[b];
+        // Two commands: dvdauthor runs such a button from the page's post commands.
+        const std::string comeBack = "g5 = " + std::to_string((b + 1) * 1024) + "; ";
         std::string command;
         if (button.action == OC_ACTION_PLAY_TITLE)
-          command = "jump title " + std::to_string(plan.titles[static_cast<size_t>(button.target)].discNumber) + ";";
+          command = "{ " + comeBack + "jump title " +
+                    std::to_string(plan.titles[static_cast<size_t>(button.target)].discNumber) + "; }";
         else if (button.action == OC_ACTION_PLAY_ALL)
-          command = "jump menu " + playAll + ";";
+          command = "{ " + comeBack + "jump menu " + playAll + "; }";
         else
           command = "jump menu " + std::to_string(button.target + 1) + ";";
         xml += "    <button name=\"b" + std::to_string(b + 1) + "\">" + command + "</button>\n";

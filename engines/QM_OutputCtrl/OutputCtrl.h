@@ -58,7 +58,8 @@
 // On the disc a frame's title plays and then returns to the page its button is on; "play all"
 // plays every title in the disc's order and then returns to its page (general registers 2
 // and 3 hold the page to return to and the next title of a "play all"); a page with music
-// loops it.
+// loops it. A page opens with its first button highlighted; back from a title, with the
+// button that played it (general register 5 holds that button while the title plays).
 //
 // A disc without a menu starts the first title and plays the titles one after the other.
 

@@ -76,9 +76,10 @@ void CheckBurner(const PDBurnerRecord& burner) {
 // Reads a project file; on failure says why, naming the file.
 Project LoadProject(const char16_t* fileName) {
   const std::string name = Quoted(fileName);
+  const std::string path = platform::Utf16ToUtf8(engines::ReadText(fileName));
   std::string bytes;
   std::string error;
-  if (!engines::project::ReadWholeFile(platform::Utf16ToUtf8(engines::ReadText(fileName)), bytes, error))
+  if (!engines::project::ReadWholeFile(path, bytes, error))
     Fail("cannot open " + name + ": " + error);
   Project project;
   const auto outcome = engines::project::ReadProject(bytes, project, platform::ProgramFolder());
@@ -124,6 +125,8 @@ ENGINE_API int32_t PDLoadFromFile(uintptr_t doc, const char16_t* fileName) {
     document.lastError.clear();
     // A file that cannot be read leaves the document empty, never half filled.
     document.project = Project();
+    // Opening a project clears away what saves of it that never finished left beside it.
+    engines::project::RemoveAbandonedTemporaries(platform::Utf16ToUtf8(engines::ReadText(fileName)));
     document.project = LoadProject(fileName);
     return 1;
   });

@@ -20,6 +20,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // that exists keeps its permission bits. A symbolic link is followed: the file it leads to is
 // replaced (beside itself) and the link stays. A read-only target is refused, as is anything
 // that is not a file.
+//
+// A save starts by removing what earlier saves of the same target left behind
+// (RemoveAbandonedTemporaries).
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// Removes the temporary files that saves of the project at `path` left beside it when their
+// process ended before the rename (killed, or the computer stopped): ".NAME.PID.N.tmp", NAME
+// being the project's file name (of the file a link leads to), whose process PID no longer
+// runs, or is this process and is not writing it now. Only the user's own regular files of
+// exactly that shape go: another project's, and those of a running writer (another copy of
+// the program saving the same project), stay.
+void RemoveAbandonedTemporaries(const std::string& path);
 
 }  // namespace engines::project

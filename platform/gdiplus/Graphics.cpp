@@ -256,8 +256,8 @@ GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state) {
 GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
   GraphicsObject* object = AsGraphics(graphics);
   if (!object) return InvalidParameter;
-  // An unknown state is ignored, as the original does; a known one also drops the states
-  // saved after it.
+  // An unknown state is ignored, as GDI+ ignores it; a known one also drops the states saved
+  // after it.
   if (state == 0 || state > object->saved.size()) return Ok;
   object->settings = object->saved[state - 1];
   object->saved.resize(state - 1);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/PathResolve.h"
@@ -38,25 +39,35 @@ bool HeldByOthers(int fd, ShareByte byte) {
   return lock.l_type != F_UNLCK;
 }
 
-bool Hold(int fd, ShareByte byte) {
+enum class HoldResult { Held, LockedByOther, NoLocks };
+
+// Markers are only ever read-locked, so a marker that cannot be read-locked lies under another
+// holder's write lock: a program (another running copy writing its log, say) that locked the
+// whole file. Any other failure means the file system has no such locks.
+HoldResult Hold(int fd, ShareByte byte) {
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kShareLockBase + byte;
   lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return HoldResult::Held;
+  return errno == EAGAIN || errno == EACCES ? HoldResult::LockedByOther : HoldResult::NoLocks;
 }
 
 // Takes the markers of this open first and checks the others' afterwards: of two racing
 // opens that conflict, the later check always sees the other's markers, so they can never
-// both succeed.
+// both succeed. A file another holder has locked whole is in use for every open.
 bool AcquireShare(int fd, bool read, bool write, bool del, DWORD share) {
   const bool shareRead = share & FILE_SHARE_READ, shareWrite = share & FILE_SHARE_WRITE,
              shareDelete = share & FILE_SHARE_DELETE;
-  if ((read && !Hold(fd, kOpenRead)) || (write && !Hold(fd, kOpenWrite)) || (del && !Hold(fd, kOpenDelete)) ||
-      (!shareRead && !Hold(fd, kDenyRead)) || (!shareWrite && !Hold(fd, kDenyWrite)) ||
-      (!shareDelete && !Hold(fd, kDenyDelete))) {
-    return true;  // A file system without locks: nothing to emulate.
+  const std::pair<bool, ShareByte> wanted[] = {{read, kOpenRead},        {write, kOpenWrite},
+                                               {del, kOpenDelete},       {!shareRead, kDenyRead},
+                                               {!shareWrite, kDenyWrite}, {!shareDelete, kDenyDelete}};
+  for (const auto& [want, byte] : wanted) {
+    if (!want) continue;
+    const HoldResult held = Hold(fd, byte);
+    if (held == HoldResult::LockedByOther) return false;
+    if (held == HoldResult::NoLocks) return true;  // A file system without locks: nothing to emulate.
   }
   if (read && HeldByOthers(fd, kDenyRead)) return false;
   if (write && HeldByOthers(fd, kDenyWrite)) return false;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/kernel/DurableReplace.h"
 #include "platform/kernel/PathResolve.h"
 #include "platform/kernel/RegularFile.h"
 #include "platform/kernel/TextBuffers.h"
@@ -315,26 +316,10 @@ bool Save(const std::string& path, const std::string& bytes, bool exists) {
     SetLastErrorFromErrno(errno, path);
     return false;
   }
-  bool ok = true;
-  int writeError = 0;
-  for (size_t done = 0; done < bytes.size() && ok;) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      ok = false;
-      writeError = errno;
-    } else {
-      done += static_cast<size_t>(put);
-    }
-  }
-  if (ok && keepMode) fchmod(fd, mode);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    writeError = errno;
-  }
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : writeError;
-    unlink(temporary.c_str());
+  if (keepMode) fchmod(fd, mode);
+  // Written, flushed to the disk and renamed as the project writer does it: a crash right
+  // after a save leaves the old settings or the new ones, never an empty file.
+  if (const int error = CommitReplacement(fd, temporary, path, bytes); error != 0) {
     SetLastErrorFromErrno(error, path);
     return false;
   }

@@ -534,6 +534,9 @@ class TMainForm : public TSkinForm {
   bool IsProjectFile(const WideString& FileName);
   bool HasProjectFile() const { return FHasProjectFile; }
   const WideString& ProjectFileName() const { return FProjectFileName; }
+  // FileName is the project file whose stored menu could not be read when it was opened, and
+  // that no save has replaced since.
+  bool HoldsUnreadMenu(const WideString& FileName) const;
   // A project is being saved or opened: commands that change the storyboard, save, open or
   // close are refused meanwhile.
   bool ProjectBusy() const { return FProjectBusy; }
@@ -903,7 +906,7 @@ class TMainForm : public TSkinForm {
   // ---- transitions (MainFormTransitions.cpp)
   friend struct TransitionsTestAccess;
 
-  // The state the workflow shares (declaration order of the design).
+  // The state the workflow's pages share.
   int FDropExpected = 0;
   int FDropDone = 0;
   std::unique_ptr<TStringList> FDropFailures;
@@ -950,6 +953,11 @@ class TMainForm : public TSkinForm {
   bool FHasProjectFile = false;
   bool FOpeningProject = false;
   WideString FProjectFileName;
+  // The project file whose stored menu the menu manager refused when it was opened (the menu
+  // shown is another one): it counts as changed, and no save replaces its menu unasked.
+  // Empty when none. FMenuRefusal: why, from the open under way.
+  WideString FUnreadMenuFile;
+  WideString FMenuRefusal;
 };
 
 extern TMainForm* MainForm;

@@ -156,6 +156,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   }
   WideString failure;
   if (!BeginProjectWork()) return false;
+  FMenuRefusal.clear();
   {
     FOpeningProject = true;
     struct TEnd {
@@ -174,6 +175,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
       LoadProjectContent(doc);
       FHasProjectFile = true;
       FProjectFileName = FileName;
+      FUnreadMenuFile = FMenuRefusal.empty() ? WideString() : FileName;
       SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
     } else {
       failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
@@ -194,6 +196,11 @@ bool TMainForm::OpenProject(const WideString& FileName) {
   if (rbISO->Checked()) rbISOClick(rbISO);
   if (!IsBlankPath(UTF8ToWide(folder))) beDVDOutDir->SetText(folder);
   if (!IsBlankPath(UTF8ToWide(image))) edtISOFileName->SetText(image);
+  if (!FMenuRefusal.empty()) {
+    MessageBoxW(Handle(), LanguageFormat(u"INF_ProjectMenuUnread", {WideToUTF8(FMenuRefusal)}).c_str(),
+                LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
+    FMenuRefusal.clear();
+  }
   return true;
 }
 
@@ -323,7 +330,9 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
   wait.reset();
 
   if (FMenu) {
-    Doc.RestoreMenuXml(FMenu->MenuMgr);
+    // A menu the manager refuses (damaged, or from a newer version) leaves the menu shown as it
+    // was; the open then says so, and the file's own menu is not saved over unasked.
+    Doc.RestoreMenuXml(FMenu->MenuMgr, FMenuRefusal);
     std::unique_ptr<char16_t[]> text;
     int32_t size = 0;
     const bool hasText = Doc.GetMenuXml(text, size);

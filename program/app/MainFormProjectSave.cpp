@@ -4,7 +4,9 @@
 // from starting while one runs.
 //
 // A project file is never deleted before a save: the project engine writes a new file beside
-// it and renames it over the old one, so a failed save leaves the old file as it was.
+// it and renames it over the old one, so a failed save leaves the old file as it was. A file
+// whose menu could not be read when it was opened keeps that menu until the user agrees to
+// replace it.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/RegularFile.h"
 #include "platform/kernel/SysInfo.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
@@ -137,9 +140,21 @@ bool TMainForm::HasStoryboardContent() {
   return false;
 }
 
+bool TMainForm::HoldsUnreadMenu(const WideString& FileName) const {
+  if (FUnreadMenuFile.empty() || FileName.empty()) return false;
+  if (FileName == FUnreadMenuFile) return true;
+  // Another name of the same file (a link, another spelling of the path).
+  platform::FileIdentity file, unread;
+  return platform::IdentityOf(WideToUTF8(FileName), file) &&
+         platform::IdentityOf(WideToUTF8(FUnreadMenuFile), unread) && file.device == unread.device &&
+         file.inode == unread.inode;
+}
+
 bool TMainForm::IsProjectModified() {
   if (!FHasProjectFile) return HasStoryboardContent();
   if (FProjectFileName.empty() || !WideFileExists(FProjectFileName)) return true;
+  // The file's menu is not the one shown: saving would change the file.
+  if (HoldsUnreadMenu(FProjectFileName)) return true;
   const WideString temporary = ComparisonFileName();
   bool modified = true;
   // A project command already running answers "modified": nothing is dropped unasked.
@@ -314,6 +329,18 @@ void TMainForm::acSaveExecute(TObject*) {
     miSaveProjAsClick(this);
     return;
   }
+  if (HoldsUnreadMenu(FProjectFileName)) {
+    // The file's own menu could not be read: it is replaced only when the user says so, and
+    // the project can go to another file instead.
+    const int answer =
+        MessageBoxW(Handle(), LanguageFormat(u"INF_ProjectMenuReplace", {WideToUTF8(FProjectFileName)}).c_str(),
+                    LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDNO) {
+      miSaveProjAsClick(this);
+      return;
+    }
+    if (answer != IDYES) return;
+  }
   if (!CanReplaceFile(FProjectFileName)) {
     InfoMessage(Handle(), LanguageText(u"INF_FileIsInUseing"));
     return;
@@ -345,6 +372,10 @@ void TMainForm::miSaveProjAsClick(TObject*) {
       InfoMessage(Handle(), LanguageText(u"INF_FileIsInUseing"));
       return;
     }
+    if (HoldsUnreadMenu(fileName) &&
+        MessageBoxW(Handle(), LanguageFormat(u"INF_ProjectMenuReplaceAs", {WideToUTF8(fileName)}).c_str(),
+                    LanguageText(u"Info_Title").c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      return;
   }
   Application->ProcessMessages();
   WriteProjectFile(fileName);
@@ -353,6 +384,8 @@ void TMainForm::miSaveProjAsClick(TObject*) {
 bool TMainForm::WriteProjectFile(const WideString& FileName) {
   WideString error;
   bool saved = false;
+  // Asked before the file is replaced, whose identity then changes.
+  const bool replacesUnreadMenu = HoldsUnreadMenu(FileName);
   if (!BeginProjectWork()) return false;
   {
     struct TEnd {
@@ -366,6 +399,7 @@ bool TMainForm::WriteProjectFile(const WideString& FileName) {
     InfoMessage(Handle(), TextWith(u"INF_ProjectSaveFailed", error));
     return false;
   }
+  if (replacesUnreadMenu) FUnreadMenuFile.clear();
   FHasProjectFile = true;
   FProjectFileName = FileName;
   SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));

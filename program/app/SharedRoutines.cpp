@@ -222,6 +222,7 @@ bool ShutdownWindows() {
     }
     CloseHandle(token);
   }
-  // The force flag is passed as designed; the login manager still honours inhibitors.
+  // The shut-down is forced: a job that ends at night must not wait on another program's
+  // question. The login manager still honours inhibitors (an unsaved document elsewhere).
   return ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF, 0xFFFF) != FALSE;
 }

@@ -5,9 +5,9 @@
 // flags are set once when the library initialises and only read afterwards.
 //
 // The file functions call the "W" form of the kernel layer. The layer is always NT-family,
-// so the ANSI branch of the original design is not built; the flags still exist for the
-// code that tests them. Paths use "/" as the delimiter; "\" is accepted on input. There are
-// no drive letters: where a rule speaks of a drive root, the root "/" takes its place.
+// so there is no ANSI branch here; the flags still exist for the code that tests them.
+// Paths use "/" as the delimiter; "\" is accepted on input. There are no drive letters: the
+// root "/" is the one root a path can have, where Windows would have "C:\".
 
 #include <bitset>
 #include <initializer_list>

@@ -151,6 +151,11 @@ bool TDibImage::LoadBmpFile(const WideString& fileName) {
     return fail(std::to_string(colorsUsed) + " colours for " + std::to_string(bits) + " bits");
   int64_t imageBytes = 0;
   if (!FitsLimits(width, height, bits, &imageBytes)) return fail("picture too large");
+  // A use that shows the picture small (a title's frame) caps it further, before the pixels
+  // are allocated.
+  if (!platform::picture::CheckPictureCap(width, height < 0 ? -height : height))
+    return fail("picture too large (" + std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height) +
+                ")");
   if (int64_t{sizeImage} > imageBytes + int64_t{kSpareBytes}) return fail("more pixel data than the picture holds");
 
   // Where the reader takes the pixels from: where the file header says when that lies past the

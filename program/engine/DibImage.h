@@ -42,7 +42,8 @@ class TDibImage {
   // block gets the file's BITMAPINFOHEADER (biSize 40, biSizeImage the size of the rows), its
   // colour table or masks; the pixel block its rows in the file's order. A file cut short leaves
   // the missing colours and pixels zero. False, with the reason in LoadError() and the image
-  // unchanged, for a file that cannot be opened, is no BMP, or declares a picture it cannot hold.
+  // unchanged, for a file that cannot be opened, is no BMP, or declares a picture it cannot hold
+  // or one over the calling thread's picture cap (ScopedPictureCap).
   bool LoadBmpFile(const WideString& fileName);
   // Why the last LoadBmpFile failed ("'x.bmp': unsupported compression"); empty after a success.
   const AnsiString& LoadError() const { return m_loadError; }

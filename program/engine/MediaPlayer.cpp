@@ -29,8 +29,8 @@ TMediaPlayer::TMediaPlayer() : TMediaPlayer(PlayerLibrary, nullptr) {}
 
 TMediaPlayer::TMediaPlayer(TPlayerLibrary& library, const char* libraryName) : FLibrary(&library) {
   if (FPlayer == 0 && FLibrary->Load(libraryName)) FPlayer = FLibrary->VPCreate();
-  // The state event fires from the constructor in the design; no handler can be assigned
-  // before construction here, so there is nothing to call.
+  // No state event is raised here: no handler can be assigned before the object exists, so
+  // there is nobody to tell.
 }
 
 TMediaPlayer::~TMediaPlayer() {

@@ -353,15 +353,16 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
   WideString upper = ext;
   for (char16_t& c : upper)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  // A title's picture shows in a menu's frame: one far larger is refused before it decodes,
+  // whatever its form.
+  namespace picture = platform::picture;
+  picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
   if (upper == u".BMP") {
     DibImage::TDibImage image;
     // A picture that does not load hands nothing over: the title keeps what it shows.
     if (image.LoadBmpFile(file) && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, image.GetBitmapInfoPtr(), image.GetBitsPtr());
   } else {
-    // A title's picture shows in a menu's frame: one far larger is refused before it decodes.
-    namespace picture = platform::picture;
-    picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
     const TEngineHandle image = DICreate();
     if (DILoadImage(image, file.c_str()) != 0 && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, DIGetBitmapInfo(image), DIGetBits(image));

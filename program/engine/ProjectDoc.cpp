@@ -1,5 +1,6 @@
 #include "program/engine/ProjectDoc.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
@@ -103,12 +104,25 @@ void TProjectDoc::SaveMenuXml(TEngineHandle MenuMgr) {
 }
 
 bool TProjectDoc::RestoreMenuXml(TEngineHandle MenuMgr) {
+  WideString ignored;
+  return RestoreMenuXml(MenuMgr, ignored);
+}
+
+bool TProjectDoc::RestoreMenuXml(TEngineHandle MenuMgr, WideString& Refusal) {
+  Refusal.clear();
   // The project engine's size counts the terminator.
   const int32_t size = PDGetMenuXml(FHandle, nullptr, 0);
   if (size <= 0) return false;
   std::vector<char16_t> buffer(static_cast<size_t>(size), 0);
   PDGetMenuXml(FHandle, buffer.data(), size);
-  return MGSetXmlText(MenuMgr, buffer.data()) != 0;
+  if (MGSetXmlText(MenuMgr, buffer.data()) != 0) return true;
+  const int32_t length = MGGetXmlError(MenuMgr, nullptr, 0);
+  std::vector<char16_t> reason(static_cast<size_t>(std::max(length, 0)) + 1, 0);
+  MGGetXmlError(MenuMgr, reason.data(), static_cast<int32_t>(reason.size()));
+  Refusal = reason.data();
+  // A manager that gives no reason (none there) still refused a menu the project holds.
+  if (Refusal.empty()) Refusal = u"the menu could not be read";
+  return false;
 }
 
 bool TProjectDoc::GetMenuXml(std::unique_ptr<char16_t[]>& Buffer, int32_t& Size) {

@@ -50,6 +50,10 @@ class TProjectDoc {
   // The document's menu text into the menu manager; false without a text or when the manager
   // refuses it.
   bool RestoreMenuXml(TEngineHandle MenuMgr);
+  // The same; when the document holds a menu text that the manager refused (the manager's
+  // menu then stays as it was), Refusal says why. Refusal is empty when the answer is true or
+  // the document has no menu text.
+  bool RestoreMenuXml(TEngineHandle MenuMgr, WideString& Refusal);
   // A copy of the document's menu text, zero-terminated, and its size in units (terminator
   // included); false, and Buffer untouched, when the document has none.
   bool GetMenuXml(std::unique_ptr<char16_t[]>& Buffer, int32_t& Size);

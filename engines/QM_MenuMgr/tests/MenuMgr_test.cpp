@@ -128,12 +128,34 @@ TEST_F(MenuMgrTest, XmlTextEndsInsideTheBufferAndDamagedTextIsRefused) {
   EXPECT_EQ(MGGetXmlText(manager, buffer.data(), length + 1), length);
   EXPECT_EQ(std::u16string(buffer.data()), Xml());
 
+  // Each refusal keeps the menu and says why; a text taken clears the reason.
+  const auto reason = [this] {
+    std::u16string text(static_cast<size_t>(MGGetXmlError(manager, nullptr, 0)) + 1, u'#');
+    text.resize(static_cast<size_t>(MGGetXmlError(manager, text.data(), static_cast<int32_t>(text.size()))));
+    return std::string(text.begin(), text.end());
+  };
   const std::u16string before = Xml();
-  EXPECT_EQ(MGSetXmlText(manager, nullptr), 0);
-  EXPECT_EQ(MGSetXmlText(manager, u"<menu version=\"1\"><page>"), 0);
+  EXPECT_EQ(reason(), "");
+  std::u16string newer = before;
+  newer.insert(newer.find(u"version=\"") + 9, u"99");
+  const struct {
+    const char16_t* text;
+    const char* why;
+  } refused[] = {
+      {nullptr, "there is no menu text"},
+      {u"<menu version=\"1\"><page>", "the menu XML is not well formed"},
+      {newer.c_str(), "the menu XML is damaged: the menu was written by a newer version"},
+      {u"<menu version=\"1\"/>", "the menu XML is damaged: the menu has no page"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(MGSetXmlText(manager, c.text), 0) << c.why;
+    EXPECT_EQ(reason().rfind(c.why, 0), 0u) << reason();
+  }
   EXPECT_EQ(MGSetXmlText(manager, before.substr(0, before.size() - 20).c_str()), 0);
   EXPECT_EQ(Xml(), before);
   EXPECT_EQ(MGGetPageCount(manager), 2);
+  EXPECT_EQ(MGSetXmlText(manager, before.c_str()), 1);
+  EXPECT_EQ(reason(), "");
 
   // Another manager with the same titles takes the menu whole.
   const EngineHandle other = MGCreateMenuMgr();
@@ -189,6 +211,7 @@ TEST_F(MenuMgrTest, StaleHandlesAnswerNeutrally) {
   EXPECT_EQ(MGGetCurFrameTotalIndex(gone), -1);
   EXPECT_EQ(MGGetXmlText(gone, nullptr, 0), 0);
   EXPECT_EQ(MGSetXmlText(gone, u"<menu/>"), 0);
+  EXPECT_EQ(MGGetXmlError(gone, nullptr, 0), 0);
   MGSetWideScreen(gone, 1);
   MGGetButtonState(manager, nullptr);  // no crash
   // A destroyed manager's pages are gone too.

@@ -1,8 +1,8 @@
 #pragma once
 
 // For tests: plays an authored DVD folder the way a DVD player does. libdvdnav runs the disc's
-// navigation commands; the test presses buttons of the page that shows and learns which titles
-// then play and which page shows afterwards. Main-menu pages are told apart by where their
+// navigation commands; the test presses buttons of the page that shows, or the remote's keys,
+// and learns which titles then play, which page shows afterwards and its highlighted button. Main-menu pages are told apart by where their
 // pictures lie in the menu VOB. A page with music is a moving menu that loops instead of holding
 // a still picture: with `MenuPages::Looping` a page counts as shown once a navigation packet of
 // it with buttons arrives. Header-only; link libdvdnav and libdvdread.
@@ -11,6 +11,7 @@
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -99,10 +100,71 @@ class DiscPlayer {
     return -1;
   }
 
+  // Runs until a title plays; answers it (1-based, -1 when a menu page showed first or the
+  // disc stopped).
+  int RunIntoTitle() {
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    for (int events = 0; events < 400000; ++events) {
+      int32_t event = 0, length = 0;
+      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
+      switch (event) {
+        case DVDNAV_NAV_PACKET:
+          if (m_looping && dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return -1;
+          break;
+        case DVDNAV_CELL_CHANGE:
+          if (dvdnav_is_domain_vts(m_nav)) {
+            int32_t title = 0, part = 0;
+            if (dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0) return title;
+          }
+          break;
+        case DVDNAV_STILL_FRAME:
+          if (dvdnav_is_domain_vmgm(m_nav)) return -1;
+          dvdnav_still_skip(m_nav);
+          break;
+        case DVDNAV_WAIT:
+          dvdnav_wait_skip(m_nav);
+          break;
+        case DVDNAV_STOP:
+          return -1;
+        default:
+          break;
+      }
+    }
+    return -1;
+  }
+
   // Presses button `number` (1-based) of the page that is showing.
   bool Press(int number) {
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     return pci && dvdnav_button_select_and_activate(m_nav, pci, number) == DVDNAV_STATUS_OK;
+  }
+
+  // The remote's keys on the page that is showing: Enter activates the highlighted button,
+  // the arrows move the highlight.
+  enum class Arrow { Up, Down, Left, Right };
+  bool Enter() {
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    return pci && dvdnav_button_activate(m_nav, pci) == DVDNAV_STATUS_OK;
+  }
+  bool Move(Arrow arrow) {
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci) return false;
+    switch (arrow) {
+      case Arrow::Up: return dvdnav_upper_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+      case Arrow::Down: return dvdnav_lower_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+      case Arrow::Left: return dvdnav_left_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+      case Arrow::Right: return dvdnav_right_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+    }
+    return false;
+  }
+  // The remote's top menu key.
+  bool TopMenu() { return dvdnav_menu_call(m_nav, DVD_MENU_Title) == DVDNAV_STATUS_OK; }
+
+  // The button highlighted on the page that shows (1-based; 0 when none).
+  int Highlighted() const {
+    int32_t button = 0;
+    dvdnav_get_current_highlight(m_nav, &button);
+    return button;
   }
 
   // The buttons of the page that shows.
@@ -127,5 +189,24 @@ class DiscPlayer {
   dvdnav_t* m_nav = nullptr;
   std::vector<std::pair<uint32_t, uint32_t>> m_pages;
 };
+
+// The title each button of a page starts (1-based; 0 for a button that shows a page), the disc
+// started afresh for each button; the page is the one `route` (buttons pressed from the first
+// page) leads to. Empty when the disc does not play so far.
+inline std::vector<int> ButtonTitles(const std::string& folder, const std::vector<int>& route,
+                                     MenuPages pages = MenuPages::Still) {
+  std::vector<int> titles;
+  for (int button = 1, count = 0; count == 0 || button <= count; ++button) {
+    DiscPlayer player(folder, pages);
+    std::vector<int> played;
+    if (!player.ok() || player.RunToMenu(played) < 0) return {};
+    for (int step : route)
+      if (!player.Press(step) || player.RunToMenu(played) < 0) return {};
+    if (count == 0 && (count = player.ButtonCount()) == 0) return {};
+    if (!player.Press(button)) return {};
+    titles.push_back(std::max(player.RunIntoTitle(), 0));
+  }
+  return titles;
+}
 
 }  // namespace outputctrl::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -27,6 +28,7 @@ namespace {
 class FakeMenu : public engines::MenuSource {
  public:
   std::vector<std::vector<MenuButtonInfo>> layout;
+  std::vector<std::string> music;  // page p's music when music[p] is given and not empty
   std::string failure;      // Describe fails with it when not empty
   int renderHeight = 0;     // renders at this height instead of the format's when not 0
   engines::MenuFormat asked;
@@ -58,6 +60,7 @@ class FakeMenu : public engines::MenuSource {
         Outline(page.select, width, button, 0xFF8000, 0x202020);
         page.buttons.push_back(button);
       }
+      if (pages.size() < music.size()) page.audioFile = music[pages.size()];
       pages.push_back(std::move(page));
     }
     return true;
@@ -225,10 +228,131 @@ TEST_P(MenuSourceAuthoring, ArrowKeysMoveAsInThePreview) {
   }
 }
 
+// Nine titles on three pages: two frames, play all and next; four frames, previous, play all
+// and next; three frames, previous and play all. The highlighted button is a player register
+// that would carry over from page to page: each page opens on the button the menu preview
+// highlights there (the first), and back from a title on the button that played it, so the
+// remote's arrows and Enter work at once. The middle page has music, so it loops.
+TEST_P(MenuSourceAuthoring, EachPageOpensOnTheButtonThePreviewHighlights) {
+  const DiscFormat& disc = GetParam();
+  for (int i = 0; i < 9; ++i) fixtures::Copy(fixtures::ClipPath(disc.clip, 1), temp / ("Slide" + std::to_string(i) + ".mpg"));
+  const std::string music = temp / "music.wav";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1.5 "
+                         "-ac 2 '" + music + "'").c_str()),
+            0);
+  auto menu = std::make_shared<FakeMenu>();
+  menu->layout = {{Button(0, 0, MenuAction::PlayTitle, 0), Button(1, 0, MenuAction::PlayTitle, 1),
+                   Button(1, 2, MenuAction::PlayAll, 0), Button(2, 2, MenuAction::GoToPage, 1)},
+                  {Button(0, 0, MenuAction::PlayTitle, 2), Button(1, 0, MenuAction::PlayTitle, 3),
+                   Button(2, 0, MenuAction::PlayTitle, 4), Button(0, 1, MenuAction::PlayTitle, 5),
+                   Button(0, 2, MenuAction::GoToPage, 0), Button(1, 2, MenuAction::PlayAll, 0),
+                   Button(2, 2, MenuAction::GoToPage, 2)},
+                  {Button(0, 0, MenuAction::PlayTitle, 6), Button(1, 0, MenuAction::PlayTitle, 7),
+                   Button(2, 0, MenuAction::PlayTitle, 8), Button(0, 2, MenuAction::GoToPage, 1),
+                   Button(1, 2, MenuAction::PlayAll, 0)}};
+  menu->music = {"", music};
+  const uintptr_t handle = engines::RegisterObject(menu);
+  const std::string folder = temp / "DVD";
+  const auto outcome = fixtures::Author(temp.path(), folder, handle, 0, disc.pal, disc.wide);
+  engines::UnregisterObject(handle);
+  ASSERT_EQ(outcome.state, OC_STATE_COMPLETE) << outcome.error;
+
+  using outputctrl::testing::DiscPlayer;
+  DiscPlayer player(folder, outputctrl::testing::MenuPages::Looping);
+  ASSERT_TRUE(player.ok());
+  std::vector<int> played;
+  ASSERT_EQ(player.RunToMenu(played), 0);
+  EXPECT_EQ(player.Highlighted(), 1);
+
+  enum class Key { Press, Enter, RightThenEnter, TopMenuInTitle };
+  struct Step {
+    const char* what;
+    Key key;
+    int button;               // pressed, 1-based
+    std::vector<int> titles;  // that then play
+    int page;                 // that then shows, 0-based
+    int highlighted;          // on it as it opens
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const Step steps[] = {
+      {"next", Key::Press, 4, {}, 1, 1},
+      {"Enter on the page's first button", Key::Enter, 0, {3}, 1, 1},
+      {"next to the last page, of fewer buttons", Key::Press, 7, {}, 2, 1},
+      {"right, then Enter", Key::RightThenEnter, 0, {8}, 2, 2},
+      {"play all", Key::Press, 5, all, 2, 5},
+      {"previous", Key::Press, 4, {}, 1, 1},
+      {"a frame", Key::Press, 3, {5}, 1, 3},
+      {"previous to the first page, of fewer buttons", Key::Press, 5, {}, 0, 1},
+      {"a frame", Key::Press, 2, {2}, 0, 2},
+      {"play all", Key::Press, 3, all, 0, 3},
+      {"the top menu key in a title of the first page", Key::TopMenuInTitle, 2, {2}, 0, 2},
+      {"next", Key::Press, 4, {}, 1, 1},
+      {"the top menu key in a title of another page", Key::TopMenuInTitle, 2, {4}, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    played.clear();
+    switch (step.key) {
+      case Key::Press:
+        ASSERT_TRUE(player.Press(step.button));
+        break;
+      case Key::Enter:
+        ASSERT_TRUE(player.Enter());
+        break;
+      case Key::RightThenEnter:
+        ASSERT_TRUE(player.Move(DiscPlayer::Arrow::Right));
+        ASSERT_TRUE(player.Enter());
+        break;
+      case Key::TopMenuInTitle:
+        ASSERT_TRUE(player.Press(step.button));
+        played.push_back(player.RunIntoTitle());
+        ASSERT_TRUE(player.TopMenu());
+        break;
+    }
+    ASSERT_EQ(player.RunToMenu(played), step.page);
+    EXPECT_EQ(played, step.titles);
+    EXPECT_EQ(player.Highlighted(), step.highlighted) << "of " << player.ButtonCount();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, MenuSourceAuthoring,
                          ::testing::Values(DiscFormat{"NtscWide", false, true, "ntsc43"},
                                            DiscFormat{"Pal", true, false, "pal43"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A full 4:3 page, 36 buttons, with music: each button notes itself before its title plays, and
+// a page's commands are few enough for a DVD even then. Every button plays the one title, and
+// the last comes back highlighted.
+TEST(MenuSourceAuthoringLimits, AFullPageWithMusicStillAuthorsAndComesBack) {
+  fixtures::InstallRecorder();
+  fixtures::TempFolder temp;
+  fixtures::Copy(fixtures::ClipPath("ntsc43", 1), temp / "Slide0.mpg");
+  const std::string music = temp / "music.wav";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "
+                         "-ac 2 '" + music + "'").c_str()),
+            0);
+  auto menu = std::make_shared<FakeMenu>();
+  std::vector<MenuButtonInfo> buttons;
+  for (int i = 0; i < 36; ++i) {
+    const int left = 10 + i % 6 * 118, top = 10 + i / 6 * 78;
+    buttons.push_back({left, top, left + 110, top + 70, MenuAction::PlayTitle, 0});
+  }
+  menu->layout = {buttons};
+  menu->music = {music};
+  const uintptr_t handle = engines::RegisterObject(menu);
+  const auto outcome = fixtures::Author(temp.path(), temp / "DVD", handle, 0);
+  engines::UnregisterObject(handle);
+  ASSERT_EQ(outcome.state, OC_STATE_COMPLETE) << outcome.error;
+
+  outputctrl::testing::DiscPlayer player(temp / "DVD", outputctrl::testing::MenuPages::Looping);
+  std::vector<int> played;
+  ASSERT_EQ(player.RunToMenu(played), 0);
+  ASSERT_EQ(player.ButtonCount(), 36);
+  ASSERT_TRUE(player.Press(36));
+  EXPECT_EQ(player.RunToMenu(played), 0);
+  EXPECT_EQ(played, std::vector<int>{1});
+  EXPECT_EQ(player.Highlighted(), 36);
+}
 
 TEST(MenuSourceAuthoringErrors, AMenuThatCannotBeMadeFailsTheJob) {
   fixtures::InstallRecorder();

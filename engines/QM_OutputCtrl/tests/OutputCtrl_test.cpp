@@ -4,7 +4,6 @@
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
-#include <dvdread/nav_read.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "AuthoringFixtures.h"
 #include "engines/DiscTools/DvdVerifier.h"
+#include "engines/QM_OutputCtrl/testing/DiscPlayer.h"
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/media/MediaLog.h"
 #include "engines/media/testing/MediaFixtures.h"
@@ -42,11 +42,10 @@ void ExpectNoScratchLeft(const std::string& tempPath, const std::string& dvdFold
   }
 }
 
-// What a player sees on an authored disc: each title's aspect and length in the disc's
-// numbering, and the title each button of each main-menu page jumps to (0: not a title jump).
+// What a player reads on an authored disc: each title's aspect and length in the disc's
+// numbering, and how long each main-menu page plays.
 struct PlayerView {
   std::vector<std::pair<DvdAspect, double>> titles;
-  std::vector<std::vector<int>> buttonTitles;
   std::vector<double> pageSeconds;  // how long each main-menu page plays before it loops or holds
 };
 
@@ -71,26 +70,13 @@ PlayerView ReadAsPlayer(const std::string& folder) {
     view.titles.emplace_back(wide ? DvdAspect::SixteenNine : DvdAspect::FourThree, Seconds(pgc->playback_time));
     ifoClose(vts);
   }
-  dvd_file_t* menus = DVDOpenFile(dvd, 0, DVD_READ_MENU_VOBS);
-  if (vmg && vmg->pgci_ut && menus) {
+  if (vmg && vmg->pgci_ut) {
     const pgcit_t* pages = vmg->pgci_ut->lu[0].pgcit;
     for (int p = 0; p < pages->nr_of_pgci_srp; ++p) {
       const pgc_t* pgc = pages->pgci_srp[p].pgc;
-      if (!pgc->cell_playback) continue;
-      unsigned char block[2048];
-      if (DVDReadBlocks(menus, static_cast<int>(pgc->cell_playback[0].first_sector), 1, block) != 1) continue;
-      pci_t pci{};
-      navRead_PCI(&pci, block + 0x2d);
-      std::vector<int> targets;
-      for (int b = 0; b < (pci.hli.hl_gi.btn_ns & 0x3F); ++b) {
-        const uint8_t* cmd = pci.hli.btnit[b].cmd.bytes;
-        targets.push_back(cmd[0] == 0x30 && (cmd[1] & 0x0F) == 0x02 ? cmd[5] : 0);  // JumpTT
-      }
-      view.buttonTitles.push_back(targets);
-      view.pageSeconds.push_back(Seconds(pgc->playback_time));
+      if (pgc->cell_playback) view.pageSeconds.push_back(Seconds(pgc->playback_time));
     }
   }
-  if (menus) DVDCloseFile(menus);
   if (vmg) ifoClose(vmg);
   DVDClose(dvd);
   return view;
@@ -197,7 +183,7 @@ TEST_F(OutputCtrl, MixedAspectTitlesKeepTheJobsOrderOnTheDisc) {
     EXPECT_EQ(view.titles[i].first, expected[i].first) << "title " << i + 1;
     EXPECT_NEAR(view.titles[i].second, expected[i].second, 0.1) << "title " << i + 1;
   }
-  EXPECT_EQ(view.buttonTitles, (std::vector<std::vector<int>>{{3, 1, 2}}));
+  EXPECT_EQ(outputctrl::testing::ButtonTitles(dvdFolder, {}), (std::vector<int>{3, 1, 2}));
   OCMenuRelease(menu);
 }
 
@@ -232,7 +218,9 @@ TEST_F(OutputCtrl, APageWithMusicPlaysAsLongAsItsMusic) {
   ASSERT_EQ(view.pageSeconds.size(), 2u);
   EXPECT_NEAR(view.pageSeconds[0], 2.5, 0.1);  // the music, resampled to 48 kHz
   EXPECT_NEAR(view.pageSeconds[1], 1.0, 0.1);  // a silent still: the job's menu length
-  EXPECT_EQ(view.buttonTitles, (std::vector<std::vector<int>>{{1, 0}, {0}}));
+  using outputctrl::testing::MenuPages;
+  EXPECT_EQ(outputctrl::testing::ButtonTitles(dvdFolder, {}, MenuPages::Looping), (std::vector<int>{1, 0}));
+  EXPECT_EQ(outputctrl::testing::ButtonTitles(dvdFolder, {2}, MenuPages::Looping), std::vector<int>{0});
   OCMenuRelease(menu);
 }
 

@@ -840,6 +840,80 @@ TEST(ProjectDoc, AReadOnlyProjectIsRefusedAndKeptAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
+// The process id of a process that has ended (started and waited for here).
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A save killed between writing its temporary file and renaming it leaves ".NAME.PID.N.tmp"
+// beside the project. The next save or open of that project removes those whose process no
+// longer runs (this process's own too, when it is not writing them), and nothing else: not
+// another project's, not a running writer's (another copy of the program), not a name of
+// another shape, not a folder or a link.
+TEST(ProjectDoc, SaveAndOpenRemoveWhatSavesThatNeverFinishedLeftOfTheProject) {
+  TempFolder folder;
+  const std::string project = folder.File("Urlaub 2026.kzm");
+  {
+    Document document;
+    document.Fill(FullContent());
+    ASSERT_TRUE(document.Save(project)) << document.LastError();
+  }
+  const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getppid()),
+                    self = std::to_string(getpid());
+  ASSERT_NE(ended, running);
+  struct Leftover {
+    std::string name;
+    bool removed;
+    enum class Kind { File, Folder, Link } kind = Kind::File;
+  };
+  const std::vector<Leftover> leftovers = {
+      {".Urlaub 2026.kzm." + ended + ".0.tmp", true},
+      {".Urlaub 2026.kzm." + ended + ".17.tmp", true},
+      {".Urlaub 2026.kzm." + self + ".999999.tmp", true},
+      {".Urlaub 2026.kzm." + running + ".3.tmp", false},
+      {".Other.kzm." + ended + ".0.tmp", false},
+      {".Urlaub.kzm." + ended + ".0.tmp", false},
+      {".Urlaub 2026.kzm.x." + ended + ".0.tmp", false},
+      {"Urlaub 2026.kzm." + ended + ".0.tmp", false},
+      {".Urlaub 2026.kzm." + ended + ".0.tmp.kept", false},
+      {".Urlaub 2026.kzm." + ended + ".tmp", false},
+      {".Urlaub 2026.kzm." + ended + ".1.2.tmp", false},
+      {".Urlaub 2026.kzm.-" + ended + ".0.tmp", false},
+      {".Urlaub 2026.kzm.0.0.tmp", false},
+      {".Urlaub 2026.kzm." + ended + ".4.tmp", false, Leftover::Kind::Folder},
+      {".Urlaub 2026.kzm." + ended + ".5.tmp", false, Leftover::Kind::Link},
+  };
+  const std::string linked = folder.File("linked");
+  for (const char* step : {"save", "open"}) {
+    SCOPED_TRACE(step);
+    WriteBytes(linked, "the file a link names");
+    for (const Leftover& leftover : leftovers) {
+      const std::string path = folder.File(leftover.name);
+      if (fs::exists(fs::symlink_status(path))) continue;
+      if (leftover.kind == Leftover::Kind::Folder)
+        fs::create_directory(path);
+      else if (leftover.kind == Leftover::Kind::Link)
+        fs::create_symlink(linked, path);
+      else
+        WriteBytes(path, "half a project");
+    }
+    Document document;
+    if (std::string(step) == "save") {
+      document.Fill(FullContent());
+      ASSERT_TRUE(document.Save(project)) << document.LastError();
+    } else {
+      ASSERT_TRUE(document.Load(project)) << document.LastError();
+    }
+    for (const Leftover& leftover : leftovers)
+      EXPECT_EQ(fs::exists(fs::symlink_status(folder.File(leftover.name))), !leftover.removed) << leftover.name;
+    EXPECT_EQ(ReadBytes(linked), "the file a link names");
+  }
+}
+
 // What a project names may be anything: only a regular file is read, and nothing waits on a
 // FIFO or reads a device without end.
 TEST(ProjectDoc, OnlyARegularFileIsReadAsAProject) {

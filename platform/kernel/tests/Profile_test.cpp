@@ -1,6 +1,8 @@
 #include "platform/kernel/Profile.h"
 #include "platform/testing/FifoWait.h"
 
+#include "FileCalls.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -287,6 +289,23 @@ TEST_F(ProfileTest, LongValuesAndLargeSections) {
   ASSERT_TRUE(WritePrivateProfileSectionA("Many", "a=1\0b=2\0", m_file.c_str()));
   const DWORD sectionLength = GetPrivateProfileSectionA("Many", names.data(), 65536, m_file.c_str());
   EXPECT_EQ(std::string(names.data(), sectionLength + 1), std::string("a=1\0b=2\0", 9));
+}
+
+// A write reaches the disk before it replaces the settings file, and the folder after: a
+// crash right after a save leaves the old settings or the new ones, never an empty file.
+TEST_F(ProfileTest, AWriteIsOnTheDiskBeforeItReplacesTheFile) {
+  Write("[System]\r\nName=old\r\n");
+  const std::string folder = fs::canonical(m_root).string(), file = folder + "/settings.ini";
+  kernel_test::FileCallLog log;
+  ASSERT_TRUE(WritePrivateProfileStringA("System", "Name", "new", m_file.c_str()));
+  const std::vector<kernel_test::FileCall> calls = log.In(folder);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].call, "fsync");
+  EXPECT_EQ(calls[0].path.rfind(folder + "/.profile-", 0), 0u) << calls[0].path;
+  EXPECT_EQ(calls[1], (kernel_test::FileCall{"rename", calls[0].path, file}));
+  EXPECT_EQ(calls[2], (kernel_test::FileCall{"fsync", folder, {}}));
+  EXPECT_EQ(Read(), "[System]\r\nName=new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -12,12 +13,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(WatchdogTest, CalledOffWhenTheTestEndsInTime) {
-  for (int i = 0; i < 3; ++i) {
-    platform::testing::Watchdog watchdog(30s);
-    std::this_thread::sleep_for(1ms);
-  }
-  SUCCEED();
+// Watchdogs called off stay quiet past their deadline: the test program lives on and ends as
+// it chooses.
+TEST(WatchdogDeathTest, CalledOffWhenTheTestEndsInTime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 3; ++i) {
+          platform::testing::Watchdog watchdog(1s);
+          std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(2500ms);
+        std::fprintf(stderr, "still here\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "still here");
 }
 
 TEST(WatchdogDeathTest, EndsAHungTestAndNamesIt) {

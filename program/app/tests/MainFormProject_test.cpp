@@ -23,6 +23,7 @@
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/QM_MenuMgr/MenuMgrApi.h"
+#include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
@@ -48,6 +49,7 @@
 #include "program/engine/MediaDecode.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/Menu.h"
+#include "program/engine/ProjectDoc.h"
 #include "program/engine/VideoLibrary.h"
 #include "rtl/Strings.h"
 #include "vcl/Application.h"
@@ -779,6 +781,167 @@ TEST_F(Projects, AProjectThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) 
                 EXPECT_EQ(form->Page(), page) << c.name;
                 EXPECT_TRUE(IsWindowEnabled(form->Handle()) && form->CloseButton()->Enabled()) << c.name;
               }
+            }),
+            0);
+}
+
+// ---- a menu the menu manager refuses ------------------------------------------------------------------------
+
+// Answers the message boxes that show, one after another, each with its own keys, keeping
+// their texts; a file dialog is passed over.
+struct BoxAnswers {
+  static inline std::deque<std::vector<WORD>> answers;
+  static inline std::vector<std::string> texts;
+  static inline HWND last = nullptr;
+  static inline UINT_PTR timer = 0;
+  static void Arm(std::deque<std::vector<WORD>> keys) {
+    Disarm();
+    answers = std::move(keys);
+    texts.clear();
+    last = nullptr;
+    timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+      const HWND box = app_test::MessageBoxWindow();
+      // The box answered last may show until its loop has ended.
+      if (!box || (box == last && IsWindow(box)) || dynamic_cast<TFileDialogForm*>(Screen->ActiveForm())) return;
+      auto* form = dynamic_cast<TMessageBoxForm*>(Screen->ActiveForm());
+      texts.push_back(form ? std::string(form->lblText->Caption()) : std::string());
+      last = box;
+      if (answers.empty()) return;  // left up: the test then fails on the count of boxes
+      const std::vector<WORD> keys = std::move(answers.front());
+      answers.pop_front();
+      for (WORD key : keys) pt::KeyPress(key);
+    });
+  }
+  static void Disarm() {
+    if (timer) KillTimer(nullptr, timer);
+    timer = 0;
+  }
+};
+
+// The start of a language text, up to its first format or line break: what a box shows of it.
+std::string TextStart(const char16_t* key) {
+  const std::string text = WideToUTF8(LanguageText(key));
+  return text.substr(0, text.find_first_of("%\n"));
+}
+
+// A project saved by a newer version whose menu this one does not read opens with a word on
+// it; the file keeps its menu through Save (cancelled), the close (its save cancelled) and a
+// Save under another name, and gives it up only when the user agrees; a save after that asks
+// nothing.
+TEST_F(Projects, AMenuThatCannotBeReadIsNamedAndTheFileKeepsItUntilTheUserAgrees) {
+  const fs::path project = m_projects / "Neuer Urlaub.kzm", other = m_projects / "other.kzm";
+  std::u16string refusedMenu;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->Saved());
+              // The same project with its menu as a later version would write it.
+              refusedMenu = MenuXml(form);
+              const size_t version = refusedMenu.find(u"version=\"");
+              ASSERT_NE(version, std::u16string::npos);
+              refusedMenu.insert(version + 9, u"99");
+              TProjectDoc doc;
+              ASSERT_TRUE(doc.LoadFromFile(UTF8ToWide(project.string())));
+              ASSERT_EQ(PDSetMenuXml(doc.Handle(), refusedMenu.c_str()), 1);
+              ASSERT_TRUE(doc.SaveToFile(UTF8ToWide(project.string())));
+            }),
+            0);
+  const std::string stored = app_test::ReadFile(project);
+  const auto storedMenu = [](const fs::path& file) {
+    TProjectDoc doc;
+    std::unique_ptr<char16_t[]> text;
+    int32_t size = 0;
+    if (!doc.LoadFromFile(UTF8ToWide(file.string())) || !doc.GetMenuXml(text, size)) return std::u16string();
+    return std::u16string(text.get());
+  };
+  ASSERT_EQ(storedMenu(project), refusedMenu);
+
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const WideString name = UTF8ToWide(project.string());
+              // The open says why the menu could not be read; the storyboard is the project's.
+              BoxAnswers::Arm({{VK_RETURN}});
+              ASSERT_TRUE(form->OpenProject(name));
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_NE(BoxAnswers::texts[0].find(TextStart(u"INF_ProjectMenuUnread")), std::string::npos)
+                  << BoxAnswers::texts[0];
+              EXPECT_NE(BoxAnswers::texts[0].find("newer version"), std::string::npos) << BoxAnswers::texts[0];
+              ASSERT_EQ(Storyboard(form).size(), 1u);
+              EXPECT_EQ(Storyboard(form)[0].size(), 1u);
+              EXPECT_EQ(form->ProjectFileName(), name);
+              EXPECT_TRUE(form->HoldsUnreadMenu(name));
+              EXPECT_TRUE(form->IsProjectModified());
+              const std::string replaceQuestion =
+                  WideToUTF8(LanguageFormat(u"INF_ProjectMenuReplace", {project.string()}));
+
+              // Save asks first; Cancel (Escape) writes nothing.
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0], replaceQuestion);
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+
+              // The close asks to save; Yes, then the menu's question cancelled: the window
+              // stays open and the file as it was.
+              BoxAnswers::Arm({{VK_RETURN}, {VK_ESCAPE}});
+              form->Close();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_NE(BoxAnswers::texts[0].find(WideToUTF8(LanguageText(u"lbl_Save_Info_Caption"))),
+                        std::string::npos);
+              EXPECT_EQ(BoxAnswers::texts[1], replaceQuestion);
+              EXPECT_FALSE(form->Closing());
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+
+              // No, the question's default: the project goes to another file, the stored menu
+              // stays in its own.
+              BoxAnswers::Arm({{VK_RETURN}});
+              Script({SaveDialogAnswer(other)});
+              form->acSaveExecute(form);
+              BoxAnswers::Disarm();
+              EXPECT_EQ(StepsLeft(), 0u);
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(other.string()));
+              EXPECT_EQ(storedMenu(other), MenuXml(form));
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+              EXPECT_FALSE(form->IsProjectModified());
+
+              // Saved under its own name again: the overwrite question (Yes), then the menu's
+              // (No by default) keep it; Yes to both replaces it.
+              BoxAnswers::Arm({{VK_RETURN}, {VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_EQ(BoxAnswers::texts[1],
+                        WideToUTF8(LanguageFormat(u"INF_ProjectMenuReplaceAs", {project.string()})));
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(other.string()));
+
+              BoxAnswers::Arm({{VK_RETURN}, {VK_LEFT, VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_EQ(storedMenu(project), MenuXml(form));
+              EXPECT_FALSE(form->HoldsUnreadMenu(name));
+              EXPECT_FALSE(form->IsProjectModified());
+
+              // Once replaced, Save asks nothing.
+              TCSetBrightness(LastClip(form), 20);
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->acSaveExecute(form);
+              BoxAnswers::Disarm();
+              EXPECT_TRUE(BoxAnswers::texts.empty());
+              EXPECT_TRUE(form->Saved());
+              EXPECT_FALSE(form->IsProjectModified());
             }),
             0);
 }

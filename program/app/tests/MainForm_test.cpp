@@ -241,7 +241,13 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
               EXPECT_EQ(form->miLanguage->Count(), 1);
               EXPECT_TRUE(form->miLanguage->Items(0)->Checked());
               // Not a menu item: nothing happens.
+              AppConfig.WriteStringA("System", "DefLanguage", "Klingon");
               form->acChangeLanguageExecute(form);
+              EXPECT_EQ(AppConfig.ReadStringA("System", "DefLanguage", ""), "Klingon");
+              EXPECT_EQ(form->cbExplorer->ItemIndex(), 1);
+              EXPECT_EQ(form->miLanguage->Count(), 1);
+              EXPECT_TRUE(form->miLanguage->Items(0)->Checked());
+              AppConfig.WriteStringA("System", "DefLanguage", "English");
             }),
             0);
 }

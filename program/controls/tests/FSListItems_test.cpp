@@ -81,13 +81,27 @@ TEST_F(ListItems, ItemsAddedBeforeTheWindowExistsReachItWithTheirValues) {
   EXPECT_FALSE(view->Items()->Item(0)->Checked());
 }
 
+// Items that count how many of them are alive.
+int g_liveItems = 0;
+class CountedItem : public TFSListItem {
+ public:
+  explicit CountedItem(TFSListItems* owner) : TFSListItem(owner) { ++g_liveItems; }
+  ~CountedItem() override { --g_liveItems; }
+};
+
 // A view that never had its window frees the items it kept for it.
 TEST_F(ListItems, AViewFreedBeforeItsWindowFreesItsItems) {
+  g_liveItems = 0;
   auto* view = new TestListView(nullptr);
+  view->OnCreateItemClass = [](TObject*, TFSListItemFactory& factory) {
+    factory = [](TFSListItems* owner) -> TFSListItem* { return new CountedItem(owner); };
+  };
   AddItem(view, "a", {"1"});
   AddItem(view, "b");
-  EXPECT_EQ(view->Items()->Count(), 2);
-  delete view;  // the sanitizers see any item left or touched after it went
+  ASSERT_FALSE(view->HandleAllocated());
+  EXPECT_EQ(g_liveItems, 2);
+  delete view;  // the sanitizers also see any item touched after it went
+  EXPECT_EQ(g_liveItems, 0) << "every item kept for the window is freed with the view";
 }
 
 TEST_F(ListItems, DeletionsFireOnDeletionOnceEachLastFirstOnClear) {

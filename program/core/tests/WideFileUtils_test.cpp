@@ -1,5 +1,8 @@
 #include "program/core/WideFileUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "BrantwellVersion.h"
@@ -15,7 +18,7 @@ TEST(WideFileUtilsTest, PlatformFlagsReportNT61) {
   EXPECT_TRUE(IsVista);
 }
 
-// The root "/" stands where the original rules speak of a drive root such as "C:\".
+// Paths have one root, "/", which plays the part a drive root such as "C:\" plays on Windows.
 TEST(WideFileUtilsTest, PathStrings) {
   struct Case {
     std::u16string name, dir, path, file, ext;
@@ -145,6 +148,17 @@ TEST(WideFileUtilsTest, FileInUse) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(IsFileInUse(name));
   CloseHandle(holder);
+  EXPECT_FALSE(IsFileInUse(name));
+
+  // Another running copy writing its log holds a write lock on the whole file.
+  const int locker = open(folder.Path("f.txt").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(locker, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(locker, F_OFD_SETLK, &whole), 0);
+  EXPECT_TRUE(IsFileInUse(name));
+  close(locker);
   EXPECT_FALSE(IsFileInUse(name));
 }
 

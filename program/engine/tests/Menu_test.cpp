@@ -253,6 +253,21 @@ TEST_F(MenuTest, TitleThumbnailsPreferTheUsersPictureAndSkipPicturesThatDoNotLoa
   ASSERT_FALSE(png.empty());
   WriteFile(scratch / "broken.bmp", "BM not really a bitmap");
   WriteFile(scratch / "broken.png", "not a picture");
+  // A bare 54-byte header that asks for 4100 x 4100 at 32 bits (67 MB): more pixels than a
+  // frame's picture may have, though a BMP of that size can be held.
+  std::string overCap(54, '\0');
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) overCap[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  overCap[0] = 'B';
+  overCap[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 4100);
+  put32(22, 4100);
+  overCap[26] = 1;
+  overCap[28] = 32;
+  WriteFile(scratch / "over-cap.bmp", overCap);
   // The user's own picture, at a path longer than 260 characters.
   fs::path deep = scratch.path();
   while (deep.string().size() < 300) deep /= "a-long-folder-name-for-the-users-pictures";
@@ -265,6 +280,7 @@ TEST_F(MenuTest, TitleThumbnailsPreferTheUsersPictureAndSkipPicturesThatDoNotLoa
   menu->SetTitleThumbnail(1, platform::Utf8ToUtf16(png));
   menu->SetTitleThumbnail(2, Wide(scratch / "broken.bmp"));
   menu->SetTitleThumbnail(2, Wide(scratch / "broken.png"));
+  menu->SetTitleThumbnail(2, Wide(scratch / "over-cap.bmp"));
   EXPECT_EQ(g_calls, (std::vector<std::string>{"thumbnail 0 64x48", "thumbnail 1 64x48"}));
 
   // A picture the title list already holds for the title wins over the clip's.
