@@ -53,6 +53,15 @@ std::string RedBluePhoto() {
                                     "-frames:v", "1"});
 }
 
+// 30 s of 720 x 480 at 5 pictures a second, the left half red and the right half blue: it
+// plays on through a test.
+std::string LongRedBlueClip() {
+  return EditorClip(
+      "redblue30.mp4",
+      {"-f", "lavfi", "-i", "color=c=red:size=720x480:rate=5:duration=30,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // 95.6 s, small and cheap to decode.
 std::string LongClip() {
   return EditorClip("long956.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=5:duration=95.6", "-c:v",
@@ -306,6 +315,87 @@ TEST_F(VideoEditTest, APhotoShowsACropSetWhileItPlays) {
   ASSERT_TRUE(PumpUntil([&] { return player->State() == psStopped; }, 20000));
   Pump(300);
   EXPECT_EQ(blueAt150(shown()), 0) << "the right view shows the whole photo once it has played";
+}
+
+// While the clip plays, a crop of another shape moves the picture in the right view's frame
+// (bars beside it), and the watermark with it: the watermark's dashed frame follows it there,
+// for a crop typed into the spins as for one dragged in the left view.
+TEST_F(VideoEditTest, TheWatermarksFrameFollowsThePictureACropMovesWhilePlaying) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = LongRedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_FALSE(picture.empty());
+  Open(Task(clip));
+  TMediaPlayer* player = form->Player();
+  form->cbZoom->SetItemIndex(0);  // the picture keeps its shape in the frame
+  form->cbZoomChange(form->cbZoom);
+  form->chbWatermark->Click();
+  form->edtMarkImage->SetText(picture);
+  // The watermark's green as the right view shows it now, in view pixels (empty when none).
+  const auto green = [&] {
+    const pt::Image shown = pt::ReadWindow(form->OutputWindow->Handle());
+    TRect box(shown.width, shown.height, -1, -1);
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const Rgb c = PixelAt(shown, x, y);
+        if (c.g > 180 && c.r < 80 && c.b < 80) {
+          box.Left = std::min<LONG>(box.Left, x);
+          box.Top = std::min<LONG>(box.Top, y);
+          box.Right = std::max<LONG>(box.Right, x);
+          box.Bottom = std::max<LONG>(box.Bottom, y);
+        }
+      }
+    return box;
+  };
+  TMPVCropControl* frame = form->OutputWindow->CropControl();
+  // The frame's lines lie on the green's edges, give or take a pixel of scaling.
+  const auto frameOnGreen = [&] {
+    const TRect g = green(), f = frame->CropRect();
+    return g.Right >= 0 && std::abs(f.Left - g.Left) <= 2 && std::abs(f.Top - g.Top) <= 2 &&
+           std::abs(f.Right - g.Right) <= 2 && std::abs(f.Bottom - g.Bottom) <= 2;
+  };
+  const auto describe = [&] {
+    const TRect g = green(), f = frame->CropRect();
+    return "green " + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," + std::to_string(g.Right) + "," +
+           std::to_string(g.Bottom) + ", frame " + std::to_string(f.Left) + "," + std::to_string(f.Top) + "," +
+           std::to_string(f.Right) + "," + std::to_string(f.Bottom);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return frame->Visible() && frameOnGreen(); })) << describe();
+  const TRect whole = green();
+
+  // A quarter of the width typed: the picture, a narrow strip in the middle, takes the green
+  // with it, and the frame goes along.
+  form->chbKeepRatio->Click();
+  form->seCropWidth->SetFocus();
+  form->seCropWidth->SelectAll();
+  pt::TypeText(u"180");
+  Pump(30);
+  form->btnOk->SetFocus();  // the editing ends
+  ASSERT_TRUE(PumpUntil([&] { return green().Left > whole.Left + 100; })) << "the picture did not move: " << describe();
+  EXPECT_TRUE(PumpUntil([&] { return frameOnGreen(); }, 5000))
+      << "the watermark's frame stayed where the picture was: " << describe();
+  ASSERT_EQ(player->State(), psPlaying);
+  SaveShot(form->Handle(), "editor-playing-crop-watermark.png");
+
+  // The left view's frame widened back to half the picture by its right handle: the picture
+  // widens, the green goes back towards the left, and the frame with it.
+  const TRect moved = green();
+  TMPVCropControl* crop = form->PlayWindow->CropControl();
+  const TRect cropped = crop->CropRect();
+  HWND view = form->PlayWindow->Handle();
+  const int middle = (cropped.Top + cropped.Bottom) / 2;
+  pt::MouseDown(pt::ScreenPoint(view, cropped.Right, middle));
+  Pump(20);
+  for (int step = 1; step <= 4; ++step) {
+    pt::MouseMove(pt::ScreenPoint(view, cropped.Right + step * 25, middle));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(view, cropped.Right + 100, middle));
+  ASSERT_TRUE(PumpUntil([&] { return green().Left < moved.Left - 20; })) << "the picture did not widen: " << describe();
+  EXPECT_TRUE(PumpUntil([&] { return frameOnGreen(); }, 5000))
+      << "the watermark's frame stayed where the picture was: " << describe();
+  ASSERT_EQ(player->State(), psPlaying);
+  SaveShot(form->Handle(), "editor-playing-dragged-crop-watermark.png");
 }
 
 // Dragging the left view's crop frame moves the spins, in source pixels.
