@@ -6,7 +6,8 @@
 // and under a window manager), Ctrl+A selects the whole time (and on the burn page the disc
 // label's whole text), the pages show every control after a page change and an edit, as they
 // show when drawn afresh, and a click on a page tab gives the tabs the focus, so that Tab goes
-// on into the page (Ctrl+Tab switches pages). Each step's screen is saved as
+// on into the page (Ctrl+Tab switches pages), and a crop typed while a clip with a watermark
+// plays takes the watermark's frame along with the picture. Each step's screen is saved as
 // build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
@@ -70,6 +71,10 @@ constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
 class ClipEditorUnderX : public ::testing::Test {
  protected:
   virtual Manager Desktop() const { return Manager::Bare; }
+  // The clip dropped: FFmpeg's input of it (8 s of its test pattern unless a test wants another).
+  virtual std::vector<std::string> ClipSource() const {
+    return {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8"};
+  }
 
   void SetUp() override {
     if (const std::string missing = Missing(Desktop()); !missing.empty())
@@ -79,10 +84,11 @@ class ClipEditorUnderX : public ::testing::Test {
     m_desktop.emplace("clip-editor-x", Desktop(), kScreenWidth, kScreenHeight);
     m_name = Desktop() == Manager::Openbox ? "clip-editor-x-openbox" : "clip-editor-x";
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
-    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
-                                                   "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4",
-                                                   "-q:v", "3", clip.string()}),
-              0);
+    std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+    for (const std::string& argument : ClipSource()) encode.push_back(argument);
+    for (const char* argument : {"-c:v", "mpeg4", "-q:v", "3"}) encode.push_back(argument);
+    encode.push_back(clip.string());
+    ASSERT_EQ(engines::media::testing::RunProgram(encode), 0);
     ASSERT_TRUE(m_desktop->BringUp());
     display = m_desktop->display();
     hand = &m_desktop->Hand();
@@ -130,6 +136,8 @@ class ClipEditorUnderX : public ::testing::Test {
     SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
   }
   const std::string& Name() const { return m_name; }
+  // The scratch folder the program and the test's files are in.
+  fs::path Scratch() const { return m_desktop->install.root.path; }
 
   ::Display* display = nullptr;
   pt::XServerInput* hand = nullptr;
@@ -436,6 +444,105 @@ TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTrimUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
+
+// A clip of flat red and blue halves that plays on through the test (five minutes), on a bare
+// server and under a window manager.
+class ClipEditorCropUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
+ protected:
+  Manager Desktop() const override { return GetParam(); }
+  std::vector<std::string> ClipSource() const override {
+    return {"-f", "lavfi", "-i",
+            "color=c=red:size=640x480:rate=5:duration=300,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill"};
+  }
+};
+
+// While the clip plays with a watermark picture on it, a crop width typed on the crop page (the
+// shape let go) narrows the picture in the result view to a strip between bars, which takes the
+// watermark along: the watermark's dashed frame goes with it, not left where the picture was.
+TEST_P(ClipEditorCropUnderX, TheWatermarksFrameFollowsThePictureATypedCropMoves) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  const fs::path green = Scratch() / "green.png";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "color=c=0x00FF00:size=160x80", "-frames:v", "1", green.string()}),
+            0);
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  // In the editor's window: the watermark page's check box and picture name, the crop page's
+  // width and keep-the-shape box, and the result view.
+  constexpr Point kAddWatermark{33, 465}, kMarkPicture{385, 467}, kCropWidth{105, 499}, kKeepShape{393, 497};
+  const Area result{editor.x + 417, editor.y + 46, editor.x + 817, editor.y + 346};
+  const auto settle = [&] { WaitForStill(display, Whole(), 500ms, 5s); };
+  // The watermark's green and the frame's white (its dashes and handles) in the result view, in
+  // screen pixels (right and bottom inclusive; left past right when there is none).
+  struct Boxes {
+    Area green{1 << 20, 1 << 20, -1, -1}, white{1 << 20, 1 << 20, -1, -1};
+  };
+  const auto boxes = [&] {
+    const pt::Image shown = Shot(display, result);
+    Boxes b;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const uint32_t p = shown.At(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+        Area* box = g > 200 && r < 60 && bl < 60 ? &b.green : r > 250 && g > 250 && bl > 250 ? &b.white : nullptr;
+        if (!box) continue;
+        box->left = std::min(box->left, result.left + x);
+        box->top = std::min(box->top, result.top + y);
+        box->right = std::max(box->right, result.left + x);
+        box->bottom = std::max(box->bottom, result.top + y);
+      }
+    return b;
+  };
+  // The frame lies around the green: its handles reach a few pixels past the green's edges.
+  const auto framed = [](const Boxes& b) {
+    const auto near = [](int frame, int green) { return std::abs(frame - green) <= 5; };
+    return b.green.right >= 0 && b.white.right >= 0 && near(b.white.left, b.green.left) &&
+           near(b.white.top, b.green.top) && near(b.white.right, b.green.right) && near(b.white.bottom, b.green.bottom);
+  };
+  const auto describe = [](const Boxes& b) {
+    const auto text = [](const Area& a) {
+      return std::to_string(a.left) + "," + std::to_string(a.top) + "," + std::to_string(a.right) + "," +
+             std::to_string(a.bottom);
+    };
+    return "green " + text(b.green) + ", frame " + text(b.white);
+  };
+
+  ClickInEditor(kWatermarkTab);
+  settle();
+  ClickInEditor(kAddWatermark);
+  settle();
+  // Each click is waited for before keys follow: keys the program reads before the click may
+  // go to the control that had the focus.
+  ClickInEditor(kMarkPicture);
+  settle();
+  ASSERT_TRUE(hand->Type(green.string()));
+  hand->Tap("Tab");
+  Boxes before;
+  const bool shown = WaitUntil([&] { return framed(before = boxes()); }, 30s);
+  Save("watermark-on");
+  ASSERT_TRUE(shown) << "the watermark shows without its frame around it (" << Name()
+                     << "-watermark-on.png): " << describe(before);
+
+  ClickInEditor(kCropTab);
+  settle();
+  ClickInEditor(kKeepShape);
+  settle();
+  ClickInEditor(kCropWidth);
+  settle();
+  hand->Tap("a", "Control_L");
+  ASSERT_TRUE(hand->Type("160"));
+  hand->Tap("Tab");
+  // A quarter of the width: the picture is a strip in the middle, the green at its top left.
+  Boxes after;
+  const bool moved = WaitUntil([&] { return (after = boxes()).green.left > before.green.left + 100; }, 30s);
+  const bool followed = moved && WaitUntil([&] { return framed(after = boxes()); }, 10s);
+  Save("cropped");
+  ASSERT_TRUE(moved) << "the typed crop did not move the picture (" << Name() << "-cropped.png): " << describe(after);
+  EXPECT_TRUE(followed) << "the watermark's frame stayed where the picture was (" << Name()
+                        << "-cropped.png): " << describe(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
                          ManagerName);
 
 }  // namespace
