@@ -2,11 +2,13 @@
 // on an X server of the test's own (the sdl display) and everything reaches it as real X input
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
-// fills the time from the character clicked, Ctrl+A selects the whole time (and on the burn
-// page the disc label's whole text), the pages show every control after a page change and an
-// edit, as they show when drawn afresh, and a click on a page tab gives the tabs the focus, so
-// that Tab goes on into the page (Ctrl+Tab switches pages). Each step's screen is saved as
-// build/tests-bin/clip-editor-x-*.png. Built on its own (it includes Xlib).
+// is the time typed (the click that brings the focus selects the whole time, on a bare server
+// and under a window manager), Ctrl+A selects the whole time (and on the burn page the disc
+// label's whole text), the pages show every control after a page change and an edit, as they
+// show when drawn afresh, and a click on a page tab gives the tabs the focus, so that Tab goes
+// on into the page (Ctrl+Tab switches pages), and a crop typed while a clip with a watermark
+// plays takes the watermark's frame along with the picture. Each step's screen is saved as
+// build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -54,44 +56,51 @@ struct TrimEdit {
   int y;
   Point FirstDigit() const { return Point{104, y}; }
   Point Middle() const { return Point{140, y}; }
+  // The middle of character `index` of its "hh:mm:ss" (a digit is 8 pixels wide, a colon 3).
+  Point Character(int index) const {
+    static constexpr int kMiddles[] = {103, 111, 116, 122, 129, 135, 140, 148};
+    return Point{kMiddles[index], y};
+  }
   Area Text() const { return Area{99, y - 8, 180, y + 8}; }
 };
 constexpr TrimEdit kTrimStart{466}, kTrimEnd{498}, kTrimLength{530};
 
 // The program started on an X server of the test's own, a clip dropped on its library and
-// added to the title, and the clip editor opened on it.
+// added to the title, and the clip editor opened on it. The program is shown on a bare server,
+// or on the desktop a test of both walks chooses.
 class ClipEditorUnderX : public ::testing::Test {
  protected:
+  virtual Manager Desktop() const { return Manager::Bare; }
+  // The clip dropped: FFmpeg's input of it (8 s of its test pattern unless a test wants another).
+  virtual std::vector<std::string> ClipSource() const {
+    return {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8"};
+  }
+
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the clip editor under X is skipped";
+    if (const std::string missing = Missing(Desktop()); !missing.empty())
+      GTEST_SKIP() << missing << ": the clip editor under X is skipped";
     const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
     ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
-    m_install.emplace("clip-editor-x");
-    const fs::path clip = m_install->root.path / "Strand.mp4";
-    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
-                                                   "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v", "mpeg4",
-                                                   "-q:v", "3", clip.string()}),
-              0);
-    m_server.emplace(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
-    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not come up";
-    m_connection.emplace(m_server->Display());
-    display = m_connection->Get();
-    ASSERT_NE(display, nullptr) << "cannot open " << m_server->Display();
-    hand.emplace(m_server->Display());
-    if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the clip editor under X is skipped";
-    std::vector<TopWindow> windows;
-    bool shown = false;
-    m_program = StartUntilShown((m_install->program / "brantwell").string(),
-                                ProgramEnvironment(*m_install, m_server->Display()), display, kScreenWidth,
-                                kScreenHeight, windows, shown);
-    ASSERT_GT(m_program, 0);
-    ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
-    main = windows[0];
-    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_server->Display(), "--x", std::to_string(kLibraryDrop.x), "--y",
-                              std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
+    m_desktop.emplace("clip-editor-x", Desktop(), kScreenWidth, kScreenHeight);
+    m_name = Desktop() == Manager::Openbox ? "clip-editor-x-openbox" : "clip-editor-x";
+    const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
+    std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+    for (const std::string& argument : ClipSource()) encode.push_back(argument);
+    for (const char* argument : {"-c:v", "mpeg4", "-q:v", "3"}) encode.push_back(argument);
+    encode.push_back(clip.string());
+    ASSERT_EQ(engines::media::testing::RunProgram(encode), 0);
+    ASSERT_TRUE(m_desktop->BringUp());
+    display = m_desktop->display();
+    hand = &m_desktop->Hand();
+    if (!hand->Usable())
+      GTEST_SKIP() << "the XTEST extension or libXtst is missing: the clip editor under X is skipped";
+    ASSERT_TRUE(m_desktop->Show());
+    main = m_desktop->Main();
+    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_desktop->DisplayName(), "--x", std::to_string(kLibraryDrop.x),
+                              "--y", std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
               0)
         << "the drop was not taken";
-    const fs::path thumbnails = m_install->Documents() / "Brantwell" / "Thumbnail";
+    const fs::path thumbnails = m_desktop->install.Documents() / "Brantwell" / "Thumbnail";
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
         << "the dropped clip got no thumbnail";
     WaitForStill(display, Whole());
@@ -102,11 +111,7 @@ class ClipEditorUnderX : public ::testing::Test {
     Save("storyboard");
   }
 
-  void TearDown() override {
-    if (m_program > 0 && !WaitFor(m_program, 0ms)) pt::EndChild(m_program);
-    hand.reset();
-    m_connection.reset();
-  }
+  void TearDown() override { m_desktop.reset(); }
 
   Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
 
@@ -126,19 +131,21 @@ class ClipEditorUnderX : public ::testing::Test {
     hand->Click(at.x, at.y);
   }
 
+  // The screen saved as build/tests-bin/clip-editor-x[-openbox]-`step`.png.
   void Save(const std::string& step) {
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / ("clip-editor-x-" + step + ".png"));
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
   }
+  const std::string& Name() const { return m_name; }
+  // The scratch folder the program and the test's files are in.
+  fs::path Scratch() const { return m_desktop->install.root.path; }
 
   ::Display* display = nullptr;
-  std::optional<pt::XServerInput> hand;
+  pt::XServerInput* hand = nullptr;
   TopWindow main, editor;
 
  private:
-  std::optional<ScratchInstall> m_install;
-  std::optional<pt::ScopedXvfb> m_server;
-  std::optional<pt::XConnection> m_connection;
-  pid_t m_program = -1;
+  std::optional<ShownProgram> m_desktop;
+  std::string m_name;
 };
 
 // The trim page's times typed after a click: on the first digit, the time typed fills the edit
@@ -240,10 +247,11 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
   const Step steps[] = {
       {"crop-to-trim", kTrimTab,
        [&] {
-         // A digit that keeps the end inside the clip: the edit is left for the next tab's
-         // click, which takes the end typed (an end past the clip would be refused with a box).
+         // The end it holds, typed again (the click selects the whole time): the edit is left
+         // for the next tab's click, which takes it, and nothing else on the page changes (an
+         // end past the clip would be refused with a box).
          ClickInEditor(kTrimEnd.Middle());
-         hand->Type("0");
+         hand->Type("00:00:08");
        },
        Area{94, 484, 188, 512}},
       {"trim-to-crop", kCropTab,
@@ -373,5 +381,168 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
   EXPECT_EQ(Differing(shown("ctrl-shift-tab"), trimClicked), 0)
       << "Ctrl+Shift+Tab did not show the trim page again (clip-editor-x-ctrl-shift-tab.png, -reopened-trim.png)";
 }
+
+// The trim tests on a bare server and under a window manager.
+class ClipEditorTrimUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
+ protected:
+  Manager Desktop() const override { return GetParam(); }
+};
+
+// A whole time typed after a click anywhere in a trim time that has not the focus is the time
+// typed: the click selects the whole time, as a time picker's does. The end is clicked on each
+// group of its time and on a separator, and the time typed is taken (Tab) without a word and
+// shows as the same time typed after Ctrl+A does.
+TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  ClickInEditor(kTrimTab);
+  WaitForStill(display, Whole(), 700ms, 5s);
+  const auto endText = [&] {
+    const Area a = kTrimEnd.Text();
+    return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
+  };
+  // Types `time` into the end after a click at `click` (and Ctrl+A), and leaves it with Tab;
+  // false when a box says the time was refused (it is answered).
+  const auto typeEnd = [&](Point click, bool selectAll, const std::string& time, const std::string& step) {
+    ClickInEditor(click);
+    WaitForStill(display, Whole(), 500ms, 5s);
+    if (selectAll) hand->Tap("a", "Control_L");
+    EXPECT_TRUE(hand->Type(time));
+    hand->Tap("Tab");
+    WaitForStill(display, Whole(), 700ms, 5s);
+    Save(step);
+    if (ViewableTopWindows(display).size() <= 2) return true;
+    hand->Tap("Return");  // the box that says why
+    WaitForStill(display, Whole(), 700ms, 5s);
+    return false;
+  };
+  struct Case {
+    const char* where;
+    int character;
+    std::string time;  // each differs from the one before it
+  };
+  const Case cases[] = {{"the hours", 1, "00:00:04"},
+                        {"a separator", 2, "00:00:03"},
+                        {"the minutes", 4, "00:00:06"},
+                        {"the seconds", 7, "00:00:05"}};
+  // Each time as it shows when typed after Ctrl+A.
+  std::vector<pt::Image> typedAfterCtrlA;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(typeEnd(kTrimEnd.Middle(), true, c.time, "end-ctrl-a-" + c.time.substr(6)))
+        << c.time << " typed after Ctrl+A was refused";
+    typedAfterCtrlA.push_back(endText());
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string("a click on ") + c.where);
+    const std::string step = "end-click-" + std::to_string(c.character);
+    EXPECT_TRUE(typeEnd(kTrimEnd.Character(c.character), false, c.time, step))
+        << c.time << " was refused (" << Name() << "-" << step << ".png)";
+    EXPECT_EQ(Differing(endText(), typedAfterCtrlA[i]), 0)
+        << "the end is not the " << c.time << " typed (" << Name() << "-" << step << ".png)";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTrimUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
+
+// A clip of flat red and blue halves that plays on through the test (five minutes), on a bare
+// server and under a window manager.
+class ClipEditorCropUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
+ protected:
+  Manager Desktop() const override { return GetParam(); }
+  std::vector<std::string> ClipSource() const override {
+    return {"-f", "lavfi", "-i",
+            "color=c=red:size=640x480:rate=5:duration=300,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill"};
+  }
+};
+
+// While the clip plays with a watermark picture on it, a crop width typed on the crop page (the
+// shape let go) narrows the picture in the result view to a strip between bars, which takes the
+// watermark along: the watermark's dashed frame goes with it, not left where the picture was.
+TEST_P(ClipEditorCropUnderX, TheWatermarksFrameFollowsThePictureATypedCropMoves) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  const fs::path green = Scratch() / "green.png";
+  ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "color=c=0x00FF00:size=160x80", "-frames:v", "1", green.string()}),
+            0);
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  // In the editor's window: the watermark page's check box and picture name, the crop page's
+  // width and keep-the-shape box, and the result view.
+  constexpr Point kAddWatermark{33, 465}, kMarkPicture{385, 467}, kCropWidth{105, 499}, kKeepShape{393, 497};
+  const Area result{editor.x + 417, editor.y + 46, editor.x + 817, editor.y + 346};
+  const auto settle = [&] { WaitForStill(display, Whole(), 500ms, 5s); };
+  // The watermark's green and the frame's white (its dashes and handles) in the result view, in
+  // screen pixels (right and bottom inclusive; left past right when there is none).
+  struct Boxes {
+    Area green{1 << 20, 1 << 20, -1, -1}, white{1 << 20, 1 << 20, -1, -1};
+  };
+  const auto boxes = [&] {
+    const pt::Image shown = Shot(display, result);
+    Boxes b;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const uint32_t p = shown.At(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+        Area* box = g > 200 && r < 60 && bl < 60 ? &b.green : r > 250 && g > 250 && bl > 250 ? &b.white : nullptr;
+        if (!box) continue;
+        box->left = std::min(box->left, result.left + x);
+        box->top = std::min(box->top, result.top + y);
+        box->right = std::max(box->right, result.left + x);
+        box->bottom = std::max(box->bottom, result.top + y);
+      }
+    return b;
+  };
+  // The frame lies around the green: its handles reach a few pixels past the green's edges.
+  const auto framed = [](const Boxes& b) {
+    const auto near = [](int frame, int green) { return std::abs(frame - green) <= 5; };
+    return b.green.right >= 0 && b.white.right >= 0 && near(b.white.left, b.green.left) &&
+           near(b.white.top, b.green.top) && near(b.white.right, b.green.right) && near(b.white.bottom, b.green.bottom);
+  };
+  const auto describe = [](const Boxes& b) {
+    const auto text = [](const Area& a) {
+      return std::to_string(a.left) + "," + std::to_string(a.top) + "," + std::to_string(a.right) + "," +
+             std::to_string(a.bottom);
+    };
+    return "green " + text(b.green) + ", frame " + text(b.white);
+  };
+
+  ClickInEditor(kWatermarkTab);
+  settle();
+  ClickInEditor(kAddWatermark);
+  settle();
+  // Each click is waited for before keys follow: keys the program reads before the click may
+  // go to the control that had the focus.
+  ClickInEditor(kMarkPicture);
+  settle();
+  ASSERT_TRUE(hand->Type(green.string()));
+  hand->Tap("Tab");
+  Boxes before;
+  const bool shown = WaitUntil([&] { return framed(before = boxes()); }, 30s);
+  Save("watermark-on");
+  ASSERT_TRUE(shown) << "the watermark shows without its frame around it (" << Name()
+                     << "-watermark-on.png): " << describe(before);
+
+  ClickInEditor(kCropTab);
+  settle();
+  ClickInEditor(kKeepShape);
+  settle();
+  ClickInEditor(kCropWidth);
+  settle();
+  hand->Tap("a", "Control_L");
+  ASSERT_TRUE(hand->Type("160"));
+  hand->Tap("Tab");
+  // A quarter of the width: the picture is a strip in the middle, the green at its top left.
+  Boxes after;
+  const bool moved = WaitUntil([&] { return (after = boxes()).green.left > before.green.left + 100; }, 30s);
+  const bool followed = moved && WaitUntil([&] { return framed(after = boxes()); }, 10s);
+  Save("cropped");
+  ASSERT_TRUE(moved) << "the typed crop did not move the picture (" << Name() << "-cropped.png): " << describe(after);
+  EXPECT_TRUE(followed) << "the watermark's frame stayed where the picture was (" << Name()
+                        << "-cropped.png): " << describe(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
 
 }  // namespace

@@ -219,9 +219,13 @@ TEST_P(TypingUnderX, WhatAKeyDoesShowsWithoutFurtherInput) {
   const Point middle{(kTrimEnd.left + kTrimEnd.right) / 2, (kTrimEnd.top + kTrimEnd.bottom) / 2};
   ClickInEditor(kTrimTab);
   WaitForStill(display, Whole(), 700ms, 5s);
+  const Area field = InEditor(kTrimEnd);
+  // The first click into the edit selects its whole time; the second, a while later (no double
+  // click), puts the caret in it, so that Ctrl+A has something to change.
+  ClickInEditor(middle);
+  Settled(display, field);
   ClickInEditor(middle);
   hand->MoveTo(rest.x, rest.y);
-  const Area field = InEditor(kTrimEnd);
   pt::Image last = Settled(display, field);
   struct Step {
     const char* name;

@@ -407,6 +407,8 @@ void TMaskEditBehaviour::KeyPress(char16_t& key) {
 }
 
 void TMaskEditBehaviour::MouseUp(int x) {
+  const bool entering = m_enteringClick;
+  m_enteringClick = false;
   if (!IsMasked()) return;
   int start = 0, stop = 0;
   GetSel(start, stop);
@@ -418,6 +420,12 @@ void TMaskEditBehaviour::MouseUp(int x) {
       if (left != -1 && x < static_cast<short>(LOWORD(left))) --start;
     }
     m_caretPos = start;
+    if (entering && m_selectAllOnEnteringClick && m_edit.AutoSelect() && m_edit.HandleAllocated() &&
+        GetFocus() == m_edit.Handle()) {
+      // The arrow keys still start from the character clicked.
+      m_edit.SelectAll();
+      return;
+    }
     SetCursor(start);
     return;
   }

@@ -74,8 +74,12 @@ class TMaskEditBehaviour {
   void KeyUp(WORD& key, TShiftState shift);
   // KeyPress, after the inherited handling.
   void KeyPress(char16_t& key);
-  // WM_LBUTTONDOWN and WM_LBUTTONUP, after the inherited handling (client X).
-  void MouseDown(int x) { m_buttonDownX = x; }
+  // WM_LBUTTONDOWN and WM_LBUTTONUP, after the inherited handling (client X); `entering`: the
+  // edit did not have the focus before the press.
+  void MouseDown(int x, bool entering) {
+    m_buttonDownX = x;
+    m_enteringClick = entering;
+  }
   void MouseUp(int x);
   // WM_SETFOCUS, after the inherited handling.
   void FocusSet() { CheckCursor(); }
@@ -93,6 +97,12 @@ class TMaskEditBehaviour {
   bool WantsKey(WORD key);
   // Key messages the behaviour itself sends to the window while it places the caret.
   bool SettingCursor() const { return m_settingCursor; }
+
+  // Whether a click that gives the edit the focus selects its whole text (with AutoSelect on),
+  // so that a whole value typed after it replaces the old one wherever the click landed, as
+  // in an address bar or a time picker. A click into the focused edit places the caret. Off
+  // by default: a click always places the caret.
+  void SetSelectAllOnEnteringClick(bool value) { m_selectAllOnEnteringClick = value; }
 
  private:
   WideString WideEditText() const;
@@ -131,6 +141,8 @@ class TMaskEditBehaviour {
   bool m_reEnter = false;
   bool m_settingCursor = false;
   bool m_pasting = false;
+  bool m_selectAllOnEnteringClick = false;
+  bool m_enteringClick = false;
 };
 
 // An edit class `Edit` (a TCustomEdit) with an edit mask: owns the behaviour and hands it the
@@ -191,8 +203,9 @@ class TMaskEditBase : public Edit, protected TMaskEditBehaviour::THost {
     }
   }
   void WMLButtonDown(TWMMouse& m) override {
+    const bool entering = !this->HandleAllocated() || GetFocus() != this->Handle();
     Edit::WMLButtonDown(m);
-    m_mask.MouseDown(m.XPos);
+    m_mask.MouseDown(m.XPos, entering);
   }
   void WMLButtonUp(TWMMouse& m) override {
     Edit::WMLButtonUp(m);

@@ -40,9 +40,16 @@ TFSCustomSpinEdit::TFSCustomSpinEdit(TComponent* owner) : TFSCustomEdit(owner, "
 // ---- values -------------------------------------------------------------------------------------
 
 int TFSCustomSpinEdit::TextValue() {
+  const AnsiString text = Trim(Text());
   Int64 value = 0;
-  if (!TryStrToInt64(Trim(Text()), value)) return FMinValue;
-  return Saturate(value);
+  if (TryStrToInt64(text, value)) return Saturate(value);
+  // Digits too many for any integer are a number past every bound, not a text that is no
+  // number: it reads as the largest (or, with a minus, the smallest) there is.
+  const bool negative = !text.empty() && text[0] == '-';
+  const size_t first = negative ? 1 : 0;
+  if (text.size() > first && text.find_first_not_of("0123456789", first) == AnsiString::npos)
+    return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+  return FMinValue;
 }
 
 int TFSCustomSpinEdit::Bounded(int64_t value) const {

@@ -6,7 +6,8 @@
 // Values are 32-bit and one bound rule serves reading and writing: a value is raised to
 // MinValue and, unless MaxValue is 0 (no upper bound), capped at MaxValue, so the text
 // always equals Value. A text that is not a number counts as MinValue, also when the edit
-// is left. Steps saturate at the 32-bit limits. A form's MinValue and MaxValue are applied
+// is left; a number of more digits than any integer holds counts as past every bound. Steps
+// saturate at the 32-bit limits. A form's MinValue and MaxValue are applied
 // together once it is read.
 //
 // Holding an arrow (or the Up/Down key) steps at once, again after the caret blink time,
@@ -85,7 +86,7 @@ class TFSCustomSpinEdit : public TFSCustomEdit {
   virtual void WMNCMouseLeave(TMessage& m);
   virtual void WMTimer(TMessage& m);
 
-  // The text as a number (saturated to 32 bits), or MinValue.
+  // The text as a number (saturated to 32 bits, however many its digits), or MinValue.
   int TextValue();
   // A value within the bounds.
   int Bounded(int64_t value) const;

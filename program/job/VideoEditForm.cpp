@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/comdlg/FontDialog.h"
 #include "platform/kernel/TimeApi.h"
@@ -301,7 +302,10 @@ void TVideoEditForm::FormShow(TObject*) {
 void TVideoEditForm::Dispatch(TMessage& message) {
   if (message.Msg == WM_VIDEOEDIT_REDRAW) {
     m_redrawPosted = false;
-    if (FPlayer && (FPlayer->State() == psStopped || FPlayer->State() == psPaused)) FPlayer->Update();
+    const bool pictureMoved = std::exchange(m_pictureMoved, false);
+    // A playing picture is drawn anew too when a crop moved it: the frame is placed over the
+    // picture where the engine now puts it, not where it was.
+    if (ShowsStillPicture() || (pictureMoved && FPlayer && OutputWindow->CropVisible())) FPlayer->Update();
     PlaceWatermarkFrame();
     return;
   }
@@ -398,9 +402,37 @@ void TVideoEditForm::ResumeIfWasPlaying() {
 // milliseconds for a large picture): the changes of one pass of the message loop (a drag's
 // moves, a bar's steps) share one redraw.
 void TVideoEditForm::RedrawWhenStill() {
-  if (!FPlayer || (FPlayer->State() != psStopped && FPlayer->State() != psPaused) || m_redrawPosted) return;
+  if (!ShowsStillPicture() || m_redrawPosted) return;
   m_redrawPosted = PostMessageW(Handle(), WM_VIDEOEDIT_REDRAW, 0, 0) != FALSE;
   if (!m_redrawPosted) FPlayer->Update();
+}
+
+// A crop of another shape moves the picture in the right view's frame (bars beside it), and the
+// watermark with it. Playing, the next picture shows the crop by itself, but the watermark's
+// frame would stay where the picture was: it is placed anew once the picture is, which for a
+// drag is once per pass of the message loop, as a still picture is redrawn.
+void TVideoEditForm::ShowNewCrop() {
+  if (ShowsStillPicture()) {
+    RedrawWhenStill();
+    return;
+  }
+  if (!FPlayer || !OutputWindow->CropVisible()) return;
+  m_pictureMoved = true;
+  if (m_redrawPosted) return;
+  m_redrawPosted = PostMessageW(Handle(), WM_VIDEOEDIT_REDRAW, 0, 0) != FALSE;
+  if (m_redrawPosted) return;
+  m_pictureMoved = false;
+  FPlayer->Update();
+  PlaceWatermarkFrame();
+}
+
+// A photo plays as one picture, shown once: a change made while it plays would show only
+// when it is played again.
+bool TVideoEditForm::ShowsStillPicture() const {
+  if (!FPlayer) return false;
+  const TPlayerState state = FPlayer->State();
+  return state == psStopped || state == psPaused ||
+         (state == psPlaying && FTask->HasVideo && (FTask->VideoInfo.dwCapsFlag & 1));
 }
 
 void TVideoEditForm::PlaceWatermarkFrame() {

@@ -323,7 +323,13 @@ class TVideoEditForm : public TSkinForm {
   void TakeTypedTrimEnd();
   void TaskToControls();
   void ControlsToTask();
+  // Runs the picture shown through the processors again when no new one comes by itself:
+  // paused, stopped with the last picture shown, or a still picture (a photo) playing.
   void RedrawWhenStill();
+  bool ShowsStillPicture() const;
+  // After the processor took a new crop: a still picture shows it at once, and the watermark's
+  // frame goes where the picture now lies in the right view, playing or not.
+  void ShowNewCrop();
   // Puts the watermark's frame over the right view's picture where it now lies (a resize style
   // or a crop of another shape moves the picture in the frame).
   void PlaceWatermarkFrame();
@@ -402,6 +408,7 @@ class TVideoEditForm : public TSkinForm {
   WideString m_unreadableWatermark;
   int32_t m_openedSubtitleID = 0;      // the subtitle stream the player's decoder delivers
   bool m_redrawPosted = false;         // a WM_VIDEOEDIT_REDRAW is on its way
+  bool m_pictureMoved = false;         // a crop moved the playing picture: the redraw places its frame
   TVideoEditFontDialog* FMarkFontDialog = nullptr;
   TVideoEditFontDialog* FSubTitleFontDialog = nullptr;
   TOpenDialog* FOpenMarkDialog = nullptr;

@@ -178,8 +178,8 @@ void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   PlayWindow->SetCropRect(r);
   if (FProcessor) FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
   // Paused, or stopped at the clip's end with its last picture still shown: the picture shows
-  // the new crop at once.
-  RedrawWhenStill();
+  // the new crop at once; and the watermark's frame follows the picture.
+  ShowNewCrop();
 }
 
 void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
@@ -192,7 +192,7 @@ void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
   if (videoWidth > 0) r.Right = std::min<int>(r.Right, videoWidth);
   if (videoHeight > 0) r.Bottom = std::min<int>(r.Bottom, videoHeight);
   FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
-  RedrawWhenStill();
+  ShowNewCrop();
   FCropFromView = true;
   SetCropSpins(r);
   FCropFromView = false;

@@ -35,6 +35,59 @@ TEST_F(MaskEditSkin, TheTimeMasksOfTheClipEditor) {
   EXPECT_EQ(start->SkinItem(), SkinEngine->GetSkinItem("Edit")) << "drawn as the skinned edit";
 }
 
+// A click that brings the focus into a time selects the whole time, wherever it lands: a
+// whole time typed then is the time. A click into the focused time places the caret on the
+// character under the pointer, and what is typed goes there.
+TEST_F(MaskEditSkin, AClickIntoATimeWithoutTheFocusSelectsTheWholeTime) {
+  auto* end = Add<TFSMaskEdit>(10, 10);
+  end->SetEditMask("!99:99:99;1;0");
+  auto* other = Add<TFSMaskEdit>(10, 40);
+  const auto left = [&](int index) {
+    return static_cast<int>(static_cast<short>(LOWORD(end->Perform(EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
+  };
+  const auto selection = [&] {
+    DWORD from = 0, to = 0;
+    end->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::make_pair(static_cast<int>(from), static_cast<int>(to));
+  };
+  const auto click = [&](int character) {
+    const int x = (left(character) + left(character + 1)) / 2;
+    platform::testing::Click(platform::testing::ScreenPoint(end->Handle(), x, end->ClientHeight() / 2));
+    RunUntilIdle();
+  };
+  struct Case {
+    const char* where;
+    int character;
+  };
+  for (const Case& c : {Case{"the hours", 1}, Case{"a separator", 2}, Case{"the minutes", 4}, Case{"the seconds", 6},
+                        Case{"the last digit", 7}}) {
+    SCOPED_TRACE(c.where);
+    other->SetFocus();
+    end->SetText("00:00:05");
+    RunUntilIdle();
+    click(c.character);
+    EXPECT_TRUE(end->Focused());
+    EXPECT_EQ(selection(), std::make_pair(0, 8));
+    platform::testing::TypeText(u"00:00:04");
+    RunUntilIdle();
+    EXPECT_EQ(end->EditText(), "00:00:04");
+  }
+
+  // The focus there already: the click places the caret.
+  click(4);
+  EXPECT_EQ(selection(), std::make_pair(4, 5));
+  platform::testing::TypeText(u"1");
+  RunUntilIdle();
+  EXPECT_EQ(end->EditText(), "00:01:04");
+
+  // Without AutoSelect a click always places the caret.
+  end->SetAutoSelect(false);
+  other->SetFocus();
+  RunUntilIdle();
+  click(3);
+  EXPECT_EQ(selection(), std::make_pair(3, 4));
+}
+
 TEST_F(MaskEditSkin, LeavingWithABrokenTextRaisesItsOwnError) {
   auto* code = Add<TFSMaskEdit>(10, 10);
   code->SetEditMask("000;0;_");

@@ -46,6 +46,22 @@ std::string RedBlueClip() {
        "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
+// A photo of 720 x 480, the left half red and the right half blue.
+std::string RedBluePhoto() {
+  return EditorClip("redblue.jpg", {"-f", "lavfi", "-i",
+                                    "color=c=red:size=720x480,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+                                    "-frames:v", "1"});
+}
+
+// 30 s of 720 x 480 at 5 pictures a second, the left half red and the right half blue: it
+// plays on through a test.
+std::string LongRedBlueClip() {
+  return EditorClip(
+      "redblue30.mp4",
+      {"-f", "lavfi", "-i", "color=c=red:size=720x480:rate=5:duration=30,drawbox=x=360:y=0:w=360:h=480:c=blue:t=fill",
+       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // 95.6 s, small and cheap to decode.
 std::string LongClip() {
   return EditorClip("long956.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=5:duration=95.6", "-c:v",
@@ -271,6 +287,117 @@ TEST_F(VideoEditTest, AStillPictureShowsCropAndWatermarkChangesAtOnce) {
   }
 }
 
+// A photo shows its one picture while it plays: a crop set then shows in the right view at
+// once, with nothing else done, and stays shown once the photo has played.
+TEST_F(VideoEditTest, APhotoShowsACropSetWhileItPlays) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string photo = RedBluePhoto();
+  ASSERT_FALSE(photo.empty());
+  TMediaTask* task = Task(photo);
+  ASSERT_TRUE(task->IsCapsFlag1Set()) << "a photo is a still picture";
+  Open(task);
+  TMediaPlayer* player = form->Player();
+  auto shown = [&] { return pt::ReadWindow(form->OutputWindow->Handle()); };
+  auto blueAt150 = [](const pt::Image& right) {
+    int blue = 0;
+    for (int x = 0; x < right.width; ++x) blue += IsBlue(PixelAt(right, x, 150));
+    return blue;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return blueAt150(shown()) > 0; })) << "the photo is not shown";
+  form->chbKeepRatio->Click();
+  form->seCropWidth->SetValue(360);  // the red half
+  Pump(400);
+  ASSERT_EQ(player->State(), psPlaying) << "the photo played out before the crop was set";
+  pt::Image right = shown();
+  EXPECT_EQ(blueAt150(right), 0) << "the right view still shows the whole photo while it plays";
+  EXPECT_TRUE(IsRed(PixelAt(right, 200, 150))) << Describe(PixelAt(right, 200, 150));
+  SaveShot(form->Handle(), "editor-photo-crop.png");
+  ASSERT_TRUE(PumpUntil([&] { return player->State() == psStopped; }, 20000));
+  Pump(300);
+  EXPECT_EQ(blueAt150(shown()), 0) << "the right view shows the whole photo once it has played";
+}
+
+// While the clip plays, a crop of another shape moves the picture in the right view's frame
+// (bars beside it), and the watermark with it: the watermark's dashed frame follows it there,
+// for a crop typed into the spins as for one dragged in the left view.
+TEST_F(VideoEditTest, TheWatermarksFrameFollowsThePictureACropMovesWhilePlaying) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  const std::string clip = LongRedBlueClip(), picture = GreenPicture();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_FALSE(picture.empty());
+  Open(Task(clip));
+  TMediaPlayer* player = form->Player();
+  form->cbZoom->SetItemIndex(0);  // the picture keeps its shape in the frame
+  form->cbZoomChange(form->cbZoom);
+  form->chbWatermark->Click();
+  form->edtMarkImage->SetText(picture);
+  // The watermark's green as the right view shows it now, in view pixels (empty when none).
+  const auto green = [&] {
+    const pt::Image shown = pt::ReadWindow(form->OutputWindow->Handle());
+    TRect box(shown.width, shown.height, -1, -1);
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const Rgb c = PixelAt(shown, x, y);
+        if (c.g > 180 && c.r < 80 && c.b < 80) {
+          box.Left = std::min<LONG>(box.Left, x);
+          box.Top = std::min<LONG>(box.Top, y);
+          box.Right = std::max<LONG>(box.Right, x);
+          box.Bottom = std::max<LONG>(box.Bottom, y);
+        }
+      }
+    return box;
+  };
+  TMPVCropControl* frame = form->OutputWindow->CropControl();
+  // The frame's lines lie on the green's edges, give or take a pixel of scaling.
+  const auto frameOnGreen = [&] {
+    const TRect g = green(), f = frame->CropRect();
+    return g.Right >= 0 && std::abs(f.Left - g.Left) <= 2 && std::abs(f.Top - g.Top) <= 2 &&
+           std::abs(f.Right - g.Right) <= 2 && std::abs(f.Bottom - g.Bottom) <= 2;
+  };
+  const auto describe = [&] {
+    const TRect g = green(), f = frame->CropRect();
+    return "green " + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," + std::to_string(g.Right) + "," +
+           std::to_string(g.Bottom) + ", frame " + std::to_string(f.Left) + "," + std::to_string(f.Top) + "," +
+           std::to_string(f.Right) + "," + std::to_string(f.Bottom);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return frame->Visible() && frameOnGreen(); })) << describe();
+  const TRect whole = green();
+
+  // A quarter of the width typed: the picture, a narrow strip in the middle, takes the green
+  // with it, and the frame goes along.
+  form->chbKeepRatio->Click();
+  form->seCropWidth->SetFocus();
+  form->seCropWidth->SelectAll();
+  pt::TypeText(u"180");
+  Pump(30);
+  form->btnOk->SetFocus();  // the editing ends
+  ASSERT_TRUE(PumpUntil([&] { return green().Left > whole.Left + 100; })) << "the picture did not move: " << describe();
+  EXPECT_TRUE(PumpUntil([&] { return frameOnGreen(); }, 5000))
+      << "the watermark's frame stayed where the picture was: " << describe();
+  ASSERT_EQ(player->State(), psPlaying);
+  SaveShot(form->Handle(), "editor-playing-crop-watermark.png");
+
+  // The left view's frame widened back to half the picture by its right handle: the picture
+  // widens, the green goes back towards the left, and the frame with it.
+  const TRect moved = green();
+  TMPVCropControl* crop = form->PlayWindow->CropControl();
+  const TRect cropped = crop->CropRect();
+  HWND view = form->PlayWindow->Handle();
+  const int middle = (cropped.Top + cropped.Bottom) / 2;
+  pt::MouseDown(pt::ScreenPoint(view, cropped.Right, middle));
+  Pump(20);
+  for (int step = 1; step <= 4; ++step) {
+    pt::MouseMove(pt::ScreenPoint(view, cropped.Right + step * 25, middle));
+    Pump(20);
+  }
+  pt::MouseUp(pt::ScreenPoint(view, cropped.Right + 100, middle));
+  ASSERT_TRUE(PumpUntil([&] { return green().Left < moved.Left - 20; })) << "the picture did not widen: " << describe();
+  EXPECT_TRUE(PumpUntil([&] { return frameOnGreen(); }, 5000))
+      << "the watermark's frame stayed where the picture was: " << describe();
+  ASSERT_EQ(player->State(), psPlaying);
+  SaveShot(form->Handle(), "editor-playing-dragged-crop-watermark.png");
+}
+
 // Dragging the left view's crop frame moves the spins, in source pixels.
 TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
@@ -431,6 +558,47 @@ TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
     EXPECT_EQ(form->seCropTop->Value(), c.expected.Top);
     EXPECT_EQ(form->seCropWidth->Value(), c.expected.Width());
     EXPECT_EQ(form->seCropHeight->Value(), c.expected.Height());
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
+  }
+}
+
+// A size typed past the picture with "Keep the aspect ratio" checked, whatever its number of
+// digits, is held to the largest size of the kept shape that fits from the crop's place, in the
+// spins as in the left view's frame, once the editing ends.
+TEST_F(VideoEditTest, ACropSizeTypedTooLargeIsTheLargestOfItsShape) {
+  pt::Watchdog watchdog(std::chrono::seconds(60));
+  const std::string clip = RedBlueClip();  // 720 x 480
+  ASSERT_FALSE(clip.empty());
+  Open(Task(clip), 1.0);
+  struct Case {
+    TFSSpinEdit* spin;
+    const char16_t* typed;
+    int left, top;
+    TRect expected;
+  };
+  const char16_t* const huge = u"99999999999999999999";  // past any integer
+  const Case cases[] = {
+      {form->seCropWidth, u"5000", 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropWidth, huge, 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropHeight, huge, 0, 0, TRect(0, 0, 720, 480)},
+      {form->seCropWidth, huge, 100, 0, TRect(100, 0, 720, 413)},
+      {form->seCropHeight, huge, 0, 100, TRect(0, 100, 570, 480)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUTF8(c.typed) + " into " + c.spin->Name());
+    form->btnResetCropClick(form->btnResetCrop);
+    ASSERT_TRUE(form->chbKeepRatio->Checked());
+    form->seCropLeft->SetValue(c.left);
+    form->seCropTop->SetValue(c.top);
+    c.spin->SetFocus();
+    c.spin->SelectAll();
+    pt::TypeText(c.typed);
+    Pump(30);
+    form->btnOk->SetFocus();  // the editing ends
+    Pump(30);
+    EXPECT_EQ(form->GetCropRectFromSpins(), c.expected);
+    EXPECT_EQ(form->seCropWidth->Text(), std::to_string(c.expected.Width()));
+    EXPECT_EQ(form->seCropHeight->Text(), std::to_string(c.expected.Height()));
     EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
   }
 }
@@ -1096,3 +1264,4 @@ TEST_F(VideoEditTest, TheFontDialogsLeaveOutVerticalFacesAndTakeTheChoice) {
 }
 
 }  // namespace
+
