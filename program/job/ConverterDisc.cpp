@@ -2,6 +2,7 @@
 // erasing it, burning the DVD folder once per copy, and writing the ISO image. The long
 // operations run on the disc threads; their reports come back here on the GUI thread.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -160,9 +161,9 @@ bool TConverterForm::QueryAndEraseDisc() {
   SetStage(TJobStage::Erasing);
   ShowPhaseImage(2);
   lblCurrFileName->SetCaption(Text(u"LBL_EraseDisc_Caption"));
-  m_eraseProgress = std::make_unique<TEraseProgress>(Handle(), [this](int position) { pbTotal->SetPosition(position); });
+  m_eraseProgress =
+      std::make_unique<TEraseProgress>(Handle(), [this](int percent) { ShowProgress(percent, m_bar->Erasing(percent)); });
   m_eraseProgress->Start();
-  if (OnStageProgress) OnStageProgress(m_stage, 0);
   StartThread(new TBurnEraseDisc(Narrow(FInfo.Drive)));
   return true;
 }
@@ -174,7 +175,7 @@ void TConverterForm::WMJobBurn(TMessage&) {
   ShowPhaseImage(3);
   WriteLog("Burning the disc");
   lblCurrFileName->SetCaption(Text(u"LBL_BurnDVD_Caption"));
-  ShowProgress(0);
+  ShowProgress(0, m_bar->Burning(BurningCopy(), 0));
   StartThread(new TBurnDirToDisk(Narrow(m_authorFolder), Narrow(FInfo.Drive), Narrow(FInfo.VolumeLabel)));
 }
 
@@ -183,9 +184,11 @@ void TConverterForm::StartImage() {
   EnableCancel(false);
   ShowPhaseImage(3);
   lblCurrFileName->SetCaption(Text(u"LBL_BurnISO_Caption"));
-  ShowProgress(0);
+  ShowProgress(0, m_bar->WritingImage(0));
   StartThread(new TBurnDirToImage(Narrow(m_authorFolder), Narrow(FInfo.ISOPath), Narrow(FInfo.VolumeLabel)));
 }
+
+size_t TConverterForm::BurningCopy() const { return static_cast<size_t>(std::max(0, m_copies - FCopiesLeft)); }
 
 void TConverterForm::StartThread(TDiscThread* thread) {
   thread->OnFinish = TDiscThreadFinishEvent(this, &TConverterForm::ThreadFinished);
@@ -197,7 +200,9 @@ void TConverterForm::StartThread(TDiscThread* thread) {
 
 void TConverterForm::BurnProgress(TDiscThread*, int32_t Pos, int32_t Max) {
   if (m_finished) return;
-  ShowProgress(WritingPercent(Pos, Max));
+  const int percent = WritingPercent(Pos, Max);
+  ShowProgress(percent,
+               m_stage == TJobStage::Burning ? m_bar->Burning(BurningCopy(), percent) : m_bar->WritingImage(percent));
   WriteLog(Format("Burn progress: %d of %d", {Pos, Max}));
 }
 

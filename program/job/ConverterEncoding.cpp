@@ -52,7 +52,7 @@ void TConverterForm::EncodeTitle(int index) {
   if (!cbHidePreview->Checked()) cbHidePreview->SetChecked(true);
   FPhase = 1;
   if (!OpenTitleEncoder(index)) return;
-  ShowProgress(0);
+  ShowProgress(0, m_bar->Encoding(static_cast<size_t>(index), 0));
   cbHidePreviewClick(cbHidePreview);
 }
 
@@ -124,7 +124,9 @@ int32_t TConverterForm::EncoderCallback(void* userData, int32_t message, int32_t
 
 void TConverterForm::WMJobEncodeProgress(TMessage&) {
   m_progressPending = false;
-  if (m_stage == TJobStage::Encoding && !m_finished) ShowProgress(m_encodePercent.load());
+  if (m_stage != TJobStage::Encoding || m_finished) return;
+  const int percent = m_encodePercent.load();
+  ShowProgress(percent, m_bar->Encoding(static_cast<size_t>(FCurrentTitle), percent));
 }
 
 void TConverterForm::WMJobTitleDone(TMessage& m) {

@@ -90,6 +90,17 @@ void ExpectTwoTitleDisc(const std::string& path, const Titles& titles, int menuB
   }
 }
 
+// The job window's bar over a whole job that succeeded, as each stage's report left it and as
+// the window ended: from the start of the job to 100 at its end, through every stage, never
+// back (the start of a stage is not lower than the end of the one before it).
+void ExpectBarCrossesTheJobOnce(const std::vector<int>& bar, int atTheEnd) {
+  ASSERT_GE(bar.size(), 3u);
+  EXPECT_LE(bar.front(), 5);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << ::testing::PrintToString(bar);
+  EXPECT_LT(bar.back(), 100) << "100 before the end: " << ::testing::PrintToString(bar);
+  EXPECT_EQ(atTheEnd, 100);
+}
+
 class ConverterFormTest : public JobWindowTest {
  protected:
   // Title 1: two clips with a cross-fade; title 2: one clip.
@@ -194,10 +205,14 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
   const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
   setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
   std::set<TJobStage> stages;
+  std::vector<int> bar;
+  int atTheEnd = -1;
   bool shot = false;
   const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int percent) {
     if (stage == TJobStage::Authoring && !stages.count(stage)) SaveShot(form.Handle(), "phase.png");
+    if (stage == TJobStage::WritingImage && !stages.count(stage)) SaveShot(form.Handle(), "image.png");
     stages.insert(stage);
+    bar.push_back(form.pbTotal->Position());
     if (stage == TJobStage::Encoding && percent >= 40 && !shot) {
       // Seen by a developer: the live preview, then the paused window.
       shot = true;
@@ -209,7 +224,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
         form.btnPauseClick(nullptr);
       }
     }
-  }, [](TConverterForm& form) { form.cbView->SetChecked(true); });
+  }, [](TConverterForm& form) { form.cbView->SetChecked(true); }, [&](TConverterForm& form) { atTheEnd = form.pbTotal->Position(); });
   const std::string imageFolder = folder.string() + "/";
   EXPECT_TRUE(platform::testing::RunUntil([] { return MessageBoxes().shown.size() >= 2; }, 10000));
   setenv("PATH", path.c_str(), 1);
@@ -219,6 +234,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
                                                                         {UTF8ToWide(imageFolder)}))}));
   EXPECT_EQ(ReadText(folder / "opened"), imageFolder);
   EXPECT_EQ(stages, (std::set<TJobStage>{TJobStage::Encoding, TJobStage::Authoring, TJobStage::WritingImage}));
+  ExpectBarCrossesTheJobOnce(bar, atTheEnd);
   ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 2);
   EXPECT_EQ(VolumeLabel((folder / "holiday.iso").string()), "HOLIDAY");
   EXPECT_FALSE(fs::exists(jobFolder));
@@ -232,8 +248,12 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
   int burns = 0;
   bool closeTried = false;
   TJobStage last = TJobStage::Starting;
+  std::vector<int> bar;
+  int atTheEnd = -1;
   const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 2,
                                      [&](TConverterForm& form, TJobStage stage, int) {
+                                       bar.push_back(form.pbTotal->Position());
+                                       if (stage != last) SaveShot(form.Handle(), "copies-" + std::to_string(bar.size()) + ".png");
                                        if (stage == TJobStage::Burning && last != TJobStage::Burning) ++burns;
                                        // An erase cannot stop half way: the close command is
                                        // refused, without a question.
@@ -243,10 +263,12 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
                                          EXPECT_TRUE(IsWindowVisible(form.Handle()));
                                        }
                                        last = stage;
-                                     });
+                                     },
+                                     {}, [&](TConverterForm& form) { atTheEnd = form.pbTotal->Position(); });
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
   EXPECT_TRUE(closeTried);
   EXPECT_EQ(burns, 2);
+  ExpectBarCrossesTheJobOnce(bar, atTheEnd);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WideToUTF8(WideFormat(LanguageText(u"INF_Restart_Burn_DVD"), {1})),
                                                   Text(u"INF_QueryToEraseDisc"), Text(u"INF_BurnDVDSuccess")}));
   ExpectTwoTitleDisc(drive.string(), titles, 0);
