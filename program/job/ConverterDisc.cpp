@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
-#include "platform/shell/ShellApi.h"
 #include "platform/kernel/TimeApi.h"
 #include "program/core/LogFile.h"
 #include "program/engine/LanguageEngine.h"
@@ -239,8 +238,7 @@ void TConverterForm::ThreadFinished(TDiscThread* Sender, int32_t Result) {
     WriteLog("The disc could not be burnt: " + WideToUTF8(reason));
     // The authored folder stays for the user, who gets it opened.
     SetTag(1);
-    ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}) + u"\r\r" + reason);
+    FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}) + u"\r\r" + reason, m_jobFolder);
     return;
   }
   --FCopiesLeft;
@@ -284,8 +282,7 @@ void TConverterForm::WMDvdBurnerEvent(TMessage& m) {
       FinishJob(TJobOutcome::Succeeded, Text(u"INF_BurnDVDSuccess"));
     } else {
       SetTag(1);
-      ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}));
+      FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}), m_jobFolder);
     }
   }
 }

@@ -246,6 +246,8 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
     }
   } else if (outcome == TJobOutcome::Failed) {
     Ask(text, MB_OK | MB_ICONERROR);
+    // After the text that says why it is kept; where no file manager shows it, a box says so.
+    if (!m_keptFolder.empty()) ShowFolderOnDesktop(Handle(), m_keptFolder);
   }
   CloseWhenIdle();
 }
@@ -283,7 +285,10 @@ WideString TConverterForm::FullDiskNote(const WideString& text) const {
   return {};
 }
 
-void TConverterForm::FailJob(const WideString& text) { FinishJob(TJobOutcome::Failed, text + FullDiskNote(text)); }
+void TConverterForm::FailJob(const WideString& text, const WideString& keptFolder) {
+  m_keptFolder = keptFolder;
+  FinishJob(TJobOutcome::Failed, text + FullDiskNote(text));
+}
 
 void TConverterForm::CloseWhenIdle() {
   if (HandleAllocated()) PostMessageW(Handle(), WM_JOB_CLOSE, 0, 0);

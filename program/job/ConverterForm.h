@@ -132,7 +132,9 @@ class TConverterForm : public TSkinForm {
   // Ends the job once: the outcome, the end text (shown, or the shut-down countdown), and
   // the folder to open. Later calls are ignored.
   void FinishJob(TJobOutcome outcome, const WideString& text);
-  void FailJob(const WideString& text);
+  // A failure: the text, then (when given) the folder that keeps what the job made, shown on
+  // the desktop.
+  void FailJob(const WideString& text, const WideString& keptFolder = {});
   WideString FullDiskNote(const WideString& text) const;
   void CancelJob();
   void CloseFinishedJob(bool& CanClose);
@@ -218,6 +220,7 @@ class TConverterForm : public TSkinForm {
   bool m_cancelRequested = false;
   bool m_inCloseQuery = false;
   WideString m_endText;
+  WideString m_keptFolder;     // shown after a failure's text (a failed burn's DVD folder)
   WideString m_jobFolder;      // the job's own folder, ending with "/"
   WideString m_authorFolder;   // where the engine authors (the job's "dvd/", or a staging folder)
   std::unique_ptr<TEraseProgress> m_eraseProgress;

@@ -6,6 +6,8 @@
 #include "program/job/ConverterForm.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -390,6 +392,49 @@ TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(u"INF_Cancel_Convert"), Text(u"INF_BurnISOSuccess")}));
   ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 0);
   EXPECT_FALSE(fs::exists(jobFolder));
+}
+
+// A burn that fails keeps the DVD folder the job made and shows it after saying so; on a desktop
+// whose handler finds no file manager (it ends with 3, as xdg-open does) a box says that and
+// names the folder. The burn fails as on a drive that stops taking data: once it has begun,
+// the process may write no more than 64 KB into any file.
+TEST_F(ConverterFormTest, AFailedBurnShowsTheKeptFolderOrSaysItCannot) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  UsePseudoDrive();
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
+                                             << "'\nexit 3\n";
+  fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+  setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+  // A write past the limit then fails (EFBIG) instead of ending the process. The signal stays
+  // ignored: the burner's threads block signals, and theirs would still be pending.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit savedLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  bool limited = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
+    if (stage != TJobStage::Burning || limited) return;
+    limited = true;
+    const rlimit small{64 * 1024, savedLimit.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  });
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  EXPECT_TRUE(platform::testing::RunUntil([] { return MessageBoxes().shown.size() >= 2; }, 10000));
+  setenv("PATH", path.c_str(), 1);
+
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind(WideToUTF8(WideFormat(LanguageText(u"INF_BurnDVDfaild"), {UTF8ToWide(jobFolder)})), 0), 0u)
+      << boxes[0];
+  EXPECT_EQ(boxes[1], WideToUTF8(WideFormat(LanguageText(u"INF_NoFileManager"), {UTF8ToWide(jobFolder)})));
+  EXPECT_EQ(ReadText(folder / "opened"), jobFolder);
+  // The folder stays for the user, with the DVD in it.
+  EXPECT_TRUE(fs::exists(fs::path(jobFolder) / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO")) << jobFolder;
+  fs::remove_all(jobFolder);
 }
 
 TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
