@@ -153,7 +153,8 @@ void TConverterForm::WMJobTitleDone(TMessage& m) {
   StartAuthoring();
 }
 
-// An end the user did not ask for: the job fails and says why.
+// An end the user did not ask for: the job fails and says why. The encoder did start and ran:
+// what stopped it (a full disk, a clip that cannot be read) is the whole message.
 void TConverterForm::EncoderEnded(int32_t code) {
   WideString reason = m_encoder ? m_encoder->LastError() : WideString();
   if (code == kQEEndNoSpace) {
@@ -164,7 +165,7 @@ void TConverterForm::EncoderEnded(int32_t code) {
   }
   WriteLog("Encoding ended with code " + std::to_string(code) + ": " + WideToUTF8(reason));
   CloseEncoder();
-  FailJob(Text(u"INF_Converterfaild") + u"\r\r" + reason);
+  FailJob(reason);
 }
 
 void TConverterForm::StopEncoding() {

@@ -467,6 +467,29 @@ TEST_F(ConverterFormTest, AnEncoderThatCannotStartFailsAtOnceWithoutTheCancelQue
   EXPECT_FALSE(fs::exists(folder / "holiday.iso"));
 }
 
+// A clip cut short after it was put into the title (a copy that did not finish, a card pulled
+// out): the encoder starts and then cannot read it. The job fails saying which file and why,
+// not that the encoder could not be started.
+TEST_F(ConverterFormTest, ADamagedClipFailsTheJobNamingTheClip) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  const std::string whole = Clip("a", "testsrc", 2.0);
+  ASSERT_FALSE(whole.empty()) << "ffmpeg could not make the clip";
+  const fs::path damaged = folder / "Strand in Åhus.mp4";
+  fs::copy_file(whole, damaged);
+  Titles title;
+  title.Add({damaged.string()}, 2.0);
+  fs::resize_file(damaged, fs::file_size(damaged) / 2);
+
+  const TJobOutcome outcome = RunJob(Info(TOutputType::DvdFolder), title.Handles());
+  EXPECT_EQ(outcome, TJobOutcome::Failed);
+  ASSERT_EQ(MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(MessageBoxes().shown[0].text, endText);
+  EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
+  EXPECT_NE(endText.find(damaged.string()), std::string::npos) << endText;
+  EXPECT_FALSE(fs::exists(folder / "dvd" / "VIDEO_TS"));
+  EXPECT_FALSE(fs::exists(jobFolder));
+}
+
 TEST_F(ConverterFormTest, ATemporaryFolderThatIsTheHomeFolderIsRefused) {
   TBurnInfo info = Info(TOutputType::Iso);
   const char* home = getenv("HOME");
@@ -527,6 +550,8 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
     EXPECT_EQ(filled, where == "drive");
     EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
     EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
+    // The encoder ran until the disk was full: that is what the box says, and only that.
+    EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
     for (const char16_t* success : {u"INF_BurnISOSuccess", u"INF_BurnDVDSuccess", u"INF_BurnDVDFolderSuccess"})
       EXPECT_FALSE(Shown(Text(success)));
     EXPECT_FALSE(fs::exists(full / "holiday.iso"));
