@@ -15,6 +15,7 @@
 // MainForm points at the one main window while it exists.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -305,7 +306,8 @@ class TMainForm : public TSkinForm {
   TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
 
   // ---- burn page (MainFormBurn.cpp, MainFormBurnSettings.cpp)
-  // The disc's playing time in seconds: every title longer than 0 and the menu music.
+  // The disc's playing time in seconds: every title longer than 0 and the music the menu
+  // pages hold now.
   double GetTotalSeconds();
   // The free and needed megabytes of the chosen target (a disc shows none).
   void UpdateSizeEstimate();
@@ -461,6 +463,8 @@ class TMainForm : public TSkinForm {
   void StopMusicPreview();
   // The summed length of the menu pages' music, seconds; skipPage's music left out (-1: none).
   double MenuMusicSeconds(int SkipPage = -1);
+  // The length of a music file, seconds; measured again only when the file changed.
+  double MusicFileSeconds(const WideString& File);
   double MenuMusicTotal() const { return FMenuMusicSeconds; }
   // The address the template link opens: http: and https: only, else empty (logged).
   static WideString TemplateDownloadAddress();
@@ -911,6 +915,13 @@ class TMainForm : public TSkinForm {
   WideString FAppTitle;
   WideString FPlayCaption;
   double FMenuMusicSeconds = 0.0;
+  // Music files measured, by name: their size and time when measured, and their length.
+  struct TMeasuredMusic {
+    uintmax_t Size = 0;
+    int64_t Time = 0;
+    double Seconds = 0.0;
+  };
+  std::map<WideString, TMeasuredMusic> FMusicLengths;
   int FCurrentTitle = 0;
   bool FSelIsTransition = false;
   HWND FPlayerParent = nullptr;

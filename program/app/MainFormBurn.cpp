@@ -15,6 +15,7 @@
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/PathResolve.h"
 #include "platform/shell/UserDirs.h"
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
@@ -28,6 +29,7 @@
 #include "program/core/WideFileUtils.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/Menu.h"
+#include "program/engine/VideoPlayer.h"
 #include "rtl/Format.h"
 #include "rtl/Numbers.h"
 #include "rtl/Strings.h"
@@ -76,7 +78,25 @@ double TMainForm::GetTotalSeconds() {
     const double length = TDGetLength(GetTimelineDoc(timeline));
     if (length > 0) total += length;
   }
-  return total + FMenuMusicSeconds;
+  // The music the pages hold now: a page that went with its title, or a project opened, takes
+  // or brings its music with it, not at the next visit of the menu page.
+  return total + MenuMusicSeconds();
+}
+
+double TMainForm::MusicFileSeconds(const WideString& File) {
+  if (!FVideoPlayer) return 0.0;
+  // The figures are refreshed every second: a file is measured once while it stays the same.
+  std::error_code error;
+  const std::filesystem::path path(platform::FileSystemPath(WideToUTF8(File)));
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  const int64_t time = error ? 0 : std::filesystem::last_write_time(path, error).time_since_epoch().count();
+  if (error) return FVideoPlayer->GetAudioDuration(File, 0);
+  const auto known = FMusicLengths.find(File);
+  if (known != FMusicLengths.end() && known->second.Size == size && known->second.Time == time)
+    return known->second.Seconds;
+  const double seconds = FVideoPlayer->GetAudioDuration(File, 0);
+  FMusicLengths[File] = {size, time, seconds};
+  return seconds;
 }
 
 double TMainForm::FreeMegabytes(const WideString& path) {
