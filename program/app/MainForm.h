@@ -319,6 +319,11 @@ class TMainForm : public TSkinForm {
   bool CheckOutputSpace(const WideString& Path, int Kind, WideString& isoFile);
   // Timer 4101: the shortage notes of the folder and image targets, then the size estimate.
   void BurnSpaceTick();
+  // Whether the disc the disc type names holds the titles, by the usage bar's figures (the
+  // megabytes the playing time takes at the chosen quality against the disc's mark). When it
+  // does not, a box says how much they need, names each title too long for the disc on its
+  // own, and the answer is false.
+  bool CheckTitlesFitDisc();
   void btnStartClick(TObject* Sender);
   void acBurnerExecute(TObject* Sender);
   void rbDVDClick(TObject* Sender);

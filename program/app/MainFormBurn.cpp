@@ -162,9 +162,38 @@ void TMainForm::BurnSpaceTick() {
   UpdateSizeEstimate();
 }
 
+bool TMainForm::CheckTitlesFitDisc() {
+  const int rate = QualitySizeRate(std::max(0, cbVideoquality->ItemIndex()));
+  // Whole megabytes, as the usage bar counts them.
+  auto megabytes = [rate](double seconds) { return static_cast<int64_t>(seconds * rate / 8 / 1024); };
+  const int64_t capacity = cbDVDType->ItemIndex() == 1 ? GaugeD9Mark : GaugeD5Mark;
+  const int64_t needed = megabytes(GetTotalSeconds());
+  if (needed <= capacity) return true;
+
+  WideString text = LanguageFormat(u"INF_DiscTooSmallForTitles", {needed, capacity});
+  TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  for (size_t i = 0; i < FTimelines.size(); ++i) {
+    const double seconds = TDGetLength(GetTimelineDoc(FTimelines[i]));
+    if (megabytes(seconds) <= capacity) continue;
+    const int index = static_cast<int>(i);
+    const AnsiString name = root && index < root->Count() ? AnsiString(root->Item(index)->Text())
+                                                          : "Titleset" + std::to_string(index + 1);
+    text += u"\r" + LanguageFormat(u"INF_TitleTooLongForDisc",
+                                    {UTF8ToWide(name), UTF8ToWide(FormatDuration(static_cast<Cardinal>(seconds))),
+                                     megabytes(seconds)});
+  }
+  text += u"\r\r" + LanguageText(u"INF_DiscTooSmallHint");
+  WriteLog("Start refused: the titles need " + std::to_string(needed) + " MB, the disc holds " +
+           std::to_string(capacity) + " MB");
+  MessageBoxText(Handle(), text, MB_OK | MB_ICONERROR);
+  return false;
+}
+
 // ---- the Start button ---------------------------------------------------------------------
 
 void TMainForm::btnStartClick(TObject*) {
+  // Titles the disc cannot hold are not encoded for nothing.
+  if (!CheckTitlesFitDisc()) return;
   const WideString temp = SystemValue(u"TempPath");
   if (IsUnsafeTempFolder(temp)) {
     MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
@@ -336,6 +365,7 @@ void TMainForm::WMStartJob(TMessage& message) {
     MessageBoxText(Handle(), LanguageText(u"INF_NOResource"), MB_OK | MB_ICONINFORMATION);
     return;
   }
+  if (!CheckTitlesFitDisc()) return;
 
   TBurnInfo& info = job.Info;
   info.TempPath = WideIncludeTrailingBackslash(temp);
