@@ -185,6 +185,9 @@ class TMainForm : public TSkinForm {
   // a project is being opened, or for no such title).
   HWND TitleTimelineWindow(int Index);
   EngineHandle GetCurrentTimelineDoc();
+  // The disc-usage bar and label: the titles' playing time and the menu music at the chosen
+  // quality; the music is ExtraSeconds where the caller measured it, else what the menu pages
+  // hold now.
   void UpdateTimeLabel(double ExtraSeconds);
   // Some title's timeline has a length greater than 0.
   bool HasTitleContent();

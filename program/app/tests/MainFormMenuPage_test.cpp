@@ -173,9 +173,10 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
             0);
 }
 
-// The burn page's "Space needed" counts the menu music the project holds now: a title deleted
-// with the menu page whose music it was takes that music out of the figure at once, and a look
-// at the menu page afterwards changes nothing.
+// The burn page's "Space needed" and the usage bar count the menu music the project holds now:
+// a refresh of the bar for another reason keeps it, a title deleted with the menu page whose
+// music it was takes that music out of the figure at once, and a look at the menu page
+// afterwards changes nothing.
 TEST_F(MenuPage, TheSpaceNeededFollowsTheMusicThePagesHold) {
   Answers answers;
   ASSERT_EQ(Run([&](TMainForm* form) {
@@ -189,6 +190,14 @@ TEST_F(MenuPage, TheSpaceNeededFollowsTheMusicThePagesHold) {
               form->btnChangeMusicClick(form->btnChangeMusic);
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_NEAR(form->GetTotalSeconds(), 6.0 + 3.0, 0.2);
+              // The usage bar keeps counting the music when it is refreshed for something else
+              // (the other disc type chosen and the first again).
+              const int withMusic = form->gbDVDVolume->Position();
+              for (int type : {1, 0}) {
+                form->cbDVDType->SetItemIndex(type);
+                form->cbDVDTypeChange(form->cbDVDType);
+                EXPECT_EQ(form->gbDVDVolume->Position(), withMusic) << "disc type " << type;
+              }
 
               // The third title goes, and with it the second menu page and its music.
               form->acEditExecute(form);
