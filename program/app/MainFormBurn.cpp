@@ -95,7 +95,8 @@ double TMainForm::MusicFileSeconds(const WideString& File) {
   if (known != FMusicLengths.end() && known->second.Size == size && known->second.Time == time)
     return known->second.Seconds;
   const double seconds = FVideoPlayer->GetAudioDuration(File, 0);
-  FMusicLengths[File] = {size, time, seconds};
+  // A file that could not be measured is measured again next time.
+  if (seconds > 0) FMusicLengths[File] = {size, time, seconds};
   return seconds;
 }
 
