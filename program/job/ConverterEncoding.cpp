@@ -159,7 +159,7 @@ void TConverterForm::EncoderEnded(int32_t code) {
   WideString reason = m_encoder ? m_encoder->LastError() : WideString();
   if (code == kQEEndNoSpace) {
     const WideString full = u"The disk holding " + m_jobFolder + u" is full.";
-    reason = reason.empty() ? full : full + u" " + reason;
+    reason = reason.empty() ? full : full + u"\r\r" + reason;
   } else if (reason.empty()) {
     reason = code == kQEEndAborted ? WideString(u"The encoding was stopped.") : WideString(u"The encoding failed.");
   }
