@@ -72,7 +72,9 @@ TEST(JobProgressTest, TheBarCrossesTheWholeJobOnceAndNeverGoesBack) {
     EXPECT_LT(shown.back(), 100);
     EXPECT_EQ(bar.Finished(), 100);
     // Encoding is most of a job that writes no disc.
-    if (c.target != TOutputType::Disc && c.eraseBeforeCopy < 0) EXPECT_GE(encoded, 90);
+    if (c.target != TOutputType::Disc && c.eraseBeforeCopy < 0) {
+      EXPECT_GE(encoded, 90);
+    }
   }
 
   // The titles share the encoding by their length: the first of 10 and 30 seconds is a quarter.
