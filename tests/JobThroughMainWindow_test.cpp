@@ -39,9 +39,11 @@ struct DemoRun {
   std::vector<std::string> boxes;    // the texts of the boxes it answered
 };
 
-// Runs job-demo with its standard output captured (the arguments are the test's own paths).
-DemoRun RunJobDemo(const std::vector<std::string>& arguments) {
+// Runs job-demo with its standard output captured (the arguments are the test's own paths);
+// with `limitSeconds`, it is killed once that time is up.
+DemoRun RunJobDemo(const std::vector<std::string>& arguments, int limitSeconds = 0) {
   std::string command = "'" + std::string(BRANTWELL_BIN_DIR) + "/job-demo'";
+  if (limitSeconds > 0) command = "timeout -s KILL " + std::to_string(limitSeconds) + " " + command;
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command += " 2>&1";
   DemoRun run;
@@ -169,3 +171,37 @@ TEST_F(JobThroughMainWindow, TwoTitlesWithTheDefaultMenuToAFolderAnImageAndTwoBu
 }
 
 }  // namespace
+
+// A clip of ten hours at one picture a second (a time-lapse camera's) makes a title the disc
+// cannot hold: Start refuses it at once, naming the title, instead of encoding for hours.
+// (Should a job start after all, it is cancelled as soon as it encodes; should a window wait
+// for an answer job-demo does not give, job-demo is ended: the test ends either way.)
+TEST_F(JobThroughMainWindow, ATitleTooLongForTheDiscIsRefusedAtStart) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  const fs::path clip = engines::media::testing::FixtureFolder() / "mainwindow_job_ten_hours.mp4";
+  if (!fs::exists(clip)) {
+    const fs::path part = clip.string() + "." + std::to_string(getpid()) + ".part.mp4";
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                          "color=c=0x3366aa:size=320x240:rate=1:duration=36000", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-g", "600", "-pix_fmt", "yuv420p", part.string()}),
+              0);
+    fs::rename(part, clip);
+  }
+  const fs::path temp = m_root / "temp";
+  const DemoRun run = RunJobDemo({"--title", clip.string(), "--no-menu", "--quality", "0", "--temp", temp.string(),
+                                  "--target", "iso:" + (m_root / "disc.iso").string(), "--cancel-at", "encode",
+                                  "--print-storyboard"},
+                                 150);
+  EXPECT_EQ(run.status, 1) << run.output;
+  ASSERT_EQ(run.titleLengths.size(), 1u) << run.output;
+  EXPECT_NEAR(run.titleLengths[0], 36000, 1) << run.output;
+  // 36000 s at 5120 x 1024 bit/s: 22500 MB, against the 4483 MB of a single-layer disc. The
+  // other box is the close's save question.
+  ASSERT_EQ(run.boxes.size(), 2u) << run.output;
+  EXPECT_NE(run.boxes[0].find("22500 MB"), std::string::npos) << run.boxes[0];
+  EXPECT_NE(run.boxes[0].find("4483 MB"), std::string::npos) << run.boxes[0];
+  EXPECT_NE(run.boxes[0].find("Titleset1 (10:00:00)"), std::string::npos) << run.boxes[0];
+  EXPECT_NE(run.output.find("Start did not start a job"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("stage encoding"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(m_root / "disc.iso"));
+}

@@ -15,6 +15,7 @@
 // MainForm points at the one main window while it exists.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -184,6 +185,9 @@ class TMainForm : public TSkinForm {
   // a project is being opened, or for no such title).
   HWND TitleTimelineWindow(int Index);
   EngineHandle GetCurrentTimelineDoc();
+  // The disc-usage bar and label: the titles' playing time and the menu music at the chosen
+  // quality; the music is ExtraSeconds where the caller measured it, else what the menu pages
+  // hold now.
   void UpdateTimeLabel(double ExtraSeconds);
   // Some title's timeline has a length greater than 0.
   bool HasTitleContent();
@@ -307,7 +311,8 @@ class TMainForm : public TSkinForm {
   TFileSourcesList* SourcesList() const { return FSourcesList.get(); }
 
   // ---- burn page (MainFormBurn.cpp, MainFormBurnSettings.cpp)
-  // The disc's playing time in seconds: every title longer than 0 and the menu music.
+  // The disc's playing time in seconds: every title longer than 0 and the music the menu
+  // pages hold now.
   double GetTotalSeconds();
   // The free and needed megabytes of the chosen target (a disc shows none).
   void UpdateSizeEstimate();
@@ -319,6 +324,11 @@ class TMainForm : public TSkinForm {
   bool CheckOutputSpace(const WideString& Path, int Kind, WideString& isoFile);
   // Timer 4101: the shortage notes of the folder and image targets, then the size estimate.
   void BurnSpaceTick();
+  // Whether the disc the disc type names holds the titles, by the usage bar's figures (the
+  // megabytes the playing time takes at the chosen quality against the disc's mark). When it
+  // does not, a box says how much they need, names each title too long for the disc on its
+  // own, and the answer is false.
+  bool CheckTitlesFitDisc();
   void btnStartClick(TObject* Sender);
   void acBurnerExecute(TObject* Sender);
   void rbDVDClick(TObject* Sender);
@@ -463,6 +473,8 @@ class TMainForm : public TSkinForm {
   void StopMusicPreview();
   // The summed length of the menu pages' music, seconds; skipPage's music left out (-1: none).
   double MenuMusicSeconds(int SkipPage = -1);
+  // The length of a music file, seconds; measured again only when the file changed.
+  double MusicFileSeconds(const WideString& File);
   double MenuMusicTotal() const { return FMenuMusicSeconds; }
   // The address the template link opens: http: and https: only, else empty (logged).
   static WideString TemplateDownloadAddress();
@@ -919,6 +931,13 @@ class TMainForm : public TSkinForm {
   WideString FAppTitle;
   WideString FPlayCaption;
   double FMenuMusicSeconds = 0.0;
+  // Music files measured, by name: their size and time when measured, and their length.
+  struct TMeasuredMusic {
+    uintmax_t Size = 0;
+    int64_t Time = 0;
+    double Seconds = 0.0;
+  };
+  std::map<WideString, TMeasuredMusic> FMusicLengths;
   int FCurrentTitle = 0;
   bool FSelIsTransition = false;
   HWND FPlayerParent = nullptr;

@@ -15,6 +15,7 @@
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/PathResolve.h"
 #include "platform/shell/UserDirs.h"
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
@@ -28,6 +29,7 @@
 #include "program/core/WideFileUtils.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/Menu.h"
+#include "program/engine/VideoPlayer.h"
 #include "rtl/Format.h"
 #include "rtl/Numbers.h"
 #include "rtl/Strings.h"
@@ -76,7 +78,26 @@ double TMainForm::GetTotalSeconds() {
     const double length = TDGetLength(GetTimelineDoc(timeline));
     if (length > 0) total += length;
   }
-  return total + FMenuMusicSeconds;
+  // The music the pages hold now: a page that went with its title, or a project opened, takes
+  // or brings its music with it, not at the next visit of the menu page.
+  return total + MenuMusicSeconds();
+}
+
+double TMainForm::MusicFileSeconds(const WideString& File) {
+  if (!FVideoPlayer) return 0.0;
+  // The figures are refreshed every second: a file is measured once while it stays the same.
+  std::error_code error;
+  const std::filesystem::path path(platform::FileSystemPath(WideToUTF8(File)));
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  const int64_t time = error ? 0 : std::filesystem::last_write_time(path, error).time_since_epoch().count();
+  if (error) return FVideoPlayer->GetAudioDuration(File, 0);
+  const auto known = FMusicLengths.find(File);
+  if (known != FMusicLengths.end() && known->second.Size == size && known->second.Time == time)
+    return known->second.Seconds;
+  const double seconds = FVideoPlayer->GetAudioDuration(File, 0);
+  // A file that could not be measured is measured again next time.
+  if (seconds > 0) FMusicLengths[File] = {size, time, seconds};
+  return seconds;
 }
 
 double TMainForm::FreeMegabytes(const WideString& path) {
@@ -142,9 +163,38 @@ void TMainForm::BurnSpaceTick() {
   UpdateSizeEstimate();
 }
 
+bool TMainForm::CheckTitlesFitDisc() {
+  const int rate = QualitySizeRate(std::max(0, cbVideoquality->ItemIndex()));
+  // Whole megabytes, as the usage bar counts them.
+  auto megabytes = [rate](double seconds) { return static_cast<int64_t>(seconds * rate / 8 / 1024); };
+  const int64_t capacity = cbDVDType->ItemIndex() == 1 ? GaugeD9Mark : GaugeD5Mark;
+  const int64_t needed = megabytes(GetTotalSeconds());
+  if (needed <= capacity) return true;
+
+  WideString text = LanguageFormat(u"INF_DiscTooSmallForTitles", {needed, capacity});
+  TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  for (size_t i = 0; i < FTimelines.size(); ++i) {
+    const double seconds = TDGetLength(GetTimelineDoc(FTimelines[i]));
+    if (megabytes(seconds) <= capacity) continue;
+    const int index = static_cast<int>(i);
+    const AnsiString name = root && index < root->Count() ? AnsiString(root->Item(index)->Text())
+                                                          : "Titleset" + std::to_string(index + 1);
+    text += u"\r" + LanguageFormat(u"INF_TitleTooLongForDisc",
+                                    {UTF8ToWide(name), UTF8ToWide(FormatDuration(static_cast<Cardinal>(seconds))),
+                                     megabytes(seconds)});
+  }
+  text += u"\r\r" + LanguageText(u"INF_DiscTooSmallHint");
+  WriteLog("Start refused: the titles need " + std::to_string(needed) + " MB, the disc holds " +
+           std::to_string(capacity) + " MB");
+  MessageBoxText(Handle(), text, MB_OK | MB_ICONERROR);
+  return false;
+}
+
 // ---- the Start button ---------------------------------------------------------------------
 
 void TMainForm::btnStartClick(TObject*) {
+  // Titles the disc cannot hold are not encoded for nothing.
+  if (!CheckTitlesFitDisc()) return;
   const WideString temp = SystemValue(u"TempPath");
   if (IsUnsafeTempFolder(temp)) {
     MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
@@ -316,6 +366,7 @@ void TMainForm::WMStartJob(TMessage& message) {
     MessageBoxText(Handle(), LanguageText(u"INF_NOResource"), MB_OK | MB_ICONINFORMATION);
     return;
   }
+  if (!CheckTitlesFitDisc()) return;
 
   TBurnInfo& info = job.Info;
   info.TempPath = WideIncludeTrailingBackslash(temp);

@@ -309,7 +309,7 @@ double TMainForm::MenuMusicSeconds(int SkipPage) {
   for (int page = 0; page < pages; ++page) {
     if (page == SkipPage) continue;
     const WideString music = FMenu->GetPageAudio(page);
-    if (!music.empty()) seconds += FVideoPlayer->GetAudioDuration(music, 0);
+    if (!music.empty()) seconds += MusicFileSeconds(music);
   }
   return seconds;
 }

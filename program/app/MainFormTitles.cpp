@@ -85,11 +85,13 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
     const double length = TDGetLength(GetTimelineDoc(timeline));
     if (length > 0) total += length;
   }
+  // The menu music as the caller measured it, else what the pages hold now: a refresh for a
+  // clip or the disc type keeps the music the menu page counted.
+  const double seconds = total + (ExtraSeconds > 0 ? ExtraSeconds : MenuMusicSeconds());
   static constexpr int kRates[] = {5120, 7520, 10112};
   const int quality = cbVideoquality->ItemIndex();
   const int rate = quality >= 0 && quality <= 2 ? kRates[quality] : kRates[0];
   const double capacity = cbDVDType->ItemIndex() == 1 ? 8500.0 : 4700.0;
-  const double seconds = total + ExtraSeconds;
   gbDVDVolume->SetPosition(static_cast<int>(seconds * rate / 8 / 1024));
   // The time used to the second (a disc of short clips does not read as empty), the room in
   // whole minutes.

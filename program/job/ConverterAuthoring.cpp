@@ -11,7 +11,7 @@
 
 void TConverterForm::StartAuthoring() {
   SetStage(TJobStage::Authoring);
-  ShowProgress(0);
+  ShowProgress(0, m_bar->Authoring(0));
   const DvdEncodeParam block = MakeEncodeParams(FInfo, false);
   FOutputCtrl = OCCreateCtrl();
   OCRegisterMsgHwnd(FOutputCtrl, reinterpret_cast<uintptr_t>(Handle()));
@@ -34,7 +34,8 @@ void TConverterForm::StartAuthoring() {
 
 void TConverterForm::WMOutputCtrlProgress(TMessage& m) {
   if (m_stage != TJobStage::Authoring || m_finished) return;
-  ShowProgress(AuthoringPercent(m.WParam));
+  const int percent = AuthoringPercent(m.WParam);
+  ShowProgress(percent, m_bar->Authoring(percent));
 }
 
 void TConverterForm::WMOutputCtrlState(TMessage& m) {
@@ -80,7 +81,6 @@ void TConverterForm::WMOutputCtrlState(TMessage& m) {
         FailJob(error);
         return;
       }
-      ShowProgress(100);
       FinishJob(TJobOutcome::Succeeded, Text(u"INF_BurnDVDFolderSuccess"));
       break;
     }

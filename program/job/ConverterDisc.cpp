@@ -2,11 +2,11 @@
 // erasing it, burning the DVD folder once per copy, and writing the ISO image. The long
 // operations run on the disc threads; their reports come back here on the GUI thread.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
-#include "platform/shell/ShellApi.h"
 #include "platform/kernel/TimeApi.h"
 #include "program/core/LogFile.h"
 #include "program/engine/LanguageEngine.h"
@@ -160,9 +160,9 @@ bool TConverterForm::QueryAndEraseDisc() {
   SetStage(TJobStage::Erasing);
   ShowPhaseImage(2);
   lblCurrFileName->SetCaption(Text(u"LBL_EraseDisc_Caption"));
-  m_eraseProgress = std::make_unique<TEraseProgress>(Handle(), [this](int position) { pbTotal->SetPosition(position); });
+  m_eraseProgress =
+      std::make_unique<TEraseProgress>(Handle(), [this](int percent) { ShowProgress(percent, m_bar->Erasing(percent)); });
   m_eraseProgress->Start();
-  if (OnStageProgress) OnStageProgress(m_stage, 0);
   StartThread(new TBurnEraseDisc(Narrow(FInfo.Drive)));
   return true;
 }
@@ -174,7 +174,7 @@ void TConverterForm::WMJobBurn(TMessage&) {
   ShowPhaseImage(3);
   WriteLog("Burning the disc");
   lblCurrFileName->SetCaption(Text(u"LBL_BurnDVD_Caption"));
-  ShowProgress(0);
+  ShowProgress(0, m_bar->Burning(BurningCopy(), 0));
   StartThread(new TBurnDirToDisk(Narrow(m_authorFolder), Narrow(FInfo.Drive), Narrow(FInfo.VolumeLabel)));
 }
 
@@ -183,9 +183,11 @@ void TConverterForm::StartImage() {
   EnableCancel(false);
   ShowPhaseImage(3);
   lblCurrFileName->SetCaption(Text(u"LBL_BurnISO_Caption"));
-  ShowProgress(0);
+  ShowProgress(0, m_bar->WritingImage(0));
   StartThread(new TBurnDirToImage(Narrow(m_authorFolder), Narrow(FInfo.ISOPath), Narrow(FInfo.VolumeLabel)));
 }
+
+size_t TConverterForm::BurningCopy() const { return static_cast<size_t>(std::max(0, m_copies - FCopiesLeft)); }
 
 void TConverterForm::StartThread(TDiscThread* thread) {
   thread->OnFinish = TDiscThreadFinishEvent(this, &TConverterForm::ThreadFinished);
@@ -197,7 +199,9 @@ void TConverterForm::StartThread(TDiscThread* thread) {
 
 void TConverterForm::BurnProgress(TDiscThread*, int32_t Pos, int32_t Max) {
   if (m_finished) return;
-  ShowProgress(WritingPercent(Pos, Max));
+  const int percent = WritingPercent(Pos, Max);
+  ShowProgress(percent,
+               m_stage == TJobStage::Burning ? m_bar->Burning(BurningCopy(), percent) : m_bar->WritingImage(percent));
   WriteLog(Format("Burn progress: %d of %d", {Pos, Max}));
 }
 
@@ -234,8 +238,7 @@ void TConverterForm::ThreadFinished(TDiscThread* Sender, int32_t Result) {
     WriteLog("The disc could not be burnt: " + WideToUTF8(reason));
     // The authored folder stays for the user, who gets it opened.
     SetTag(1);
-    ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}) + u"\r\r" + reason);
+    FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}) + u"\r\r" + reason, m_jobFolder);
     return;
   }
   --FCopiesLeft;
@@ -279,8 +282,7 @@ void TConverterForm::WMDvdBurnerEvent(TMessage& m) {
       FinishJob(TJobOutcome::Succeeded, Text(u"INF_BurnDVDSuccess"));
     } else {
       SetTag(1);
-      ShellExecuteW(Handle(), u"open", m_jobFolder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}));
+      FailJob(LanguageFormat(u"INF_BurnDVDfaild", {m_jobFolder}), m_jobFolder);
     }
   }
 }

@@ -52,7 +52,7 @@ void TConverterForm::EncodeTitle(int index) {
   if (!cbHidePreview->Checked()) cbHidePreview->SetChecked(true);
   FPhase = 1;
   if (!OpenTitleEncoder(index)) return;
-  ShowProgress(0);
+  ShowProgress(0, m_bar->Encoding(static_cast<size_t>(index), 0));
   cbHidePreviewClick(cbHidePreview);
 }
 
@@ -124,7 +124,9 @@ int32_t TConverterForm::EncoderCallback(void* userData, int32_t message, int32_t
 
 void TConverterForm::WMJobEncodeProgress(TMessage&) {
   m_progressPending = false;
-  if (m_stage == TJobStage::Encoding && !m_finished) ShowProgress(m_encodePercent.load());
+  if (m_stage != TJobStage::Encoding || m_finished) return;
+  const int percent = m_encodePercent.load();
+  ShowProgress(percent, m_bar->Encoding(static_cast<size_t>(FCurrentTitle), percent));
 }
 
 void TConverterForm::WMJobTitleDone(TMessage& m) {
@@ -151,18 +153,19 @@ void TConverterForm::WMJobTitleDone(TMessage& m) {
   StartAuthoring();
 }
 
-// An end the user did not ask for: the job fails and says why.
+// An end the user did not ask for: the job fails and says why. The encoder did start and ran:
+// what stopped it (a full disk, a clip that cannot be read) is the whole message.
 void TConverterForm::EncoderEnded(int32_t code) {
   WideString reason = m_encoder ? m_encoder->LastError() : WideString();
   if (code == kQEEndNoSpace) {
     const WideString full = u"The disk holding " + m_jobFolder + u" is full.";
-    reason = reason.empty() ? full : full + u" " + reason;
+    reason = reason.empty() ? full : full + u"\r\r" + reason;
   } else if (reason.empty()) {
     reason = code == kQEEndAborted ? WideString(u"The encoding was stopped.") : WideString(u"The encoding failed.");
   }
   WriteLog("Encoding ended with code " + std::to_string(code) + ": " + WideToUTF8(reason));
   CloseEncoder();
-  FailJob(Text(u"INF_Converterfaild") + u"\r\r" + reason);
+  FailJob(reason);
 }
 
 void TConverterForm::StopEncoding() {

@@ -14,6 +14,7 @@
 #include "engines/QMPlayer/PlayerApi.h"
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
+#include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/kernel/ProgramFolder.h"
 #include "platform/shell/ShellApi.h"
 #include "program/controls/ControlsModule.h"
@@ -82,8 +83,13 @@ TConverterForm::TConverterForm(TComponent* owner, HWND notifyWnd, const TBurnInf
       FInfo(info),
       FTitles(titles),
       FCopiesLeft(copies < 1 ? 1 : copies),
+      m_copies(FCopiesLeft),
       FBytesNeeded(bytesNeeded),
-      FNotifyWnd(notifyWnd) {}
+      FNotifyWnd(notifyWnd) {
+  std::vector<double> seconds;
+  for (uintptr_t title : FTitles) seconds.push_back(TDGetLength(GetTimelineDoc(title)));
+  m_bar = std::make_unique<TJobProgress>(FInfo.OutputType, seconds, m_copies);
+}
 
 TConverterForm::~TConverterForm() {
   // A window freed without its close handler (never shown) still lets go of its engines.
@@ -168,9 +174,9 @@ void TConverterForm::FormShow(TObject*) {
 
 void TConverterForm::SetStage(TJobStage stage) { m_stage = stage; }
 
-void TConverterForm::ShowProgress(int percent) {
-  pbTotal->SetPosition(percent);
-  if (OnStageProgress) OnStageProgress(m_stage, percent);
+void TConverterForm::ShowProgress(int stagePercent, int position) {
+  pbTotal->SetPosition(position);
+  if (OnStageProgress) OnStageProgress(m_stage, stagePercent);
 }
 
 void TConverterForm::ShowPhaseImage(int phase) {
@@ -208,6 +214,7 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
   m_finished = true;
   m_outcome = outcome;
   m_endText = text;
+  if (outcome == TJobOutcome::Succeeded) pbTotal->SetPosition(m_bar->Finished());
   SetStage(TJobStage::Finished);
   btnPause->SetEnabled(false);
   btnPause->SetTag(2);
@@ -239,6 +246,8 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
     }
   } else if (outcome == TJobOutcome::Failed) {
     Ask(text, MB_OK | MB_ICONERROR);
+    // After the text that says why it is kept; where no file manager shows it, a box says so.
+    if (!m_keptFolder.empty()) ShowFolderOnDesktop(Handle(), m_keptFolder);
   }
   CloseWhenIdle();
 }
@@ -276,7 +285,10 @@ WideString TConverterForm::FullDiskNote(const WideString& text) const {
   return {};
 }
 
-void TConverterForm::FailJob(const WideString& text) { FinishJob(TJobOutcome::Failed, text + FullDiskNote(text)); }
+void TConverterForm::FailJob(const WideString& text, const WideString& keptFolder) {
+  m_keptFolder = keptFolder;
+  FinishJob(TJobOutcome::Failed, text + FullDiskNote(text));
+}
 
 void TConverterForm::CloseWhenIdle() {
   if (HandleAllocated()) PostMessageW(Handle(), WM_JOB_CLOSE, 0, 0);
@@ -502,10 +514,7 @@ void TConverterForm::Dispatch(TMessage& message) {
 }
 
 void TConverterForm::WMTimerMessage(TMessage& m) {
-  if (m_eraseProgress && m_eraseProgress->Timer(m.WParam)) {
-    if (OnStageProgress) OnStageProgress(m_stage, m_eraseProgress->Position());
-    return;
-  }
+  if (m_eraseProgress && m_eraseProgress->Timer(m.WParam)) return;
   inherited::Dispatch(m);
 }
 

@@ -103,8 +103,9 @@ class TConverterForm : public TSkinForm {
   // The block handed to the engines for a title (audio fields set) or the authoring.
   DvdEncodeParam EncodeParamsFor(bool perTitle) const { return MakeEncodeParams(FInfo, perTitle); }
 
-  // Called on the GUI thread with every progress value the bar shows and the stage it
-  // belongs to; for tools and tests that follow the job (screenshots, cancel at a stage).
+  // Called on the GUI thread with every progress report of a stage: the stage and how far it
+  // is (0..100 of that stage; pbTotal shows the whole job's). For tools and tests that follow
+  // the job (screenshots, cancel at a stage).
   std::function<void(TJobStage stage, int percent)> OnStageProgress;
 
   TFSPanel* pnlPreview = nullptr;
@@ -123,13 +124,17 @@ class TConverterForm : public TSkinForm {
  private:
   // ---- window and stage machine (ConverterForm.cpp)
   void SetStage(TJobStage stage);
-  void ShowProgress(int percent);
+  // Shows the whole job's position (from m_bar) on the bar and tells OnStageProgress the
+  // stage's own percentage.
+  void ShowProgress(int stagePercent, int position);
   void ShowPhaseImage(int phase);
   void EnableCancel(bool enabled);
   // Ends the job once: the outcome, the end text (shown, or the shut-down countdown), and
   // the folder to open. Later calls are ignored.
   void FinishJob(TJobOutcome outcome, const WideString& text);
-  void FailJob(const WideString& text);
+  // A failure: the text, then (when given) the folder that keeps what the job made, shown on
+  // the desktop.
+  void FailJob(const WideString& text, const WideString& keptFolder = {});
   WideString FullDiskNote(const WideString& text) const;
   void CancelJob();
   void CloseFinishedJob(bool& CanClose);
@@ -178,6 +183,8 @@ class TConverterForm : public TSkinForm {
   void ThreadFinished(TDiscThread* Sender, int32_t Result);
   void WMDvdBurnerEvent(TMessage& m);
   void NextCopy();
+  // The copy being burnt, from 0.
+  size_t BurningCopy() const;
   // The folder of the file a pseudo-drive burns into; empty for a real drive.
   WideString DriveFileFolder() const;
 
@@ -185,6 +192,7 @@ class TConverterForm : public TSkinForm {
   std::vector<uintptr_t> FTitles;
   int FCurrentTitle = 0;
   int FCopiesLeft = 0;
+  int m_copies = 0;  // the discs asked for
   int64_t FBytesNeeded = 0;
   HWND FNotifyWnd = nullptr;
   uintptr_t FOutputCtrl = 0;
@@ -212,9 +220,11 @@ class TConverterForm : public TSkinForm {
   bool m_cancelRequested = false;
   bool m_inCloseQuery = false;
   WideString m_endText;
+  WideString m_keptFolder;     // shown after a failure's text (a failed burn's DVD folder)
   WideString m_jobFolder;      // the job's own folder, ending with "/"
   WideString m_authorFolder;   // where the engine authors (the job's "dvd/", or a staging folder)
   std::unique_ptr<TEraseProgress> m_eraseProgress;
+  std::unique_ptr<TJobProgress> m_bar;  // the whole job on pbTotal
   std::shared_ptr<TDiscThreadControl> m_thread;  // the running disc thread's control
   TDiscThread* m_threadObject = nullptr;         // valid while m_thread has not reported
 };

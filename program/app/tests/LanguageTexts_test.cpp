@@ -129,6 +129,8 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_NoFileManager", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
       {"INF_DVDFolder_CannotCreate", "ss", {AnsiString("/media/cd/DVD"), AnsiString("Read-only file system")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},
+      {"INF_DiscTooSmallForTitles", "dd", {22500, 4483}},
+      {"INF_TitleTooLongForDisc", "ssd", {AnsiString("Titleset1"), AnsiString("10:00:00"), 22500}},
       {"INF_HelpFile_Missing", "s", {AnsiString("/opt/brantwell/User Guide.html")}},
       {"INF_BurnDVDfaild", "s", {AnsiString("/home/me/.cache/BrantwellTemp/")}},
       {"INF_Restart_Burn_DVD", "d", {2}},

@@ -300,6 +300,63 @@ TEST_F(BurnPage, MissingFilesOrNoClipsStartNoJob) {
             0);
 }
 
+// Titles the disc type cannot hold, by the usage bar's own figures (the playing time at the
+// quality's rate against the disc's mark), start no job, whatever the target: the box says how
+// much they need and names each title too long for the disc on its own.
+TEST_F(BurnPage, TitlesTheDiscCannotHoldStartNoJob) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              SetFreeSpace(form, 1e7, 1e7);
+              form->ShowPage(kPageBurn, true);
+              const std::string refused = Text(u"INF_DiscTooSmallHint");
+              struct Case {
+                const char* what;
+                std::vector<double> titles;
+                int quality, discType;
+                TFSRadioButton* target;
+                std::vector<std::string> named;  // each title's part of the box; empty: a job starts
+                const char* needs;
+              };
+              const Case cases[] = {
+                  {"ten hours, lowest rate", {36000}, 0, 0, form->rbISO, {"Titleset1 (10:00:00) alone needs 22500 MB."},
+                   "The titles need 22500 MB, but the disc holds 4483 MB."},
+                  {"ten hours on the larger disc", {36000}, 0, 1, form->rbDVDFolder,
+                   {"Titleset1 (10:00:00) alone needs 22500 MB."}, "The titles need 22500 MB, but the disc holds 8152 MB."},
+                  {"titles that fit one by one", {3600, 1800, 3000}, 1, 0, form->rbDVDFolder, {},
+                   "The titles need 7710 MB, but the disc holds 4483 MB."},
+                  {"the same on the larger disc", {3600, 1800, 3000}, 1, 1, form->rbDVDFolder, {}, nullptr},
+                  {"up to the mark", {7173}, 0, 0, form->rbISO, {}, nullptr},  // 4483.1 MB: the bar's 4483
+                  {"a megabyte over", {7175}, 0, 0, form->rbISO, {"Titleset1 (01:59:35) alone needs 4484 MB."},
+                   "The titles need 4484 MB, but the disc holds 4483 MB."},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                while (form->Timelines().size() < c.titles.size()) form->CreateTitleTimeline();
+                for (size_t i = 0; i < form->Timelines().size(); ++i) {
+                  const EngineHandle doc = GetTimelineDoc(form->Timelines()[i]);
+                  TDSelectAllClips(doc);
+                  TDDeleteSelectedClips(doc);
+                  if (i < c.titles.size()) AddClip(form->Timelines()[i], c.titles[i]);
+                }
+                form->cbVideoquality->SetItemIndex(c.quality);
+                form->cbDVDType->SetItemIndex(c.discType);
+                Choose(form, c.target);
+                const size_t before = m_jobs.size();
+                Dialogs boxes({kOk, kOk});
+                Start(form);
+                if (!c.needs) {
+                  EXPECT_EQ(m_jobs.size(), before + 1);
+                  continue;
+                }
+                EXPECT_EQ(m_jobs.size(), before);
+                ASSERT_EQ(boxes.Seen().size(), 1u);
+                std::string expected = c.needs;
+                for (const std::string& name : c.named) expected += "\r" + name;
+                EXPECT_EQ(boxes.Seen()[0], expected + "\r\r" + refused);
+              }
+            }),
+            0);
+}
+
 TEST_F(BurnPage, StartRefusesWhatCannotWorkAndAsksBeforeReplacing) {
   ASSERT_EQ(Run([this](TMainForm* form) {
               AddClip(form->Timelines()[0], 60);

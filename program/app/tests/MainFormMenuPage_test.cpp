@@ -226,6 +226,57 @@ TEST_F(MenuPage, EachElementChosenInTheDesignerShowsItsList) {
             0);
 }
 
+// The burn page's "Space needed" and the usage bar count the menu music the project holds now:
+// a refresh of the bar for another reason keeps it, a title deleted with the menu page whose
+// music it was takes that music out of the figure at once, and a look at the menu page
+// afterwards changes nothing.
+TEST_F(MenuPage, TheSpaceNeededFollowsTheMusicThePagesHold) {
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 3);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              ApplyTemplate(form, "lanterns");
+              ASSERT_EQ(form->MenuModel()->PageCount(), 2);
+              form->btnNextMenuPageClick(form->btnNextMenuPage);
+              answers.Files({s_media->Tone(3)});
+              form->btnChangeMusicClick(form->btnChangeMusic);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_NEAR(form->GetTotalSeconds(), 6.0 + 3.0, 0.2);
+              // The usage bar keeps counting the music when it is refreshed for something else
+              // (the other disc type chosen and the first again).
+              const int withMusic = form->gbDVDVolume->Position();
+              for (int type : {1, 0}) {
+                form->cbDVDType->SetItemIndex(type);
+                form->cbDVDTypeChange(form->cbDVDType);
+                EXPECT_EQ(form->gbDVDVolume->Position(), withMusic) << "disc type " << type;
+              }
+
+              // The third title goes, and with it the second menu page and its music.
+              form->acEditExecute(form);
+              TTreeNode* root = form->tvStoryBoard->Items()->GetFirstNode();
+              form->tvStoryBoard->SetSelected(root->Item(2));
+              form->acDelSlideExecute(form);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->MenuModel()->PageCount(), 1);
+              EXPECT_NEAR(form->GetTotalSeconds(), 4.0, 0.2);
+              form->acBurnerExecute(form->btnBurn);
+              ASSERT_TRUE(RunUntilIdle());
+              form->rbISO->SetChecked(true);
+              form->rbISOClick(form->rbISO);
+              const WideString needed = form->lblISONeedDisk->Caption();
+
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              form->acBurnerExecute(form->btnBurn);
+              ASSERT_TRUE(RunUntilIdle());
+              SendMessageW(form->Handle(), WM_TIMER, kTimerBurnSpace, 0);
+              EXPECT_EQ(form->lblISONeedDisk->Caption(), needed);
+              EXPECT_NEAR(form->GetTotalSeconds(), 4.0, 0.2);
+            }),
+            0);
+}
+
 TEST_F(MenuPage, MusicIsMeasuredAgainstTheLimitWithTheOtherPagesMusic) {
   Answers answers;
   ASSERT_EQ(Run([&](TMainForm* form) {

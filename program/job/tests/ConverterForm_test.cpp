@@ -6,6 +6,8 @@
 #include "program/job/ConverterForm.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -88,6 +90,17 @@ void ExpectTwoTitleDisc(const std::string& path, const Titles& titles, int menuB
     ASSERT_FALSE(check.summary.menuButtons.empty());
     EXPECT_EQ(check.summary.menuButtons[0], menuButtons);
   }
+}
+
+// The job window's bar over a whole job that succeeded, as each stage's report left it and as
+// the window ended: from the start of the job to 100 at its end, through every stage, never
+// back (the start of a stage is not lower than the end of the one before it).
+void ExpectBarCrossesTheJobOnce(const std::vector<int>& bar, int atTheEnd) {
+  ASSERT_GE(bar.size(), 3u);
+  EXPECT_LE(bar.front(), 5);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << ::testing::PrintToString(bar);
+  EXPECT_LT(bar.back(), 100) << "100 before the end: " << ::testing::PrintToString(bar);
+  EXPECT_EQ(atTheEnd, 100);
 }
 
 class ConverterFormTest : public JobWindowTest {
@@ -194,10 +207,14 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
   const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
   setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
   std::set<TJobStage> stages;
+  std::vector<int> bar;
+  int atTheEnd = -1;
   bool shot = false;
   const TJobOutcome outcome = RunJob(info, titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int percent) {
     if (stage == TJobStage::Authoring && !stages.count(stage)) SaveShot(form.Handle(), "phase.png");
+    if (stage == TJobStage::WritingImage && !stages.count(stage)) SaveShot(form.Handle(), "image.png");
     stages.insert(stage);
+    bar.push_back(form.pbTotal->Position());
     if (stage == TJobStage::Encoding && percent >= 40 && !shot) {
       // Seen by a developer: the live preview, then the paused window.
       shot = true;
@@ -209,7 +226,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
         form.btnPauseClick(nullptr);
       }
     }
-  }, [](TConverterForm& form) { form.cbView->SetChecked(true); });
+  }, [](TConverterForm& form) { form.cbView->SetChecked(true); }, [&](TConverterForm& form) { atTheEnd = form.pbTotal->Position(); });
   const std::string imageFolder = folder.string() + "/";
   EXPECT_TRUE(platform::testing::RunUntil([] { return MessageBoxes().shown.size() >= 2; }, 10000));
   setenv("PATH", path.c_str(), 1);
@@ -219,6 +236,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
                                                                         {UTF8ToWide(imageFolder)}))}));
   EXPECT_EQ(ReadText(folder / "opened"), imageFolder);
   EXPECT_EQ(stages, (std::set<TJobStage>{TJobStage::Encoding, TJobStage::Authoring, TJobStage::WritingImage}));
+  ExpectBarCrossesTheJobOnce(bar, atTheEnd);
   ExpectTwoTitleDisc((folder / "holiday.iso").string(), titles, 2);
   EXPECT_EQ(VolumeLabel((folder / "holiday.iso").string()), "HOLIDAY");
   EXPECT_FALSE(fs::exists(jobFolder));
@@ -232,8 +250,12 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
   int burns = 0;
   bool closeTried = false;
   TJobStage last = TJobStage::Starting;
+  std::vector<int> bar;
+  int atTheEnd = -1;
   const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 2,
                                      [&](TConverterForm& form, TJobStage stage, int) {
+                                       bar.push_back(form.pbTotal->Position());
+                                       if (stage != last) SaveShot(form.Handle(), "copies-" + std::to_string(bar.size()) + ".png");
                                        if (stage == TJobStage::Burning && last != TJobStage::Burning) ++burns;
                                        // An erase cannot stop half way: the close command is
                                        // refused, without a question.
@@ -243,10 +265,12 @@ TEST_F(ConverterFormTest, BurnsTwoCopiesToAPseudoDriveErasingItForTheSecond) {
                                          EXPECT_TRUE(IsWindowVisible(form.Handle()));
                                        }
                                        last = stage;
-                                     });
+                                     },
+                                     {}, [&](TConverterForm& form) { atTheEnd = form.pbTotal->Position(); });
   EXPECT_EQ(outcome, TJobOutcome::Succeeded) << endText;
   EXPECT_TRUE(closeTried);
   EXPECT_EQ(burns, 2);
+  ExpectBarCrossesTheJobOnce(bar, atTheEnd);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WideToUTF8(WideFormat(LanguageText(u"INF_Restart_Burn_DVD"), {1})),
                                                   Text(u"INF_QueryToEraseDisc"), Text(u"INF_BurnDVDSuccess")}));
   ExpectTwoTitleDisc(drive.string(), titles, 0);
@@ -370,6 +394,49 @@ TEST_F(ConverterFormTest, AJobThatEndsWhileTheCancelQuestionIsOpenStaysDone) {
   EXPECT_FALSE(fs::exists(jobFolder));
 }
 
+// A burn that fails keeps the DVD folder the job made and shows it after saying so; on a desktop
+// whose handler finds no file manager (it ends with 3, as xdg-open does) a box says that and
+// names the folder. The burn fails as on a drive that stops taking data: once it has begun,
+// the process may write no more than 64 KB into any file.
+TEST_F(ConverterFormTest, AFailedBurnShowsTheKeptFolderOrSaysItCannot) {
+  Watchdog watchdog(std::chrono::seconds(240));
+  MakeTitles();
+  UsePseudoDrive();
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
+                                             << "'\nexit 3\n";
+  fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+  setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+  // A write past the limit then fails (EFBIG) instead of ending the process. The signal stays
+  // ignored: the burner's threads block signals, and theirs would still be pending.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit savedLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  bool limited = false;
+  const TJobOutcome outcome = RunJob(Info(TOutputType::Disc), titles.Handles(), 1, [&](TConverterForm&, TJobStage stage, int) {
+    if (stage != TJobStage::Burning || limited) return;
+    limited = true;
+    const rlimit small{64 * 1024, savedLimit.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  });
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  EXPECT_TRUE(platform::testing::RunUntil([] { return MessageBoxes().shown.size() >= 2; }, 10000));
+  setenv("PATH", path.c_str(), 1);
+
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind(WideToUTF8(WideFormat(LanguageText(u"INF_BurnDVDfaild"), {UTF8ToWide(jobFolder)})), 0), 0u)
+      << boxes[0];
+  EXPECT_EQ(boxes[1], WideToUTF8(WideFormat(LanguageText(u"INF_NoFileManager"), {UTF8ToWide(jobFolder)})));
+  EXPECT_EQ(ReadText(folder / "opened"), jobFolder);
+  // The folder stays for the user, with the DVD in it.
+  EXPECT_TRUE(fs::exists(fs::path(jobFolder) / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO")) << jobFolder;
+  fs::remove_all(jobFolder);
+}
+
 TEST_F(ConverterFormTest, CancelInTheDiscBoxEndsTheJobBeforeAnythingIsEncoded) {
   Watchdog watchdog(std::chrono::seconds(60));
   MakeTitles();
@@ -398,6 +465,29 @@ TEST_F(ConverterFormTest, AnEncoderThatCannotStartFailsAtOnceWithoutTheCancelQue
   EXPECT_EQ(MessageBoxes().shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
   EXPECT_FALSE(fs::exists(jobFolder));
   EXPECT_FALSE(fs::exists(folder / "holiday.iso"));
+}
+
+// A clip cut short after it was put into the title (a copy that did not finish, a card pulled
+// out): the encoder starts and then cannot read it. The job fails saying which file and why,
+// not that the encoder could not be started.
+TEST_F(ConverterFormTest, ADamagedClipFailsTheJobNamingTheClip) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  const std::string whole = Clip("a", "testsrc", 2.0);
+  ASSERT_FALSE(whole.empty()) << "ffmpeg could not make the clip";
+  const fs::path damaged = folder / "Strand in Åhus.mp4";
+  fs::copy_file(whole, damaged);
+  Titles title;
+  title.Add({damaged.string()}, 2.0);
+  fs::resize_file(damaged, fs::file_size(damaged) / 2);
+
+  const TJobOutcome outcome = RunJob(Info(TOutputType::DvdFolder), title.Handles());
+  EXPECT_EQ(outcome, TJobOutcome::Failed);
+  ASSERT_EQ(MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(MessageBoxes().shown[0].text, endText);
+  EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
+  EXPECT_NE(endText.find(damaged.string()), std::string::npos) << endText;
+  EXPECT_FALSE(fs::exists(folder / "dvd" / "VIDEO_TS"));
+  EXPECT_FALSE(fs::exists(jobFolder));
 }
 
 TEST_F(ConverterFormTest, ATemporaryFolderThatIsTheHomeFolderIsRefused) {
@@ -460,6 +550,8 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
     EXPECT_EQ(filled, where == "drive");
     EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
     EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
+    // The encoder ran until the disk was full: that is what the box says, and only that.
+    EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
     for (const char16_t* success : {u"INF_BurnISOSuccess", u"INF_BurnDVDSuccess", u"INF_BurnDVDFolderSuccess"})
       EXPECT_FALSE(Shown(Text(success)));
     EXPECT_FALSE(fs::exists(full / "holiday.iso"));

@@ -217,16 +217,19 @@ class JobWindowTest : public ::testing::Test {
     return info;
   }
 
-  // Runs one job to its end (modally); every progress value reaches `progress`.
+  // Runs one job to its end (modally); every progress value reaches `progress`; `afterShow`
+  // sees the window once it has closed.
   TJobOutcome RunJob(const TBurnInfo& info, const std::vector<uintptr_t>& titles, int copies = 1,
                      std::function<void(TConverterForm&, TJobStage, int)> progress = {},
-                     std::function<void(TConverterForm&)> beforeShow = {}) {
+                     std::function<void(TConverterForm&)> beforeShow = {},
+                     std::function<void(TConverterForm&)> afterShow = {}) {
     std::unique_ptr<TConverterForm> form(TConverterForm::CreateJob(nullptr, info, copies, 100000000, titles));
     TConverterForm* job = form.get();
     if (progress) job->OnStageProgress = [job, progress](TJobStage stage, int percent) { progress(*job, stage, percent); };
     if (beforeShow) beforeShow(*job);
     form->ShowModal();
     EXPECT_TRUE(form->Closed);
+    if (afterShow) afterShow(*form);
     jobFolder = WideToUTF8(form->JobFolder());
     endText = WideToUTF8(form->EndText());
     return form->Outcome();
