@@ -121,9 +121,12 @@ void XServerInput::Click(int x, int y, int button) {
 }
 
 void XServerInput::DoubleClick(int x, int y, int button) {
-  Click(x, y, button);
-  Button(button, true);
-  Button(button, false);
+  MoveTo(x, y);
+  // The four in one request batch: the server stamps them as it reads them, and a test
+  // process held off the processor between two round trips would otherwise make its double
+  // click slower than any user's.
+  for (int i = 0; i < 4; ++i) m_calls->button(AsDisplay(m_display), static_cast<unsigned>(button), i % 2 == 0 ? 1 : 0, 0);
+  Sync();
 }
 
 void XServerInput::Wheel(int notches) {
