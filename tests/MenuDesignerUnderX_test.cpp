@@ -70,8 +70,6 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
   void SetUp() override {
     if (const std::string missing = Missing(GetParam()); !missing.empty())
       GTEST_SKIP() << missing << ": the designer under X is skipped";
-    const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
-    ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
     m_desktop.emplace("menu-designer-x", GetParam(), kScreenWidth, kScreenHeight);
     m_name = GetParam() == Manager::Openbox ? "menu-designer-x-openbox" : "menu-designer-x";
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
@@ -85,13 +83,7 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
     if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the designer under X is skipped";
     ASSERT_TRUE(m_desktop->Show());
     main = m_desktop->Main();
-    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_desktop->DisplayName(), "--x", std::to_string(kLibraryDrop.x),
-                              "--y", std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
-              0)
-        << "the drop was not taken";
-    const fs::path thumbnails = m_desktop->install.Documents() / "Brantwell" / "Thumbnail";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
-        << "the dropped clip got no thumbnail";
+    ASSERT_TRUE(DropOnLibrary(*m_desktop, kLibraryDrop, clip));
     WaitForStill(display, Whole());
     for (const Point p : {kLibraryItem, kAddToTitle, kMenuTab}) {
       hand->Click(p.x, p.y);

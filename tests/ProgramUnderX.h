@@ -701,4 +701,18 @@ class ShownProgram {
   TopWindow m_main;
 };
 
+// Drops `file` on the program's window at `at` (screen coordinates) as a file manager does,
+// through the xdnd-drop tool, and waits until the program has made a thumbnail of it.
+inline ::testing::AssertionResult DropOnLibrary(ShownProgram& desktop, Point at, const fs::path& file) {
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  if (access(dropTool.c_str(), X_OK) != 0) return ::testing::AssertionFailure() << dropTool << " is not built";
+  if (platform::testing::RunProgram({dropTool, "--display", desktop.DisplayName(), "--x", std::to_string(at.x), "--y",
+                                     std::to_string(at.y), "--timeout", "30", file.string()}) != 0)
+    return ::testing::AssertionFailure() << "the drop was not taken";
+  const fs::path thumbnails = desktop.install.Documents() / "Brantwell" / "Thumbnail";
+  if (!WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
+    return ::testing::AssertionFailure() << "the dropped clip got no thumbnail";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace program_under_x

@@ -109,8 +109,6 @@ class TypingUnderX : public ::testing::TestWithParam<Manager> {
   void SetUp() override {
     if (const std::string missing = Missing(GetParam()); !missing.empty())
       GTEST_SKIP() << missing << ": typing under X is skipped";
-    const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
-    ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
     m_desktop.emplace("typing-x", GetParam(), kScreenWidth, kScreenHeight);
     m_name = GetParam() == Manager::Openbox ? "typing-x-openbox" : "typing-x";
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
@@ -123,13 +121,7 @@ class TypingUnderX : public ::testing::TestWithParam<Manager> {
     hand = &m_desktop->Hand();
     if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: typing under X is skipped";
     ASSERT_TRUE(m_desktop->Show());
-    ASSERT_EQ(pt::RunProgram({dropTool, "--display", m_desktop->DisplayName(), "--x", std::to_string(kLibraryDrop.x),
-                              "--y", std::to_string(kLibraryDrop.y), "--timeout", "30", clip.string()}),
-              0)
-        << "the drop was not taken";
-    const fs::path thumbnails = m_desktop->install.Documents() / "Brantwell" / "Thumbnail";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(thumbnails) && !fs::is_empty(thumbnails); }, 120s))
-        << "the dropped clip got no thumbnail";
+    ASSERT_TRUE(DropOnLibrary(*m_desktop, kLibraryDrop, clip));
     WaitForStill(display, Whole());
     for (const Point p : {kLibraryItem, kAddToTitle, kFirstClip}) {
       hand->Click(p.x, p.y);
