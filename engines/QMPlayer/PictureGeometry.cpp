@@ -72,6 +72,13 @@ void BgraBuffer::PaintTo(HDC dc) const {
   SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
 }
 
+void BgraBuffer::PaintBlack(HDC dc, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const std::vector<uint32_t> row(size_t(width), 0xFF000000u);
+  const BITMAPINFO info = platform::TopDownBitmapInfo32(width, 1);
+  for (int y = 0; y < height; ++y) SetDIBitsToDevice(dc, 0, y, width, 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS);
+}
+
 Scaler::~Scaler() { sws_freeContext(m_context); }
 
 bool Scaler::ScaleDirect(const AVFrame* source, int cutLeft, int cutTop, int cutWidth, int cutHeight,

@@ -40,6 +40,8 @@ struct BgraBuffer {
   void Clear();               // black
   void ClearAround(const RECT& keep);  // black outside `keep`
   void PaintTo(HDC dc) const;         // at the device context's origin (nothing while empty)
+  // Paints what a black buffer of that size would, without one.
+  static void PaintBlack(HDC dc, int width, int height);
 };
 
 // Scales pictures with libswscale, keeping the context between calls. Not thread-safe.

@@ -239,13 +239,17 @@ void PlayerView::Process() {
 }
 
 void PlayerView::Render(bool post) {
-  if (m_back.width != m_clientWidth || m_back.height != m_clientHeight) m_back.Resize(m_clientWidth, m_clientHeight);
-  if (m_picture && m_back.width > 0 && m_back.height > 0) {
-    const RECT into = VideoRect(m_clientWidth, m_clientHeight, m_mode, ShapeLocked());
-    m_back.ClearAround(into);
-    m_scaler.Scale(m_picture.get(), m_back, into);
-  } else {
-    m_back.Clear();
+  // The back buffer is made for the first picture: a view that has shown none paints its black
+  // without one (OnPaint).
+  if (m_picture || !m_back.pixels.empty()) {
+    if (m_back.width != m_clientWidth || m_back.height != m_clientHeight) m_back.Resize(m_clientWidth, m_clientHeight);
+    if (m_picture && m_back.width > 0 && m_back.height > 0) {
+      const RECT into = VideoRect(m_clientWidth, m_clientHeight, m_mode, ShapeLocked());
+      m_back.ClearAround(into);
+      m_scaler.Scale(m_picture.get(), m_back, into);
+    } else {
+      m_back.Clear();
+    }
   }
   if (post && m_playerWindow && !m_presentPosted.exchange(true)) {
     if (!PostMessageW(m_playerWindow, kPresentMessage, 0, 0)) m_presentPosted = false;
@@ -279,7 +283,8 @@ void PlayerView::OnPaint(HWND hwnd) {
       m_clientHeight = client.bottom;
       Render(false);
     }
-    m_back.PaintTo(dc);
+    if (m_back.pixels.empty()) BgraBuffer::PaintBlack(dc, m_clientWidth, m_clientHeight);
+    else m_back.PaintTo(dc);
   }
   EndPaint(hwnd, &paint);
 }

@@ -220,7 +220,9 @@ void TransitionPreview::Fit() {
   GetClientRect(m_window, &client);
   m_frame.width = std::max<int>(0, client.right);
   m_frame.height = std::max<int>(0, client.bottom);
-  m_frame.bits.assign(size_t(m_frame.width) * m_frame.height * 4, 0);
+  // Before the first pictures the client area is all black, painted without a buffer: it is
+  // made when there is something to draw.
+  if (!m_first.Empty() || !m_frame.bits.empty()) m_frame.bits.assign(size_t(m_frame.width) * m_frame.height * 4, 0);
   m_place = FitRect(m_first.width, m_first.height, client);
   const int width = m_place.right - m_place.left, height = m_place.bottom - m_place.top;
   if (m_first.Empty() || width <= 0 || height <= 0) {
@@ -248,7 +250,13 @@ void TransitionPreview::ShowProgress(double progress) {
 void TransitionPreview::OnPaint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(m_window, &paint);
-  if (!m_frame.Empty()) {
+  if (!m_frame.Empty() && m_frame.bits.empty()) {
+    // The black of a cleared buffer, a row at a time.
+    const std::vector<uint8_t> row(size_t(m_frame.width) * 4, 0);
+    const BITMAPINFO info = platform::TopDownBitmapInfo32(m_frame.width, 1);
+    for (int y = 0; y < m_frame.height; ++y)
+      SetDIBitsToDevice(dc, 0, y, m_frame.width, 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS);
+  } else if (!m_frame.Empty()) {
     const BITMAPINFO info = platform::TopDownBitmapInfo32(m_frame.width, m_frame.height);
     SetDIBitsToDevice(dc, 0, 0, m_frame.width, m_frame.height, 0, 0, 0, m_frame.height, m_frame.bits.data(), &info,
                       DIB_RGB_COLORS);

@@ -3,7 +3,13 @@
 #include <SDL.h>
 #include <SDL_shape.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -105,28 +111,98 @@ bool SdlPresenter::Start(int* screenWidth, int* screenHeight, std::string* error
   m_started = true;
   g_active = this;
   platform::detail::SetPresentHook(&SdlPresenter::PumpEvents);
-  // The loop sleeps in GetMessage; a message-only window lets a ticker wake it to read events.
+  // The loop sleeps in GetMessage; a message-only window lets the watcher wake it to read events.
   WNDCLASSW wc{};
   wc.lpfnWndProc = WakeProc;
   wc.lpszClassName = u"BrantwellDisplayWake";
   RegisterClassW(&wc);
   m_waker = CreateWindowExW(0, u"BrantwellDisplayWake", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  m_stop = false;
-  HWND waker = m_waker;
-  // FIXME: wake on the display connection instead of polling.
-  m_ticker = std::thread([this, waker] {
-    while (!m_stop) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-      PostMessageW(waker, WM_NULL, 0, 0);
-    }
-  });
+  m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  {
+    std::lock_guard lock(m_watchMutex);
+    m_stop = false;
+    m_armed = false;
+  }
+  m_watcher = std::thread([this] { Watch(); });
+  // The first pass arms it.
+  PostMessageW(m_waker, WM_NULL, 0, 0);
   return true;
+}
+
+void SdlPresenter::Watch() {
+  ::pthread_setname_np(::pthread_self(), "display");
+  for (;;) {
+    int fd = -1, timeoutMs = 0;
+    {
+      std::unique_lock lock(m_watchMutex);
+      m_watchArmed.wait(lock, [this] { return m_stop || m_armed; });
+      if (m_stop) return;
+      fd = m_watchFd;
+      timeoutMs = m_watchTimeoutMs;
+    }
+    pollfd fds[2] = {{m_stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
+    const int count = ::poll(fds, fd >= 0 ? 2 : 1, timeoutMs);
+    if (count < 0 && errno == EINTR) continue;  // still armed: wait again
+    // What the server sends comes in bursts (a key's press and release, the window manager's
+    // focus moving from one of our windows to another as a loss and a gain): the loop reads
+    // them on the beat of the ticker the display had, and so in the same passes as it did.
+    if (count > 0 && fd >= 0 && (fds[1].revents & POLLIN)) {
+      const auto now = std::chrono::steady_clock::now().time_since_epoch();
+      const auto beat = std::chrono::milliseconds(kTickerMs);
+      std::this_thread::sleep_for(beat - (now % beat));
+    }
+    {
+      std::lock_guard lock(m_watchMutex);
+      if (m_stop) return;
+      m_armed = false;
+    }
+    PostMessageW(m_waker, WM_NULL, 0, 0);
+  }
+}
+
+void SdlPresenter::ArmWatcher() {
+  if (!m_waker) return;
+  if (!m_xConnection && m_driver == "x11")
+    for (const auto& [hwnd, shown] : m_windows)
+      if ((m_xConnection = detail::XConnectionOf(shown.window))) break;
+  // Events SDL or Xlib hold already (a pass cut short, or read along with a reply since) leave
+  // nothing on the connection to wake the watcher: the loop comes straight back for them.
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || detail::XEventsWaiting(m_xConnection)) {
+    PostMessageW(m_waker, WM_NULL, 0, 0);
+    return;
+  }
+  const int fd = detail::XConnectionFd(m_xConnection);
+  // On X the server says when there is something to read, and the monitors are read again
+  // on time; elsewhere the ticker beats.
+  int timeoutMs = static_cast<int>(kTickerMs);
+  if (fd >= 0) {
+    const Uint32 since = SDL_GetTicks() - m_monitorsReadAt;
+    timeoutMs = since >= kMonitorRereadMs ? 0 : static_cast<int>(kMonitorRereadMs - since);
+  }
+  {
+    std::lock_guard lock(m_watchMutex);
+    m_armed = true;
+    m_watchFd = fd;
+    m_watchTimeoutMs = timeoutMs;
+  }
+  m_watchArmed.notify_one();
 }
 
 void SdlPresenter::Stop() {
   if (!m_started) return;
-  m_stop = true;
-  if (m_ticker.joinable()) m_ticker.join();
+  {
+    std::lock_guard lock(m_watchMutex);
+    m_stop = true;
+  }
+  m_watchArmed.notify_one();
+  if (m_stopFd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_stopFd, &one, sizeof one);
+  }
+  if (m_watcher.joinable()) m_watcher.join();
+  if (m_stopFd >= 0) ::close(m_stopFd);
+  m_stopFd = -1;
+  m_xConnection = nullptr;
   if (m_waker) DestroyWindow(m_waker);
   m_waker = nullptr;
   platform::detail::SetPresentHook(nullptr);
@@ -772,6 +848,7 @@ void SdlPresenter::HandleEvents() {
     m_focusInProgram = false;
     platform::detail::SetDesktopActivation(false);
   }
+  ArmWatcher();
 }
 
 }  // namespace platform::display

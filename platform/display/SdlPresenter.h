@@ -20,11 +20,15 @@
 // the program's order when they are shown. SDL's quit
 // event (SIGTERM or SIGINT without a handler of the program's own) is the desktop's close
 // request for the program's main window. Runs on the GUI thread: events are read whenever the
-// message loop runs dry, and a ticker wakes the loop while it waits.
+// message loop runs dry, and a watcher thread wakes the loop while it waits once the X server
+// has something for the program (on another video driver, or to read the monitors again, a
+// ticker does).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,8 +145,21 @@ class SdlPresenter : public platform::detail::Presenter {
   // Where SDL parks a shaped window while its size is set, until its shape is set again.
   static constexpr int kShapedParking = -1000;
   uint32_t m_monitorsReadAt = 0;  // SDL ticks
-  std::atomic<bool> m_stop{false};
-  std::thread m_ticker;
+  // The watcher: it waits for the X connection (or the ticker's next beat) only while armed,
+  // which the GUI thread does after reading every event it could, and wakes the GUI thread's
+  // wait once; then it waits to be armed again.
+  void Watch();
+  void ArmWatcher();
+  static constexpr uint32_t kTickerMs = 15;  // the beat on a video driver other than X
+  void* m_xConnection = nullptr;             // set on the GUI thread once a window exists
+  int m_stopFd = -1;                          // an eventfd written to end the watcher
+  std::mutex m_watchMutex;                    // guards m_armed, m_stop and m_watchFd
+  std::condition_variable m_watchArmed;
+  bool m_armed = false;
+  bool m_stop = false;
+  int m_watchFd = -1;
+  int m_watchTimeoutMs = 0;
+  std::thread m_watcher;
 };
 
 }  // namespace platform::display

@@ -388,4 +388,10 @@ bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Win
   return true;
 }
 
+void* XConnectionOf(SDL_Window* window) { return TargetOf(window).display; }
+
+int XConnectionFd(void* connection) { return connection ? ConnectionNumber(static_cast<::Display*>(connection)) : -1; }
+
+bool XEventsWaiting(void* connection) { return connection && XPending(static_cast<::Display*>(connection)) > 0; }
+
 }  // namespace platform::display::detail

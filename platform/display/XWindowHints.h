@@ -98,5 +98,12 @@ bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Win
 bool PlaceOnScreen(SDL_Window* window, POINT* place);
 // The X window of `window`, 0 when it is none.
 unsigned long XWindowOf(SDL_Window* window);
+// The X connection SDL shows `window` through, null when it is no X window.
+void* XConnectionOf(SDL_Window* window);
+// The connection's file descriptor, which turns readable when the server has something for it.
+int XConnectionFd(void* connection);
+// Sends what the connection holds back and reads what the server sent meanwhile: whether events
+// wait to be read (Xlib may hold them without the descriptor being readable).
+bool XEventsWaiting(void* connection);
 
 }  // namespace platform::display::detail

@@ -301,10 +301,63 @@ void TGPGraphic::Assign(TPersistent* source) {
   inherited::Assign(source);
 }
 
+namespace {
+
+// The picture's pixels straight into a DIB section, as a BMP of it written and read back would
+// hold them (bottom-up rows; 32-bit pixels with their alpha, or 24-bit ones): null where only
+// that round trip knows how (indexed pictures, a picture that cannot be locked).
+HBITMAP SectionFromPicture(TGPImage* image) {
+  auto* bitmap = dynamic_cast<TGPBitmap*>(image);
+  if (!bitmap) return nullptr;
+  ::PixelFormat lockFormat;
+  TPixelFormat sectionFormat;
+  switch (image->GetPixelFormat()) {
+    case PixelFormat1bppIndexed:
+    case PixelFormat4bppIndexed:
+    case PixelFormat8bppIndexed: return nullptr;
+    case PixelFormat32bppRGB: lockFormat = PixelFormat32bppRGB, sectionFormat = pf32bit; break;
+    case PixelFormat32bppARGB:
+    case PixelFormat32bppPARGB:
+    case PixelFormat64bppARGB:
+    case PixelFormat64bppPARGB: lockFormat = PixelFormat32bppARGB, sectionFormat = pf32bit; break;
+    default: lockFormat = PixelFormat24bppRGB, sectionFormat = pf24bit; break;
+  }
+  const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
+  if (width <= 0 || height <= 0) return nullptr;
+  void* bits = nullptr;
+  HBITMAP section = vcl::detail::CreateSection(sectionFormat, width, height, false, {}, &bits);
+  if (!section || !bits) {
+    if (section) DeleteObject(section);
+    return nullptr;
+  }
+  // Bottom-up: the top row is the last in memory, and the lock walks up from it.
+  const int stride = BytesPerScanline(width, PixelFormatBits(sectionFormat), 32);
+  BitmapData data{};
+  data.Width = static_cast<UINT>(width);
+  data.Height = static_cast<UINT>(height);
+  data.Stride = -stride;
+  data.PixelFormat = lockFormat;
+  data.Scan0 = static_cast<uint8_t*>(bits) + static_cast<size_t>(height - 1) * stride;
+  const GpRect all{0, 0, width, height};
+  if (GdipBitmapLockBits(bitmap->NativeBitmap(), &all, ImageLockModeRead | ImageLockModeUserInputBuf, lockFormat,
+                         &data) != Ok) {
+    DeleteObject(section);
+    return nullptr;
+  }
+  GdipBitmapUnlockBits(bitmap->NativeBitmap(), &data);
+  return section;
+}
+
+}  // namespace
+
 void TGPGraphic::AssignTo(TPersistent* dest) {
   if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
     TGPImage* image = GetGPImage();
     if (!image) return;
+    if (HBITMAP section = SectionFromPicture(image)) {
+      bitmap->SetHandle(section);
+      return;
+    }
     TMemoryStream memory;
     image->SaveToStream(memory, ImageFormatBMP);
     memory.SetPosition(0);

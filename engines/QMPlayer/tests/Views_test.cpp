@@ -110,6 +110,48 @@ TEST_F(ViewsFixture, EachViewShowsThroughItsOwnProcessor) {
   EXPECT_EQ(PCGetVideoInfo(processor), nullptr);
 }
 
+// A view that has shown no picture yet is black all over, also after it is sized, exactly as
+// it is once its pictures are gone (when the player is given new sources).
+TEST_F(ViewsFixture, BlackBeforeTheFirstPictureAsAfterThePictures) {
+  RECT rect{0, 0, 320, 240};
+  const EngineHandle view = VPCreateView(player, top, &rect, nullptr);
+  ASSERT_NE(view, 0u);
+  const HWND window = VPGetPlayerHwnd(player, view);
+  PumpFor(50);
+  const Image fresh = ReadWindow(window);
+  ASSERT_EQ(fresh.width, 320);
+  ASSERT_EQ(fresh.height, 240);
+  EXPECT_TRUE(IsBlack(fresh.At(160, 120)));
+  // What it paints, not what lay there before.
+  HDC dc = GetDC(window);
+  const RECT all{0, 0, 320, 240};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(window, dc);
+  InvalidateRect(window, nullptr, FALSE);
+  PumpFor(50);
+  EXPECT_TRUE(fresh.pixels == ReadWindow(window).pixels);
+  SetWindowPos(GetParent(window), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpFor(50);
+  const Image sized = ReadWindow(window);
+  ASSERT_EQ(sized.width, 300);
+  ASSERT_EQ(sized.height, 200);
+
+  ClipSources clip(Clip("player_halves.mp4"), true, false);
+  ordinal_3(player, clip.video, 0);
+  ShowPausedAt(0.2);
+  EXPECT_FALSE(IsBlack(ReadWindow(window).At(40, 100)));
+  ordinal_3(player, clip.video, 0);
+  PumpFor(100);
+  const Image cleared = ReadWindow(window);
+  ASSERT_EQ(cleared.width, 300);
+  EXPECT_TRUE(IsBlack(cleared.At(40, 100)));
+  EXPECT_TRUE(sized.pixels == cleared.pixels) << "first pixel " << std::hex << sized.pixels[0] << " against "
+                                              << cleared.pixels[0];
+  SetWindowPos(GetParent(window), nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpFor(50);
+  EXPECT_TRUE(fresh.pixels == ReadWindow(window).pixels);
+}
+
 TEST_F(ViewsFixture, ModesPutThePictureWhereTheViewsRectangleSays) {
   ClipSources clip(Clip("player_halves.mp4"), true, false);
   struct ModeCase {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -130,9 +132,25 @@ TEST_F(PreviewFixture, FillsItsRectangleAndShowsTheFirstPictureFittedUpright) {
   EXPECT_EQ(placed.right - placed.left, 400);
   EXPECT_EQ(placed.bottom - placed.top, 240);
   ASSERT_TRUE(platform::testing::RunUntilIdle());
-  EXPECT_EQ(Rgb(ReadWindow(window).At(200, 120)), 0u) << "black before any picture";
+  // Black all over before any picture: the black its side columns show once it has pictures.
+  // (What it paints, not what lay there before.)
+  HDC dc = GetDC(window);
+  const RECT all{0, 0, 400, 240};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(window, dc);
+  InvalidateRect(window, nullptr, FALSE);
+  ASSERT_TRUE(platform::testing::RunUntilIdle());
+  const Image before = ReadWindow(window);
+  EXPECT_EQ(Rgb(before.At(200, 120)), 0u) << "black before any picture";
 
   ASSERT_EQ(TPSetImage(preview, first.Info(), first.bits.data(), second.Info(), second.bits.data()), 1);
+  {
+    ASSERT_TRUE(platform::testing::RunUntilIdle());
+    const uint32_t side = ReadWindow(window).At(10, 120);
+    EXPECT_EQ(Rgb(side), 0u);
+    EXPECT_EQ(std::count(before.pixels.begin(), before.pixels.end(), side), static_cast<long>(before.pixels.size()))
+        << std::hex << side;
+  }
   ASSERT_TRUE(platform::testing::RunUntilIdle());
   Image shown = ReadWindow(window);
   EXPECT_EQ(Rgb(shown.At(20, 120)), 0u);

@@ -113,6 +113,11 @@ TEST(SdlUnderXChild, Checks) {
   EXPECT_TRUE(Has(renamed, "_NET_WM_STATE_SKIP_TASKBAR")) << renamed;
   EXPECT_TRUE(Has(renamed, "_NET_WM_ICON(CARDINAL)")) << renamed;
 
+  // A panel changed while windows show is followed too.
+  ASSERT_EQ(RunChild({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 30, 1280, 730"}), 0);
+  pt::RunUntil([&] { return SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.bottom == 760; }, 5000);
+  EXPECT_EQ(work.bottom, 760) << "the work area changed while windows show";
+
   DestroyWindow(hint);
   DestroyWindow(main);
   pt::RunUntilIdle();

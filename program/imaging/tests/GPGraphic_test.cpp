@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImagingTestSupport.h"
 #include "vcl/GraphicsObject.h"
@@ -283,6 +284,53 @@ TEST(GPGraphic, AssignFromAndToBitmaps) {
   EXPECT_FALSE(picture.Equals(&bitmap));
   TStringList notAPicture;
   EXPECT_THROW(picture.Assign(&notAPicture), EConvertError);
+}
+
+// A picture assigned to a bitmap holds what a BMP of the picture read back would: the same
+// depth, row order and bytes (row padding and alpha too), whatever the picture's own format.
+TEST(GPGraphic, AssignedToABitmapAsItsBmpWouldBe) {
+  // 5 x 3 (24-bit rows are padded), a different colour at every pixel, some half transparent.
+  std::vector<ARGB> pixels(15);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (i % 3 == 0 ? 0x80000000u : 0xFF000000u) | static_cast<ARGB>(i * 0x110B07u);
+  std::unique_ptr<TGPBitmap> source(BitmapFromArgb(5, 3, pixels));
+  TBitmap fromBitmap(5, 3, pf24bit);
+  fromBitmap.Canvas()->Brush()->SetColor(clTeal);
+  fromBitmap.Canvas()->FillRect(TRect(0, 0, 5, 3));
+  fromBitmap.Canvas()->SetPixels(4, 2, clYellow);
+  TPNGImage assigned;
+  assigned.Assign(&fromBitmap);
+  const std::pair<const char*, Bytes> inputs[] = {
+      {"png", Encode(source.get(), ImageFormatPNG)}, {"bmp", Encode(source.get(), ImageFormatBMP)},
+      {"jpg", Encode(source.get(), ImageFormatJPEG)}, {"gif", Encode(source.get(), ImageFormatGIF)},
+      {"tif", Encode(source.get(), ImageFormatTIFF)}, {"bmp", BmpV5WithAlpha()}};
+  std::vector<std::unique_ptr<TGPGraphic>> pictures;
+  for (const auto& [name, bytes] : inputs) {
+    auto picture = std::make_unique<TPNGImage>();
+    picture->LoadFromFile(Fixture(std::string("assign.") + name, bytes).string());
+    pictures.push_back(std::move(picture));
+  }
+  pictures.push_back(std::make_unique<TPNGImage>());
+  pictures.back()->Assign(&assigned);
+  for (const auto& picture : pictures) {
+    TGPImage* image = picture->GetGPImage();
+    SCOPED_TRACE("picture format " + std::to_string(image->GetPixelFormat()));
+    TMemoryStream bmp;
+    image->SaveToStream(bmp, ImageFormatBMP);
+    bmp.SetPosition(0);
+    TBitmap expected;
+    expected.LoadFromStream(bmp);
+    TBitmap bitmap;
+    bitmap.Assign(picture.get());
+    ASSERT_EQ(bitmap.Width(), expected.Width());
+    ASSERT_EQ(bitmap.Height(), expected.Height());
+    EXPECT_EQ(bitmap.PixelFormat(), expected.PixelFormat());
+    EXPECT_EQ(bitmap.HandleType(), expected.HandleType());
+    EXPECT_EQ(bitmap.TopDown(), expected.TopDown());
+    const int stride = BytesPerScanline(bitmap.Width(), PixelFormatBits(bitmap.PixelFormat()), 32);
+    for (int y = 0; y < bitmap.Height(); ++y)
+      EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(y), expected.ScanLine(y), static_cast<size_t>(stride))) << "row " << y;
+  }
 }
 
 // Form data goes through the protected pair; a small window onto them.
