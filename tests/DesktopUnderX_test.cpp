@@ -70,19 +70,6 @@ void ShowVirtualDesktop(::Display* display, long number) {
   return ::testing::AssertionSuccess();
 }
 
-// Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
-void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // from a pager or task bar
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
-}
-
 // A part of the main window, on the screen.
 Area On(const TopWindow& window, const Area& area) {
   return Area{window.x + area.left, window.y + area.top, window.x + area.right, window.y + area.bottom};

@@ -520,19 +520,6 @@ TEST_P(MainWindowUnderX, AMainWindowDestroyedFromOutsideEndsTheProgramWithStatus
 // show them).
 constexpr int kMinimiseX = 1199, kMinimiseY = 12, kCloseX = 1263, kCloseY = 12;
 
-// Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
-void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // from a pager or task bar
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
-}
-
 // Under a window manager (openbox) started before the program, or after it shows (a desktop
 // session that restarts its manager): the main window keeps the frame the program draws, with
 // no title bar of the manager's around or over it; its own minimise button hands it to the

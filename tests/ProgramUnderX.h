@@ -701,6 +701,19 @@ class ShownProgram {
   TopWindow m_main;
 };
 
+// Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
+inline void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // from a pager or task bar
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
 // Drops `file` on the program's window at `at` (screen coordinates) as a file manager does,
 // through the xdnd-drop tool, and waits until the program has made a thumbnail of it.
 inline ::testing::AssertionResult DropOnLibrary(ShownProgram& desktop, Point at, const fs::path& file) {
