@@ -63,6 +63,20 @@ function(_brantwell_link_packages target visibility)
   endforeach()
 endfunction()
 
+# Takes only the headers (include folders and compile options) of PKG entries, for code that
+# opens the libraries itself when it needs them.
+function(_brantwell_package_headers target visibility)
+  foreach(package IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "PKG_${package}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL "${package}")
+    endif()
+    target_include_directories(${target} SYSTEM ${visibility}
+      $<TARGET_PROPERTY:PkgConfig::${var},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(${target} ${visibility} $<TARGET_PROPERTY:PkgConfig::${var},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()
+
 # Build time. The tests' own code is built to run once, not to be fast or stepped through:
 # without optimisation and without debug information (BRANTWELL_TEST_CODE_FLAGS), which cuts
 # what its compiles cost; the code under test keeps the build type's flags. (An assertion's

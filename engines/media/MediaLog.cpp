@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engines/media/AvLibraries.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -24,7 +26,7 @@ thread_local PartialLine t_partial;
 // A line that never ends is cut here rather than held without bound.
 constexpr size_t kMaxLine = 4096;
 
-void AvLogCallback(void* object, int level, const char* format, va_list args) {
+void RouteLine(void* object, int level, const char* format, va_list args) {
   if (level > AV_LOG_WARNING) return;
   PartialLine& partial = t_partial;
   char piece[1024];
@@ -58,6 +60,6 @@ std::string LogAvError(const char* call, int error, const std::string& subject) 
   return text;
 }
 
-void RouteAvLog() { av_log_set_callback(AvLogCallback); }
+void RouteAvLog() { SetAvLogCallback(RouteLine); }
 
 }  // namespace engines::media

@@ -20,7 +20,8 @@ std::string AvErrorText(int error);
 // Logs "<call> failed on '<subject>': <error text>" and returns that text.
 std::string LogAvError(const char* call, int error, const std::string& subject);
 
-// Routes av_log into the hook (level warning and worse). Idempotent.
+// Routes av_log into the hook (level warning and worse). Idempotent. Opens no library: FFmpeg
+// takes the route when it is first opened.
 void RouteAvLog();
 
 }  // namespace engines::media

@@ -4,6 +4,7 @@
 #include "platform/shell/FileInfo.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -324,10 +325,31 @@ struct CairoRelease {
   void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
 };
 
+// librsvg, with GIO and the picture loaders beneath it, is opened the first time a scalable
+// icon is drawn rather than at every start. Null when it cannot be opened: such icons are then
+// not drawn, as a damaged file is not.
+struct RsvgFunctions {
+  decltype(&rsvg_handle_new_from_file) newFromFile;
+  decltype(&rsvg_handle_render_document) renderDocument;
+};
+const RsvgFunctions* Rsvg() {
+  static const RsvgFunctions* functions = []() -> const RsvgFunctions* {
+    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static RsvgFunctions found{
+        reinterpret_cast<decltype(&rsvg_handle_new_from_file)>(dlsym(library, "rsvg_handle_new_from_file")),
+        reinterpret_cast<decltype(&rsvg_handle_render_document)>(dlsym(library, "rsvg_handle_render_document"))};
+    return found.newFromFile && found.renderDocument ? &found : nullptr;
+  }();
+  return functions;
+}
+
 // A scalable picture drawn at size x size pixels.
 HICON IconFromSvg(const std::string& path, int size) {
+  const RsvgFunctions* rsvg = Rsvg();
+  if (!rsvg) return nullptr;
   GError* error = nullptr;
-  std::unique_ptr<RsvgHandle, GObjectRelease> handle(rsvg_handle_new_from_file(path.c_str(), &error));
+  std::unique_ptr<RsvgHandle, GObjectRelease> handle(rsvg->newFromFile(path.c_str(), &error));
   if (!handle) {
     if (error) g_error_free(error);
     return nullptr;
@@ -336,7 +358,7 @@ HICON IconFromSvg(const std::string& path, int size) {
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   std::unique_ptr<cairo_t, CairoRelease> cairo(cairo_create(surface.get()));
   const RsvgRectangle viewport{0, 0, double(size), double(size)};
-  if (!rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &error)) {
+  if (!rsvg->renderDocument(handle.get(), cairo.get(), &viewport, &error)) {
     if (error) g_error_free(error);
     return nullptr;
   }
