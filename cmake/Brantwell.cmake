@@ -52,14 +52,20 @@ function(_brantwell_publish_headers target)
   endif()
 endfunction()
 
-# Resolves PKG entries ("name>=version") into imported targets and links them.
+# The imported target of a PKG entry ("name>=version"), found once, into `out`.
+function(_brantwell_package_target package out)
+  string(MAKE_C_IDENTIFIER "PKG_${package}" var)
+  if(NOT TARGET PkgConfig::${var})
+    pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL "${package}")
+  endif()
+  set(${out} PkgConfig::${var} PARENT_SCOPE)
+endfunction()
+
+# Resolves PKG entries into imported targets and links them.
 function(_brantwell_link_packages target visibility)
   foreach(package IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "PKG_${package}" var)
-    if(NOT TARGET PkgConfig::${var})
-      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL "${package}")
-    endif()
-    target_link_libraries(${target} ${visibility} PkgConfig::${var})
+    _brantwell_package_target("${package}" imported)
+    target_link_libraries(${target} ${visibility} ${imported})
   endforeach()
 endfunction()
 
@@ -67,13 +73,9 @@ endfunction()
 # opens the libraries itself when it needs them.
 function(_brantwell_package_headers target visibility)
   foreach(package IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "PKG_${package}" var)
-    if(NOT TARGET PkgConfig::${var})
-      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL "${package}")
-    endif()
-    target_include_directories(${target} SYSTEM ${visibility}
-      $<TARGET_PROPERTY:PkgConfig::${var},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_options(${target} ${visibility} $<TARGET_PROPERTY:PkgConfig::${var},INTERFACE_COMPILE_OPTIONS>)
+    _brantwell_package_target("${package}" imported)
+    target_include_directories(${target} SYSTEM ${visibility} $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(${target} ${visibility} $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_OPTIONS>)
   endforeach()
 endfunction()
 
