@@ -457,25 +457,38 @@ TEST_F(ClipEditTest, TheResultViewShowsEachResizeStyleAsTheDiscWill) {
       for (const Case& c : cases) {
         form.cbZoom->SetItemIndex(c.style);
         form.cbZoomChange(form.cbZoom);
-        Pump(300);
-        RedrawWindow(form.OutputWindow->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        const platform::testing::Image view = platform::testing::ReadWindow(form.OutputWindow->Handle());
-        platform::testing::SavePng(view, BRANTWELL_TEST_BIN_DIR "/clip-edit-style-" + std::string(c.name) + ".png");
-        // The boxes of the grey and of the white.
-        auto box = [&](int threshold) {
-          int left = view.width, top = view.height, right = -1, bottom = -1;
-          for (int y = 0; y < view.height; ++y)
-            for (int x = 0; x < view.width; ++x) {
-              const uint32_t p = view.At(x, y);
-              if (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) > 3 * threshold) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
+        // The paused picture is drawn again by the player's thread: the view is read until it
+        // shows the style (ten seconds at most, for a busy machine), and what it showed last is
+        // checked below.
+        Shown last{};
+        platform::testing::Image view;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+          Pump(100);
+          RedrawWindow(form.OutputWindow->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+          view = platform::testing::ReadWindow(form.OutputWindow->Handle());
+          // The boxes of the grey and of the white.
+          auto box = [&](int threshold) {
+            int left = view.width, top = view.height, right = -1, bottom = -1;
+            for (int y = 0; y < view.height; ++y)
+              for (int x = 0; x < view.width; ++x) {
+                const uint32_t p = view.At(x, y);
+                if (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) > 3 * threshold) {
+                  left = std::min(left, x), right = std::max(right, x);
+                  top = std::min(top, y), bottom = std::max(bottom, y);
+                }
               }
-            }
-          return std::array<int, 4>{left, top, right - left + 1, bottom - top + 1};
-        };
-        const auto grey = box(72), white = box(190);
-        shown.push_back({grey[0], grey[1], grey[2], grey[3], white[2], white[3]});
+            return std::array<int, 4>{left, top, right - left + 1, bottom - top + 1};
+          };
+          const auto grey = box(72), white = box(190);
+          last = {grey[0], grey[1], grey[2], grey[3], white[2], white[3]};
+          const Shown& e = c.expected;
+          if (std::abs(last.pictureLeft - e.pictureLeft) <= 2 && std::abs(last.pictureTop - e.pictureTop) <= 2 &&
+              std::abs(last.pictureWidth - e.pictureWidth) <= 3 && std::abs(last.pictureHeight - e.pictureHeight) <= 3 &&
+              std::abs(last.circleWidth - e.circleWidth) <= 4 && std::abs(last.circleHeight - e.circleHeight) <= 4)
+            break;
+        }
+        platform::testing::SavePng(view, BRANTWELL_TEST_BIN_DIR "/clip-edit-style-" + std::string(c.name) + ".png");
+        shown.push_back(last);
       }
       // A watermark at the picture's top left corner: its frame in the view lies there too,
       // beside the bar, where the disc shows the watermark.
