@@ -48,9 +48,13 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404}, kFirstClip{300, 620},
                 kEditClip{1140, 492}, kBurnTab{1208, 51}, kDiscLabel{272, 257};
 constexpr Area kDiscLabelText{156, 250, 390, 265};
+// The library's first item (its thumbnail and name) and the storyboard.
+constexpr Area kLibraryItemArea{30, 135, 110, 230}, kStoryboard{240, 540, 1250, 720};
 // In the clip editor's window: the page tabs, the pages' area, and the trim page's edits (the
 // text of each, and a place on the right half of its first digit and in its middle).
-constexpr Point kCropTab{31, 434}, kEffectTab{72, 434}, kTrimTab{112, 434}, kWatermarkTab{166, 434};
+constexpr Point kCropTab{31, 434}, kEffectTab{72, 434}, kTrimTab{112, 434}, kWatermarkTab{166, 434},
+    kSubtitlesTab{232, 434};
+constexpr Area kSubtitlesTabArea{206, 424, 258, 446};
 constexpr Area kPages{16, 449, 708, 573};
 struct TrimEdit {
   int y;
@@ -94,12 +98,23 @@ class ClipEditorUnderX : public ::testing::Test {
       GTEST_SKIP() << "the XTEST extension or libXtst is missing: the clip editor under X is skipped";
     ASSERT_TRUE(m_desktop->Show());
     main = m_desktop->Main();
+    // Each click waits for what the one before brings: the dropped clip listed in the library
+    // (once the program has read it, which may come after its thumbnail), then on the storyboard.
+    const pt::Image emptyLibrary = Shot(display, kLibraryItemArea), emptyStoryboard = Shot(display, kStoryboard);
     ASSERT_TRUE(DropOnLibrary(*m_desktop, kLibraryDrop, clip));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const pt::Image item = Shot(display, kLibraryItemArea);
+          return Differing(item, emptyLibrary) > 64 && ShowsSomething(item);
+        },
+        60s))
+        << "the dropped clip is not listed";
+    WaitForStill(display, kLibraryItemArea);
+    Click(kLibraryItem);
+    Click(kAddToTitle);
+    ASSERT_TRUE(WaitForChange(display, kStoryboard, emptyStoryboard)) << "the clip did not go to the storyboard";
+    Click(kFirstClip);
     WaitForStill(display, Whole());
-    for (const Point p : {kLibraryItem, kAddToTitle, kFirstClip}) {
-      hand->Click(p.x, p.y);
-      WaitForStill(display, Whole());
-    }
     Save("storyboard");
   }
 
@@ -107,20 +122,65 @@ class ClipEditorUnderX : public ::testing::Test {
 
   Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
 
-  // Opens the clip editor on the selected clip; false when it did not show.
+  // Opens the clip editor on the selected clip and waits until its page shows (a window shows
+  // before the program has drawn into it); false when it did not show.
   bool OpenEditor() {
-    hand->Click(kEditClip.x, kEditClip.y);
-    const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 30s);
+    const pt::Image under = Shot(display, Whole());
+    Click(kEditClip);
+    const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 60s);
     if (!placed) return false;
     editor = *placed;
-    WaitForStill(display, Whole(), 700ms, 5s);
-    return true;
+    const Area pages = InEditor(kPages);
+    pt::Image before{pages.Width(), pages.Height(), {}};
+    for (int y = pages.top; y < pages.bottom; ++y)
+      for (int x = pages.left; x < pages.right; ++x) before.pixels.push_back(under.At(x, y));
+    // Drawn: not what was under the window, nor one colour.
+    const bool drawn = WaitUntil(
+        [&] {
+          const pt::Image now = Shot(display, pages);
+          return Differing(now, before) > 64 && ShowsSomething(now);
+        },
+        60s);
+    WaitForStill(display, pages);
+    return drawn;
+  }
+
+  // A click at `p` on the screen, which the program sees before the next is given (a window
+  // manager may hold it meanwhile).
+  void Click(Point p) {
+    hand->Click(p.x, p.y);
+    WaitForPointerFree(display);
   }
 
   Point InEditor(Point p) const { return Point{editor.x + p.x, editor.y + p.y}; }
-  void ClickInEditor(Point p) {
-    const Point at = InEditor(p);
-    hand->Click(at.x, at.y);
+  Area InEditor(const Area& a) const {
+    return Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom};
+  }
+  void ClickInEditor(Point p) { Click(InEditor(p)); }
+
+  // Moves the pointer off the controls (onto the editor's caption), so that none is hot and no
+  // hint shows.
+  void PointerOff() { hand->MoveTo(editor.x + 400, editor.y + 8); }
+
+  // Waits until the program has handled every click and key given so far and drawn what they
+  // changed, which a still screen does not tell (a program held off the processor leaves it
+  // still). The pointer moved over the Subtitles tab (a page these tests never show) makes it
+  // hot once the program has handled all that came before the move, and moved off the controls
+  // makes it plain again; no hint is left. False when the tab did not follow the pointer.
+  bool AllHandled() {
+    const Area tab = InEditor(kSubtitlesTabArea);
+    const pt::Image plain = Shot(display, tab);
+    const Point over = InEditor(kSubtitlesTab);
+    hand->MoveTo(over.x, over.y);
+    if (!WaitForChange(display, tab, plain, 0ms, 30s, 0)) return false;
+    PointerOff();
+    if (Differing(WaitForPicture(display, tab, plain), plain) != 0) return false;
+    return WaitUntil(
+        [&] {
+          const std::vector<TopWindow> windows = ViewableTopWindows(display);
+          return std::none_of(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; });
+        },
+        30s);
   }
 
   // The screen saved as build/tests-bin/clip-editor-x[-openbox]-`step`.png.
@@ -175,9 +235,9 @@ TEST_F(ClipEditorUnderX, TrimTimesTypedAfterAClickOrCtrlAAreTheTimesTyped) {
       hand->Tap("Tab");
       WaitForStill(display, Whole(), 700ms, 5s);
       Save("trim-" + std::to_string(++step));
-      EXPECT_EQ(ViewableTopWindows(display).size(), 2u)
-          << typed.time << " was not taken: " << Describe(ViewableTopWindows(display));
-      if (ViewableTopWindows(display).size() > 2) {
+      EXPECT_EQ(WindowsToAnswer(display).size(), 2u)
+          << typed.time << " was not taken: " << Describe(WindowsToAnswer(display));
+      if (WindowsToAnswer(display).size() > 2) {
         hand->Tap("Return");  // the box that says why
         WaitForStill(display, Whole(), 700ms, 5s);
       }
@@ -225,11 +285,7 @@ TEST_F(ClipEditorUnderX, CtrlAInTheDiscLabelSelectsTheWholeLabel) {
 TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
-  // A key that moves the focus is waited for: what is typed next goes to the control it leads to.
-  const auto tab = [&] {
-    hand->Tap("Tab");
-    WaitForStill(display, Whole(), 500ms, 5s);
-  };
+  const Area pages = InEditor(kPages);
   struct Step {
     const char* name;
     Point tab;
@@ -239,55 +295,61 @@ TEST_F(ClipEditorUnderX, PagesShowAllTheirControlsAfterAPageChangeAndAnEdit) {
   const Step steps[] = {
       {"crop-to-trim", kTrimTab,
        [&] {
-         // The end it holds, typed again (the click selects the whole time): the edit is left
-         // for the next tab's click, which takes it, and nothing else on the page changes (an
-         // end past the clip would be refused with a box).
+         // The end it holds, typed again (the click selects the whole time, which shows): the
+         // edit is left for the next tab's click, which takes it, and nothing else on the page
+         // changes (an end past the clip would be refused with a box).
+         const Area end = InEditor(kTrimEnd.Text());
+         const pt::Image before = Shot(display, end);
          ClickInEditor(kTrimEnd.Middle());
+         EXPECT_TRUE(WaitForChange(display, end, before)) << "the click did not reach the end";
          hand->Type("00:00:08");
        },
        Area{94, 484, 188, 512}},
       {"trim-to-crop", kCropTab,
        [&] {
-         tab();
+         hand->Tap("Tab");
          hand->Type("64");
        },
        Area{76, 450, 156, 482}},
       {"crop-to-watermark", kWatermarkTab,
        [&] {
-         tab();
+         hand->Tap("Tab");
          hand->Tap("space");
        },
        Area{12, 450, 150, 482}},
       {"watermark-to-crop", kCropTab,
        [&] {
-         tab();
-         tab();
+         hand->Tap("Tab");
+         hand->Tap("Tab");
          hand->Type("32");
        },
        Area{212, 450, 292, 482}},
   };
-  const Area pages{editor.x + kPages.left, editor.y + kPages.top, editor.x + kPages.right, editor.y + kPages.bottom};
   // The clip played to its end first, as a user watches it: a still picture is drawn again on
   // each change.
   WaitForStill(display, Area{editor.x, editor.y, editor.x + editor.width, editor.y + 360}, 1500ms, 30s);
-  const auto pageShown = [&](const std::string& name) {
-    // The pointer off the controls, so that no hint shows.
-    hand->MoveTo(editor.x + 400, editor.y + 8);
-    WaitForStill(display, pages, 1000ms, 10s);
-    Save(name);
-    return Shot(display, pages);
+  // A click on a page's tab, and the pointer off the controls so that no hint shows: the page
+  // once the click has shown it.
+  const auto showPage = [&](Point tab) {
+    const pt::Image before = Shot(display, pages);
+    ClickInEditor(tab);
+    PointerOff();
+    return WaitForChange(display, pages, before);
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    ClickInEditor(step.tab);
-    WaitForStill(display, pages, 500ms, 5s);
+    ASSERT_TRUE(showPage(step.tab)) << "a click on the page's tab did not show it";
     step.edit();
-    const pt::Image shown = pageShown(std::string(step.name) + "-shown");
-    ClickInEditor(step.tab.x == kEffectTab.x ? kCropTab : kEffectTab);
-    WaitForStill(display, pages, 500ms, 5s);
+    ASSERT_TRUE(AllHandled()) << "the Subtitles tab did not show the pointer over it";
+    Save(std::string(step.name) + "-shown");
+    const pt::Image shown = Shot(display, pages);
+    ASSERT_TRUE(showPage(step.tab.x == kEffectTab.x ? kCropTab : kEffectTab)) << "another page did not show";
     ClickInEditor(step.tab);
-    const pt::Image fresh = pageShown(std::string(step.name) + "-fresh");
-    const int differing = DifferingOutside(shown, fresh, kPages.left, kPages.top, step.edited);
+    PointerOff();
+    const Area edited = InEditor(step.edited);
+    const pt::Image fresh = WaitForPicture(display, pages, shown, 30s, edited);
+    Save(std::string(step.name) + "-fresh");
+    const int differing = DifferingOutside(shown, fresh, pages.left, pages.top, edited);
     EXPECT_EQ(differing, 0) << "the page as shown is not the page drawn afresh (clip-editor-x-" << step.name
                             << "-shown.png, -fresh.png)";
   }
@@ -301,35 +363,37 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   constexpr Point kOk{764, 526};
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
-  const auto text = [&](const TrimEdit& edit) {
-    const Area a = edit.Text();
-    return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
-  };
-  // The pointer rests on the first tab before the picture, so that only the click tells them apart.
+  const auto text = [&](const TrimEdit& edit) { return Shot(display, InEditor(edit.Text())); };
+  // The pointer rests on the first tab, the one shown (which is never hot), before the picture,
+  // so that only the click tells them apart.
   const Area tabRow{editor.x + 8, editor.y + 420, editor.x + 300, editor.y + 448};
   const Point crop = InEditor(kCropTab);
   hand->MoveTo(crop.x, crop.y);
   WaitForStill(display, tabRow, 1000ms, 10s);
   const pt::Image rowBefore = Shot(display, tabRow);
   ClickInEditor(kCropTab);
-  WaitForStill(display, tabRow, 700ms, 5s);
+  // The focus mark is a few dots: any pixel counts (the row has no caret).
+  const bool marked = WaitForChange(display, tabRow, rowBefore, 700ms, 30s, 0);
   Save("first-tab-clicked");
-  EXPECT_GT(Differing(rowBefore, Shot(display, tabRow)), 0)
-      << "a click on the tab shown left the tab row as it was (clip-editor-x-first-tab-clicked.png)";
+  EXPECT_TRUE(marked) << "a click on the tab shown left the tab row as it was (clip-editor-x-first-tab-clicked.png)";
 
+  const Area pages = InEditor(kPages);
+  const pt::Image cropPage = Shot(display, pages);
   ClickInEditor(kTrimTab);
-  WaitForStill(display, Whole(), 700ms, 5s);
+  ASSERT_TRUE(WaitForChange(display, pages, cropPage)) << "the trim page did not show";
   Save("trim-tab-clicked");
   hand->Tap("Tab");
-  WaitForStill(display, Whole(), 500ms, 5s);
   ASSERT_TRUE(hand->Type("000004"));
-  WaitForStill(display, Whole(), 500ms, 5s);
   Save("tab-then-digits");
-  hand->Tap("Tab");  // the start is taken as the focus leaves it
-  WaitForStill(display, Whole(), 700ms, 5s);
+  // The start is taken as the focus leaves it: the length worked out from it changes, or a box
+  // says why it was refused.
+  const pt::Image lengthBefore = text(kTrimLength);
+  hand->Tap("Tab");
+  WaitUntil([&] { return Differing(text(kTrimLength), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; }, 30s);
+  WaitForStill(display, pages);
   Save("start-taken");
-  ASSERT_EQ(ViewableTopWindows(display).size(), 2u)
-      << "the typed start was refused: " << Describe(ViewableTopWindows(display));
+  ASSERT_EQ(WindowsToAnswer(display).size(), 2u)
+      << "the typed start was refused: " << Describe(WindowsToAnswer(display));
   const pt::Image typed = text(kTrimStart);
   EXPECT_EQ(Differing(typed, text(kTrimLength)), 0)
       << "the digits typed after Tab are not the trim start (clip-editor-x-tab-then-digits.png, -start-taken.png)";
@@ -341,36 +405,56 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
   // The tabs and the page, with the pointer off them so that no tab is hot and no hint shows.
   const Area tabsAndPage{editor.x + 8, editor.y + 420, editor.x + 708, editor.y + 573};
-  const auto shown = [&](const std::string& step) {
-    hand->MoveTo(editor.x + 400, editor.y + 8);
-    WaitForStill(display, tabsAndPage, 700ms, 10s);
+  // A page's tab clicked: the tabs and the page once the click has changed them.
+  const auto clicked = [&](Point tab, const std::string& step) {
+    const pt::Image before = Shot(display, tabsAndPage);
+    ClickInEditor(tab);
+    PointerOff();
+    EXPECT_TRUE(WaitForChange(display, tabsAndPage, before, 1000ms))
+        << "a click on a tab changed nothing (" << Name() << "-" << step << ".png)";
     Save(step);
     return Shot(display, tabsAndPage);
   };
-  ClickInEditor(kTrimTab);
-  const pt::Image trimClicked = shown("reopened-trim");
+  // The pixels by which the tabs and the page a key shows differ from `clicked`, once they show
+  // it (30 s at most). The tabs' rounded corners are blended over what was drawn there before,
+  // which differs by up to about 30 levels with the way the page came: those are the same
+  // picture (a focus mark's dots and a page's controls differ by far more).
+  // FIXME: the corners should not depend on how the tab strip was last drawn.
+  const auto keyed = [&](const pt::Image& clicked, const std::string& step) {
+    constexpr int kCorners = 48;
+    pt::Image shown;
+    WaitUntil(
+        [&] {
+          shown = Shot(display, tabsAndPage);
+          return DifferingBeyond(shown, clicked, kCorners) == 0;
+        },
+        30s);
+    Save(step);
+    return DifferingBeyond(shown, clicked, kCorners);
+  };
+  const pt::Image trimClicked = clicked(kTrimTab, "reopened-trim");
   EXPECT_EQ(Differing(typed, text(kTrimStart)), 0)
       << "the start typed is not the start kept (clip-editor-x-start-taken.png, -reopened-trim.png)";
 
   // The keys from the tabs: Ctrl+Tab shows the next page, Tab and Shift+Tab go into the page and
   // back to the tabs, Ctrl+Shift+Tab shows the page before; each time the screen is the one a
   // click on that page's tab gives.
-  ClickInEditor(kWatermarkTab);
-  const pt::Image watermarkClicked = shown("watermark-clicked");
-  ClickInEditor(kTrimTab);
-  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  const pt::Image watermarkClicked = clicked(kWatermarkTab, "watermark-clicked");
+  clicked(kTrimTab, "trim-clicked");
   hand->Tap("Tab", "Control_L");
-  EXPECT_EQ(Differing(shown("ctrl-tab"), watermarkClicked), 0)
-      << "Ctrl+Tab on the trim page did not show the watermark page (clip-editor-x-ctrl-tab.png, -watermark-clicked.png)";
+  EXPECT_EQ(keyed(watermarkClicked, "ctrl-tab"), 0)
+      << "Ctrl+Tab on the trim page did not show the watermark page (clip-editor-x-ctrl-tab.png, "
+         "-watermark-clicked.png)";
   hand->Tap("Tab");
-  WaitForStill(display, tabsAndPage, 500ms, 5s);
+  EXPECT_TRUE(WaitForChange(display, tabsAndPage, watermarkClicked, 700ms, 30s, 0))
+      << "Tab did not go into the watermark page";
   hand->Tap("Tab", "Shift_L");
-  EXPECT_EQ(Differing(shown("tab-shift-tab"), watermarkClicked), 0)
+  EXPECT_EQ(keyed(watermarkClicked, "tab-shift-tab"), 0)
       << "Tab and Shift+Tab did not come back to the tabs (clip-editor-x-tab-shift-tab.png, -watermark-clicked.png)";
   hand->Key("Control_L", true);
   hand->Tap("Tab", "Shift_L");
   hand->Key("Control_L", false);
-  EXPECT_EQ(Differing(shown("ctrl-shift-tab"), trimClicked), 0)
+  EXPECT_EQ(keyed(trimClicked, "ctrl-shift-tab"), 0)
       << "Ctrl+Shift+Tab did not show the trim page again (clip-editor-x-ctrl-shift-tab.png, -reopened-trim.png)";
 }
 
@@ -387,25 +471,33 @@ class ClipEditorTrimUnderX : public ClipEditorUnderX, public ::testing::WithPara
 TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  const Area pages = InEditor(kPages), end = InEditor(kTrimEnd.Text()), length = InEditor(kTrimLength.Text());
+  const pt::Image cropPage = Shot(display, pages);
   ClickInEditor(kTrimTab);
-  WaitForStill(display, Whole(), 700ms, 5s);
-  const auto endText = [&] {
-    const Area a = kTrimEnd.Text();
-    return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
-  };
+  ASSERT_TRUE(WaitForChange(display, pages, cropPage)) << "the trim page did not show";
+  const auto endText = [&] { return Shot(display, end); };
   // Types `time` into the end after a click at `click` (and Ctrl+A), and leaves it with Tab;
   // false when a box says the time was refused (it is answered).
   const auto typeEnd = [&](Point click, bool selectAll, const std::string& time, const std::string& step) {
+    // A window manager holds a click until it has seen it and lets keys through meanwhile: the
+    // keys wait until the end shows the click (the whole time selected).
+    const pt::Image before = endText();
     ClickInEditor(click);
-    WaitForStill(display, Whole(), 500ms, 5s);
+    EXPECT_TRUE(WaitForChange(display, end, before))
+        << "the click did not reach the end (" << Name() << "-" << step << ".png)";
+    const pt::Image lengthBefore = Shot(display, length);
     if (selectAll) hand->Tap("a", "Control_L");
     EXPECT_TRUE(hand->Type(time));
     hand->Tap("Tab");
-    WaitForStill(display, Whole(), 700ms, 5s);
+    // The end taken changes the length worked out from it (each time differs from the one
+    // before it), or a box says why it was refused.
+    WaitUntil([&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; },
+              30s);
+    WaitForStill(display, pages);
     Save(step);
-    if (ViewableTopWindows(display).size() <= 2) return true;
+    if (WindowsToAnswer(display).size() <= 2) return true;
     hand->Tap("Return");  // the box that says why
-    WaitForStill(display, Whole(), 700ms, 5s);
+    WaitUntil([&] { return WindowsToAnswer(display).size() <= 2; }, 30s);
     return false;
   };
   struct Case {
@@ -430,7 +522,7 @@ TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd)
     const std::string step = "end-click-" + std::to_string(c.character);
     EXPECT_TRUE(typeEnd(kTrimEnd.Character(c.character), false, c.time, step))
         << c.time << " was refused (" << Name() << "-" << step << ".png)";
-    EXPECT_EQ(Differing(endText(), typedAfterCtrlA[i]), 0)
+    EXPECT_EQ(Differing(WaitForPicture(display, end, typedAfterCtrlA[i]), typedAfterCtrlA[i]), 0)
         << "the end is not the " << c.time << " typed (" << Name() << "-" << step << ".png)";
   }
 }

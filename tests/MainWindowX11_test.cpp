@@ -387,59 +387,81 @@ TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
   ::Display* display = desktop.display();
-  const ::testing::AssertionResult shown = desktop.Show();
-  EXPECT_TRUE(shown);
-  if (shown) {
-    ASSERT_EQ(platform::testing::RunProgram({tool, "--display", desktop.DisplayName(), "--x", "200", "--y", "330",
-                                             "--timeout", "30", clip.string()}),
-              0)
-        << "the drop was not taken";
-    WaitForThumbnails(install, 1, 60s);
-    std::this_thread::sleep_for(1s);
-    // The library's item to the title ("Add to Title"), the storyboard's clip selected, then the
-    // edit command (the pencil over the storyboard's right end).
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{70, 175}, {74, 404}, {300, 620}, {1140, 492}}) {
-      hand.Click(x, y);
-      std::this_thread::sleep_for(700ms);
-    }
-    TopWindow editor;
-    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && editor.id == 0;
-         std::this_thread::sleep_for(200ms))
-      for (const TopWindow& w : ViewableTopWindows(display))
-        if (w.title == "Edit Clip") editor = w;
-    ASSERT_NE(editor.id, 0u) << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
-    auto at = [&](int x, int y) { return std::pair<int, int>{editor.x + x, editor.y + y}; };
-    const auto [trimX, trimY] = at(112, 434);      // the Trim page's tab
-    const auto [flipX, flipY] = at(236, 397);      // the horizontal flip, a skin button
-    const auto [startX, startY] = at(140, 467);    // the trim start edit
-    const auto [cropX, cropY] = at(31, 434);       // the Crop page's tab
-    hand.Click(trimX, trimY);
-    std::this_thread::sleep_for(500ms);
-    hand.Click(flipX, flipY);
-    std::this_thread::sleep_for(2500ms);  // its hint shows
-    hand.MoveTo(editor.x + 700, editor.y + 300);
-    std::this_thread::sleep_for(800ms);  // and goes
-    // The edit as it shows without the focus (no caret), before and after the keys.
-    auto startShown = [&] { return ScreenArea(display, startX - 42, startY - 10, 86, 20); };
-    const auto before = startShown();
-    EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
-    hand.Click(startX, startY);
-    // A window manager holds a click until it has seen it and lets keys through meanwhile (keys
-    // typed at once reach the program before the click): the hand types once the edit shows it
-    // has the click (its caret). A still screen proves nothing on a busy machine, where the
-    // manager may pass the click on after a second or more.
-    EXPECT_TRUE(WaitUntil([&] { return startShown() != before; }, 30s)) << "the click did not reach the edit";
-    WaitForStillScreen(display);
-    for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
-    std::this_thread::sleep_for(800ms);
-    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
-    // Another page and back: the focus goes to the pages' tabs.
-    hand.Click(cropX, cropY);
-    std::this_thread::sleep_for(500ms);
-    hand.Click(trimX, trimY);
-    std::this_thread::sleep_for(800ms);
-    EXPECT_NE(startShown(), before) << "the start typed did not reach the edit";
-  }
+  ASSERT_TRUE(desktop.Show());
+  // The library's item to the title ("Add to Title"), the storyboard's clip selected, then the
+  // edit command (the pencil over the storyboard's right end). Each click waits for what the one
+  // before brings: the dropped clip listed in the library (once the program has read it, which
+  // may come after its thumbnail), then on the storyboard.
+  const Area item{30, 135, 110, 230}, storyboard{240, 540, 1250, 720};
+  const platform::testing::Image emptyLibrary = Shot(display, item), emptyStoryboard = Shot(display, storyboard);
+  ASSERT_TRUE(DropOnLibrary(desktop, Point{200, 330}, clip));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const platform::testing::Image listed = Shot(display, item);
+        return Differing(listed, emptyLibrary) > 64 && ShowsSomething(listed);
+      },
+      60s))
+      << "the dropped clip is not listed";
+  WaitForStill(display, item);
+  // Each click is seen by the program before the next (a window manager may hold it meanwhile).
+  const auto click = [&](int x, int y) {
+    hand.Click(x, y);
+    WaitForPointerFree(display);
+  };
+  click(70, 175);
+  click(74, 404);
+  ASSERT_TRUE(WaitForChange(display, storyboard, emptyStoryboard)) << "the clip did not go to the storyboard";
+  click(300, 620);
+  click(1140, 492);
+  const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 60s);
+  ASSERT_TRUE(placed) << "the clip editor did not open; windows: " << Describe(ViewableTopWindows(display));
+  const TopWindow editor = *placed;
+  auto at = [&](int x, int y) { return std::pair<int, int>{editor.x + x, editor.y + y}; };
+  const auto [trimX, trimY] = at(112, 434);    // the Trim page's tab
+  const auto [flipX, flipY] = at(236, 397);    // the horizontal flip, a skin button
+  const auto [startX, startY] = at(140, 467);  // the trim start edit
+  const auto [cropX, cropY] = at(31, 434);     // the Crop page's tab
+  // The editor's pages, and the start edit's text as it shows (inside its frame, which a pointer
+  // over it colours).
+  const Area pages{editor.x + 16, editor.y + 449, editor.x + 708, editor.y + 573};
+  const Area start{editor.x + 99, editor.y + 459, editor.x + 180, editor.y + 475};
+  // A click on a page's tab, waited for by the page it shows (the page before it differs).
+  const auto showPage = [&](int x, int y) {
+    // The editor's first page may not be drawn yet: it is the page once it is still.
+    WaitForStill(display, pages);
+    const platform::testing::Image before = Shot(display, pages);
+    click(x, y);
+    return WaitForChange(display, pages, before);
+  };
+  ASSERT_TRUE(showPage(trimX, trimY)) << "the trim page did not show";
+  // A press on the flip; the pointer rests on it until its hint shows, then leaves it until the
+  // hint has gone.
+  const auto hintShows = [&] {
+    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    return std::any_of(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return !hintShows(); }, 30s))
+      << "a hint shows before the flip's: " << Describe(ViewableTopWindows(display));
+  click(flipX, flipY);
+  EXPECT_TRUE(WaitUntil(hintShows, 30s)) << "the flip's hint did not show";
+  hand.MoveTo(editor.x + 700, editor.y + 300);
+  EXPECT_TRUE(WaitUntil([&] { return !hintShows(); }, 30s)) << "the flip's hint did not go";
+  WaitForStill(display, pages);
+  // The edit as it shows without the focus, before and after the keys.
+  const platform::testing::Image before = Shot(display, start);
+  EXPECT_NE(hand.FocusWindow(), 0ul) << "the X server's keyboard focus went to no window";
+  click(startX, startY);
+  // A window manager holds a click until it has seen it and lets keys through meanwhile (keys
+  // typed at once reach the program before the click): the hand types once the edit shows it
+  // has the click (the whole time selected). A still screen proves nothing on a busy machine,
+  // where the manager may pass the click on after a second or more.
+  EXPECT_TRUE(WaitForChange(display, start, before)) << "the click did not reach the edit";
+  for (const char* key : {"End", "BackSpace", "BackSpace", "0", "2"}) hand.Tap(key);
+  // Another page and back: the focus goes to the pages' tabs, and the start is taken.
+  EXPECT_TRUE(showPage(cropX, cropY)) << "the crop page did not show";
+  EXPECT_TRUE(showPage(trimX, trimY)) << "the trim page did not show again";
+  desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
+  EXPECT_GT(Differing(Shot(display, start), before), 0) << "the start typed did not reach the edit";
 }
 
 // The X server ends under the program (killed, its session gone): the program writes its source

@@ -121,6 +121,8 @@ struct TopWindow {
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
   // The root's child that holds the window: its window manager's frame, or the window itself.
   ::Window frame = 0;
+  // It passes by the window manager (override-redirect): a hint, a drop-down or a menu.
+  bool overrideRedirect = false;
 };
 
 inline std::string TitleOf(::Display* display, ::Window window) {
@@ -224,6 +226,7 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
     const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
+    window.overrideRedirect = attributes.override_redirect != 0;
     if (client != children[i]) {
       ::Window child = 0;
       if (!XGetWindowAttributes(display, client, &attributes) || attributes.map_state != IsViewable ||
@@ -236,6 +239,15 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   }
   if (children) XFree(children);
   return result;
+}
+
+// The viewable top-level windows but for those that pass by the window manager (hints,
+// drop-downs, menus): the windows a user works in or answers, as a task bar or pager lists them.
+inline std::vector<TopWindow> WindowsToAnswer(::Display* display) {
+  std::vector<TopWindow> windows = ViewableTopWindows(display);
+  windows.erase(std::remove_if(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; }),
+                windows.end());
+  return windows;
 }
 
 // The topmost viewable window titled `title`, if one shows.
@@ -425,6 +437,80 @@ inline int DifferingOutside(const platform::testing::Image& shown, const platfor
 // The pixels that differ between two pictures of one part of the screen.
 inline int Differing(const platform::testing::Image& a, const platform::testing::Image& b) {
   return DifferingOutside(a, b, 0, 0, Area{});
+}
+
+// The pixels that differ between two pictures of one part of the screen by more than `tolerance`
+// in a colour channel.
+inline int DifferingBeyond(const platform::testing::Image& a, const platform::testing::Image& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+  int differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF)) >
+          tolerance) {
+        ++differing;
+        break;
+      }
+  return differing;
+}
+
+// A still screen does not say that the program has handled the last click or key: a program held
+// off the processor on a busy machine leaves the screen as it was for seconds (a playing clip's
+// picture too), and a step waited for by stillness alone is then read before it happened. These
+// wait for what the step changes.
+
+// Waits until `area` of the screen differs from `before` (its picture before the step) in more
+// than `ignored` pixels (by default, more than a caret's blink), then until it stays the same for
+// `still`; false when it did not change within `limit`.
+inline bool WaitForChange(::Display* display, const Area& area, const platform::testing::Image& before,
+                          std::chrono::milliseconds still = 700ms, std::chrono::milliseconds limit = 30s,
+                          int ignored = 64) {
+  if (!WaitUntil([&] { return Differing(Shot(display, area), before) > ignored; }, limit)) return false;
+  WaitForStill(display, area, still, limit);
+  return true;
+}
+
+// Waits until no client holds the pointer, `limit` at most; false when one still held it then (a
+// menu or drop-down of the program's holds it while it shows). A window manager that focuses a
+// window on a click holds the pointer until it has passed the click on, a busy one for a second
+// or more; the server moves the pointer meanwhile but keeps the buttons for later, so that a
+// click given before the manager let go of the last one finds the last one's button still down,
+// and the manager, which takes it for a drag, keeps it. A click waited for so is seen by the
+// program before the next one is given, as a user's hand gives it.
+inline bool WaitForPointerFree(::Display* display, std::chrono::milliseconds limit = 10s) {
+  return WaitUntil(
+      [&] {
+        if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, 0, 0,
+                         CurrentTime) != GrabSuccess)
+          return false;
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return true;
+      },
+      limit);
+}
+
+// Whether a picture shows more than one colour (in more than a caret's worth of pixels): a window
+// or list the program has drawn into, not a plain background.
+inline bool ShowsSomething(const platform::testing::Image& picture) {
+  if (picture.pixels.empty()) return false;
+  const uint32_t first = picture.pixels.front();
+  return std::count_if(picture.pixels.begin(), picture.pixels.end(), [&](uint32_t p) { return p != first; }) > 64;
+}
+
+// Waits until `area` of the screen shows `expected` (but for `skipped`, in screen coordinates),
+// `limit` at most; the picture it shows then, to compare with `expected` and save.
+inline platform::testing::Image WaitForPicture(::Display* display, const Area& area,
+                                               const platform::testing::Image& expected,
+                                               std::chrono::milliseconds limit = 30s, const Area& skipped = {}) {
+  platform::testing::Image now;
+  WaitUntil(
+      [&] {
+        now = Shot(display, area);
+        return DifferingOutside(now, expected, area.left, area.top, skipped) == 0;
+      },
+      limit);
+  return now;
 }
 
 // The whole screen as a PNG, to look at.
