@@ -210,8 +210,8 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-bool TApplication::ProcessMessage(MSG& msg) {
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+bool TApplication::ProcessMessage(MSG& msg, UINT kinds) {
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | kinds)) return false;
   if (msg.message == WM_QUIT) {
     FTerminated = true;
     return true;
@@ -228,7 +228,8 @@ bool TApplication::ProcessMessage(MSG& msg) {
 
 void TApplication::ProcessMessages() {
   MSG msg{};
-  while (ProcessMessage(msg)) {
+  const UINT kinds = FInputHolds > 0 ? PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE : 0;
+  while (ProcessMessage(msg, kinds)) {
   }
 }
 

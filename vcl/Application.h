@@ -53,6 +53,14 @@ class TApplication : public TComponent {
   void Run();
   void ProcessMessages();
   void HandleMessage();
+  // While input is held ProcessMessages leaves the clicks and keys queued (what is posted,
+  // painting and timers still run): they are handled, in order, once the last hold ends.
+  // Holds nest; a modal window's own loop takes input as ever.
+  void HoldInput() { ++FInputHolds; }
+  void ReleaseInput() {
+    if (FInputHolds > 0) --FInputHolds;
+  }
+  bool InputHeld() const { return FInputHolds > 0; }
   void Terminate();
   bool Terminated() const { return FTerminated; }
   TCustomForm* MainForm() const { return FMainForm; }
@@ -133,7 +141,7 @@ class TApplication : public TComponent {
 
  protected:
   void WndProc(TMessage& message);
-  bool ProcessMessage(MSG& msg);
+  bool ProcessMessage(MSG& msg, UINT kinds = 0);
   void Idle(const MSG& msg);
   bool IsKeyMsg(MSG& msg);
   bool IsHintMsg(MSG& msg);
@@ -150,6 +158,7 @@ class TApplication : public TComponent {
   HWND FHandle = nullptr;
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;
+  int FInputHolds = 0;
   bool FRunning = false;
   // A message or a handed-over call was handled since the actions were last brought up to
   // date.

@@ -291,6 +291,11 @@ bool ThreadQueue::TakeInput(MSG* out, HWND filter, UINT first, UINT last, bool r
 
 bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT removeFlags, bool wait) {
   const bool remove = (removeFlags & PM_REMOVE) != 0;
+  // The kinds of message asked for (PM_QS_ flags); none named is every kind. Input left out
+  // stays queued, in order, for a later retrieval.
+  const DWORD kinds = removeFlags >> 16;
+  const bool takePosted = !kinds || (kinds & QS_POSTMESSAGE), takeInput = !kinds || (kinds & QS_INPUT),
+             takePaint = !kinds || (kinds & QS_PAINT), takeTimer = !kinds || (kinds & QS_TIMER);
   for (;;) {
     DeliverSentMessages();
     CheckHover();
@@ -305,19 +310,19 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
       generation = m_generation;
       seenGeneration = m_generation;
       LPARAM extraInfo = 0;
-      if (TakePosted(out, &extraInfo, filter, first, last, remove)) {
+      if (takePosted && TakePosted(out, &extraInfo, filter, first, last, remove)) {
         lastTime = out->time;
         lastPos = out->pt;
         lastExtraInfo = extraInfo;
         return true;
       }
-      if (m_quit) {
+      if (takePosted && m_quit) {
         if (remove) m_quit = false;
         lastExtraInfo = 0;
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, static_cast<DWORD>(UserClockNow()), lastPos};
         return true;
       }
-      gotInput = TakeInput(out, filter, first, last, remove, keyboard, &unaddressed);
+      gotInput = takeInput && TakeInput(out, filter, first, last, remove, keyboard, &unaddressed);
     }
     for (const MSG& key : unaddressed) {
       if (keyboard.hwnd && keyboard.queue) {
@@ -339,13 +344,13 @@ bool ThreadQueue::Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT re
       return true;
     }
     HWND paintWindow = nullptr;
-    if (MessageInRange(WM_PAINT, first, last) && FindPaintWindow(this, filter, &paintWindow)) {
+    if (takePaint && MessageInRange(WM_PAINT, first, last) && FindPaintWindow(this, filter, &paintWindow)) {
       *out = MSG{paintWindow, WM_PAINT, 0, 0, static_cast<DWORD>(UserClockNow()), lastPos};
       lastTime = out->time;
       lastExtraInfo = 0;
       return true;
     }
-    if (MessageInRange(WM_TIMER, first, last) && TakeDueTimer(this, out, filter, remove)) {
+    if (takeTimer && MessageInRange(WM_TIMER, first, last) && TakeDueTimer(this, out, filter, remove)) {
       lastExtraInfo = 0;
       lastTime = out->time;
       lastPos = out->pt;

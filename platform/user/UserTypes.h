@@ -228,6 +228,13 @@ constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY | QS_RAWINPUT;
 constexpr DWORD QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
 constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
 
+// PeekMessage's choice of what it takes (with PM_REMOVE or PM_NOREMOVE): none named, every
+// kind. Sent messages are delivered whichever are named.
+constexpr UINT PM_QS_INPUT = QS_INPUT << 16;
+constexpr UINT PM_QS_POSTMESSAGE = (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16;
+constexpr UINT PM_QS_PAINT = QS_PAINT << 16;
+constexpr UINT PM_QS_SENDMESSAGE = QS_SENDMESSAGE << 16;
+
 constexpr DWORD MWMO_WAITALL = 0x0001;
 constexpr DWORD MWMO_ALERTABLE = 0x0002;
 constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;

@@ -26,6 +26,12 @@ bool TMainForm::GenerateMenuThumbnails() {
   if (!needed || !FMenu) return false;
 
   const AnsiString text = WideToUTF8(LanguageText(u"INF_GenGenerating_Menu"));
+  // A click or a key given meanwhile waits for the page it was given to: the pumped messages
+  // only paint the wait window, which would otherwise take the keys.
+  Application->HoldInput();
+  struct TRelease {
+    ~TRelease() { Application->ReleaseInput(); }
+  } release;
   std::unique_ptr<TProcessForm> wait(TProcessForm::CreateInfo(Handle(), text));
   wait->Show();
   bool made = false;

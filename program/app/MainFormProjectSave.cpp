@@ -109,8 +109,10 @@ void DeleteTemporaryFile(const WideString& FileName) {
 bool TMainForm::BeginProjectWork() {
   if (FProjectBusy) return false;
   FProjectBusy = true;
-  // Input to the window and its pages waits (the pumped messages still paint); the close is
-  // refused while the close button is off.
+  // Input to the window and its pages waits (the pumped messages still paint): a click or a
+  // key given meanwhile is handled, in order, once the work is done; the close is refused
+  // while the close button is off.
+  Application->HoldInput();
   FBusyCloseButtonWasEnabled = CloseButtonEnabled();
   SetCloseButtonEnabled(false);
   FBusyFocus = GetFocus();
@@ -128,6 +130,7 @@ void TMainForm::EndProjectWork() {
   SetCloseButtonEnabled(FBusyCloseButtonWasEnabled);
   FBusyFocus = nullptr;
   FProjectBusy = false;
+  Application->ReleaseInput();
 }
 
 // ---- the content and the modified test --------------------------------------------------------

@@ -69,6 +69,45 @@ TEST_F(InputTest, MouseGoesToTheWindowUnderThePointerInClientCoordinates) {
   EXPECT_EQ(downs[0].wParam & MK_LBUTTON, MK_LBUTTON);
 }
 
+// A peek that names its kinds takes only those: a click and a key given meanwhile stay
+// queued, in order, while the posted messages, the painting and the timers run; a window
+// disabled meanwhile and enabled again gets them all.
+TEST_F(InputTest, APeekNamingItsKindsLeavesTheInputQueuedInOrder) {
+  HWND top = Create(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  Pump();
+  SetFocus(top);
+  EnableWindow(top, FALSE);
+  InjectMouseButton(MouseButton::Left, true, POINT{150, 150});
+  InjectMouseButton(MouseButton::Left, false, POINT{150, 150});
+  InjectKey(VK_RIGHT, true);
+  InjectKey(VK_RIGHT, false);
+  PostMessageW(top, WM_USER + 1, 0, 0);
+  InvalidateRect(top, nullptr, FALSE);
+  SetTimer(top, 1, 10, nullptr);
+  platform::detail::AdvanceManualClock(20);
+  std::vector<UINT> seen;
+  MSG msg;
+  for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_PAINT); ++i) {
+    seen.push_back(msg.message);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(top, 1);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_PAINT, WM_TIMER}));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_INPUT));
+  EXPECT_EQ(msg.message, UINT(WM_LBUTTONDOWN));
+
+  EnableWindow(top, TRUE);
+  SetFocus(top);
+  seen.clear();
+  for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_MOUSEMOVE) continue;
+    seen.push_back(msg.message);
+    EXPECT_EQ(msg.hwnd, top) << msg.message;
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP}));
+}
+
 TEST_F(InputTest, ClickActivatesThroughMouseActivate) {
   HWND a = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND b = Create(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {

@@ -161,6 +161,50 @@ TEST_F(PreviewPage, TheArrowsAndEnterWalkTheMenuAndPlayTheTitleHighlighted) {
             0);
 }
 
+// What a user gives while a project opens: a click on the Preview step and the remote's keys,
+// given at the open's first pause (the window is disabled then). They wait for the open to end.
+struct GivenWhileOpening {
+  static inline TMainForm* form = nullptr;
+  static inline bool given = false;
+  static void Arm(TMainForm* mainForm) {
+    form = mainForm;
+    given = false;
+    SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!form->ProjectBusy()) return;
+      KillTimer(nullptr, id);
+      given = true;
+      TFSButton* preview = form->btnPreview;
+      platform::testing::Click(
+          platform::testing::ScreenPoint(preview->Handle(), preview->Width() / 2, preview->Height() / 2));
+      for (int key : {VK_RIGHT, VK_DOWN, VK_RETURN}) platform::testing::KeyPress(key);
+    });
+  }
+};
+
+// A click and keys given while a project opens are handled once it is open, in order: nothing
+// of them runs halfway through the open (which would show its Edit page again over the page
+// clicked), and nothing is dropped.
+TEST_F(PreviewPage, AClickAndKeysGivenWhileAProjectOpensAreHandledInOrderOnceItIsOpen) {
+  const fs::path project = m_root / "busy.kzm";
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 4);
+              answers.Files({project});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+              GivenWhileOpening::Arm(form);
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ASSERT_TRUE(GivenWhileOpening::given);
+              EXPECT_EQ(form->Page(), kPageEdit);
+              EXPECT_EQ(form->Timelines().size(), 4u);
+              // The click opens the menu, Right and Down walk it to the fourth frame, Enter plays it.
+              EXPECT_TRUE(platform::testing::RunUntil([&] { return form->Page() == kPagePreview && TitleShown(form); }))
+                  << "page " << int(form->Page());
+              EXPECT_EQ(form->PreviewIndex(), 3);
+            }),
+            0);
+}
+
 TEST_F(PreviewPage, ASingleTitleHasNeitherNeighbour) {
   ASSERT_EQ(Run([&](TMainForm* form) {
               MakeTitles(form, 1);
