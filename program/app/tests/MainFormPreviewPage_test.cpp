@@ -34,6 +34,13 @@ constexpr uint8_t kPanelPlaying = 1, kPanelStopped = 4;
 
 class PreviewPage : public menu_test::MenuPagesTest {
  protected:
+  // `titles` titles, saved as the project `file` through Save As.
+  static void SaveTitlesAs(TMainForm* form, menu_test::Answers& answers, const fs::path& file, int titles) {
+    MakeTitles(form, titles);
+    answers.Files({file});
+    form->miSaveProjAsClick(form);
+    ASSERT_TRUE(fs::exists(file));
+  }
   static void Choose(TMainForm* form, int title) {
     SendMessageW(form->Handle(), WM_MENUPREVIEW_ACTION, 0, title);
     ASSERT_TRUE(RunUntilIdle());
@@ -188,10 +195,7 @@ TEST_F(PreviewPage, AClickAndKeysGivenWhileAProjectOpensAreHandledInOrderOnceItI
   const fs::path project = m_root / "busy.kzm";
   Answers answers;
   ASSERT_EQ(Run([&](TMainForm* form) {
-              MakeTitles(form, 4);
-              answers.Files({project});
-              form->miSaveProjAsClick(form);
-              ASSERT_TRUE(fs::exists(project));
+              ASSERT_NO_FATAL_FAILURE(SaveTitlesAs(form, answers, project, 4));
               GivenWhileOpening::Arm(form);
               ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
               ASSERT_TRUE(GivenWhileOpening::given);
@@ -380,10 +384,7 @@ TEST_F(PreviewPage, UnderXTheKeysAndThePointerWalkTheMenu) {
   RECT menuArea{}, tvArea{};
   Answers answers;
   ASSERT_EQ(Run([&](TMainForm* form) {
-              MakeTitles(form, 4);
-              answers.Files({project});
-              form->miSaveProjAsClick(form);
-              ASSERT_TRUE(fs::exists(project));
+              ASSERT_NO_FATAL_FAILURE(SaveTitlesAs(form, answers, project, 4));
               ASSERT_EQ(form->Left(), 0);
               ASSERT_EQ(form->Top(), 0);
               previewButton = platform::testing::ScreenPoint(form->btnPreview->Handle(), form->btnPreview->Width() / 2,
