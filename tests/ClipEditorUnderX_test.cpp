@@ -206,8 +206,10 @@ class ClipEditorUnderX : public ::testing::Test {
 TEST_F(ClipEditorUnderX, TrimTimesTypedAfterAClickOrCtrlAAreTheTimesTyped) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  const Area pages = InEditor(kPages);
+  const pt::Image cropPage = Shot(display, pages);
   ClickInEditor(kTrimTab);
-  WaitForStill(display, Whole(), 700ms, 5s);
+  ASSERT_TRUE(WaitForChange(display, pages, cropPage)) << "the trim page did not show";
   struct Typed {
     TrimEdit edit;
     Point click;
@@ -246,6 +248,8 @@ TEST_F(ClipEditorUnderX, TrimTimesTypedAfterAClickOrCtrlAAreTheTimesTyped) {
       const Area a = edit.Text();
       return Shot(display, Area{editor.x + a.left, editor.y + a.top, editor.x + a.right, editor.y + a.bottom});
     };
+    // A busy program shows the length it works out some time after the last Tab.
+    WaitUntil([&] { return Differing(text(kTrimStart), text(kTrimLength)) == 0; }, 30s);
     EXPECT_EQ(Differing(text(kTrimStart), text(kTrimLength)), 0)
         << "the start and the length differ: the times shown are not the ones typed (clip-editor-x-trim-"
         << step << ".png)";
