@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 
 #include "platform/kernel/Synch.h"
 
@@ -38,6 +39,8 @@ class ThreadObject final : public Waitable {
   DWORD exitCodeOnEnd = 0;          // only the thread itself writes it
   LPTHREAD_START_ROUTINE start = nullptr;
   LPVOID parameter = nullptr;
+  bool ownThread = false;           // made by CreateThread: joinable, ended through JoinEnded
+  pthread_t posix{};                // set by the thread itself once its start routine returned
 };
 
 DWORD AllocateThreadId() {
@@ -45,6 +48,20 @@ DWORD AllocateThreadId() {
   DWORD id = next.fetch_add(1);
   while (id == 0) id = next.fetch_add(1);
   return id;
+}
+
+// Signals a thread made by CreateThread once it is wholly gone. This destructor of the
+// thread's state runs before the libraries' thread-specific data is freed (a TLS library's
+// per-thread random generators and error queue), so a waiter released here could end the
+// process while that cleanup is still to come, and the cleanup would then be skipped or run
+// against freed globals. As on Windows, where a thread's handle is signalled only after the
+// libraries have heard of its end, the handle is signalled once the thread can be joined.
+void* JoinEnded(void* argument) {
+  const std::unique_ptr<std::shared_ptr<ThreadObject>> object(static_cast<std::shared_ptr<ThreadObject>*>(argument));
+  pthread_join((*object)->posix, nullptr);
+  std::lock_guard lock(DispatcherMutex());
+  (*object)->Finish();
+  return nullptr;
 }
 
 // The calling thread's id and object. Threads not started by CreateThread (the main thread,
@@ -56,6 +73,20 @@ struct CurrentThreadState {
 
   ~CurrentThreadState() {
     if (id == 0) return;
+    if (object && object->ownThread) {
+      object->posix = pthread_self();
+      pthread_attr_t attributes;
+      pthread_attr_init(&attributes);
+      pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+      auto* argument = new std::shared_ptr<ThreadObject>(object);
+      pthread_t joiner;
+      const bool joining = pthread_create(&joiner, &attributes, JoinEnded, argument) == 0;
+      pthread_attr_destroy(&attributes);
+      if (joining) return;
+      // No thread to join with: signalled now, as before the libraries' cleanup.
+      delete argument;
+      pthread_detach(pthread_self());
+    }
     std::lock_guard lock(DispatcherMutex());
     if (object) {
       object->Finish();
@@ -119,10 +150,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
   auto thread = std::make_shared<ThreadObject>(AllocateThreadId(), (creationFlags & CREATE_SUSPENDED) ? 1 : 0, false);
   thread->start = startAddress;
   thread->parameter = parameter;
+  thread->ownThread = true;
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   // Windows reserves at least a megabyte for every stack; the POSIX default is larger still,
   // so only a request above it changes anything.
   size_t defaultSize = 0;

@@ -1,6 +1,7 @@
 #include "program/core/FSThread.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Synch.h"
 #include "platform/kernel/Threads.h"
 #include "program/core/LogFile.h"
 #include "rtl/SysErrors.h"
@@ -18,6 +19,11 @@ TFSThread::~TFSThread() {
   // A deleted thread has ended already (TThread's delete stops it first). This covers an
   // object that was not deleted, while our own ResumeThread can still start it.
   TerminateAndWait();
+  // The body is done; the thread itself goes once its libraries have freed what they keep for
+  // it (a TLS library's per-thread state). Waiting for that here means no part of this thread
+  // runs on after its object, when the program may be ending. A thread freeing itself cannot
+  // wait for itself.
+  if (m_kernelHandle && FThreadID != GetCurrentThreadId()) WaitForSingleObject(m_kernelHandle, INFINITE);
   if (m_kernelHandle) CloseHandle(m_kernelHandle);
   m_kernelHandle = nullptr;
 }

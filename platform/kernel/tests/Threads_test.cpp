@@ -1,6 +1,7 @@
 #include "platform/kernel/Threads.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <set>
@@ -69,6 +70,45 @@ TEST(Threads, ExitCodesFromReturnAndExitThread) {
     EXPECT_EQ(code, shared.exitCode);
     CloseHandle(thread);
   }
+}
+
+// A thread's handle is signalled only once the thread is wholly gone: after the cleanup that
+// libraries tie to a thread's end (a TLS library frees its per-thread state so), however long
+// that takes. A waiter that went on earlier could end the process with the cleanup still to
+// come, which then never runs.
+TEST(Threads, TheHandleIsSignalledAfterTheLibrariesCleanupForTheThread) {
+  static std::atomic<int> cleaned{0};
+  pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key,
+                               [](void*) {
+                                 Sleep(150);
+                                 ++cleaned;
+                               }),
+            0);
+  for (const bool useExitThread : {false, true}) {
+    cleaned = 0;
+    struct Start {
+      pthread_key_t key;
+      bool useExitThread;
+    } start{key, useExitThread};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+          auto* start = static_cast<Start*>(p);
+          pthread_setspecific(start->key, start);
+          if (start->useExitThread) ExitThread(9);
+          return 9;
+        },
+        &start, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, kWatchdogMs), WAIT_OBJECT_0);
+    EXPECT_EQ(cleaned, 1) << (useExitThread ? "ExitThread" : "a return");
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 9u);
+    CloseHandle(thread);
+  }
+  pthread_key_delete(key);
 }
 
 TEST(Threads, ClosingTheHandleDoesNotEndTheThread) {

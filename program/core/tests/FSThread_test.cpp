@@ -1,6 +1,7 @@
 #include "program/core/FSThread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -114,6 +115,32 @@ TEST(FSThreadTest, DeletingARunningFreeOnTerminateThreadWaitsAndFreesOnce) {
   EXPECT_FALSE(g_executeOutlivedItsObject);  // stopped before its destructor ran
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(g_destroyed, 1);
+}
+
+// Deleting a thread object waits until the thread is wholly gone, the cleanup its libraries
+// tie to its end included (a TLS library frees its per-thread state so): a program that ends
+// right after would otherwise cut that cleanup short.
+TEST(FSThreadTest, DeletingAThreadWaitsForItsLibrariesCleanup) {
+  static std::atomic<int> cleaned{0};
+  static pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key,
+                               [](void*) {
+                                 std::this_thread::sleep_for(150ms);
+                                 ++cleaned;
+                               }),
+            0);
+  class TKeyThread : public TFSThread {
+   public:
+    TKeyThread() : TFSThread(false) {}
+
+   protected:
+    void Execute() override { pthread_setspecific(key, this); }
+  };
+  TKeyThread* thread = TThread::Create<TKeyThread>();
+  thread->WaitFor();
+  delete thread;
+  EXPECT_EQ(cleaned, 1);
+  pthread_key_delete(key);
 }
 
 TEST(ThreadedQueueTest, FirstInFirstOut) {
