@@ -94,6 +94,8 @@ endfunction()
 # batches again whenever a test file changes.
 option(BRANTWELL_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers (GCC)" ON)
 set(BRANTWELL_TEST_CODE_FLAGS "-O0;-g0" CACHE STRING "Compile options of the tests' own code (a list)")
+# Each test's time limit in seconds; a sanitized build, several times slower, sets a longer one.
+set(BRANTWELL_TEST_TIMEOUT 300 CACHE STRING "Time limit of each test, in seconds")
 option(BRANTWELL_UNITY_TESTS "Compile each test program's files in unity batches" ON)
 set(BRANTWELL_UNITY_BATCH_SIZE 8 CACHE STRING "Most test files in one unity batch")
 if(BRANTWELL_UNITY_TESTS)
@@ -219,7 +221,7 @@ function(_brantwell_add_tests target)
     _brantwell_use_pch(${exe})
   endif()
   # The tests' watchdogs read their time limit, to end a hung test (and its children) first.
-  set(timeout 300)
+  set(timeout ${BRANTWELL_TEST_TIMEOUT})
   # Listing the tests runs the program's static set-up, which a sanitized build on a busy
   # machine may take well over CMake's five seconds for. The checks of a suite named "...Child"
   # run only inside another test's child process (which reports them as its own): they are no
