@@ -22,6 +22,7 @@
 #include "platform/testing/XServerInput.h"
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "vcl/Application.h"
+#include "vcl/Timer.h"
 
 namespace {
 
@@ -41,9 +42,24 @@ class PreviewPage : public menu_test::MenuPagesTest {
     form->miSaveProjAsClick(form);
     ASSERT_TRUE(fs::exists(file));
   }
+  // Handles what the last step posted, and what came before it, but no more: a title of two
+  // seconds keeps posting its progress, and on a slow machine pumping until the queue is
+  // empty could run it to its end before the step's outcome is looked at. A mark posted after
+  // the step to a window of the test's own is handled after what the step posted, by whichever
+  // message loop takes it (the program runs loops of its own inside some steps).
+  static void HandlePosted(TMainForm*) {
+    static bool handled = false;
+    static const HWND marker = AllocateHWnd([](TMessage& message) {
+      if (message.Msg == WM_USER) handled = true;
+      else message.Result = DefWindowProcW(marker, message.Msg, message.WParam, message.LParam);
+    });
+    handled = false;
+    ASSERT_TRUE(PostMessageW(marker, WM_USER, 0, 0));
+    ASSERT_TRUE(platform::testing::RunUntil([] { return handled; }));
+  }
   static void Choose(TMainForm* form, int title) {
     SendMessageW(form->Handle(), WM_MENUPREVIEW_ACTION, 0, title);
-    ASSERT_TRUE(RunUntilIdle());
+    HandlePosted(form);
   }
   static void ShowMenuPage(TMainForm* form, int page) {
     SendMessageW(form->Handle(), WM_MENUPREVIEW_ACTION, 1, page);
@@ -113,7 +129,7 @@ TEST_F(PreviewPage, TheNavigationButtonsFollowTheTitleChosen) {
               // Previous and next walk the titles and stop at the ends.
               Choose(form, 1);
               form->btnNextClick(form->btnNext);
-              ASSERT_TRUE(RunUntilIdle());
+              HandlePosted(form);
               EXPECT_EQ(form->PreviewIndex(), 2);
               EXPECT_TRUE(form->btnPrev->Enabled());
               EXPECT_FALSE(form->btnNext->Enabled());
@@ -121,7 +137,7 @@ TEST_F(PreviewPage, TheNavigationButtonsFollowTheTitleChosen) {
               EXPECT_EQ(form->PreviewIndex(), 2);
               form->btnPrevClick(form->btnPrev);
               form->btnPrevClick(form->btnPrev);
-              ASSERT_TRUE(RunUntilIdle());
+              HandlePosted(form);
               EXPECT_EQ(form->PreviewIndex(), 0);
               EXPECT_FALSE(form->btnPrev->Enabled());
               EXPECT_TRUE(form->btnNext->Enabled());
@@ -221,7 +237,7 @@ TEST_F(PreviewPage, ASingleTitleHasNeitherNeighbour) {
               form->btnMenuStopClick(form->btnMenuStop);
               EXPECT_EQ(form->btnMenuPlay->Tag(), kTitleStopped);
               form->btnMenuPlayClick(form->btnMenuPlay);
-              ASSERT_TRUE(RunUntilIdle());
+              HandlePosted(form);
               EXPECT_EQ(form->btnMenuPlay->Tag(), kTitlePlaying);
               EXPECT_FALSE(form->btnPrev->Enabled());
               EXPECT_FALSE(form->btnNext->Enabled());
@@ -322,7 +338,7 @@ TEST_F(PreviewPage, SeekingMissingFilesAndLatePosts) {
               EXPECT_EQ(form->btnMenuPlay->Tag(), kTitleStopped);
 
               form->btnMenuPlayClick(form->btnMenuPlay);
-              ASSERT_TRUE(RunUntilIdle());
+              HandlePosted(form);
               ASSERT_EQ(form->btnMenuPlay->Tag(), kTitlePlaying);
               form->MenuTrackTrackButtonDown(form->MenuTrack);
               EXPECT_EQ(form->btnMenuPlay->Tag(), kTitlePaused);
