@@ -49,15 +49,7 @@ bool MakeClip(const fs::path& file, const std::string& source) {
 
 // Shows the virtual desktop `number`, as a pager does (_NET_CURRENT_DESKTOP).
 void ShowVirtualDesktop(::Display* display, long number) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = DefaultRootWindow(display);
-  event.xclient.message_type = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = number;
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
+  SendClientMessage(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", number, true);
 }
 
 // A project of one title holding `clip`, saved as `project` by job-demo (the main window on its

@@ -291,17 +291,28 @@ inline std::string Describe(const std::vector<TopWindow>& windows) {
   return text.empty() ? "no window" : text;
 }
 
-// What a window manager sends when the user closes a window from its frame or task bar.
-inline void SendDeleteWindow(::Display* display, ::Window window) {
+// Sends the client message `type` about `window` with the words `first` and the current
+// time. Sent to the window itself (ICCCM: WM_PROTOCOLS), or, with `toRoot`, to the root window
+// with the redirect masks the window manager listens with (EWMH requests).
+inline void SendClientMessage(::Display* display, ::Window window, const char* type, long first, bool toRoot) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] = first;
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  if (toRoot)
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  else
+    XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
+}
+
+// What a window manager sends when the user closes a window from its frame or task bar.
+inline void SendDeleteWindow(::Display* display, ::Window window) {
+  SendClientMessage(display, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+                    false);
 }
 
 // Waits for the start-up to end with the main window alone on the screen, at its size.
@@ -789,15 +800,7 @@ class ShownProgram {
 
 // Asks the window manager to activate `window`, as a task bar does when its entry is clicked.
 inline void ActivateAsATaskBarDoes(::Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // from a pager or task bar
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
+  SendClientMessage(display, window, "_NET_ACTIVE_WINDOW", 2 /* from a pager or task bar */, true);
 }
 
 // Drops `file` on the program's window at `at` (screen coordinates) as a file manager does,
