@@ -20,4 +20,16 @@ namespace platform {
 int CommitReplacement(int descriptor, const std::string& temporary, const std::string& target,
                       std::string_view bytes);
 
+// Replaces `target` (the file's own path, links already followed) by `bytes` through a new
+// file beside it named ".NAME.PID.N.tmp", committed as above. `mode` gives the new file's
+// permission bits; -1 gives a new file's usual ones (0666 less the umask). The replacement
+// files of `target` that earlier saves left, killed before their rename, go first. 0 when the
+// new file is in place, otherwise the errno of the step that failed, `target` as it was.
+int ReplaceFileContents(const std::string& target, std::string_view bytes, int mode);
+
+// Removes the replacement files of `target` whose writer no longer runs: those of another
+// process that has ended, and this process's own that it is not writing now. Only the user's
+// own regular files of that exact name shape go; never a folder, a link or another's file.
+void RemoveAbandonedReplacements(const std::string& target);
+
 }  // namespace platform

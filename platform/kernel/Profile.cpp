@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -277,15 +275,6 @@ std::string Encode(Encoding encoding, const std::string& text) {
 }
 
 // Six letters and digits for a temporary name.
-std::string RandomSuffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}() ^
-                                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  std::string suffix(6, 'x');
-  for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 // Writes the file next to itself and renames it into place.
 bool Save(const std::string& path, const std::string& bytes, bool exists) {
   // A new file gets 0666 less the process's umask from open itself (the umask is never
@@ -303,23 +292,10 @@ bool Save(const std::string& path, const std::string& bytes, bool exists) {
       return false;
     }
   }
-  const std::string folder = ParentOf(path);
-  const std::string stem = (folder.empty() ? std::string() : folder == "/" ? "/" : folder + "/") + ".profile-";
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = stem + RandomSuffix();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno, path);
-    return false;
-  }
-  if (keepMode) fchmod(fd, mode);
   // Written, flushed to the disk and renamed as the project writer does it: a crash right
-  // after a save leaves the old settings or the new ones, never an empty file.
-  if (const int error = CommitReplacement(fd, temporary, path, bytes); error != 0) {
+  // after a save leaves the old settings or the new ones, never an empty file, and what a
+  // write killed before its rename left beside the file goes with the next write.
+  if (const int error = ReplaceFileContents(path, bytes, keepMode ? static_cast<int>(mode) : -1); error != 0) {
     SetLastErrorFromErrno(error, path);
     return false;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -301,11 +302,34 @@ TEST_F(ProfileTest, AWriteIsOnTheDiskBeforeItReplacesTheFile) {
   const std::vector<kernel_test::FileCall> calls = log.In(folder);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].call, "fsync");
-  EXPECT_EQ(calls[0].path.rfind(folder + "/.profile-", 0), 0u) << calls[0].path;
+  EXPECT_EQ(calls[0].path.rfind(folder + "/.settings.ini." + std::to_string(getpid()) + ".", 0), 0u) << calls[0].path;
   EXPECT_EQ(calls[1], (kernel_test::FileCall{"rename", calls[0].path, file}));
   EXPECT_EQ(calls[2], (kernel_test::FileCall{"fsync", folder, {}}));
   EXPECT_EQ(Read(), "[System]\r\nName=new\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
+}
+
+// A write killed before its rename leaves ".settings.ini.PID.N.tmp" beside the file: the next
+// write removes those whose writer no longer runs, and no file of a writer that still runs
+// (another copy of the program) or of another shape.
+TEST_F(ProfileTest, AWriteRemovesWhatKilledWritesOfTheFileLeft) {
+  Write("[System]\r\nName=old\r\n");
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string ended = std::to_string(child), running = std::to_string(getppid());
+  const std::vector<std::pair<std::string, bool>> leftovers = {
+      {".settings.ini." + ended + ".0.tmp", true},
+      {".settings.ini." + std::to_string(getpid()) + ".99999.tmp", true},
+      {".settings.ini." + running + ".0.tmp", false},
+      {".other.ini." + ended + ".0.tmp", false},
+      {".settings.ini." + ended + ".tmp", false},
+  };
+  for (const auto& [name, removed] : leftovers) std::ofstream(m_root + "/" + name) << "[System]\r\nName=ha";
+  ASSERT_TRUE(WritePrivateProfileStringA("System", "Name", "new", m_file.c_str()));
+  for (const auto& [name, removed] : leftovers) EXPECT_EQ(fs::exists(m_root + "/" + name), !removed) << name;
+  EXPECT_EQ(Get("System", "Name"), "new");
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
