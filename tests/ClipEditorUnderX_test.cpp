@@ -420,21 +420,18 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
     return Shot(display, tabsAndPage);
   };
   // The pixels by which the tabs and the page a key shows differ from `clicked`, once they show
-  // it (30 s at most). The tabs' rounded corners are blended over what was drawn there before,
-  // which differs by up to about 30 levels with the way the page came: those are the same
-  // picture (a focus mark's dots and a page's controls differ by far more).
-  // FIXME: the corners should not depend on how the tab strip was last drawn.
+  // it (30 s at most). The same page is the same picture however it came, the tabs' rounded
+  // corners included.
   const auto keyed = [&](const pt::Image& clicked, const std::string& step) {
-    constexpr int kCorners = 48;
     pt::Image shown;
     WaitUntil(
         [&] {
           shown = Shot(display, tabsAndPage);
-          return DifferingBeyond(shown, clicked, kCorners) == 0;
+          return Differing(shown, clicked) == 0;
         },
         30s);
     Save(step);
-    return DifferingBeyond(shown, clicked, kCorners);
+    return Differing(shown, clicked);
   };
   const pt::Image trimClicked = clicked(kTrimTab, "reopened-trim");
   EXPECT_EQ(Differing(typed, text(kTrimStart)), 0)

@@ -450,21 +450,6 @@ inline int Differing(const platform::testing::Image& a, const platform::testing:
   return DifferingOutside(a, b, 0, 0, Area{});
 }
 
-// The pixels that differ between two pictures of one part of the screen by more than `tolerance`
-// in a colour channel.
-inline int DifferingBeyond(const platform::testing::Image& a, const platform::testing::Image& b, int tolerance) {
-  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-  int differing = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i)
-    for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF)) >
-          tolerance) {
-        ++differing;
-        break;
-      }
-  return differing;
-}
-
 // A still screen does not say that the program has handled the last click or key: a program held
 // off the processor on a busy machine leaves the screen as it was for seconds (a playing clip's
 // picture too), and a step waited for by stillness alone is then read before it happened. These

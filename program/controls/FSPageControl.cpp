@@ -133,6 +133,12 @@ void TFSTabSkin<Base>::PaintSkin() {
   const int selected = this->TabIndex();
   const int count = this->Tabs()->Count();
 
+  // The strip's background first, as the erase draws it (asked as for a buffer: the request
+  // names the same device context twice). The tabs' rounded corners are blended over what
+  // lies under them, and a repaint without an erase (a tab turning hot or cold) would blend
+  // them over their own last picture.
+  this->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
+
   // The frame, kept off the selected tab so that the tab joins its page.
   {
     const int saved = SaveDC(dc);

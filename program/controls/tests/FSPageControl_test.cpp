@@ -1,7 +1,8 @@
 // The skinned page control: which parts are frame and tab face, the hover state of a tab,
 // the frame kept off the selected tab, captions rotated on side tabs, the scroller's arrows of
 // an overflowing strip, the parent shown beside the tabs of a transparent control, and
-// setting TabIndex activating the page of that tab when hidden tabs stand before it.
+// setting TabIndex activating the page of that tab when hidden tabs stand before it, and a
+// tab's repaint drawn over the strip's background.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,12 @@ class PageControls : public ControlsFixture {
   void SetUp() override {
     ControlsFixture::SetUp();
     WriteCells(folder / "cells.bmp", {kTab, kTabHot, kMask, kFrame});
+    // Glass tabs: a face that draws nothing but when hot, so that what lies under it shows.
+    WriteCells(folder / "glass.bmp", {kMask, kTabHot, kMask, kFrame});
     WriteSkin("Controls",
               {{"TabControl", CellPart(0, "cells.bmp", 0, 3, "TransparentMode=\"Mask\"") + CellPart(1, "cells.bmp", 3, 1)},
-               {"FrameFirst", CellPart(0, "cells.bmp", 3, 2) + CellPart(1, "cells.bmp", 0, 3)}});
+               {"FrameFirst", CellPart(0, "cells.bmp", 3, 2) + CellPart(1, "cells.bmp", 0, 3)},
+               {"GlassTabs", CellPart(0, "glass.bmp", 0, 3, "TransparentMode=\"Mask\"") + CellPart(1, "glass.bmp", 3, 1)}});
     UseFolder();
     form = MakeForm(360, 240);
   }
@@ -80,6 +84,27 @@ TEST_F(PageControls, HoveringATabShowsItsHotFaceUntilThePointerLeaves) {
   RunUntilIdle();
   EXPECT_EQ(pages->HotTab(), -1);
   EXPECT_TRUE(Shows(wnd, x, y, kTab));
+}
+
+// A tab drawn again when the pointer leaves it is drawn over the strip's background, not over
+// its own hot face: a face that lets what lies under it show (as rounded corners do) shows
+// the background again.
+TEST_F(PageControls, ATabThePointerLeftShowsTheBackgroundUnderItsFaceAgain) {
+  TFSPageControl* pages = AddPages({"One", "Two", "Three"});
+  pages->SetSkinName("GlassTabs");
+  RunUntilIdle();
+  HWND wnd = pages->Handle();
+  const TRect tab = pages->TabRect(1);
+  const int x = tab.Left + 3, y = tab.Top + 1;
+  const uint32_t background = WindowPixel(wnd, x, y);
+  ASSERT_FALSE(Near(background, kTabHot));
+  platform::testing::MouseMove(platform::testing::ScreenPoint(wnd, x + 4, y + 3));
+  RunUntilIdle();
+  EXPECT_TRUE(Shows(wnd, x, y, kTabHot));
+  platform::testing::MouseMove(platform::testing::ScreenPoint(form->Handle(), 350, 230));
+  RunUntilIdle();
+  ASSERT_EQ(pages->HotTab(), -1);
+  EXPECT_TRUE(Shows(wnd, x, y, background)) << "the hot face stayed under the glass face";
 }
 
 TEST_F(PageControls, TheFrameIsClippedRoundTheSelectedTab) {
