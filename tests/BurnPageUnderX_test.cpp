@@ -39,8 +39,10 @@ constexpr Point kEditTab{697, 51}, kBurnTab{1209, 51};
 constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
 constexpr Point kQualityList{100, 773};
 constexpr Point kImageChoice{866, 137};
-// The inside of the image name's edit, without its frame (which shows where the pointer is).
-constexpr pt::XServerInput::Place kImageName{585, 247, 520, 15};
+// The inside of the image name's edit, without its frame (which shows where the pointer is);
+// a piece of that frame's top edge; the left end of the Open button beside the edit.
+constexpr pt::XServerInput::Place kImageName{585, 247, 520, 15}, kImageNameFrame{650, 243, 100, 1},
+    kOpenButton{1143, 238, 14, 30};
 // Somewhere on the burn page where the pointer changes nothing.
 constexpr Point kRestingPlace{700, 600};
 // The storyboard (where the added clip shows) and the page area below the header band.
@@ -166,6 +168,12 @@ TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
     ClickAndWaitForChange(hand, kImageChoice, kImageName);
     hand.MoveTo(kRestingPlace.x, kRestingPlace.y);
     const auto proposed = Settled(hand, kImageName);
+    // The keys are taken in order: once Tab has given the Open button beside the edit the
+    // keyboard (its focus mark shows), every character typed before it is in. A busy program
+    // may stall between two of them for longer than the screen takes to look settled.
+    const auto openButton = hand.Screen(kOpenButton).pixels;
+    // The edit's frame has a hot look while the pointer is over it, and only then.
+    const auto coldFrame = hand.Screen(kImageNameFrame).pixels;
     hand.Click(kImageName.x + kImageName.width / 2, kImageName.y + kImageName.height / 2);
     hand.Tap("End");
     hand.Tap("Home", "Shift_L");
@@ -173,6 +181,10 @@ TEST(BurnPageUnderX, TheQualityListReopensAndATypedImageNameStays) {
     EXPECT_TRUE(hand.Type(typed));
     hand.Tap("Tab");
     hand.MoveTo(kRestingPlace.x, kRestingPlace.y);
+    EXPECT_TRUE(WaitUntil([&] { return hand.Screen(kOpenButton).pixels != openButton; }, 20000ms))
+        << "Tab did not take the keyboard to the Open button";
+    EXPECT_TRUE(WaitUntil([&] { return hand.Screen(kImageNameFrame).pixels == coldFrame; }, 20000ms))
+        << "the edit's frame kept its hot look after the pointer left it";
     EXPECT_TRUE(WaitUntil([&] { return hand.Screen(kImageName).pixels != proposed; }, 20000ms))
         << "the typed name does not show";
     const auto before = Settled(hand, kImageName);

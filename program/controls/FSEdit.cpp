@@ -389,6 +389,18 @@ void TFSCustomEdit::CMEnabledChanged(TMessage& m) {
   Redraw(RDW_INVALIDATE | RDW_FRAME);
 }
 
+// The skin's frame has a hot look while the pointer is over the edit: it follows the pointer
+// at once, not only when something else redraws the frame.
+void TFSCustomEdit::CMMouseEnter(TCMMouseEnterLeave& m) {
+  inherited::CMMouseEnter(m);
+  if (FSkinItem && (!m.Sender || m.Sender == this)) Redraw(RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TFSCustomEdit::CMMouseLeave(TCMMouseEnterLeave& m) {
+  inherited::CMMouseLeave(m);
+  if (FSkinItem && (!m.Sender || m.Sender == this)) Redraw(RDW_INVALIDATE | RDW_FRAME);
+}
+
 void TFSCustomEdit::CMFontChanged(TMessage& m) {
   inherited::CMFontChanged(m);
   const TComponentState state = ComponentState();

@@ -103,6 +103,8 @@ class TFSCustomEdit : public TCustomEdit {
   void WMLButtonUp(TWMMouse& m) override;
   void CNCtlColor(TMessage& m) override;
   void CMEnabledChanged(TMessage& m) override;
+  void CMMouseEnter(TCMMouseEnterLeave& m) override;
+  void CMMouseLeave(TCMMouseEnterLeave& m) override;
   void CMFontChanged(TMessage& m) override;
   void CMTextChanged(TMessage& m) override;
   void CMSysColorChange(TMessage& m) override;
