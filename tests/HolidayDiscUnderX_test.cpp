@@ -71,7 +71,7 @@ constexpr Point kAddToTitle{74, 404};
 constexpr Point kStoryboardEnd{900, 585};
 constexpr Point kFirstClip{330, 585};
 constexpr Point kEditClip{884, 492};
-constexpr Point kWipeFromLeft{70, 280};
+constexpr Point kWipeFromLeft{70, 280}, kWipeFromRight{160, 280};
 constexpr Point kFirstSlot{455, 576};
 // In the clip editor's window: the page tabs, the pages' area, the crop page's first edit, the
 // first digit of the trim page's end, the OK button.
@@ -122,7 +122,9 @@ void Type(pt::XServerInput& hand, const std::string& text) {
 }
 
 // A drag with the left button, the pointer moved as a hand moves it.
-void Drag(::Display* display, pt::XServerInput& hand, Point from, Point to) {
+// `pressTaken`, when given, runs once the program has taken the press, before the hand moves.
+void Drag(::Display* display, pt::XServerInput& hand, Point from, Point to,
+          const std::function<void()>& pressTaken = {}) {
   hand.MoveTo(from.x, from.y);
   std::this_thread::sleep_for(150ms);
   hand.Button(1, true);
@@ -142,6 +144,7 @@ void Drag(::Display* display, pt::XServerInput& hand, Point from, Point to) {
       since = Clock::now();
     }
   }
+  if (pressTaken) pressTaken();
   for (int step = 1; step <= 24; ++step) {
     std::this_thread::sleep_for(25ms);
     hand.MoveTo(from.x + (to.x - from.x) * step / 24, from.y + (to.y - from.y) * step / 24);
@@ -411,8 +414,12 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   save("effect-page");
   ExpectScreenShowsTheWindows(display, pictures / (name + "-effect-page"));
   const auto slot = [&] { return ScreenArea(display, at(kFirstSlot).x - 14, at(kFirstSlot).y - 14, 28, 28); };
-  const auto beforeTransition = slot();
-  Drag(display, hand, at(kWipeFromLeft), at(kFirstSlot));
+  // Each clip comes with a transition picked at random, which may be the one dragged: another
+  // goes there first, so that the one dragged then must change what the slot shows. The slot
+  // is taken once the second press is taken, which the program does after the first drop.
+  Drag(display, hand, at(kWipeFromRight), at(kFirstSlot));
+  std::vector<uint32_t> beforeTransition;
+  Drag(display, hand, at(kWipeFromLeft), at(kFirstSlot), [&] { beforeTransition = slot(); });
   EXPECT_TRUE(WaitUntil([&] { return slot() != beforeTransition; }, 20s))
       << "the slot's transition did not change";
   WaitForStillScreen(display);
