@@ -150,10 +150,12 @@ class VideoEditTest : public JobWindowTest {
   }
 
   // The editor on the task, shown, playing, then paused at `pauseAt` seconds (when >= 0).
-  TVideoEditForm* Open(TMediaTask* task, double pauseAt = -1) {
+  // Without `untilPlaying` only until its player is there: a clip shorter than a second may
+  // have played to its end on a busy machine before it is ever seen playing.
+  TVideoEditForm* Open(TMediaTask* task, double pauseAt = -1, bool untilPlaying = true) {
     form.reset(TVideoEditForm::CreateTask(nullptr, task));
     form->Show();
-    EXPECT_TRUE(PumpUntil([&] { return form->Player() && form->Player()->State() == psPlaying; }));
+    EXPECT_TRUE(PumpUntil([&] { return form->Player() && (!untilPlaying || form->Player()->State() == psPlaying); }));
     if (pauseAt >= 0) PauseAt(pauseAt);
     return form.get();
   }
@@ -758,7 +760,7 @@ TEST_F(VideoEditTest, ABarOfOneValueDoesNotSeek) {
   const std::string clip = EditorClip("short.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",
                                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
   ASSERT_FALSE(clip.empty());
-  Open(Task(clip));
+  Open(Task(clip), -1, false);
   EXPECT_EQ(form->vtbPlayer->Max(), 0);
   form->vtbPlayerTrackButtonDown(form->vtbPlayer);
   EXPECT_TRUE(form->Seeking());
