@@ -100,7 +100,9 @@ class JobDemo : public ::testing::Test {
 };
 
 TEST_F(JobDemo, RefusesABadCommandLineBeforeStarting) {
-  platform::testing::Watchdog watchdog(std::chrono::seconds(60));
+  // Sixteen runs of the tool: a sanitized build on a machine with more work than cores was
+  // seen to take more than a minute for them.
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   const std::string folder = "folder:" + (m_root / "dvd").string();
   const std::vector<std::vector<std::string>> refused = {
       {},
