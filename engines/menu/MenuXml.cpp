@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -122,6 +123,18 @@ void WritePage(xmlNode* parent, const PageContent& page) {
       Set(text, "given_height", item.givenHeight);
     }
   }
+}
+
+// Whether `message` names line `line` ("line 38", not "line 380").
+bool NamesLine(const std::string& message, int line) {
+  const std::string named = "line " + std::to_string(line);
+  for (size_t at = message.find(named); at != std::string::npos; at = message.find(named, at + 1)) {
+    const size_t end = at + named.size();
+    const bool wordStart = at == 0 || !std::isalnum(static_cast<unsigned char>(message[at - 1]));
+    const bool wordEnd = end == message.size() || !std::isdigit(static_cast<unsigned char>(message[end]));
+    if (wordStart && wordEnd) return true;
+  }
+  return false;
 }
 
 // Reading: every problem throws this, naming what is wrong.
@@ -331,7 +344,9 @@ bool ReadMenuXml(std::u16string_view xml, MenuDocument& document, std::string& e
     if (last && last->message) {
       std::string message = last->message;
       while (!message.empty() && message.back() == '\n') message.pop_back();
-      error += ": " + message + " (line " + std::to_string(last->line) + ")";
+      error += ": " + message;
+      // The parser's own message may already name the line ("... in tag page line 38").
+      if (!NamesLine(message, last->line)) error += " (line " + std::to_string(last->line) + ")";
     }
     return false;
   }

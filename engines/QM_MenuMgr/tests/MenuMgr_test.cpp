@@ -151,6 +151,11 @@ TEST_F(MenuMgrTest, XmlTextEndsInsideTheBufferAndDamagedTextIsRefused) {
     EXPECT_EQ(MGSetXmlText(manager, c.text), 0) << c.why;
     EXPECT_EQ(reason().rfind(c.why, 0), 0u) << reason();
   }
+  // A reason names the line of the fault once, though the parser's message names it too.
+  EXPECT_EQ(MGSetXmlText(manager, u"<menu version=\"1\">\n\n<page>"), 0);
+  const std::string cut = reason();
+  EXPECT_NE(cut.find("line 3"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("line 3"), cut.rfind("line 3")) << cut;
   EXPECT_EQ(MGSetXmlText(manager, before.substr(0, before.size() - 20).c_str()), 0);
   EXPECT_EQ(Xml(), before);
   EXPECT_EQ(MGGetPageCount(manager), 2);
