@@ -89,6 +89,24 @@ void DrawCover(cairo_t* cr, const Picture& picture, double x, double y, double w
   cairo_paint(cr);
 }
 
+// Draws `picture` whole in the rectangle, kept in proportion and centred: a picture of another
+// shape leaves bars, whatever its size in pixels.
+void DrawContained(cairo_t* cr, const Picture& picture, double x, double y, double width, double height) {
+  if (width <= 0 || height <= 0) return;
+  const double scale = std::min(width / picture.Width(), height / picture.Height());
+  const double drawnWidth = picture.Width() * scale;
+  const double drawnHeight = picture.Height() * scale;
+  SavedState state(cr);
+  cairo_rectangle(cr, x + (width - drawnWidth) / 2, y + (height - drawnHeight) / 2, drawnWidth, drawnHeight);
+  cairo_clip(cr);
+  cairo_translate(cr, x + (width - drawnWidth) / 2, y + (height - drawnHeight) / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, picture.Surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+}
+
 std::shared_ptr<const Picture> Load(const std::u16string& path, std::vector<std::u16string>* missing) {
   if (path.empty()) return nullptr;
   auto picture = LoadPicture(path);
@@ -511,13 +529,13 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
             RoundedRect(cr, window.left, window.top, window.Width(), window.Height(), 2.0 * PlainFrameBorder(r));
             cairo_clip(cr);
           }
-          if (thumbnail) {
-            DrawCover(cr, *thumbnail, window.left, window.top, window.Width(), window.Height());
-          } else {
-            cairo_rectangle(cr, window.left, window.top, window.Width(), window.Height());
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
-            cairo_fill(cr);
-          }
+          // A title's picture shows whole, as its title does: one of another shape than the
+          // frame's window gets black bars, as on a player's screen.
+          cairo_rectangle(cr, window.left, window.top, window.Width(), window.Height());
+          if (thumbnail) cairo_set_source_rgb(cr, 0, 0, 0);
+          else cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
+          cairo_fill(cr);
+          if (thumbnail) DrawContained(cr, *thumbnail, window.left, window.top, window.Width(), window.Height());
         }
         if (frame)
           DrawStretched(cr, *frame, r.left, r.top, r.Width(), r.Height());

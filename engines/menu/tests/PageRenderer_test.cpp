@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engines/menu/testing/TestTemplate.h"
 
@@ -77,6 +80,39 @@ TEST(PageRenderer, ThumbnailsShowInTheFramesWindowUnderTheFrame) {
   EXPECT_NE(PixelAt(page, 100, 470), 0xE6E6E6u);
   EXPECT_EQ(PixelAt(page, 590, 470), 0xE6E6E6u);
   cairo_surface_destroy(page);
+}
+
+// A 16:9 picture of any size shows whole in a 4:3 window: black bars above and below, its left
+// edge (a yellow stripe a tenth of its width) in sight.
+TEST(PageRenderer, ATitlesPictureShowsWholeWhateverItsSize) {
+  TempFolder folder;
+  const Rect window{115, 125, 285, 245};  // slot 0's window, 170 x 120
+  const int middle = (window.top + window.bottom) / 2;
+  std::vector<int> bars;
+  for (const auto& [width, height] : {std::pair{32, 18}, std::pair{320, 180}, std::pair{640, 360}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    auto view = TestPage(folder.Path() / "t", 1, false, false);
+    std::vector<uint8_t> bgra = fixtures::SolidBgra(width, height, 0x2040C0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width / 10; ++x) {
+        uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+        p[0] = 0x20, p[1] = 0xE0, p[2] = 0xE0;
+      }
+    view.titles = {{u"", width, height, bgra}};
+    cairo_surface_t* page = RenderPage(view, kCanvasWidth, kCanvasHeight);
+    cairo_surface_write_to_png(page, (std::string(BRANTWELL_TEST_BIN_DIR "/menu-page-wide-") +
+                                      std::to_string(width) + ".png").c_str());
+    EXPECT_EQ(PixelAt(page, window.left + 3, middle), 0xE0E020u) << "the picture's left edge is cut";
+    EXPECT_EQ(PixelAt(page, 200, middle), 0x2040C0u);
+    EXPECT_EQ(PixelAt(page, 200, window.top + 4), 0u) << "no bar above the picture";
+    EXPECT_EQ(PixelAt(page, 200, window.bottom - 5), 0u) << "no bar below the picture";
+    int barRows = 0;
+    for (int y = window.top; y < window.bottom; ++y) barRows += PixelAt(page, 200, y) == 0u;
+    bars.push_back(barRows);
+    cairo_surface_destroy(page);
+  }
+  // Pictures of one shape show one way: 170 x 96 of the window's 170 x 120.
+  for (const int barRows : bars) EXPECT_NEAR(barRows, 24, 2);
 }
 
 TEST(PageRenderer, APageWithoutATemplateStillShowsItsFramesAndButtons) {
