@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,6 +42,8 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 // library, its first item and Add to Title, the menu page's tab, the File menu's Save As.
 constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404}, kMenuTab{952, 51};
 constexpr Point kFileMenu{31, 51}, kSaveAsItem{64, 136};
+// The menu page's Add Picture button.
+constexpr Point kAddPicture{1146, 138};
 // The designer's page (640 x 480 for the 720 x 540 canvas) and, on it, the default template's
 // heading "Main Menu" (72..648 x 28..84 of the canvas) and a place on its background.
 constexpr Area kPage{338, 193, 978, 673};
@@ -141,6 +144,21 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
 
   // The pictures' name: menu-designer-x or menu-designer-x-openbox.
   const std::string& Name() const { return m_name; }
+  // The test's own folder.
+  fs::path Root() const { return m_desktop->install.root.path; }
+  // Waits until a window of the program other than the main window and `besides` shows with
+  // the keyboard; nothing when none does.
+  std::optional<TopWindow> WaitForOtherWindow(::Window besides = 0) {
+    std::optional<TopWindow> shown;
+    WaitUntil(
+        [&] {
+          for (const TopWindow& w : ViewableTopWindows(display))
+            if (w.id != main.id && w.id != besides && !w.overrideRedirect && hand->FocusWindow() == w.id) shown = w;
+          return shown.has_value();
+        },
+        30s);
+    return shown;
+  }
 
   ::Display* display = nullptr;
   pt::XServerInput* hand = nullptr;
@@ -195,6 +213,38 @@ TEST_P(MenuDesignerUnderX, ADoubleClickedHeadingTakesWhatIsTypedAndKeysWithNoFie
   EXPECT_TRUE(Holds(project, "ski trip 2026")) << "the heading typed in the designer is not in the project";
   for (const char* lost : {"lost keys", "lost key", "gone"})
     EXPECT_FALSE(Holds(project, lost)) << "keys typed with no field went into the project: " << lost;
+}
+
+// Add Picture with a damaged PNG: the file dialog takes the typed path, a box says that the
+// picture cannot be the background (menu-designer-x[-openbox]-picture-refused.png shows it),
+// Enter closes it, and the page keeps its background.
+TEST_P(MenuDesignerUnderX, AnAddedPictureThatDoesNotLoadIsRefusedWithABox) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  const fs::path damaged = Root() / "Damaged.png";
+  {
+    // A PNG's signature and the start of its header, then nothing.
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1};
+    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(head), sizeof head);
+  }
+  hand->MoveTo(kBackground.x, kPage.bottom + 40);
+  const pt::Image before = Still();
+  hand->Click(kAddPicture.x, kAddPicture.y);
+  const std::optional<TopWindow> dialog = WaitForOtherWindow();
+  ASSERT_TRUE(dialog) << "no file dialog with the keyboard: " << Describe(ViewableTopWindows(display));
+  WaitForStill(display, Whole());
+  ASSERT_TRUE(hand->Type(damaged.string()));
+  hand->Tap("Return");
+  const std::optional<TopWindow> box = WaitForOtherWindow(dialog->id);
+  ASSERT_TRUE(box) << "no box named the picture: " << Describe(ViewableTopWindows(display));
+  Still();
+  Save("picture-refused");
+  EXPECT_LT(box->width, kScreenWidth / 2) << "not a box: " << box->title;
+  hand->Tap("Return");
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+      << Describe(ViewableTopWindows(display));
+  hand->MoveTo(kBackground.x, kPage.bottom + 40);
+  EXPECT_EQ(Differing(Crop(before, kPage), Crop(Still(), kPage)), 0)
+      << "the page changed with a picture that does not load (" << Name() << "-picture-refused.png)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MenuDesignerUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),

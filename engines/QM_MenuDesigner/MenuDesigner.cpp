@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <string>
 
 #include "engines/QM_MenuDesigner/MenuDesignerApi.h"
 #include "engines/common/EngineGuard.h"
@@ -53,6 +55,28 @@ bool PictureLoads(const std::u16string& path, const char* entry) {
 }
 
 }  // namespace
+
+ENGINE_API int32_t MDCheckPicture(const char16_t* path, int32_t* width, int32_t* height) {
+  return engines::Guarded(__func__, int32_t(kMDPictureNotAPicture), [&]() -> int32_t {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    std::string error;
+    engines::menu::PictureRefusal refusal;
+    if (engines::menu::LoadPicture(engines::ReadText(path), error, &refusal)) return kMDPictureLoads;
+    engines::LogLine(std::string("MDCheckPicture: ") + error);
+    switch (refusal.fault) {
+      case engines::menu::PictureFault::Missing: return kMDPictureMissing;
+      case engines::menu::PictureFault::Damaged: return kMDPictureDamaged;
+      case engines::menu::PictureFault::TooLarge: {
+        auto clamp = [](int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); };
+        if (width) *width = clamp(refusal.width);
+        if (height) *height = clamp(refusal.height);
+        return kMDPictureTooLarge;
+      }
+      default: return kMDPictureNotAPicture;
+    }
+  });
+}
 
 ENGINE_API int32_t MDSetTemplatePath(EngineHandle handle, const char16_t* folder) {
   return WithPage(__func__, handle, int32_t(0), [&](Menu& menu, MenuPage& page) -> int32_t {

@@ -12,7 +12,10 @@
 //
 //   MDSetTemplatePath(page, folder) -> 1/0     loads the template of that folder (its INI):
 //                                              background, frame, buttons, slots, heading
-//   MDSetBackgndPicture(page, path) -> 1/0
+//   MDSetBackgndPicture(page, path) -> 1/0     0 for a picture that does not load (MDCheckPicture)
+//   MDCheckPicture(path, &width, &height) -> kMDPicture...   whether a page can take the picture
+//                                              (background, frame, button) and why not; a picture
+//                                              too large gives its size (either pointer may be null)
 //   MDGetXmlBkgdPic(page, buffer, capacity) -> length   the background picture's path
 //   MDSetBackgndAudio(page, path)              empty clears the page's music
 //   MDGetBackgndAudio(page, buffer, capacity) -> length
@@ -50,6 +53,16 @@ struct MDTextItem {
 };
 static_assert(sizeof(MDTextItem) == 1048);
 
+// What MDCheckPicture answers.
+enum MenuPictureCheck : int32_t {
+  kMDPictureLoads = 0,
+  kMDPictureMissing = 1,     // no such file
+  kMDPictureNotAPicture = 2, // not a picture format the engine reads
+  kMDPictureDamaged = 3,     // a picture format, but it does not decode
+  kMDPictureTooLarge = 4,    // over the size a menu picture may be
+};
+
+ENGINE_API int32_t MDCheckPicture(const char16_t* path, int32_t* width, int32_t* height);
 ENGINE_API int32_t MDSetTemplatePath(EngineHandle page, const char16_t* folder);
 ENGINE_API int32_t MDSetBackgndPicture(EngineHandle page, const char16_t* path);
 ENGINE_API int32_t MDGetXmlBkgdPic(EngineHandle page, char16_t* buffer, int32_t capacity);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -98,7 +101,22 @@ std::shared_ptr<const Picture> Reduced(cairo_surface_t* surface, int width, int 
 constexpr int kMaxDecodedSide = platform::picture::kMaxShownPictureSide;
 constexpr int64_t kMaxDecodedPixels = platform::picture::kMaxShownPicturePixels;
 
-std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& error) {
+// Whether the file starts as one of the picture formats the image engine reads: a file that
+// does and still does not load is a damaged picture, any other is no picture at all.
+bool StartsAsPicture(const std::string& fsPath) {
+  uint8_t head[12] = {};
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fsPath.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  const size_t got = std::fread(head, 1, sizeof head, file.get());
+  auto starts = [&](std::initializer_list<uint8_t> bytes) {
+    return got >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head);
+  };
+  return starts({0x89, 'P', 'N', 'G'}) || starts({0xFF, 0xD8, 0xFF}) || starts({'G', 'I', 'F', '8'}) ||
+         starts({'B', 'M'}) || starts({'I', 'I', 0x2A, 0x00}) || starts({'M', 'M', 0x00, 0x2A}) ||
+         starts({0x00, 0x00, 0x01, 0x00}) || starts({0x00, 0x00, 0x02, 0x00});
+}
+
+std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& error, PictureRefusal& refusal) {
   const EngineHandle image = DICreate();
   if (!image) {
     error = "cannot create an image";
@@ -125,10 +143,18 @@ std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& e
   DIDestroy(image);
   if (!surface) {
     error = "cannot load the picture '" + platform::Utf16ToUtf8(path) + "'";
-    if (refusedWidth > 0)
+    if (refusedWidth > 0) {
       error += ": it is " + std::to_string(refusedWidth) + " x " + std::to_string(refusedHeight) +
                " pixels, more than a menu picture may be (" + std::to_string(kMaxDecodedSide) + " on a side, " +
                std::to_string(kMaxDecodedPixels) + " pixels in all)";
+      refusal = {PictureFault::TooLarge, refusedWidth, refusedHeight};
+    } else if (StartsAsPicture(platform::FileSystemPath(platform::Utf16ToUtf8(path)))) {
+      error += ": the picture is damaged";
+      refusal = {PictureFault::Damaged};
+    } else {
+      error += ": the file is not a picture";
+      refusal = {PictureFault::NotAPicture};
+    }
     return nullptr;
   }
   if (std::max(width, height) > kLargestSide) return Reduced(surface, width, height);
@@ -137,15 +163,20 @@ std::shared_ptr<const Picture> Decode(const std::u16string& path, std::string& e
 
 }  // namespace
 
-std::shared_ptr<const Picture> LoadPicture(const std::u16string& path, std::string& error) {
+std::shared_ptr<const Picture> LoadPicture(const std::u16string& path, std::string& error, PictureRefusal* refusal) {
+  PictureRefusal ignored;
+  PictureRefusal& why = refusal ? *refusal : ignored;
+  why = {};
   if (path.empty()) {
     error = "no picture named";
+    why.fault = PictureFault::Missing;
     return nullptr;
   }
   struct stat info {};
   const std::string fsPath = platform::FileSystemPath(platform::Utf16ToUtf8(path));
   if (stat(fsPath.c_str(), &info) != 0) {
     error = "the picture '" + platform::Utf16ToUtf8(path) + "' does not exist";
+    why.fault = PictureFault::Missing;
     return nullptr;
   }
   {
@@ -154,7 +185,7 @@ std::shared_ptr<const Picture> LoadPicture(const std::u16string& path, std::stri
     if (found != g_cache.end() && found->second.modified == ModifiedOf(info) && found->second.size == info.st_size)
       return found->second.picture;
   }
-  auto picture = Decode(path, error);
+  auto picture = Decode(path, error, why);
   if (!picture) return nullptr;
   std::lock_guard guard(g_lock);
   // A simple bound: when the cache would grow past its budget it starts again empty (pictures

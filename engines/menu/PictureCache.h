@@ -32,9 +32,19 @@ class Picture {
   double m_scale;
 };
 
+// Why a picture did not load: what a person is told about it.
+enum class PictureFault { None, Missing, NotAPicture, Damaged, TooLarge };
+struct PictureRefusal {
+  PictureFault fault = PictureFault::None;
+  // The picture's size when it is too large.
+  int64_t width = 0, height = 0;
+};
+
 // The picture of `path` (a program path, UTF-16), decoded through the image engine; null with
-// `error` when it does not load. A file changed on disk since it was cached is read again.
-std::shared_ptr<const Picture> LoadPicture(const std::u16string& path, std::string& error);
+// `error` (and, when asked for, `refusal`) when it does not load. A file changed on disk since
+// it was cached is read again.
+std::shared_ptr<const Picture> LoadPicture(const std::u16string& path, std::string& error,
+                                           PictureRefusal* refusal = nullptr);
 std::shared_ptr<const Picture> LoadPicture(const std::u16string& path);
 
 // A picture made from top-down BGRA pixels with straight alpha (a title's thumbnail).

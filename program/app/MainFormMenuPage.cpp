@@ -283,11 +283,15 @@ void TMainForm::ShowCurrentPageMusic() {
 
 // ---- pictures ------------------------------------------------------------------------------
 
+// A picture the menu cannot take is named in a box with the reason; what the page shows stays.
 void TMainForm::btnAddPictureClick(TObject*) {
   const WideString file = ChooseFile(this, u"BF_PictureFilter");
   if (file.empty()) return;
   Application->ProcessMessages();
-  if (FMenu && WideFileExists(file)) FMenu->SetBackgroundPicture(file);
+  if (!FMenu || !WideFileExists(file)) return;
+  WideString refusal;
+  if (!FMenu->SetBackgroundPicture(file, &refusal) && !refusal.empty())
+    MessageBoxW(Handle(), refusal.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void TMainForm::btnAddThumbClick(TObject*) {
@@ -295,9 +299,11 @@ void TMainForm::btnAddThumbClick(TObject*) {
   if (file.empty() || !FMenu || !WideFileExists(file)) return;
   const int32_t index = FMenu->GetCurFrameTotalIndex();
   if (index < 0) return;
-  // Recorded in the title list first: the automatic thumbnails made later give way to it.
-  FMenu->SetTitleThumbnailPath(index, file);
-  FMenu->SetTitleThumbnail(index, file);
+  // Recorded in the title list only once it has loaded: the automatic thumbnails made later
+  // give way to it.
+  WideString refusal;
+  if (!FMenu->SetTitlePicture(index, file, refusal))
+    MessageBoxW(Handle(), refusal.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
 }
 
 // ---- music ---------------------------------------------------------------------------------

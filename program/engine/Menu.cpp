@@ -22,6 +22,7 @@
 #include "program/core/IniUtils.h"
 #include "program/core/WideFileUtils.h"
 #include "program/engine/DibImage.h"
+#include "program/engine/LanguageEngine.h"
 #include "vcl/WinControl.h"
 
 namespace uMenu {
@@ -86,7 +87,26 @@ struct FolderEntry {
   uint64_t size;
 };
 
+// Why the menu engine cannot take `file` as a page's picture, in the current language; empty
+// when it can.
+WideString PictureFault(const WideString& file) {
+  int32_t width = 0, height = 0;
+  switch (MDCheckPicture(file.c_str(), &width, &height)) {
+    case kMDPictureLoads: return {};
+    case kMDPictureMissing: return LanguageText(u"INF_MenuPicture_Missing");
+    case kMDPictureDamaged: return LanguageText(u"INF_MenuPicture_Damaged");
+    case kMDPictureTooLarge: return LanguageFormat(u"INF_MenuPicture_TooLarge", {width, height});
+    default: return LanguageText(u"INF_MenuPicture_NotAPicture");
+  }
+}
+
 }  // namespace
+
+bool CheckBackgroundPicture(const WideString& file, WideString& refusal) {
+  const WideString fault = PictureFault(file);
+  refusal = fault.empty() ? WideString() : LanguageFormat(u"INF_MenuBackgroundRefused", {file, fault});
+  return fault.empty();
+}
 
 TMenuCalls TMenuCalls::Linked() {
   return {::MDSetTemplatePath, ::MDSetFrameImage, ::MDSetButtonImage, ::TLSetTitleThumbnail,
@@ -228,10 +248,18 @@ void TMenu::SetTemplatePath(const WideString& folder) {
   if (const TEngineHandle page = CurrentPage()) m_calls.MDSetTemplatePath(page, folder.c_str());
 }
 
-void TMenu::SetBackgroundPicture(const WideString& file) {
-  if (file.empty()) return;
-  if (const TEngineHandle page = CurrentPage()) MDSetBackgndPicture(page, file.c_str());
+bool TMenu::SetBackgroundPicture(const WideString& file, WideString* refusal) {
+  if (refusal) refusal->clear();
+  if (file.empty()) return false;
+  WideString why;
+  if (!CheckBackgroundPicture(file, why)) {
+    if (refusal) *refusal = why;
+    return false;
+  }
+  const TEngineHandle page = CurrentPage();
+  const bool taken = page != 0 && MDSetBackgndPicture(page, file.c_str()) != 0;
   UpdateDesigner();
+  return taken;
 }
 
 void TMenu::SetBackgroundAudio(const WideString& file) {
@@ -349,6 +377,29 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
     const WideString heldPath(held.data());
     if (!heldPath.empty() && WideFileExists(heldPath)) file = heldPath;
   }
+  LoadTitlePicture(index, file);
+  // The designer reads the title list's pictures when it is updated.
+  UpdateDesigner();
+}
+
+bool TMenu::SetTitlePicture(int32_t index, const WideString& file, WideString& refusal) {
+  refusal.clear();
+  if (!LoadTitlePicture(index, file)) {
+    WideString why;
+    // The menu engine's check names what is wrong; a picture it takes that the title's own
+    // loader still refuses is unreadable all the same.
+    if (CheckBackgroundPicture(file, why)) why = LanguageText(u"INF_MenuPicture_Damaged");
+    else why = PictureFault(file);
+    refusal = LanguageFormat(u"INF_MenuTitlePictureRefused", {file, why});
+    return false;
+  }
+  SetTitleThumbnailPath(index, file);
+  UpdateDesigner();
+  return true;
+}
+
+bool TMenu::LoadTitlePicture(int32_t index, const WideString& file) {
+  if (file.empty()) return false;
   const WideString ext = WideExtractFileExt(file);
   WideString upper = ext;
   for (char16_t& c : upper)
@@ -357,19 +408,21 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
   // whatever its form.
   namespace picture = platform::picture;
   picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
+  bool loaded = false;
   if (upper == u".BMP") {
     DibImage::TDibImage image;
     // A picture that does not load hands nothing over: the title keeps what it shows.
-    if (image.LoadBmpFile(file) && TitleList != 0)
+    loaded = image.LoadBmpFile(file);
+    if (loaded && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, image.GetBitmapInfoPtr(), image.GetBitsPtr());
   } else {
     const TEngineHandle image = DICreate();
-    if (DILoadImage(image, file.c_str()) != 0 && TitleList != 0)
+    loaded = DILoadImage(image, file.c_str()) != 0;
+    if (loaded && TitleList != 0)
       m_calls.TLSetTitleThumbnail(TitleList, index, DIGetBitmapInfo(image), DIGetBits(image));
     DIDestroy(image);
   }
-  // The designer reads the title list's pictures when it is updated.
-  UpdateDesigner();
+  return loaded;
 }
 
 void TMenu::SetTitleThumbnailPath(int32_t index, const WideString& path) {

@@ -78,6 +78,11 @@ bool HasExtension(const WideString& fileName, const WideString& ext);
 // are taken in name order; a sub-folder is searched where it comes in that order.
 void FindFilesRecursive(std::vector<WideString>& list, const WideString& folder, const WideString& ext);
 
+// Whether `file` loads as a menu page's background, checked as the menu engine loads it. When
+// it does not, `refusal` is the sentence a person is shown, in the current language: it names
+// the picture and says why (no such file, not a picture, damaged, too large); empty otherwise.
+bool CheckBackgroundPicture(const WideString& file, WideString& refusal);
+
 class TMenu {
  public:
   // Creates the menu manager, the title list and the menu data, attaches the list and then the
@@ -109,7 +114,9 @@ class TMenu {
   int32_t GetCurFrameTotalIndex() const;
   void SetFocusItem(int32_t item);
   void SetTemplatePath(const WideString& folder);
-  void SetBackgroundPicture(const WideString& file);
+  // False, with the sentence that says why in `refusal` (CheckBackgroundPicture), when the picture
+  // does not load: the page keeps its background. An empty name changes nothing.
+  bool SetBackgroundPicture(const WideString& file, WideString* refusal = nullptr);
   void SetBackgroundAudio(const WideString& file);
   WideString GetBackgroundAudio() const;
   WideString GetPageAudio(int32_t index) const;
@@ -135,6 +142,10 @@ class TMenu {
   void SetTitleThumbnail(int32_t index, const WideString& path);
   // Records a picture the user chose for a title: it wins over later clip thumbnails.
   void SetTitleThumbnailPath(int32_t index, const WideString& path);
+  // The picture the user chose for a title: shown, and recorded so that it wins over later
+  // clip thumbnails, only when it loads. False, with the sentence that says why in `refusal`,
+  // when it does not: the title keeps what it shows and what it had recorded.
+  bool SetTitlePicture(int32_t index, const WideString& file, WideString& refusal);
 
   // The preview player.
   void PlayTimelineDocument(TEngineHandle document, double length);
@@ -168,6 +179,8 @@ class TMenu {
   void UpdateDesigner() const;
   // Lets the player go of the track decoders and destroys them.
   void ReleaseTrackDecoders();
+  // Hands the picture of `file` to the title list for title `index`; false when it does not load.
+  bool LoadTitlePicture(int32_t index, const WideString& file);
 
   WideString m_templateFolder;
   TMenuCalls m_calls;

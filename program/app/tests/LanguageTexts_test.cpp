@@ -154,6 +154,9 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_Refused_FileType", "s", {AnsiString(".txt")}},
       {"INF_WatermarkPictureDamaged", "s", {AnsiString("/home/me/Pictures/logo.png")}},
       {"INF_WatermarkPictureTooLarge", "sdd", {AnsiString("/home/me/Pictures/logo.png"), 30000, 8000}},
+      {"INF_MenuBackgroundRefused", "ss", {AnsiString("/home/me/Pictures/sea.png"), AnsiString("the picture is damaged")}},
+      {"INF_MenuTitlePictureRefused", "ss", {AnsiString("/home/me/Pictures/sea.png"), AnsiString("the picture is damaged")}},
+      {"INF_MenuPicture_TooLarge", "dd", {20000, 15000}},
       {"MB_MoreLines", "d", {4998}},
   };
   std::map<std::string, const FormatKey*> byKey;

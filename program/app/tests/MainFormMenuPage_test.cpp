@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engines/QM_DVDTitleList/DVDTitleList.h"
+#include "engines/QM_MenuDesigner/MenuDesignerApi.h"
+#include "engines/QM_MenuMgr/MenuMgrApi.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/tests/MenuPageTestSupport.h"
 #include "program/controls/FSPhotoView.h"
@@ -380,6 +385,92 @@ TEST_F(MenuPage, ATitlesOwnPictureWinsOverLaterThumbnails) {
               EXPECT_TRUE(form->GenerateMenuThumbnails());
               ASSERT_TRUE(RunUntilIdle());
               EXPECT_GT(magentaInFrame(), 1000);
+            }),
+            0);
+}
+
+// Pictures the menu cannot take, chosen as the background or as a title's picture: a box names
+// each and says why, and the page and the title keep what they had.
+TEST_F(MenuPage, APictureThatDoesNotLoadIsNamedWithItsReason) {
+  const fs::path folder = s_media->Folder() / "refused";
+  fs::create_directories(folder);
+  // A PNG cut short after its header, bytes that are no picture at all named .jpg, a PNG wider
+  // than a menu picture may be.
+  const fs::path damaged = folder / "damaged.png", noise = folder / "noise.jpg", wide = folder / "wide.png";
+  {
+    std::ifstream in(s_media->Picture(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100u);
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, 60);
+    std::string random(3000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::ofstream(noise, std::ios::binary) << random;
+  }
+  ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "color=c=gray:size=8200x64", "-frames:v", "1", wide.string()}),
+            0);
+  Answers answers;
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              MakeTitles(form, 1);
+              form->acMenuExecute(form->btnMenu);
+              ASSERT_TRUE(RunUntilIdle());
+              auto background = [&] {
+                char16_t buffer[1024] = {};
+                MDGetXmlBkgdPic(MGGetCurrentPage(form->MenuModel()->MenuMgr), buffer, 1024);
+                return WideString(buffer);
+              };
+              answers.Files({s_media->Picture()});
+              form->btnAddPictureClick(form->btnAddPicture);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(answers.Seen().empty());
+              ASSERT_EQ(background(), UTF8ToWide(s_media->Picture().string()));
+
+              const struct {
+                fs::path file;
+                WideString why;
+              } cases[] = {
+                  {damaged, LanguageText(u"INF_MenuPicture_Damaged")},
+                  {noise, LanguageText(u"INF_MenuPicture_NotAPicture")},
+                  {wide, LanguageFormat(u"INF_MenuPicture_TooLarge", {8200, 64})},
+              };
+              for (const auto& c : cases) {
+                SCOPED_TRACE(c.file.filename().string());
+                const WideString name = UTF8ToWide(c.file.string());
+                answers.Files({c.file});
+                form->btnAddPictureClick(form->btnAddPicture);
+                ASSERT_TRUE(RunUntilIdle());
+                EXPECT_EQ(answers.Seen(),
+                          std::vector<std::string>{WideToUTF8(LanguageFormat(u"INF_MenuBackgroundRefused", {name, c.why}))});
+                EXPECT_EQ(background(), UTF8ToWide(s_media->Picture().string())) << "the page lost its background";
+                // The check others make before a project's menu is used says the same.
+                WideString refusal;
+                EXPECT_FALSE(uMenu::CheckBackgroundPicture(name, refusal));
+                EXPECT_EQ(refusal, LanguageFormat(u"INF_MenuBackgroundRefused", {name, c.why}));
+              }
+
+              // A title's picture: recorded only once it has loaded.
+              form->cbTemplates->SetItemIndex(1);
+              form->cbTemplatesChange(form->cbTemplates);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->MenuModel()->GetCurFrameTotalIndex(), 0);
+              auto recorded = [&] {
+                char16_t buffer[1024] = {};
+                TLGetTitleThumbnailPath(form->MenuModel()->TitleList, 0, buffer, 1024);
+                return WideString(buffer);
+              };
+              answers.Files({damaged});
+              form->btnAddThumbClick(form->btnAddThumb);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(answers.Seen(), std::vector<std::string>{WideToUTF8(LanguageFormat(
+                                            u"INF_MenuTitlePictureRefused",
+                                            {UTF8ToWide(damaged.string()), LanguageText(u"INF_MenuPicture_Damaged")}))});
+              EXPECT_EQ(recorded(), u"") << "a picture that did not load was recorded for the title";
+              answers.Files({s_media->Picture()});
+              form->btnAddThumbClick(form->btnAddThumb);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(answers.Seen().empty());
+              EXPECT_EQ(recorded(), UTF8ToWide(s_media->Picture().string()));
             }),
             0);
 }
