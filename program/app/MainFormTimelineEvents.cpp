@@ -153,6 +153,8 @@ void TMainForm::RefreshTitleThumbnail() {
   }
   const WideString thumbnail = FirstClipThumbnail(*this, FVideoTrack);
   if (!thumbnail.empty() && FMenu) FMenu->SetTitleThumbnail(menuIndex, thumbnail);
+  // The source's picture stands in until the menu takes the title's own first picture.
+  TTSetIsMenuThumbnail(FVideoTrack, -1);
 }
 
 void TMainForm::RefreshTitleThumbnailByIndex() {
@@ -161,6 +163,7 @@ void TMainForm::RefreshTitleThumbnailByIndex() {
   if (TTGetClipCount(FVideoTrack) <= 0) return;
   const WideString thumbnail = FirstClipThumbnail(*this, FVideoTrack);
   if (!thumbnail.empty() && FMenu) FMenu->SetTitleThumbnail(FCurrentTitle, thumbnail);
+  TTSetIsMenuThumbnail(FVideoTrack, -1);
 }
 
 // ---- events -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "engines/QMPlayer/PlayerApi.h"
@@ -21,7 +22,9 @@
 #include "platform/user/WinUser.h"
 #include "program/core/IniUtils.h"
 #include "program/core/WideFileUtils.h"
+#include "program/engine/DataProcessLibrary.h"
 #include "program/engine/DibImage.h"
+#include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
 #include "vcl/WinControl.h"
 
@@ -357,11 +360,15 @@ WideString TMenu::GetSupportFontName(int32_t index) const {
 }
 
 void TMenu::InsertTitle(int32_t index) {
-  if (TitleList != 0) TLInsertTitle(TitleList, index);
+  if (TitleList == 0) return;
+  const int32_t at = TLInsertTitle(TitleList, index);
+  if (at >= 0 && static_cast<size_t>(at) <= m_frameKeys.size())
+    m_frameKeys.insert(m_frameKeys.begin() + at, WideString());
 }
 
 void TMenu::RemoveTitle(int32_t index) {
   if (TitleList == 0) return;
+  if (index >= 0 && static_cast<size_t>(index) < m_frameKeys.size()) m_frameKeys.erase(m_frameKeys.begin() + index);
   TLSetTitleThumbnailPath(TitleList, index, u" ");
   TLRemoveTitle(TitleList, index);
   UpdateDesigner();
@@ -378,7 +385,79 @@ void TMenu::SetTitleThumbnail(int32_t index, const WideString& path) {
     if (!heldPath.empty() && WideFileExists(heldPath)) file = heldPath;
   }
   LoadTitlePicture(index, file);
+  if (index >= 0 && static_cast<size_t>(index) < m_frameKeys.size()) m_frameKeys[static_cast<size_t>(index)].clear();
   // The designer reads the title list's pictures when it is updated.
+  UpdateDesigner();
+}
+
+WideString TMenu::TitleFrameKey(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_frameKeys.size() ? m_frameKeys[static_cast<size_t>(index)]
+                                                                       : WideString();
+}
+
+namespace {
+
+// The size a title's own picture is made at: the shape of `clipPicture` within 480 x 360.
+void TitleFrameSize(const WideString& clipPicture, int32_t& width, int32_t& height) {
+  constexpr int32_t kMostWidth = 480, kMostHeight = 360;
+  double aspect = 4.0 / 3.0;
+  const TEngineHandle image = DICreate();
+  {
+    namespace picture = platform::picture;
+    picture::ScopedPictureCap cap(picture::kMaxShownPictureSide, picture::kMaxShownPicturePixels);
+    if (!clipPicture.empty() && DILoadImage(image, clipPicture.c_str()) != 0 && DIGetWidth(image) > 0 &&
+        DIGetHeight(image) > 0)
+      aspect = static_cast<double>(DIGetWidth(image)) / DIGetHeight(image);
+  }
+  DIDestroy(image);
+  aspect = std::clamp(aspect, 1.0 / 8, 8.0);
+  auto even = [](double value) { return std::max<int32_t>(16, static_cast<int32_t>(std::lround(value / 2)) * 2); };
+  if (aspect >= static_cast<double>(kMostWidth) / kMostHeight) {
+    width = kMostWidth;
+    height = even(kMostWidth / aspect);
+  } else {
+    height = kMostHeight;
+    width = even(kMostHeight * aspect);
+  }
+}
+
+}  // namespace
+
+void TMenu::SetTitleFrame(int32_t index, TEngineHandle document, const WideString& clipPicture, const WideString& key) {
+  if (TitleList == 0 || index < 0) return;
+  // A picture the user chose for the title wins over the title's own.
+  std::vector<char16_t> held(PATH_MAX + 1, 0);
+  TLGetTitleThumbnailPath(TitleList, index, held.data(), static_cast<int32_t>(held.size()));
+  const WideString heldPath(held.data());
+  if (!heldPath.empty() && WideFileExists(heldPath)) {
+    SetTitleThumbnail(index, heldPath);
+    return;
+  }
+  bool made = false;
+  int32_t width = 0, height = 0;
+  TitleFrameSize(clipPicture, width, height);
+  // The title's first picture, through a picture processor over the title's own video: a
+  // processor that has shown nothing saves the first picture it reads.
+  if (const TEngineHandle video = m_calls.MTDVideoCreate(document, width, height, kPreviewFrameRate, kMTDPreview)) {
+    WideString stem;
+    WideGetTempFileName(WideGetTempPath(), u"ttl", 0, stem);
+    if (!stem.empty()) {
+      const WideString picture = stem + u".bmp";
+      if (const TEngineHandle processor = DataProcessLibrary.CreateVideoProcessor(video, 0, -1.0)) {
+        made = DataProcessLibrary.SaveSnapshot(processor, picture.c_str(), 0, false) && LoadTitlePicture(index, picture);
+        DataProcessLibrary.DestroyVideoProcessor(processor);
+      }
+      DeleteFileW(picture.c_str());
+      DeleteFileW(stem.c_str());
+    }
+    m_calls.MTDVideoDestroy(video);
+  }
+  if (!made) {
+    SetTitleThumbnail(index, clipPicture);
+    return;
+  }
+  if (static_cast<size_t>(index) >= m_frameKeys.size()) m_frameKeys.resize(static_cast<size_t>(index) + 1);
+  m_frameKeys[static_cast<size_t>(index)] = key;
   UpdateDesigner();
 }
 

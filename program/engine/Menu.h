@@ -142,6 +142,15 @@ class TMenu {
   void SetTitleThumbnail(int32_t index, const WideString& path);
   // Records a picture the user chose for a title: it wins over later clip thumbnails.
   void SetTitleThumbnailPath(int32_t index, const WideString& path);
+  // Shows the title's own first picture as its thumbnail: the first clip from where it is
+  // trimmed to start, with its picture settings, as the title plays it, at the shape of
+  // `clipPicture` (the clip's thumbnail, its picture as it is seen; 4:3 when that does not
+  // load). A picture the user chose for the title still wins; when the title's picture cannot
+  // be made, `clipPicture` is shown instead. `key` names what the picture was made from
+  // (TitleFrameKey).
+  void SetTitleFrame(int32_t index, TEngineHandle document, const WideString& clipPicture, const WideString& key);
+  // The key title `index`'s own picture was made from; empty while it shows another picture.
+  WideString TitleFrameKey(int32_t index) const;
   // The picture the user chose for a title: shown, and recorded so that it wins over later
   // clip thumbnails, only when it loads. False, with the sentence that says why in `refusal`,
   // when it does not: the title keeps what it shows and what it had recorded.
@@ -184,6 +193,8 @@ class TMenu {
 
   WideString m_templateFolder;
   TMenuCalls m_calls;
+  // What each title's own picture was made from (SetTitleFrame); empty when it shows another.
+  std::vector<WideString> m_frameKeys;
   bool m_wide = false;
 };
 
