@@ -153,10 +153,15 @@ TEST_F(PictureShapes, EveryShapeStaysRoundOnTheDiscAndInItsMenu) {
         while (box.right + 1 < kFrameWidth && grey(box.right + 1, y)) ++box.right;
         while (box.bottom + 1 < kFrameHeight && grey(x, box.bottom + 1)) ++box.bottom;
         if (box.Width() < 40 || box.Height() < 30) continue;
-        const cp::Circle circle = cp::MeasureCircle(menu, box);
+        // Measured away from the thumbnail's edge, where the encoded picture rings: the grey
+        // the circle is told from is read there.
+        const cp::Circle circle =
+            cp::MeasureCircle(menu, cp::Box{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
         if (circle.height < 10) continue;
         ++thumbnails;
-        EXPECT_NEAR(circle.width * unit / circle.height, 1.0, 0.03)
+        // A thumbnail shows its title's picture whole, so a tall or wide picture's circle is
+        // small there: 3 %, or a pixel and a half where that is more.
+        EXPECT_NEAR(circle.width * unit, circle.height, std::max(0.03 * circle.height, 1.5))
             << "thumbnail at " << box.left << "," << box.top << ": " << circle.width << " x " << circle.height;
         // Passed over: the rest of this thumbnail.
         for (int yy = box.top; yy <= box.bottom; ++yy)
