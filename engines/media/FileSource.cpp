@@ -121,17 +121,53 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
   return FileDuration(context);
 }
 
-// A video stream (not a cover picture) whose declared size is over the video cap, with that size.
-bool VideoOverCap(const AVFormatContext* context, int64_t& width, int64_t& height) {
+bool IsCoverPicture(const AVStream* stream) { return stream->disposition & AV_DISPOSITION_ATTACHED_PIC; }
+
+// Of the streams of `type` that are not yet left out, the one the program reads: one that
+// FFmpeg can decode before one it cannot, one marked as the default before the others, then
+// the first. A cover picture is a video stream only for a file that has no other. -1: none.
+int PickStream(const AVFormatContext* context, AVMediaType type) {
+  int best = -1, bestRank = -1;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* stream = context->streams[i];
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-      continue;
-    const int64_t w = stream->codecpar->width, h = stream->codecpar->height;
-    if (w > kMaxVideoSide || h > kMaxVideoSide || w * h > kMaxVideoPixels) {
-      width = w, height = h;
-      return true;
-    }
+    if (stream->codecpar->codec_type != type || stream->discard >= AVDISCARD_ALL) continue;
+    const int rank = (type != AVMEDIA_TYPE_VIDEO || !IsCoverPicture(stream)) * 4 +
+                     (avcodec_find_decoder(stream->codecpar->codec_id) != nullptr) * 2 +
+                     bool(stream->disposition & AV_DISPOSITION_DEFAULT);
+    if (rank > bestRank) best = int(i), bestRank = rank;
+  }
+  return best;
+}
+
+// Leaves every stream but the chosen picture and sound streams (and the subtitles, which cost
+// little and are chosen later) out of reading: their packets are dropped by the demuxer and
+// never reach a decoder, however many streams and however large their pictures.
+void LeaveOutAllBut(AVFormatContext* context, int video, int audio) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream* stream = context->streams[i];
+    const bool kept = int(i) == video || int(i) == audio || stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (!kept) stream->discard = AVDISCARD_ALL;
+  }
+}
+
+// Picks the streams the program reads and leaves the others out.
+void ChooseStreams(AVFormatContext* context, int& video, int& audio) {
+  if (video < 0) video = PickStream(context, AVMEDIA_TYPE_VIDEO);
+  if (audio < 0) audio = PickStream(context, AVMEDIA_TYPE_AUDIO);
+  LeaveOutAllBut(context, video, audio);
+}
+
+// Whether the stream of pictures the program reads of a file declares a size over the video
+// cap, with that size. The other streams are never decoded, so their sizes do not matter.
+bool VideoOverCap(const AVFormatContext* context, int64_t& width, int64_t& height) {
+  const int index = ChosenStream(context, AVMEDIA_TYPE_VIDEO);
+  // A cover picture is no video: its decoder keeps to the cap of a picture.
+  if (index < 0 || IsCoverPicture(context->streams[index])) return false;
+  const AVCodecParameters* parameters = context->streams[index]->codecpar;
+  const int64_t w = parameters->width, h = parameters->height;
+  if (w > kMaxVideoSide || h > kMaxVideoSide || w * h > kMaxVideoPixels) {
+    width = w, height = h;
+    return true;
   }
   return false;
 }
@@ -288,6 +324,10 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   const bool still = IsStillPicture(context.get());
+  // Only the streams the program reads are probed: a file of many streams costs what one of
+  // them costs. Streams that only show up while probing are chosen among afterwards.
+  int video = -1, audio = -1;
+  ChooseStreams(context.get(), video, audio);
   // The size the container declares comes before any decoding: a video no disc source is as
   // large as is refused before its first picture is made.
   int64_t width = 0, height = 0;
@@ -325,6 +365,7 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   // Streams found while probing, and sizes that only a stream's own headers give.
+  ChooseStreams(context.get(), video, audio);
   if (!still && VideoOverCap(context.get(), width, height)) {
     why = kOpenStatusVideoTooLarge;
     error = VideoRefusal(path, width, height);
@@ -341,25 +382,27 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   if (!platform::IsRegularFile(path, refusal)) return false;
   InputContextPtr context;
   if (OpenContainer(path, context) < 0) return false;
-  auto largest = [&] {
+  // The size of the stream that is read, as the decoders choose it.
+  int video = -1, audio = -1;
+  auto chosen = [&] {
+    ChooseStreams(context.get(), video, audio);
     width = height = 0;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-      const AVCodecParameters* parameters = context->streams[i]->codecpar;
-      if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
-          int64_t(parameters->width) * parameters->height > width * height) {
-        width = parameters->width, height = parameters->height;
-      }
+    if (video >= 0) {
+      const AVCodecParameters* parameters = context->streams[video]->codecpar;
+      width = parameters->width, height = parameters->height;
     }
     return width > 0 && height > 0;
   };
-  if (largest()) return true;
+  if (chosen()) return true;
   // The stream's own headers, read as the probe reads them, within its bounds.
   std::vector<AVDictionary*> options(context->nb_streams, nullptr);
   for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
   avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
   for (AVDictionary*& entry : options) av_dict_free(&entry);
-  return largest();
+  return chosen();
 }
+
+int ChosenStream(const AVFormatContext* context, AVMediaType type) { return PickStream(context, type); }
 
 bool IsStillPicture(const AVFormatContext* context) {
   const std::string name = context->iformat->name;
@@ -749,12 +792,10 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   AVFormatContext* format = state->format.get();
 
   const AVMediaType type = kind == StreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-  const AVCodec* decoder = nullptr;
-  int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  const int index = ChosenStream(format, type);
   if (index < 0) {
     error = std::string("no ") + (kind == StreamKind::Video ? "video" : "audio") + " stream in '" + path + "'";
-    if (index != AVERROR_STREAM_NOT_FOUND) error += ": " + AvErrorText(index);
-    why = index == AVERROR_DECODER_NOT_FOUND ? kOpenStatusNoDecoder : kOpenStatusNoStream;
+    why = kOpenStatusNoStream;
     LogLine(error);
     return nullptr;
   }
@@ -763,6 +804,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
   }
+  const AVCodec* decoder = avcodec_find_decoder(state->stream->codecpar->codec_id);
   if (!decoder) {
     error = "no decoder for the " + std::string(avcodec_get_name(state->stream->codecpar->codec_id)) +
             " stream of '" + path + "'";
