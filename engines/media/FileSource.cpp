@@ -220,6 +220,29 @@ uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
 
+// How many text chunks (tEXt, zTXt, iTXt) a PNG photo may hold. The decoder keeps each one's
+// key and text in a list that it searches for every new one, so a small file of a hundred
+// thousand of them would take many minutes; a real photo has a few.
+constexpr int kMaxPngTextChunks = 4096;
+
+// Whether a PNG file holds more text chunks than that, found by walking its chunks' headers.
+bool PngTextOverCap(const std::string& path) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  unsigned char head[8];
+  if (!file || std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+  int texts = 0;
+  while (std::fread(head, 1, 8, file.get()) == 8) {
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    if ((std::memcmp(head + 4, "tEXt", 4) == 0 || std::memcmp(head + 4, "zTXt", 4) == 0 ||
+         std::memcmp(head + 4, "iTXt", 4) == 0) &&
+        ++texts > kMaxPngTextChunks)
+      return true;
+    // The chunk's data and its CRC.
+    if (std::fseek(file.get(), long(Big32(head)) + 4, SEEK_CUR) != 0) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height) {
@@ -352,6 +375,13 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     }
     maxPixels = plan.maxPixels;
     lowres = plan.lowres;
+    if (context->streams[0]->codecpar->codec_id == AV_CODEC_ID_PNG && PngTextOverCap(path)) {
+      why = kOpenStatusDamaged;
+      error = "the picture of '" + path + "' is damaged: it holds more than " + std::to_string(kMaxPngTextChunks) +
+              " text chunks";
+      LogLine(error);
+      return nullptr;
+    }
   }
   for (AVDictionary*& entry : options) {
     av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
