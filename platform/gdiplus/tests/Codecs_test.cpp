@@ -789,16 +789,28 @@ Bytes GifOfPixelFrames(int screenSide, int frames) {
 }
 
 // An animation costs a full-screen frame per frame: a small file of tiny frames on a huge
-// screen would take gigabytes, so it is refused before anything is allocated.
+// screen would take gigabytes, so it is refused before anything is allocated. So is one of
+// more frames (or other blocks) than an animation may have, however small they are.
 TEST(Codecs, AnimationLargerThanOneImageIsRefused) {
   GpImage* image = nullptr;
   EXPECT_EQ(Load(GifOfPixelFrames(16384, 4), &image), OutOfMemory);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(Load(GifOfPixelFrames(1, 65537), &image), OutOfMemory);
+  EXPECT_EQ(image, nullptr);
+  Bytes comments = GifOfPixelFrames(1, 1);
+  const uint8_t comment[] = {0x21, 0xFE, 1, 'x', 0};
+  for (int i = 0; i < 131072; ++i) comments.insert(comments.end() - 1, std::begin(comment), std::end(comment));
+  EXPECT_EQ(Load(comments, &image), OutOfMemory);
   EXPECT_EQ(image, nullptr);
 
   ASSERT_EQ(Load(GifOfPixelFrames(4, 4), &image), Ok);
   UINT frames = 0;
   EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
   EXPECT_EQ(frames, 4u);
+  GdipDisposeImage(image);
+  ASSERT_EQ(Load(GifOfPixelFrames(1, 65536), &image), Ok);
+  EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
+  EXPECT_EQ(frames, 65536u);
   GdipDisposeImage(image);
 }
 
