@@ -150,6 +150,23 @@ void LeaveOutAllBut(AVFormatContext* context, int video, int audio) {
   }
 }
 
+// Probes the streams of a file that are read. The probe opens a decoder for each stream whose
+// parameters are not complete yet, read or not: a stream left out is shown to it as a data
+// stream, which needs none, and gets its kind back afterwards.
+int FindStreamInfo(AVFormatContext* context, std::vector<AVDictionary*>& options) {
+  std::vector<std::pair<AVStream*, AVMediaType>> hidden;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream* stream = context->streams[i];
+    if (stream->discard >= AVDISCARD_ALL && stream->codecpar->codec_type != AVMEDIA_TYPE_DATA) {
+      hidden.emplace_back(stream, stream->codecpar->codec_type);
+      stream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+    }
+  }
+  const int result = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+  for (const auto& [stream, type] : hidden) stream->codecpar->codec_type = type;
+  return result;
+}
+
 // Picks the streams the program reads and leaves the others out.
 void ChooseStreams(AVFormatContext* context, int& video, int& audio) {
   if (video < 0) video = PickStream(context, AVMEDIA_TYPE_VIDEO);
@@ -387,7 +404,7 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
     if (lowres > 0) av_dict_set_int(&entry, "lowres", lowres, 0);
   }
-  result = avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  result = FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
@@ -427,7 +444,7 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   // The stream's own headers, read as the probe reads them, within its bounds.
   std::vector<AVDictionary*> options(context->nb_streams, nullptr);
   for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
-  avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
   return chosen();
 }

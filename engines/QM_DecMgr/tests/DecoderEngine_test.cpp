@@ -531,7 +531,7 @@ std::string CopiesOfAStream(const std::string& size, int copies) {
 
 // A file of many video streams is read as the one stream that is used: its information, its
 // declared size and its first picture cost what they cost for that stream alone, however many
-// other streams the file holds (each stream probed had a decoder and pictures of its own).
+// other streams the file holds (no decoder is opened for any other).
 TEST(Decoders, OnlyTheStreamThatIsReadIsProbedAndDecoded) {
   const std::string path = CopiesOfAStream("2048x1024", 32);
   ASSERT_FALSE(path.empty()) << "the fixture could not be made";
@@ -568,9 +568,9 @@ TEST(Decoders, OnlyTheStreamThatIsReadIsProbedAndDecoded) {
   EXPECT_EQ(described.Width, 2048);
   EXPECT_EQ(decoded.Width, 2048);
   EXPECT_EQ(decoded.Height, 1024);
-  // Each further stream probed and decoded costs some 10 MB of pictures (340 MB in all); one
-  // that is only listed costs its header and a decoder that decodes nothing.
-  EXPECT_LT(manyKb, oneKb + 128 * 1024) << "one stream: " << oneKb << " kB, 32 streams: " << manyKb << " kB";
+  // Each further stream probed and decoded cost some 10 MB of pictures (340 MB in all), and
+  // each one that the probe only opened a decoder for 1 MB (32 MB).
+  EXPECT_LT(manyKb, oneKb + 16 * 1024) << "one stream: " << oneKb << " kB, 32 streams: " << manyKb << " kB";
 }
 
 // A stream that is not read does not decide about the file: a clip whose second video stream
