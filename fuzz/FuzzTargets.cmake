@@ -61,6 +61,8 @@ function(brantwell_add_fuzz_targets)
   # The menu XML a project carries and the menu template INI, read and drawn by the menu model.
   brantwell_fuzz_target(menu_xml_fuzz LINK engines_menu platform_kernel)
   brantwell_fuzz_target(menu_template_fuzz LINK engines_menu platform_kernel)
+  # Source files read through the decoder manager's entry points, as the program reads them.
+  brantwell_fuzz_target(media_fuzz LINK QM_DecMgr engines_media platform_kernel)
 endfunction()
 
 if(NOT BRANTWELL_FUZZ_REPLAY)

@@ -33,6 +33,10 @@ case "$target" in
     max_len=8192
     coverage="program/skin/ program/imaging/NineGrid.cpp program/imaging/Regions.cpp platform/gdi/Draw.cpp fuzz/skin_fuzz.cpp"
     ;;
+  media_fuzz)
+    max_len=65536
+    coverage="engines/media/ engines/QM_DecMgr/ fuzz/media_fuzz.cpp"
+    ;;
   *) max_len=8192 ;;
 esac
 

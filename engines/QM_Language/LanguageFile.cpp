@@ -44,6 +44,10 @@ std::u16string FoldKey(std::u16string_view key) {
   return folded;
 }
 
+// How many texts a language may hold: the program asks for some five hundred, and a file of
+// millions of tiny ones would hold hundreds of megabytes for nothing.
+constexpr size_t kMaxTexts = 16384;
+
 bool ParseLanguage(std::string_view content, LanguageData& data, std::string& error) {
   LanguageData parsed;
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
@@ -95,6 +99,8 @@ bool ParseLanguage(std::string_view content, LanguageData& data, std::string& er
       parsed.displayName = platform::Utf8ToUtf16(value);
       continue;
     }
+    if (parsed.texts.size() == kMaxTexts && !parsed.texts.count(folded))
+      return fail("the file holds more than " + std::to_string(kMaxTexts) + " texts");
     if (!parsed.texts.emplace(folded, platform::Utf8ToUtf16(value)).second) {
       return fail("the key '" + std::string(key) + "' is given twice");
     }

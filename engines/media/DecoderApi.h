@@ -44,8 +44,8 @@ ENGINE_API EngineHandle QADCreate(const char16_t* fileName, const void* params, 
 ENGINE_API void QADDestroy(EngineHandle decoder);
 ENGINE_API const TAudioInfo* QADGetAudioInfo(EngineHandle source);
 // The width and height a file declares for its pictures, read without decoding any (what a
-// refusal for its size quotes): a photo's header, or the largest of a video's streams as its
-// container or stream headers give it. 1 with the size, 0 when nothing says. QM_DecMgr only.
+// refusal for its size quotes): a photo's header, or that of the video stream the decoders
+// read as its container or stream headers give it. 1 with the size, 0 when nothing says. QM_DecMgr only.
 ENGINE_API int32_t QDMGetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height);
 
 // Points the media engines' log at `hook` (nullptr: stderr).

@@ -130,8 +130,11 @@ std::unique_ptr<FileInfoBlock> ReadFileInfo(const std::string& path, std::string
   TMediaProgram& program = block->program;
   program.duration = info.duration;
   program.streamCount = int32_t(format->nb_streams);
+  // The streams described are those the decoders read.
+  const int videoIndex = ChosenStream(format.get(), AVMEDIA_TYPE_VIDEO);
+  const int audioIndex = ChosenStream(format.get(), AVMEDIA_TYPE_AUDIO);
   const AVStream* firstVideo = nullptr;
-  const AVStream* firstAudio = nullptr;
+  const AVStream* firstAudio = audioIndex >= 0 ? format->streams[audioIndex] : nullptr;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     const AVStream* stream = format->streams[i];
     switch (stream->codecpar->codec_type) {
@@ -139,11 +142,10 @@ std::unique_ptr<FileInfoBlock> ReadFileInfo(const std::string& path, std::string
         // Cover art inside an audio file is not a video stream.
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) break;
         ++program.videoStreamCount;
-        if (!firstVideo) firstVideo = stream;
+        if (int(i) == videoIndex) firstVideo = stream;
         break;
       case AVMEDIA_TYPE_AUDIO:
         ++program.audioStreamCount;
-        if (!firstAudio) firstAudio = stream;
         break;
       case AVMEDIA_TYPE_SUBTITLE: {
         TSubStreamInfo sub{};

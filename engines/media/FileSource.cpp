@@ -121,17 +121,70 @@ double DeclaredStreamDuration(const AVFormatContext* context, const AVStream* st
   return FileDuration(context);
 }
 
-// A video stream (not a cover picture) whose declared size is over the video cap, with that size.
-bool VideoOverCap(const AVFormatContext* context, int64_t& width, int64_t& height) {
+bool IsCoverPicture(const AVStream* stream) { return stream->disposition & AV_DISPOSITION_ATTACHED_PIC; }
+
+// Of the streams of `type` that are not yet left out, the one the program reads: one that
+// FFmpeg can decode before one it cannot, one marked as the default before the others, then
+// the first. A cover picture is a video stream only for a file that has no other. -1: none.
+int PickStream(const AVFormatContext* context, AVMediaType type) {
+  int best = -1, bestRank = -1;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* stream = context->streams[i];
-    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-      continue;
-    const int64_t w = stream->codecpar->width, h = stream->codecpar->height;
-    if (w > kMaxVideoSide || h > kMaxVideoSide || w * h > kMaxVideoPixels) {
-      width = w, height = h;
-      return true;
+    if (stream->codecpar->codec_type != type || stream->discard >= AVDISCARD_ALL) continue;
+    const int rank = (type != AVMEDIA_TYPE_VIDEO || !IsCoverPicture(stream)) * 4 +
+                     (avcodec_find_decoder(stream->codecpar->codec_id) != nullptr) * 2 +
+                     bool(stream->disposition & AV_DISPOSITION_DEFAULT);
+    if (rank > bestRank) best = int(i), bestRank = rank;
+  }
+  return best;
+}
+
+// Leaves every stream but the chosen picture and sound streams (and the subtitles, which cost
+// little and are chosen later) out of reading: their packets are dropped by the demuxer and
+// never reach a decoder, however many streams and however large their pictures.
+void LeaveOutAllBut(AVFormatContext* context, int video, int audio) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream* stream = context->streams[i];
+    const bool kept = int(i) == video || int(i) == audio || stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (!kept) stream->discard = AVDISCARD_ALL;
+  }
+}
+
+// Probes the streams of a file that are read. The probe opens a decoder for each stream whose
+// parameters are not complete yet, read or not: a stream left out is shown to it as a data
+// stream, which needs none, and gets its kind back afterwards.
+int FindStreamInfo(AVFormatContext* context, std::vector<AVDictionary*>& options) {
+  std::vector<std::pair<AVStream*, AVMediaType>> hidden;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream* stream = context->streams[i];
+    if (stream->discard >= AVDISCARD_ALL && stream->codecpar->codec_type != AVMEDIA_TYPE_DATA) {
+      hidden.emplace_back(stream, stream->codecpar->codec_type);
+      stream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
     }
+  }
+  const int result = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+  for (const auto& [stream, type] : hidden) stream->codecpar->codec_type = type;
+  return result;
+}
+
+// Picks the streams the program reads and leaves the others out.
+void ChooseStreams(AVFormatContext* context, int& video, int& audio) {
+  if (video < 0) video = PickStream(context, AVMEDIA_TYPE_VIDEO);
+  if (audio < 0) audio = PickStream(context, AVMEDIA_TYPE_AUDIO);
+  LeaveOutAllBut(context, video, audio);
+}
+
+// Whether the stream of pictures the program reads of a file declares a size over the video
+// cap, with that size. The other streams are never decoded, so their sizes do not matter.
+bool VideoOverCap(const AVFormatContext* context, int64_t& width, int64_t& height) {
+  const int index = ChosenStream(context, AVMEDIA_TYPE_VIDEO);
+  // A cover picture is no video: its decoder keeps to the cap of a picture.
+  if (index < 0 || IsCoverPicture(context->streams[index])) return false;
+  const AVCodecParameters* parameters = context->streams[index]->codecpar;
+  const int64_t w = parameters->width, h = parameters->height;
+  if (w > kMaxVideoSide || h > kMaxVideoSide || w * h > kMaxVideoPixels) {
+    width = w, height = h;
+    return true;
   }
   return false;
 }
@@ -183,6 +236,29 @@ uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
+
+// How many text chunks (tEXt, zTXt, iTXt) a PNG photo may hold. The decoder keeps each one's
+// key and text in a list that it searches for every new one, so a small file of a hundred
+// thousand of them would take many minutes; a real photo has a few.
+constexpr int kMaxPngTextChunks = 4096;
+
+// Whether a PNG file holds more text chunks than that, found by walking its chunks' headers.
+bool PngTextOverCap(const std::string& path) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  unsigned char head[8];
+  if (!file || std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+  int texts = 0;
+  while (std::fread(head, 1, 8, file.get()) == 8) {
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    if ((std::memcmp(head + 4, "tEXt", 4) == 0 || std::memcmp(head + 4, "zTXt", 4) == 0 ||
+         std::memcmp(head + 4, "iTXt", 4) == 0) &&
+        ++texts > kMaxPngTextChunks)
+      return true;
+    // The chunk's data and its CRC.
+    if (std::fseek(file.get(), long(Big32(head)) + 4, SEEK_CUR) != 0) break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -288,6 +364,10 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   const bool still = IsStillPicture(context.get());
+  // Only the streams the program reads are probed: a file of many streams costs what one of
+  // them costs. Streams that only show up while probing are chosen among afterwards.
+  int video = -1, audio = -1;
+  ChooseStreams(context.get(), video, audio);
   // The size the container declares comes before any decoding: a video no disc source is as
   // large as is refused before its first picture is made.
   int64_t width = 0, height = 0;
@@ -312,12 +392,19 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     }
     maxPixels = plan.maxPixels;
     lowres = plan.lowres;
+    if (context->streams[0]->codecpar->codec_id == AV_CODEC_ID_PNG && PngTextOverCap(path)) {
+      why = kOpenStatusDamaged;
+      error = "the picture of '" + path + "' is damaged: it holds more than " + std::to_string(kMaxPngTextChunks) +
+              " text chunks";
+      LogLine(error);
+      return nullptr;
+    }
   }
   for (AVDictionary*& entry : options) {
     av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
     if (lowres > 0) av_dict_set_int(&entry, "lowres", lowres, 0);
   }
-  result = avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  result = FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
@@ -325,6 +412,7 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   // Streams found while probing, and sizes that only a stream's own headers give.
+  ChooseStreams(context.get(), video, audio);
   if (!still && VideoOverCap(context.get(), width, height)) {
     why = kOpenStatusVideoTooLarge;
     error = VideoRefusal(path, width, height);
@@ -341,25 +429,27 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   if (!platform::IsRegularFile(path, refusal)) return false;
   InputContextPtr context;
   if (OpenContainer(path, context) < 0) return false;
-  auto largest = [&] {
+  // The size of the stream that is read, as the decoders choose it.
+  int video = -1, audio = -1;
+  auto chosen = [&] {
+    ChooseStreams(context.get(), video, audio);
     width = height = 0;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-      const AVCodecParameters* parameters = context->streams[i]->codecpar;
-      if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
-          int64_t(parameters->width) * parameters->height > width * height) {
-        width = parameters->width, height = parameters->height;
-      }
+    if (video >= 0) {
+      const AVCodecParameters* parameters = context->streams[video]->codecpar;
+      width = parameters->width, height = parameters->height;
     }
     return width > 0 && height > 0;
   };
-  if (largest()) return true;
+  if (chosen()) return true;
   // The stream's own headers, read as the probe reads them, within its bounds.
   std::vector<AVDictionary*> options(context->nb_streams, nullptr);
   for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
-  avformat_find_stream_info(context.get(), options.empty() ? nullptr : options.data());
+  FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
-  return largest();
+  return chosen();
 }
+
+int ChosenStream(const AVFormatContext* context, AVMediaType type) { return PickStream(context, type); }
 
 bool IsStillPicture(const AVFormatContext* context) {
   const std::string name = context->iformat->name;
@@ -749,12 +839,10 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   AVFormatContext* format = state->format.get();
 
   const AVMediaType type = kind == StreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-  const AVCodec* decoder = nullptr;
-  int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  const int index = ChosenStream(format, type);
   if (index < 0) {
     error = std::string("no ") + (kind == StreamKind::Video ? "video" : "audio") + " stream in '" + path + "'";
-    if (index != AVERROR_STREAM_NOT_FOUND) error += ": " + AvErrorText(index);
-    why = index == AVERROR_DECODER_NOT_FOUND ? kOpenStatusNoDecoder : kOpenStatusNoStream;
+    why = kOpenStatusNoStream;
     LogLine(error);
     return nullptr;
   }
@@ -763,6 +851,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (int(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
   }
+  const AVCodec* decoder = avcodec_find_decoder(state->stream->codecpar->codec_id);
   if (!decoder) {
     error = "no decoder for the " + std::string(avcodec_get_name(state->stream->codecpar->codec_id)) +
             " stream of '" + path + "'";

@@ -56,6 +56,11 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
 // photo's header, or a video's container or stream headers. False when nothing says.
 bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& height);
 bool IsStillPicture(const AVFormatContext* context);
+// The stream of `type` (video or audio) that the program reads of a file opened by OpenInput,
+// -1 when it has none. OpenInput chooses one of each (one FFmpeg can decode before one it
+// cannot, the default before the others, then the first; a cover picture only when there is
+// no other video) and probes no other stream but the subtitles: they stay out of reading.
+int ChosenStream(const AVFormatContext* context, AVMediaType type);
 // How long the file's pictures and sound last (a photo: kStillSeconds). A subtitle or data
 // stream that runs on past them does not count.
 double FileDuration(const AVFormatContext* context);

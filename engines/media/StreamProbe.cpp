@@ -15,11 +15,11 @@ std::string ProbeStreams(const std::string& path, ProbedFile& probed) {
   if (!context) return error;
   probed.container = context->iformat ? context->iformat->name : "";
   if (context->duration > 0) probed.seconds = double(context->duration) / AV_TIME_BASE;
+  const int video = ChosenStream(context.get(), AVMEDIA_TYPE_VIDEO);
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream* stream = context->streams[i];
     const AVCodecParameters* par = stream->codecpar;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO && probed.videoCodec.empty() &&
-        !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    if (int(i) == video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       probed.videoCodec = avcodec_get_name(par->codec_id);
       probed.width = par->width;
       probed.height = par->height;

@@ -64,9 +64,50 @@ int LoopCount(const ExtensionBlock* blocks, int count) {
   return -1;
 }
 
+// How many frames, and extension blocks besides one per frame, a GIF may hold. giflib reads
+// every block of a file into memory before the first frame is shown, and a frame of one pixel
+// takes a few bytes of the file: a 23 MB file of a million of them took 350 MB and 8 s.
+constexpr size_t kMaxGifFrames = 65536;
+constexpr size_t kMaxGifExtensions = 2 * kMaxGifFrames;
+
+// Whether the blocks of a GIF stay within those counts, found by walking their headers (a file
+// that ends or breaks off early is left to giflib to judge).
+bool GifBlocksWithinCaps(ByteSpan bytes) {
+  const size_t size = bytes.size();
+  if (size < 13) return true;
+  size_t at = 13;
+  if (bytes[10] & 0x80) at += 3 * (size_t{2} << (bytes[10] & 7));  // the global colour table
+  // Sub-blocks, each a length byte and that many bytes, up to an empty one.
+  auto skipSubBlocks = [&] {
+    while (at < size && bytes[at] != 0) at += 1 + size_t(bytes[at]);
+    ++at;
+  };
+  size_t frames = 0, extensions = 0;
+  while (at < size) {
+    const uint8_t kind = bytes[at];
+    if (kind == 0x2C) {
+      if (++frames > kMaxGifFrames) return false;
+      if (at + 10 > size) return true;
+      const uint8_t flags = bytes[at + 9];
+      at += 10;
+      if (flags & 0x80) at += 3 * (size_t{2} << (flags & 7));  // the local colour table
+      ++at;                                                    // the LZW code size
+      skipSubBlocks();
+    } else if (kind == 0x21) {
+      if (++extensions > kMaxGifExtensions) return false;
+      at += 2;
+      skipSubBlocks();
+    } else {
+      return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 GpStatus DecodeGif(ByteSpan bytes, DecodedImage* image) {
+  if (!GifBlocksWithinCaps(bytes)) return OutOfMemory;
   MemoryReader reader{bytes};
   GifReadHandle handle;
   int error = 0;

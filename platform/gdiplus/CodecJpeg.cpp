@@ -61,18 +61,45 @@ struct Encoder {
   }
 };
 
+// Reads an APP1 segment as libjpeg meets it: the first EXIF segment is kept, every other one
+// is passed over. A file may hold tens of thousands of APP1 segments; each costs only its
+// reading, and what is kept is one segment of at most 64 KB.
+boolean ReadApp1Segment(j_decompress_ptr info) {
+  auto& decoder = *static_cast<Decoder*>(info->client_data);
+  jpeg_source_mgr& source = *info->src;
+  // The memory source never suspends: at the end of the data it supplies an end marker.
+  auto nextByte = [&]() -> unsigned {
+    if (source.bytes_in_buffer == 0) source.fill_input_buffer(info);
+    --source.bytes_in_buffer;
+    return *source.next_input_byte++;
+  };
+  const unsigned high = nextByte();
+  const size_t length = size_t(high << 8 | nextByte());
+  size_t remaining = length > 2 ? length - 2 : 0;
+  Bytes segment;
+  const bool keep = decoder.exif.empty();
+  if (keep) segment.reserve(remaining);
+  while (remaining > 0) {
+    if (source.bytes_in_buffer == 0) source.fill_input_buffer(info);
+    const size_t count = std::min(remaining, source.bytes_in_buffer);
+    if (keep) segment.insert(segment.end(), source.next_input_byte, source.next_input_byte + count);
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= count;
+    remaining -= count;
+  }
+  if (keep && segment.size() > 6 && std::memcmp(segment.data(), "Exif\0\0", 6) == 0) decoder.exif = std::move(segment);
+  return TRUE;
+}
+
 // Reads the header (and the first EXIF segment); returns false on a libjpeg error. Only
 // trivially destructible locals live here.
 bool RunReadHeader(Decoder& d, ByteSpan bytes) {
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.info);
+  d.info.client_data = &d;
   jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_set_marker_processor(&d.info, JPEG_APP0 + 1, ReadApp1Segment);
   jpeg_read_header(&d.info, TRUE);
-  // Saved markers live in the image pool, which finishing the decompression frees.
-  for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker && d.exif.empty(); marker = marker->next)
-    if (marker->marker == JPEG_APP0 + 1 && marker->data_length > 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
-      d.exif.assign(marker->data, marker->data + marker->data_length);
   return true;
 }
 

@@ -488,3 +488,138 @@ TEST(Decoders, SelectedSubtitleStreamComesWithThePicturesItIsShownOn) {
   source.reset();
   std::filesystem::remove(path);
 }
+
+namespace {
+
+namespace mt = engines::media::testing;
+
+// A /proc/self/status value in kB, or -1.
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+  return -1;
+}
+
+// How far the process's resident memory rose above what it held when this was made, in kB.
+class PeakGrowth {
+ public:
+  // Writing 5 to clear_refs sets the high-water mark back to the resident size.
+  PeakGrowth() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    m_start = StatusKb("VmRSS:");
+  }
+  long Kb() const { return StatusKb("VmHWM:") - m_start; }
+
+ private:
+  long m_start = 0;
+};
+
+// `copies` copies of one 1.2 s video stream of `size` in one Matroska file.
+std::string CopiesOfAStream(const std::string& size, int copies) {
+  std::vector<std::string> mapping = {"-i", "{in}"};
+  for (int i = 0; i < copies; ++i) mapping.insert(mapping.end(), {"-map", "0:v"});
+  mapping.insert(mapping.end(), {"-c", "copy", "-f", "matroska"});
+  return mt::SteppedFixture(
+      "copies_" + std::to_string(copies) + "_" + size + ".mkv",
+      {{"-f", "lavfi", "-i", "color=c=0x406080:size=" + size + ":rate=25:duration=1.2,drawbox=x=t*400:y=64:w=256:h=256:c=white:t=fill",
+        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "matroska"},
+       mapping});
+}
+
+}  // namespace
+
+// A file of many video streams is read as the one stream that is used: its information, its
+// declared size and its first picture cost what they cost for that stream alone, however many
+// other streams the file holds (no decoder is opened for any other).
+TEST(Decoders, OnlyTheStreamThatIsReadIsProbedAndDecoded) {
+  const std::string path = CopiesOfAStream("2048x1024", 32);
+  ASSERT_FALSE(path.empty()) << "the fixture could not be made";
+  auto readAll = [](const std::string& file, TVideoInfo& described, TVideoInfo& decoded, int& streams) {
+    TMediaFileInfo* info = ordinal_1(Wide(file).c_str(), 0);
+    if (!info || !info->programs[0].video) return false;
+    described = info->programs[0].video->video;
+    streams = info->programs[0].videoStreamCount;
+    ordinal_2(info);
+    int32_t width = 0, height = 0;
+    if (!QDMGetPictureSize(Wide(file).c_str(), &width, &height) || width != described.Width) return false;
+    const EngineHandle handle = QVDCreate(Wide(file).c_str(), nullptr, nullptr, 0);
+    if (!handle) return false;
+    decoded = *QVDGetVideoInfo(handle);
+    VideoFrame frame;
+    const bool read = engines::Lookup<MediaSource>(handle)->ReadVideo(frame);
+    QVDDestroy(handle);
+    return read;
+  };
+  TVideoInfo described{}, decoded{};
+  int streams = 0;
+  // What one stream of that size costs, FFmpeg's libraries loaded and its pools made first.
+  const std::string single = CopiesOfAStream("2048x1024", 1);
+  ASSERT_FALSE(single.empty());
+  ASSERT_TRUE(readAll(single, described, decoded, streams));
+  const PeakGrowth oneStream;
+  ASSERT_TRUE(readAll(single, described, decoded, streams));
+  const long oneKb = oneStream.Kb();
+
+  const PeakGrowth manyStreams;
+  ASSERT_TRUE(readAll(path, described, decoded, streams));
+  const long manyKb = manyStreams.Kb();
+  EXPECT_EQ(streams, 32);
+  EXPECT_EQ(described.Width, 2048);
+  EXPECT_EQ(decoded.Width, 2048);
+  EXPECT_EQ(decoded.Height, 1024);
+  // Each further stream probed and decoded cost some 10 MB of pictures (340 MB in all), and
+  // each one that the probe only opened a decoder for 1 MB (32 MB).
+  EXPECT_LT(manyKb, oneKb + 16 * 1024) << "one stream: " << oneKb << " kB, 32 streams: " << manyKb << " kB";
+}
+
+// A stream that is not read does not decide about the file: a clip whose second video stream
+// declares 16000 x 16000 imports as its first, and the file information describes the streams
+// the decoders read (an audio stream marked as the default before the first).
+TEST(Decoders, TheFileInformationDescribesTheStreamsThatAreRead) {
+  const std::string plain = mt::SteppedFixture(
+      "unused_large_plain.mkv",
+      {{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-f", "lavfi", "-i",
+        "testsrc=size=320x256:rate=25:duration=1", "-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1", "-f",
+        "lavfi", "-i", "sine=sample_rate=22050:duration=1", "-map", "0", "-map", "1", "-map", "2", "-map", "3",
+        "-c:v:0", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:v:1", "ffv1", "-c:a", "pcm_s16le",
+        "-disposition:a:0", "0", "-disposition:a:1", "default", "-f", "matroska"}});
+  ASSERT_FALSE(plain.empty()) << "the fixture could not be made";
+  std::string bytes = mt::FileBytes(plain);
+  // The second video's PixelWidth (0xB0) and PixelHeight (0xBA), 320 and 256, become 16000.
+  const std::pair<std::string, std::string> patches[] = {
+      {std::string("\xB0\x82\x01\x40", 4), std::string("\xB0\x82\x3E\x80", 4)},
+      {std::string("\xBA\x82\x01\x00", 4), std::string("\xBA\x82\x3E\x80", 4)}};
+  for (const auto& [from, to] : patches) {
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, to.size(), to);
+  }
+  const std::string path = mt::WrittenFixture("unused_large.mkv", bytes);
+  ASSERT_FALSE(path.empty());
+
+  TMediaFileInfo* info = ordinal_1(Wide(path).c_str(), 0);
+  ASSERT_NE(info, nullptr);
+  const TMediaProgram& program = info->programs[0];
+  EXPECT_EQ(program.videoStreamCount, 2);
+  EXPECT_EQ(program.audioStreamCount, 2);
+  ASSERT_NE(program.video, nullptr);
+  ASSERT_NE(program.audio, nullptr);
+  EXPECT_EQ(program.video->video.Width, 64);
+  EXPECT_EQ(program.audio->audio.sample_rate, 22050);
+  ordinal_2(info);
+
+  int32_t status = -7;
+  const EngineHandle video = QVDCreate(Wide(path).c_str(), nullptr, &status, 0);
+  ASSERT_NE(video, 0u) << "status " << status;
+  EXPECT_EQ(QVDGetVideoInfo(video)->Width, 64);
+  QVDDestroy(video);
+  const EngineHandle audio = QADCreate(Wide(path).c_str(), nullptr, &status, 0);
+  ASSERT_NE(audio, 0u) << "status " << status;
+  EXPECT_EQ(QADGetAudioInfo(audio)->sample_rate, 22050);
+  QADDestroy(audio);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(QDMGetPictureSize(Wide(path).c_str(), &width, &height));
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 48);
+}

@@ -232,6 +232,13 @@ TEST_F(LanguageEngine, EnglishTextsStayAtHandWhateverLanguageIsLoaded) {
 }
 
 // One language file per case: what it gives for key "K", or the fault it reports.
+// `count` lines of texts "T0 = t" ...
+std::string ManyTexts(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "T" + std::to_string(i) + " = t\n";
+  return lines;
+}
+
 TEST_F(LanguageEngine, ReadsTheFileFormatAndRejectsMalformedFiles) {
   struct Case {
     const char* name;
@@ -259,6 +266,9 @@ TEST_F(LanguageEngine, ReadsTheFileFormatAndRejectsMalformedFiles) {
       {"name twice", "[Language]\nName = A\nName = B\n", u"", "line 3: the language's Name is given twice"},
       {"open section", "[Main\nK = x\n", u"", "line 1: a section header must end with ']'"},
       {"not utf-8", "A = ok\nK = caf\xE9\n", u"", "line 2: the text is not valid UTF-8"},
+      {"texts up to the most", ManyTexts(16383) + "K = last\n", u"last", ""},
+      {"more texts than the most", ManyTexts(16384) + "K = one too many\n", u"",
+       "line 16385: the file holds more than 16384 texts"},
   };
   ASSERT_EQ(MLLoadLanguageResByName(u"EngLish"), 1);
   for (size_t i = 0; i < cases.size(); ++i) {

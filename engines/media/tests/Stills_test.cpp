@@ -97,8 +97,9 @@ TEST(Stills, ACutOffPhotoIsRefusedAsDamaged) {
 
 namespace {
 
-// A grey RGB PNG of that size, written a row at a time (a 16384-pixel square is under 1 MB).
-void WriteGreyPng(const std::string& path, uint32_t width, uint32_t height) {
+// A grey RGB PNG of that size, written a row at a time (a 16384-pixel square is under 1 MB),
+// with that many text chunks (keys "k0", "k1" ...) before its pixels.
+void WriteGreyPng(const std::string& path, uint32_t width, uint32_t height, int textChunks = 0) {
   std::ofstream out(path, std::ios::binary);
   auto chunk = [&](const char* type, const std::string& data) {
     auto big32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
@@ -109,6 +110,7 @@ void WriteGreyPng(const std::string& path, uint32_t width, uint32_t height) {
   auto big32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
   out << "\x89PNG\r\n\x1a\n";
   chunk("IHDR", big32(width) + big32(height) + std::string{8, 2, 0, 0, 0});
+  for (int i = 0; i < textChunks; ++i) chunk("tEXt", "k" + std::to_string(i) + std::string(1, '\0') + "text");
   z_stream z{};
   deflateInit(&z, 9);
   std::string row(1 + size_t(width) * 3, '\x80'), packed, buffer(1 << 16, '\0');
@@ -173,5 +175,28 @@ TEST(Stills, AHugePhotoIsRefusedWithItsSizeOrAJpegDecodedScaled) {
   EXPECT_EQ(picture.frame->height, 750);
   EXPECT_NEAR(picture.displayAspect, 2.4, 0.01);
   EXPECT_NEAR(double(source->VideoInfo()->xratio) / source->VideoInfo()->yratio, 2.4, 0.01);
+  fs::remove_all(folder);
+}
+
+// A PNG of thousands of text chunks is refused as damaged before it is decoded (the decoder
+// searched every text read so far for each new one: a 2 MB file of them took many minutes);
+// one of a hundred opens.
+TEST(Stills, APngOfThousandsOfTextChunksIsRefusedAsDamaged) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("stills-texts-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string some = (folder / "some.png").string(), many = (folder / "many.png").string();
+  WriteGreyPng(some, 64, 48, 100);
+  WriteGreyPng(many, 64, 48, 5000);
+  std::string error;
+  int32_t status = -1;
+  auto source = FileSource::Open(some, StreamKind::Video, {}, error, &status);
+  ASSERT_TRUE(source) << error;
+  VideoFrame picture;
+  EXPECT_TRUE(source->ReadVideo(picture)) << source->LastError();
+  EXPECT_FALSE(FileSource::Open(many, StreamKind::Video, {}, error, &status));
+  EXPECT_EQ(status, kOpenStatusDamaged);
+  EXPECT_NE(error.find("the picture of '" + many + "' is damaged: it holds more than 4096 text chunks"), std::string::npos)
+      << error;
   fs::remove_all(folder);
 }

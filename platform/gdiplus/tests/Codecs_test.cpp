@@ -410,6 +410,56 @@ TEST(Codecs, JpegExifPropertiesAreReadInMachineOrder) {
   GdipDisposeImage(image);
 }
 
+// A /proc/self/status value in kB, or -1.
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+  return -1;
+}
+
+// A JPEG of hundreds of large APP1 segments after its first EXIF segment: that one gives the
+// properties, and the others are passed over as they are read, not kept (each one was kept,
+// and the list of them walked to its end for each new one).
+TEST(Codecs, JpegKeepsOnlyItsFirstExifSegment) {
+  GpBitmap* bitmap = BitmapFromArgb(kPatternSize, kPatternSize, TestPattern());
+  Bytes jpeg;
+  ASSERT_EQ(Save(bitmap, EncoderClsidJPEG, &jpeg), Ok);
+  GdipDisposeImage(bitmap);
+  const Bytes withExif = WithExif(jpeg);
+  const size_t firstEnd = 4 + (size_t(withExif[4]) << 8 | withExif[5]);
+  // Each later segment: "Exif", a TIFF header and an IFD whose orientation is 3, then filler.
+  Bytes segment = {0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                   1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+  segment.resize(2 + 0xFFFF, 0);
+  constexpr int kSegments = 512;
+  Bytes file(withExif.begin(), withExif.begin() + firstEnd);
+  file.reserve(withExif.size() + kSegments * segment.size());
+  for (int i = 0; i < kSegments; ++i) file.insert(file.end(), segment.begin(), segment.end());
+  file.insert(file.end(), withExif.begin() + firstEnd, withExif.end());
+  IStream* stream = platform::CreateMemoryStream(file.data(), file.size());
+
+  // The picture holds the file's bytes (32 MB); the segments kept were as much again.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long start = StatusKb("VmRSS:");
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromStream(stream, &image), Ok);
+  UINT width = 0;
+  GdipGetImageWidth(image, &width);
+  EXPECT_EQ(width, UINT(kPatternSize));
+  UINT size = 0;
+  ASSERT_EQ(GdipGetPropertyItemSize(image, PropertyTagOrientation, &size), Ok);
+  std::vector<uint8_t> block(size);
+  auto* item = reinterpret_cast<PropertyItem*>(block.data());
+  ASSERT_EQ(GdipGetPropertyItem(image, PropertyTagOrientation, size, item), Ok);
+  EXPECT_EQ(*static_cast<const uint16_t*>(item->value), 6u);
+  EXPECT_EQ(ReadArgb(image).size(), size_t(kPatternSize * kPatternSize));
+  const long grewKb = StatusKb("VmHWM:") - start;
+  EXPECT_LT(grewKb, long(file.size() * 3 / 2 / 1024)) << "the file is " << file.size() / 1024 << " kB";
+  GdipDisposeImage(image);
+  stream->Release();
+}
+
 TEST(Codecs, JpegQualityAndTransformation) {
   std::vector<ARGB> noise(64 * 32);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
@@ -739,16 +789,28 @@ Bytes GifOfPixelFrames(int screenSide, int frames) {
 }
 
 // An animation costs a full-screen frame per frame: a small file of tiny frames on a huge
-// screen would take gigabytes, so it is refused before anything is allocated.
+// screen would take gigabytes, so it is refused before anything is allocated. So is one of
+// more frames (or other blocks) than an animation may have, however small they are.
 TEST(Codecs, AnimationLargerThanOneImageIsRefused) {
   GpImage* image = nullptr;
   EXPECT_EQ(Load(GifOfPixelFrames(16384, 4), &image), OutOfMemory);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(Load(GifOfPixelFrames(1, 65537), &image), OutOfMemory);
+  EXPECT_EQ(image, nullptr);
+  Bytes comments = GifOfPixelFrames(1, 1);
+  const uint8_t comment[] = {0x21, 0xFE, 1, 'x', 0};
+  for (int i = 0; i < 131072; ++i) comments.insert(comments.end() - 1, std::begin(comment), std::end(comment));
+  EXPECT_EQ(Load(comments, &image), OutOfMemory);
   EXPECT_EQ(image, nullptr);
 
   ASSERT_EQ(Load(GifOfPixelFrames(4, 4), &image), Ok);
   UINT frames = 0;
   EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
   EXPECT_EQ(frames, 4u);
+  GdipDisposeImage(image);
+  ASSERT_EQ(Load(GifOfPixelFrames(1, 65536), &image), Ok);
+  EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
+  EXPECT_EQ(frames, 65536u);
   GdipDisposeImage(image);
 }
 
