@@ -84,6 +84,13 @@ class Controller : public engines::EngineObject, public std::enable_shared_from_
  public:
   Controller() { OCInitEncParam(&m_settings.block); }
 
+  // Makes the menu's pages as a job of these settings would, and drops them: empty when the
+  // menu can be authored, else why not.
+  static std::string CheckMenu(const Settings& s, size_t titleCount) {
+    std::vector<MenuPage> pages;
+    return MenuPages(s, titleCount, pages);
+  }
+
   template <typename Change>
   void Set(Change change) {
     std::lock_guard guard(m_lock);
@@ -539,6 +546,20 @@ ENGINE_API int32_t OCGetLastError(uintptr_t ctrl, char16_t* buffer, int32_t capa
   return engines::Guarded("OCGetLastError", static_cast<int32_t>(0), [&]() -> int32_t {
     auto controller = Find(ctrl);
     return engines::CopyText(controller ? platform::Utf8ToUtf16(controller->Error()) : u"", buffer, capacity);
+  });
+}
+
+ENGINE_API int32_t OCCheckMenu(uintptr_t menu, int32_t height, int32_t wide, int32_t titleCount, char16_t* buffer,
+                               int32_t capacity) {
+  return engines::Guarded("OCCheckMenu", static_cast<int32_t>(0), [&]() -> int32_t {
+    Settings s;
+    OCInitEncParam(&s.block);
+    s.menu = menu;
+    s.block.height = height;
+    s.block.aspect = wide ? kEncodeAspect16x9 : s.block.aspect;
+    const std::string error = Controller::CheckMenu(s, static_cast<size_t>(std::max(titleCount, 0)));
+    engines::CopyText(platform::Utf8ToUtf16(error), buffer, capacity);
+    return error.empty() ? 1 : 0;
   });
 }
 

@@ -30,6 +30,12 @@
 //   OCGetState(ctrl) -> state
 //   OCGetLastError(ctrl, buffer, capacity) -> length
 //                                       why the job failed ("title 2 is PAL ...")
+//   OCCheckMenu(menu, height, wide, titles, buffer, capacity) -> 1
+//                                       the menu's pages are made as a job of that format
+//                                       (height 480 or 576, 16:9 when wide) and `titles`
+//                                       titles would make them, and dropped; 0 with the reason
+//                                       in buffer when they cannot be (a background that does
+//                                       not load ...). A menu handle of 0 is no menu: 1.
 //
 // Messages posted to the registered window:
 //   WM_OUTPUTCTRL_PROGRESS (WM_USER+1800): wParam = progress in hundredths of a percent,
@@ -133,6 +139,8 @@ ENGINE_API void OCCancelProcess(uintptr_t ctrl);
 ENGINE_API int32_t OCWaitProcess(uintptr_t ctrl, int32_t milliseconds);
 ENGINE_API int32_t OCGetState(uintptr_t ctrl);
 ENGINE_API int32_t OCGetLastError(uintptr_t ctrl, char16_t* buffer, int32_t capacity);
+ENGINE_API int32_t OCCheckMenu(uintptr_t menu, int32_t height, int32_t wide, int32_t titleCount, char16_t* buffer,
+                               int32_t capacity);
 
 ENGINE_API uintptr_t OCMenuCreate();
 ENGINE_API void OCMenuRelease(uintptr_t menu);

@@ -329,6 +329,21 @@ class TMainForm : public TSkinForm {
   // does not, a box says how much they need, names each title too long for the disc on its
   // own, and the answer is false.
   bool CheckTitlesFitDisc();
+  // The figures the usage bar, the playing-time label and Start share. Whole megabytes that
+  // `seconds` take at size rate `rate`: 0 for no time (or not a number), and held at
+  // kMostDiscMegabytes for a length past any disc, so that every figure stays defined.
+  static constexpr int64_t kMostDiscMegabytes = 0x7FFFFFFF;
+  static int64_t PlayingMegabytes(double seconds, int rate);
+  // The room of the disc the disc type names, in whole megabytes (the bar's mark).
+  int64_t DiscCapacityMegabytes();
+  // Whole minutes a disc of `megabytes` holds at `rate`, rounded down: a playing time up to
+  // them always passes Start's check.
+  static int DiscRoomMinutes(int64_t megabytes, int rate);
+  // Seconds rounded half up for the label, held between 0 and the largest int.
+  static int ShownSeconds(double seconds);
+  // Whether the disc's menu can be made as the page's settings and the titles would make it;
+  // when it cannot (a background picture that does not load ...), a box says why.
+  bool CheckMenuCanBeMade();
   void btnStartClick(TObject* Sender);
   void acBurnerExecute(TObject* Sender);
   void rbDVDClick(TObject* Sender);
@@ -381,6 +396,11 @@ class TMainForm : public TSkinForm {
   bool FDiscCheckPending = false;
   TProcessForm* FDiscCheckForm = nullptr;
   bool FJobRunning = false;
+  // Folders Start made for the job (the DVD folder, the image's folder), each with the
+  // outermost parent it made. Those still empty when the job is over, or when no job
+  // started, are removed.
+  std::vector<std::pair<WideString, WideString>> FStartFolders;
+  void RemoveEmptyStartFolders();
 
  public:
   // ---- player (MainFormPlayer.cpp)

@@ -9,10 +9,13 @@
 // ends it once the job window has gone.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
+#include "engines/QM_OutputCtrl/OutputCtrl.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/PathResolve.h"
@@ -68,7 +71,83 @@ bool IsUnsafeTempFolder(const WideString& folder) {
   return plain == plain.root_path() || plain == home;
 }
 
+// The longest title whose figures are worked out: its length still fits a duration text, and
+// twenty of them at the highest rate still fit the megabyte figures. A longer one (or one
+// whose length is not a number) comes only from a damaged project.
+constexpr double kLongestTitleSeconds = 4294967295.0;
+
+// A length as the project holds it, for a box that says it cannot be used ("inf", "1e+300").
+WideString LengthText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return UTF8ToWide(text.str());
+}
+
+// Removes `folder` and its parents up to `outermost` while they are empty, innermost first;
+// nothing outside `outermost`.
+void RemoveEmptyFolders(const std::filesystem::path& folder, const std::filesystem::path& outermost) {
+  namespace fs = std::filesystem;
+  const fs::path inside = folder.lexically_relative(outermost);
+  if (outermost.empty() || !outermost.has_relative_path() || inside.empty() || *inside.begin() == "..") return;
+  for (fs::path path = folder;; path = path.parent_path()) {
+    std::error_code failure;
+    if (fs::is_symlink(path, failure) || !fs::is_directory(path, failure) || !fs::is_empty(path, failure) ||
+        !fs::remove(path, failure))
+      return;
+    if (path == outermost) return;
+  }
+}
+
+// A folder's path without a trailing separator ("/a/b/" is "/a/b").
+std::filesystem::path FolderPath(const WideString& folder) {
+  std::filesystem::path path = std::filesystem::path(WideToUTF8(folder)).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// Makes `folder` with its missing parents. Answers the outermost folder it made (empty when
+// there was nothing to make); `error` says why it could not be made.
+std::filesystem::path MakeFolderWithParents(const WideString& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  error.clear();
+  const fs::path path = FolderPath(folder);
+  std::error_code failure;
+  if (!path.has_relative_path() || fs::is_directory(path, failure)) return {};
+  fs::path outermost = path;
+  while (outermost.parent_path().has_relative_path() && !fs::exists(outermost.parent_path(), failure))
+    outermost = outermost.parent_path();
+  fs::create_directories(path, failure);
+  if (!fs::is_directory(path)) {
+    error = failure ? failure.message() : std::string("it is not a folder");
+    RemoveEmptyFolders(path.parent_path(), outermost);
+    return {};
+  }
+  return outermost;
+}
+
 }  // namespace
+
+// ---- the disc's figures -------------------------------------------------------------------
+
+int64_t TMainForm::PlayingMegabytes(double seconds, int rate) {
+  const double megabytes = seconds * rate / 8 / 1024;
+  if (!(megabytes > 0)) return 0;
+  if (megabytes >= static_cast<double>(kMostDiscMegabytes)) return kMostDiscMegabytes;
+  return static_cast<int64_t>(megabytes);
+}
+
+int64_t TMainForm::DiscCapacityMegabytes() { return cbDVDType->ItemIndex() == 1 ? GaugeD9Mark : GaugeD5Mark; }
+
+int TMainForm::DiscRoomMinutes(int64_t megabytes, int rate) {
+  if (rate <= 0 || megabytes <= 0) return 0;
+  return static_cast<int>(std::floor(static_cast<double>(megabytes) * 1024 * 8 / rate / 60));
+}
+
+int TMainForm::ShownSeconds(double seconds) {
+  const double rounded = std::floor(seconds + 0.5);
+  if (!(rounded > 0)) return 0;
+  return rounded >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(rounded);
+}
 
 // ---- figures ------------------------------------------------------------------------------
 
@@ -166,21 +245,38 @@ void TMainForm::BurnSpaceTick() {
 bool TMainForm::CheckTitlesFitDisc() {
   const int rate = QualitySizeRate(std::max(0, cbVideoquality->ItemIndex()));
   // Whole megabytes, as the usage bar counts them.
-  auto megabytes = [rate](double seconds) { return static_cast<int64_t>(seconds * rate / 8 / 1024); };
-  const int64_t capacity = cbDVDType->ItemIndex() == 1 ? GaugeD9Mark : GaugeD5Mark;
+  auto megabytes = [rate](double seconds) { return PlayingMegabytes(seconds, rate); };
+  TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
+  auto titleName = [root](size_t i) {
+    const int index = static_cast<int>(i);
+    return UTF8ToWide(root && index < root->Count() ? AnsiString(root->Item(index)->Text())
+                                                    : "Titleset" + std::to_string(index + 1));
+  };
+
+  // A length no figure can count is refused by name before any figure is worked out.
+  WideString unusable;
+  for (size_t i = 0; i < FTimelines.size(); ++i) {
+    const double seconds = TDGetLength(GetTimelineDoc(FTimelines[i]));
+    if (!std::isnan(seconds) && seconds <= kLongestTitleSeconds) continue;
+    if (!unusable.empty()) unusable += u"\r";
+    unusable += LanguageFormat(u"INF_TitleLengthUnusable", {titleName(i), LengthText(seconds)});
+  }
+  if (!unusable.empty()) {
+    WriteLog("Start refused: a title's length cannot be used: " + WideToUTF8(unusable));
+    MessageBoxText(Handle(), unusable, MB_OK | MB_ICONERROR);
+    return false;
+  }
+
+  const int64_t capacity = DiscCapacityMegabytes();
   const int64_t needed = megabytes(GetTotalSeconds());
   if (needed <= capacity) return true;
 
   WideString text = LanguageFormat(u"INF_DiscTooSmallForTitles", {needed, capacity});
-  TTreeNode* root = tvStoryBoard->Items()->GetFirstNode();
   for (size_t i = 0; i < FTimelines.size(); ++i) {
     const double seconds = TDGetLength(GetTimelineDoc(FTimelines[i]));
     if (megabytes(seconds) <= capacity) continue;
-    const int index = static_cast<int>(i);
-    const AnsiString name = root && index < root->Count() ? AnsiString(root->Item(index)->Text())
-                                                          : "Titleset" + std::to_string(index + 1);
     text += u"\r" + LanguageFormat(u"INF_TitleTooLongForDisc",
-                                    {UTF8ToWide(name), UTF8ToWide(FormatDuration(static_cast<Cardinal>(seconds))),
+                                    {titleName(i), UTF8ToWide(FormatDuration(static_cast<Cardinal>(seconds))),
                                      megabytes(seconds)});
   }
   text += u"\r\r" + LanguageText(u"INF_DiscTooSmallHint");
@@ -190,24 +286,59 @@ bool TMainForm::CheckTitlesFitDisc() {
   return false;
 }
 
+bool TMainForm::CheckMenuCanBeMade() {
+  if (!FMenu || !FMenu->MenuData) return true;
+  int titles = 0;
+  for (EngineHandle timeline : FTimelines)
+    if (TDGetLength(GetTimelineDoc(timeline)) > 0) ++titles;
+  char16_t reason[2048] = {};
+  if (OCCheckMenu(FMenu->MenuData, rbPAL->Checked() ? 576 : 480, rb169->Checked() ? 1 : 0, titles, reason,
+                  static_cast<int32_t>(std::size(reason))) == 1)
+    return true;
+  WideString why(reason);
+  const WideString said = u"the menu could not be made: ";
+  if (why.compare(0, said.size(), said) == 0) why.erase(0, said.size());
+  WriteLog("Start refused: the menu cannot be made: " + WideToUTF8(why));
+  MessageBoxText(Handle(), LanguageFormat(u"INF_MenuCannotBeMade", {why}), MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void TMainForm::RemoveEmptyStartFolders() {
+  for (const auto& [folder, outermost] : FStartFolders)
+    RemoveEmptyFolders(FolderPath(folder), FolderPath(outermost));
+  FStartFolders.clear();
+}
+
 // ---- the Start button ---------------------------------------------------------------------
 
 void TMainForm::btnStartClick(TObject*) {
-  // Titles the disc cannot hold are not encoded for nothing.
-  if (!CheckTitlesFitDisc()) return;
+  // Titles the disc cannot hold, or a menu that cannot be made, are not encoded for nothing.
+  if (!CheckTitlesFitDisc() || !CheckMenuCanBeMade()) return;
   const WideString temp = SystemValue(u"TempPath");
   if (IsUnsafeTempFolder(temp)) {
     MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
     return;
   }
+  // What this start makes goes again, when empty, unless a job is started: the job's end
+  // sees to it then.
+  RemoveEmptyStartFolders();
+  bool jobStarting = false;
+  struct TStartFolders {
+    TMainForm* form;
+    const bool& jobStarting;
+    ~TStartFolders() {
+      if (!jobStarting) form->RemoveEmptyStartFolders();
+    }
+  } startFolders{this, jobStarting};
+  auto makeFolder = [this](const WideString& path, std::string& error) {
+    const std::filesystem::path made = MakeFolderWithParents(path, error);
+    if (!made.empty()) FStartFolders.emplace_back(path, UTF8ToWide(made.string()));
+  };
+
   const WideString folder = UTF8ToWide(beDVDOutDir->Text());
   // Why a missing DVD folder could not be made (a read-only disk, a file in its way ...).
   std::string folderError;
-  if (!folder.empty() && !WideDirectoryExists(folder)) {
-    std::error_code failure;
-    std::filesystem::create_directories(std::filesystem::path(WideToUTF8(folder)), failure);
-    if (failure) folderError = failure.message();
-  }
+  if (!folder.empty() && !WideDirectoryExists(folder)) makeFolder(folder, folderError);
 
   WideString chosenISO;
   if (rbDVD->Checked()) {
@@ -218,6 +349,20 @@ void TMainForm::btnStartClick(TObject*) {
     if (!CheckOutputSpace(u"", 0, chosenISO)) return;
   } else if (rbISO->Checked()) {
     const WideString isoFolder = UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text()) + "/");
+    // The image's folder is made now: the image is written only after every title is encoded.
+    if (!WideDirectoryExists(isoFolder)) {
+      std::string isoError;
+      makeFolder(isoFolder, isoError);
+      if (!WideDirectoryExists(isoFolder)) {
+        MessageBoxText(Handle(),
+                       LanguageFormat(u"INF_ISOFolder_CannotCreate",
+                                      {UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text())),
+                                       UTF8ToWide(isoError.empty() ? std::string("it is not a folder") : isoError)}),
+                       MB_OK | MB_ICONERROR);
+        if (edtISOFileName->CanFocus()) edtISOFileName->SetFocus();
+        return;
+      }
+    }
     if (!CheckOutputSpace(isoFolder, 2, chosenISO)) {
       // The image chosen in the reset-path window, if any; the settings keep only its folder.
       if (!chosenISO.empty()) edtISOFileName->SetText(WideToUTF8(chosenISO));
@@ -257,14 +402,14 @@ void TMainForm::btnStartClick(TObject*) {
             IDYES)
       return;
     KillTimer(Handle(), kTimerBurnSpace);
-    PostMessageW(Handle(), WM_START_JOB, 0, 0);
+    jobStarting = PostMessageW(Handle(), WM_START_JOB, 0, 0);
   } else {
     if (WideDirectoryExists(WideIncludeTrailingBackslash(folder) + u"VIDEO_TS") &&
         MessageBoxText(Handle(), LanguageFormat(u"INF_DVDFolder_Exists", {folder}),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
     KillTimer(Handle(), kTimerBurnSpace);
-    PostMessageW(Handle(), WM_START_JOB, 0, 0);
+    jobStarting = PostMessageW(Handle(), WM_START_JOB, 0, 0);
   }
 }
 
@@ -335,6 +480,12 @@ void TMainForm::WMStartJob(TMessage& message) {
   message.Result = 0;
   // One job at a time: a second start while the job window is up is dropped.
   if (FJobRunning) return;
+  // What Start made for the job and the job left empty (a failed or cancelled job's target,
+  // a DVD folder a disc or an image did not need) goes when it is over.
+  struct TStartFolders {
+    TMainForm* form;
+    ~TStartFolders() { form->RemoveEmptyStartFolders(); }
+  } startFolders{this};
 
   WideString temp = SystemValue(u"TempPath");
   if (!temp.empty() && !WideDirectoryExists(temp)) {
@@ -391,8 +542,9 @@ void TMainForm::WMStartJob(TMessage& message) {
   const int quality = std::max(0, cbVideoquality->ItemIndex());
   info.VideoBitrate = QualityRates(quality).video;
   info.MaxBitrate = QualityRates(quality).maximum;
-  // Whole bytes, halves to the even one.
-  job.BytesNeeded = std::llrint(GetTotalSeconds() * QualitySizeRate(quality) * 1024 / 8);
+  // Whole bytes, halves to the even one (the lengths were checked above: the figure fits).
+  const double bytes = GetTotalSeconds() * QualitySizeRate(quality) * 1024 / 8;
+  job.BytesNeeded = bytes > 0 && bytes < 0x1p62 ? std::llrint(bytes) : 0;
   job.Copies = SEdtBurnTime->Value();
 
   bool closed = false;

@@ -91,12 +91,11 @@ void TMainForm::UpdateTimeLabel(double ExtraSeconds) {
   static constexpr int kRates[] = {5120, 7520, 10112};
   const int quality = cbVideoquality->ItemIndex();
   const int rate = quality >= 0 && quality <= 2 ? kRates[quality] : kRates[0];
-  const double capacity = cbDVDType->ItemIndex() == 1 ? 8500.0 : 4700.0;
-  gbDVDVolume->SetPosition(static_cast<int>(seconds * rate / 8 / 1024));
+  gbDVDVolume->SetPosition(static_cast<int>(PlayingMegabytes(seconds, rate)));
   // The time used to the second (a disc of short clips does not read as empty), the room in
-  // whole minutes.
-  const int used = RoundHalfUp(seconds);
-  const int capacityMinutes = RoundHalfUp(capacity * 1000 * 8 / rate / 60);
+  // whole minutes of the disc's mark, as Start counts it: what the label says fits is taken.
+  const int used = ShownSeconds(seconds);
+  const int capacityMinutes = DiscRoomMinutes(DiscCapacityMegabytes(), rate);
   const AnsiString usedText = Format("%d:%.2d", {used / 60, used % 60});
   lblTimerInfo->SetCaption(LanguageFormat(u"LBL_Time_Tag", {usedText, capacityMinutes}));
 }

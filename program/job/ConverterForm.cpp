@@ -152,6 +152,8 @@ void TConverterForm::FormShow(TObject*) {
     return;
   }
   if (FInfo.OutputType == TOutputType::DvdFolder) {
+    std::error_code missing;
+    m_madeDvdFolder = !FInfo.DVDFolder.empty() && !fs::is_directory(fs::path(WideToUTF8(FInfo.DVDFolder)), missing);
     if (!MakeStagingFolder(FInfo.DVDFolder, m_authorFolder, error)) {
       FailJob(error);
       return;
@@ -457,6 +459,12 @@ void TConverterForm::FormClose(TObject*, TCloseAction& Action) {
   }
   BNRegisterMsgHwnd(reinterpret_cast<uintptr_t>(FNotifyWnd));
   if (!m_authorFolder.empty() && FInfo.OutputType == TOutputType::DvdFolder) RemoveFolderTree(m_authorFolder);
+  // A DVD folder the job made goes again when the job did not fill it (failed or cancelled).
+  if (m_madeDvdFolder && m_outcome != TJobOutcome::Succeeded) {
+    std::error_code ignored;
+    const fs::path made(WideToUTF8(FInfo.DVDFolder));
+    if (fs::is_directory(made, ignored) && fs::is_empty(made, ignored)) fs::remove(made, ignored);
+  }
   if (Tag() != 1) DeleteJobFolder();
   else if (!m_jobFolder.empty()) KeepJobFolder(m_jobFolder);
   WriteLog("ConverterForm.Close");

@@ -223,6 +223,7 @@ class TConverterForm : public TSkinForm {
   WideString m_keptFolder;     // shown after a failure's text (a failed burn's DVD folder)
   WideString m_jobFolder;      // the job's own folder, ending with "/"
   WideString m_authorFolder;   // where the engine authors (the job's "dvd/", or a staging folder)
+  bool m_madeDvdFolder = false;  // the DVD folder target did not exist: the job made it
   std::unique_ptr<TEraseProgress> m_eraseProgress;
   std::unique_ptr<TJobProgress> m_bar;  // the whole job on pbTotal
   std::shared_ptr<TDiscThreadControl> m_thread;  // the running disc thread's control

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "platform/testing/Pictures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
@@ -352,6 +354,223 @@ TEST_F(BurnPage, TitlesTheDiscCannotHoldStartNoJob) {
                 std::string expected = c.needs;
                 for (const std::string& name : c.named) expected += "\r" + name;
                 EXPECT_EQ(boxes.Seen()[0], expected + "\r\r" + refused);
+              }
+            }),
+            0);
+}
+
+// The playing-time label's room is the disc's mark at the chosen quality in whole minutes,
+// rounded down: a playing time the label shows as fitting is one Start takes, at every quality
+// and disc type; one the label shows as over the room (two hours and 30 seconds at the lowest
+// quality, over the 4483 MB of the smaller disc) Start refuses with the same figures.
+TEST_F(BurnPage, WhatTheLabelSaysFitsStartTakes) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              SetFreeSpace(form, 1e7, 1e7);
+              form->ShowPage(kPageBurn, true);
+              Choose(form, form->rbDVDFolder);
+              const EngineHandle doc = GetTimelineDoc(form->Timelines()[0]);
+              auto setLength = [&](double seconds) {
+                TDSelectAllClips(doc);
+                TDDeleteSelectedClips(doc);
+                AddClip(form->Timelines()[0], seconds);
+              };
+              struct Case {
+                int quality, discType, roomMinutes;
+              };
+              const Case cases[] = {{0, 0, 119}, {0, 1, 217}, {1, 0, 81}, {1, 1, 148}, {2, 0, 60}, {2, 1, 110}};
+              for (const Case& c : cases) {
+                SCOPED_TRACE("quality " + std::to_string(c.quality) + ", disc type " + std::to_string(c.discType));
+                setLength(c.roomMinutes * 60.0);
+                form->cbVideoquality->SetItemIndex(c.quality);
+                form->cbDVDType->SetItemIndex(c.discType);
+                form->cbDVDTypeChange(form->cbDVDType);
+                const std::string room = std::to_string(c.roomMinutes);
+                EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), UTF8ToWide("Playing time: " + room + ":00 of " + room + " min"));
+                const size_t before = m_jobs.size();
+                Dialogs boxes({kOk});
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), std::vector<std::string>{});
+                EXPECT_EQ(m_jobs.size(), before + 1);
+              }
+
+              setLength(2 * 3600 + 30);
+              form->cbVideoquality->SetItemIndex(0);
+              form->cbDVDType->SetItemIndex(0);
+              form->cbDVDTypeChange(form->cbDVDType);
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 120:30 of 119 min");
+              EXPECT_EQ(form->gbDVDVolume->Position(), 4518);
+              const size_t before = m_jobs.size();
+              Dialogs boxes({kOk});
+              Start(form);
+              ASSERT_EQ(boxes.Seen().size(), 1u);
+              EXPECT_EQ(boxes.Seen()[0].rfind("The titles need 4518 MB, but the disc holds 4483 MB.", 0), 0u)
+                  << boxes.Seen()[0];
+              EXPECT_EQ(m_jobs.size(), before);
+            }),
+            0);
+}
+
+// A title whose length no figure can count (a damaged project's clip of 1e300 seconds, or an
+// endless one) is refused at Start by name, before any space is checked; the usage bar and the
+// label stay at their largest figures.
+TEST_F(BurnPage, ATitleOfALengthNoDiscHoldsIsRefusedByName) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              SetFreeSpace(form, 1e7, 1e7);
+              form->ShowPage(kPageBurn, true);
+              form->CreateTitleTimeline();
+              AddClip(form->Timelines()[0], 60);
+              struct Case {
+                double seconds;
+                const char* shown;
+              };
+              const Case cases[] = {{1e300, "1e+300"}, {HUGE_VAL, "inf"}, {5e9, "5e+09"}};
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.shown);
+                const EngineHandle doc = GetTimelineDoc(form->Timelines()[1]);
+                TDSelectAllClips(doc);
+                TDDeleteSelectedClips(doc);
+                AddClip(form->Timelines()[1], c.seconds);
+                ASSERT_EQ(TDGetLength(doc), c.seconds);
+                form->cbDVDTypeChange(form->cbDVDType);
+                EXPECT_EQ(form->gbDVDVolume->Position(), TMainForm::kMostDiscMegabytes);
+                EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 35791394:07 of 119 min");
+                for (TFSRadioButton* target : {form->rbISO, form->rbDVDFolder}) {
+                  Choose(form, target);
+                  Dialogs boxes({kOk});
+                  Start(form);
+                  EXPECT_EQ(boxes.Seen(), std::vector<std::string>{WideToUTF8(WideFormat(
+                                              LanguageText(u"INF_TitleLengthUnusable"),
+                                              {WideString(u"Titleset2"), UTF8ToWide(c.shown)}))});
+                }
+              }
+              EXPECT_TRUE(m_jobs.empty());
+            }),
+            0);
+}
+
+// The folders Start makes for a job: an image's folder that is missing is made at Start (the
+// image is written only after every title is encoded), or Start refuses saying why; what Start
+// made and the job left empty (a failed or cancelled job's) goes when the job is over, while
+// what a job filled and folders that were there before stay.
+TEST_F(BurnPage, StartMakesTheTargetsFolderAndAJobThatLeavesItEmptyTakesItAway) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              // What the job writes: nothing (it failed), or its result.
+              bool writes = false;
+              std::vector<fs::path> seenAtTheJob;
+              form->OnRunJob = [&](const TMainForm::TBurnJob& job) {
+                m_jobs.push_back(job);
+                const fs::path iso = WideToUTF8(job.Info.ISOPath), dvd = WideToUTF8(job.Info.DVDFolder);
+                seenAtTheJob = {};
+                if (job.Info.OutputType == TOutputType::Iso && fs::is_directory(iso.parent_path()))
+                  seenAtTheJob.push_back(iso.parent_path());
+                if (job.Info.OutputType == TOutputType::DvdFolder && fs::is_directory(dvd)) seenAtTheJob.push_back(dvd);
+                if (writes && job.Info.OutputType == TOutputType::Iso) std::ofstream(iso) << "image";
+                if (writes && job.Info.OutputType == TOutputType::DvdFolder) fs::create_directories(dvd / "VIDEO_TS");
+                return true;
+              };
+              const fs::path blocker = m_other / "a-file";
+              std::ofstream(blocker) << "x";
+              const fs::path there = m_other / "there";
+              fs::create_directories(there);
+
+              struct Case {
+                const char* what;
+                TFSRadioButton* target;
+                fs::path folder;     // the image's folder or the DVD folder
+                bool writes;
+                bool stays;
+              };
+              const Case cases[] = {
+                  {"an image into a missing folder, failed", form->rbISO, m_other / "new" / "images", false, false},
+                  {"an image into a missing folder, written", form->rbISO, m_other / "new" / "images", true, true},
+                  {"a DVD folder that was missing, failed", form->rbDVDFolder, m_other / "made" / "dvd", false, false},
+                  {"a DVD folder that was missing, written", form->rbDVDFolder, m_other / "made" / "dvd", true, true},
+                  {"a DVD folder that was there, failed", form->rbDVDFolder, there, false, true},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                fs::remove_all(m_other / "new");
+                fs::remove_all(m_other / "made");
+                Choose(form, c.target);
+                // The DVD folder box names a folder of its own, made by every start.
+                if (c.target == form->rbISO) {
+                  form->beDVDOutDir->SetText((m_other / "made" / "unused").string());
+                  form->edtISOFileName->SetText((c.folder / "holiday.iso").string());
+                } else {
+                  form->beDVDOutDir->SetText(c.folder.string());
+                }
+                writes = c.writes;
+                const size_t before = m_jobs.size();
+                Dialogs boxes({});
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), std::vector<std::string>{});
+                ASSERT_EQ(m_jobs.size(), before + 1);
+                EXPECT_EQ(seenAtTheJob, std::vector<fs::path>{c.folder});
+                EXPECT_EQ(fs::is_directory(c.folder), c.stays);
+                EXPECT_FALSE(fs::exists(m_other / "made" / "unused"));
+                if (!c.stays) EXPECT_FALSE(fs::exists(c.folder.parent_path())) << "its parent, made with it";
+              }
+              EXPECT_TRUE(fs::is_directory(there));
+
+              // A folder for the image that cannot be made: Start says which and why.
+              Choose(form, form->rbISO);
+              form->edtISOFileName->SetText((blocker / "images" / "holiday.iso").string());
+              const size_t before = m_jobs.size();
+              Dialogs boxes({kOk});
+              Start(form);
+              EXPECT_EQ(boxes.Seen(), std::vector<std::string>{WideToUTF8(WideFormat(
+                                          LanguageText(u"INF_ISOFolder_CannotCreate"),
+                                          {UTF8ToWide((blocker / "images").string()), WideString(u"Not a directory")}))});
+              EXPECT_EQ(m_jobs.size(), before);
+              EXPECT_TRUE(fs::is_regular_file(blocker));
+            }),
+            0);
+}
+
+// A menu background that no longer loads (the picture deleted or damaged since it was chosen)
+// is refused at Start, naming the picture and why, instead of failing the job after every
+// title is encoded; once it loads again, the job starts.
+TEST_F(BurnPage, AMenuBackgroundThatDoesNotLoadIsRefusedAtStart) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              Choose(form, form->rbDVDFolder);
+              const fs::path picture = m_other / "Strand in Åhus.png";
+              platform::testing::Image image;
+              image.width = 64;
+              image.height = 48;
+              image.pixels.assign(64 * 48, 0xFF3366AAu);
+              ASSERT_TRUE(platform::testing::SavePng(image, picture.string()));
+              form->MenuModel()->SetBackgroundPicture(UTF8ToWide(picture.string()));
+              auto refusal = [&](const std::string& why) {
+                return WideToUTF8(WideFormat(LanguageText(u"INF_MenuCannotBeMade"),
+                                             {UTF8ToWide("cannot render the background of menu page 1: " + why)}));
+              };
+              struct Case {
+                const char* what;
+                std::function<void()> change;
+                std::vector<std::string> seen;
+              };
+              const Case cases[] = {
+                  {"the picture loads", [] {}, {}},
+                  {"the picture was deleted", [&] { fs::remove(picture); },
+                   {refusal("the picture '" + picture.string() + "' does not exist")}},
+                  {"the picture was damaged", [&] { std::ofstream(picture) << "not a picture any more"; },
+                   {refusal("cannot load the picture '" + picture.string() + "'")}},
+                  {"the picture is back", [&] { ASSERT_TRUE(platform::testing::SavePng(image, picture.string())); }, {}},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                c.change();
+                const size_t before = m_jobs.size();
+                Dialogs boxes({kOk});
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), c.seen);
+                EXPECT_EQ(m_jobs.size(), before + (c.seen.empty() ? 1 : 0));
               }
             }),
             0);

@@ -121,8 +121,8 @@ int VisibleTitleWindow(TMainForm* form) {
 
 TEST_F(Storyboard, TitlesAreAddedUpToTwentyAndTheTwentyFirstIsRefused) {
   ASSERT_EQ(Run([](TMainForm* form) {
-              // The empty disc: nothing used of 122 minutes (4700 MB at the first quality).
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
+              // The empty disc: nothing used of 119 minutes (the 4483 MB mark at the first quality).
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 119 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
               EXPECT_FALSE(form->btnDelSlide->Enabled());
 
@@ -176,10 +176,10 @@ TEST_F(Storyboard, TheUsageLabelShowsTheTimeUsedAndTheRoomInMinutes) {
                 const char16_t* shown;
               };
               const Case cases[] = {
-                  {0, 0, 0, 0, 0, u"Playing time: 0:00 of 122 min"},
-                  {24.4, 0, 0, 0, 0, u"Playing time: 0:24 of 122 min"},
-                  {60.0, 30.5, 0, 0, 0, u"Playing time: 1:31 of 122 min"},
-                  {3600.0, 125.0, 30.0, 2, 1, u"Playing time: 62:35 of 112 min"},
+                  {0, 0, 0, 0, 0, u"Playing time: 0:00 of 119 min"},
+                  {24.4, 0, 0, 0, 0, u"Playing time: 0:24 of 119 min"},
+                  {60.0, 30.5, 0, 0, 0, u"Playing time: 1:31 of 119 min"},
+                  {3600.0, 125.0, 30.0, 2, 1, u"Playing time: 62:35 of 110 min"},
               };
               double first = 0, second = 0;
               for (const Case& c : cases) {
@@ -411,7 +411,7 @@ TEST_F(Storyboard, SelectedSourcesBecomeClipsInViewOrderWithTwoSecondTransitions
               EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"one.mp4", "three.mp4"}));
               EXPECT_EQ(TTGetIsMenuThumbnail(track), -1);
               // The usage label counts them: two 4 s clips that a 2 s transition joins.
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:06 of 122 min");
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:06 of 119 min");
               // The flag is set only while the title is empty.
               TTSetIsMenuThumbnail(track, 0);
               SelectSources(form, {1});
@@ -619,7 +619,7 @@ TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
               form->btnRemoveSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);
               EXPECT_EQ(form->SelectedClip(), 0u);
-              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 122 min");
+              EXPECT_EQ(WideString(form->lblTimerInfo->Caption()), u"Playing time: 0:00 of 119 min");
               // Clearing an empty title does nothing.
               form->btnClearSlideClick(form);
               EXPECT_EQ(TTGetClipCount(track), 0);

@@ -96,8 +96,8 @@ TEST_F(MainWindow, CreationMakesTheEnginesTheFirstTitleAndTheDefaultSettings) {
               EXPECT_EQ(nodes->Item(1)->ImageIndex(), 1);
               EXPECT_EQ(form->tvStoryBoard->Selected(), nodes->Item(1));
               EXPECT_TRUE(form->CloseButton()->Enabled());
-              // An empty disc: 0 minutes of 122 (4700 MB at the lowest rate), an empty gauge.
-              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 122 min");
+              // An empty disc: 0 minutes of 119 (the 4483 MB mark at the lowest rate), an empty gauge.
+              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 119 min");
               EXPECT_EQ(form->gbDVDVolume->Position(), 0);
             }),
             0);
@@ -320,7 +320,7 @@ TEST_F(MainWindow, ALanguageTextThatDoesNotFitItsFormatFallsBackToEnglish) {
   std::ofstream(SettingsFile()) << settings;
 
   ASSERT_EQ(Run([](TMainForm* form) {
-              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 122 min");
+              EXPECT_EQ(form->lblTimerInfo->Caption(), u"Playing time: 0:00 of 119 min");
             }),
             0);
   std::string log;

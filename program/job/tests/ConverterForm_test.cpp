@@ -486,7 +486,8 @@ TEST_F(ConverterFormTest, ADamagedClipFailsTheJobNamingTheClip) {
   EXPECT_EQ(MessageBoxes().shown[0].text, endText);
   EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
   EXPECT_NE(endText.find(damaged.string()), std::string::npos) << endText;
-  EXPECT_FALSE(fs::exists(folder / "dvd" / "VIDEO_TS"));
+  // The DVD folder was missing: the job made it, and it goes with the job.
+  EXPECT_FALSE(fs::exists(folder / "dvd"));
   EXPECT_FALSE(fs::exists(jobFolder));
 }
 

@@ -1,0 +1,132 @@
+// An ISO image named in a folder that does not exist yet, made with real X input (XTEST)
+// against the built program on an X server of the test's own (1280 x 800), on a bare server
+// and under a window manager (openbox): a short clip dropped on the library and added to the
+// title, "Save as ISO image" chosen on the burn page, a name typed in a new folder, Start. The
+// job runs to its end and the image is in the new folder; the box at the end says so and Enter
+// closes it. The screens are saved as build/tests-bin/image-folder-x11[-openbox]-*.png.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace mt = engines::media::testing;
+namespace pt = platform::testing;
+
+// Where things are on the main window at its design size, 1280 x 800 (as the burn page's
+// pictures show them): the library's drop place and first item, Add to Title, the burn page's
+// tab, the image choice, the image name's edit and Start.
+constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
+constexpr Point kBurnTab{1209, 51}, kImageChoice{866, 137}, kImageName{845, 254}, kStart{1152, 707};
+// The storyboard's strip, where the added clip shows.
+constexpr int kStripLeft = 240, kStripTop = 545, kStripWidth = 1010, kStripHeight = 175;
+
+// The program's shown windows but the main window and the job window: its boxes.
+std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
+  std::vector<TopWindow> boxes;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main && w.title.find("Converting") == std::string::npos) boxes.push_back(w);
+  return boxes;
+}
+
+class ImageIntoNewFolderUnderX : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
+  pt::Watchdog watchdog(std::chrono::seconds(560));
+  ShownProgram desktop("image-folder-x11", GetParam());
+  const ScratchInstall& install = desktop.install;
+  const std::string name = GetParam() == Manager::Openbox ? "image-folder-x11-openbox" : "image-folder-x11";
+  const fs::path clip = install.root.path / "Hafen.mp4";
+  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "3", clip.string()}),
+            0);
+  const fs::path folder = install.root.path / "new images" / "summer";
+  const fs::path image = folder / "harbour.iso";
+
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
+  ASSERT_TRUE(desktop.Show());
+  const TopWindow main = desktop.Main();
+  auto click = [&](Point p) { hand.Click(main.x + p.x, main.y + p.y); };
+  auto save = [&](const std::string& step) { SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (name + "-" + step + ".png")); };
+  XAutoRepeatOff(display);
+  XFlush(display);
+  WaitForStillScreen(display);
+
+  ASSERT_EQ(pt::RunProgram({dropTool, "--display", desktop.DisplayName(), "--x", std::to_string(main.x + kLibraryDrop.x),
+                            "--y", std::to_string(main.y + kLibraryDrop.y), "--timeout", "30", clip.string()}),
+            0)
+      << "the drop was not taken";
+  const fs::path thumbnails = install.Documents() / "Brantwell" / "Thumbnail";
+  ASSERT_TRUE(WaitUntil([&] { std::error_code e; return fs::exists(thumbnails, e) && !fs::is_empty(thumbnails, e); }, 120s)) << "the clip got no thumbnail";
+  WaitForStillScreen(display);
+  const auto strip = [&] { return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight); };
+  const auto emptyStrip = strip();
+  click(kLibraryItem);
+  WaitForStillScreen(display);
+  click(kAddToTitle);
+  ASSERT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, 30s)) << "Add to Title added nothing";
+  WaitForStillScreen(display);
+
+  click(kBurnTab);
+  WaitForStillScreen(display);
+  click(kImageChoice);
+  WaitForStillScreen(display);
+  // The edit has the keyboard once the click has been taken: the keys come after that.
+  click(kImageName);
+  WaitForStillScreen(display);
+  hand.Tap("End");
+  hand.Tap("Home", "Shift_L");
+  EXPECT_TRUE(hand.Type(image.string()));
+  hand.Tap("Tab");
+  WaitForStillScreen(display);
+  save("named");
+  ASSERT_FALSE(fs::exists(folder.parent_path()));
+  ASSERT_EQ(Boxes(display, main.id).size(), 0u) << Describe(ViewableTopWindows(display));
+
+  click(kStart);
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitled(display, "Converting").has_value() || !Boxes(display, main.id).empty(); }, 60s))
+      << "Start showed nothing";
+  // The job's end (or a refusal) puts up a box.
+  ASSERT_TRUE(WaitUntil([&] { return !Boxes(display, main.id).empty(); }, 420s))
+      << "no box came; the windows: " << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  save("end");
+  EXPECT_TRUE(fs::is_regular_file(image)) << "the image is not in the new folder";
+  std::error_code error;
+  EXPECT_GT(fs::file_size(image, error), 0u);
+  hand.Tap("Return");
+  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 60s))
+      << Describe(ViewableTopWindows(display));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ImageIntoNewFolderUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
+
+}  // namespace
