@@ -7,6 +7,8 @@
 //   while it is still selected describes the video again after a title was clicked, and the edit
 //   page shown again after the effect page describes the video, not the transition.
 // - A timeline clip's context menu opens at the pointer.
+// - A drop-down list closed with Esc or Enter leaves the next click to what it lands on: the
+//   File menu opens at once.
 //
 // The screens are saved as build/tests-bin/clicks-x[-openbox]-*.png. Built on its own (it
 // includes Xlib).
@@ -43,10 +45,11 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
 // Where things are on the main window at 1280 x 800 (clicks-x-*.png show them): the library,
 // its first item and "Add to Title", the page tabs, the storyboard's first title in its tree and
-// the first clip on its timeline.
+// the first clip on its timeline, the File menu and the status bar's quality list.
 constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
 constexpr Point kEditTab{697, 51}, kEffectTab{825, 51};
 constexpr Point kFirstTitle{90, 544}, kFirstClip{300, 620};
+constexpr Point kFileMenu{31, 51}, kQualityList{100, 773};
 // The header of the information panel: what is described, with its picture.
 constexpr Area kDescription{628, 92, 840, 152};
 // Somewhere the pointer changes nothing.
@@ -163,6 +166,39 @@ TEST_P(ClicksUnderX, TheEditPageDescribesWhatWasClickedLast) {
   }
   hand->Tap("Escape");
   EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); }, 20s)) << "Esc did not close the menu";
+}
+
+TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(std::string("the list closed with ") + key);
+    Click(kQualityList);
+    ASSERT_TRUE(WaitUntil([&] { return !Popups().empty(); }, 20s)) << "the quality list did not open";
+    // The pointer passes over the list's items on its way, as a user's does.
+    const std::vector<TopWindow> list = Popups();
+    for (int y = list.front().y + list.front().height - 4; y > list.front().y; y -= 6)
+      hand->MoveTo(list.front().x + 30, y);
+    WaitForStill(display, Whole());
+    Save(std::string("list-before-") + key);
+    hand->Tap(key);
+    const bool closed = WaitUntil([&] { return Popups().empty(); }, 20s);
+    Save(std::string("list-after-") + key);
+    ASSERT_TRUE(closed) << key << " did not close the list; windows: " << Describe(ViewableTopWindows(display));
+    WaitForStill(display, Whole());
+    // One click on File opens its menu.
+    Click(kFileMenu);
+    const bool opened = WaitUntil([&] { return !Popups().empty(); }, 10s);
+    Save(std::string("file-menu-after-") + key);
+    EXPECT_TRUE(opened) << "the click on File after the list closed was lost (" << m_name << "-file-menu-after-"
+                        << key << ".png)";
+    if (opened) {
+      hand->Tap("Escape");
+      EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); }, 20s)) << "Esc did not close the File menu";
+    } else {
+      Click(kRestingPlace);
+    }
+    WaitForStill(display, Whole());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
