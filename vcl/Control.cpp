@@ -674,6 +674,20 @@ void TControl::Repaint() {
 }
 
 void TControl::BringToFront() {
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    // A windowed control goes in front of its windowed siblings, in the list and on the
+    // screen; a form without a parent has only its window to raise.
+    if (FParent) {
+      auto& list = FParent->FWinControls;
+      auto it = std::find(list.begin(), list.end(), self);
+      if (it == list.end()) return;
+      list.erase(it);
+      list.push_back(self);
+    }
+    if (self->HandleAllocated())
+      SetWindowPos(self->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (FParent ? SWP_NOACTIVATE : 0));
+    return;
+  }
   if (!FParent) return;
   auto& list = FParent->FControls;
   auto it = std::find(list.begin(), list.end(), this);

@@ -233,6 +233,10 @@ class TMainForm : public TSkinForm {
   void pvTessalyDblClick(TObject* Sender);
   void pvTessalyKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void pvTessalyMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void pvTessalyMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void pvTessalyMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Drags the selected sources towards a timeline.
+  void DragSelectedSources();
   void miPlayFileClick(TObject* Sender);
   void pmPhotoViewPopup(TObject* Sender);
   void btnRemoveSlideClick(TObject* Sender);
@@ -960,6 +964,9 @@ class TMainForm : public TSkinForm {
   std::map<WideString, TMeasuredMusic> FMusicLengths;
   int FCurrentTitle = 0;
   bool FSelIsTransition = false;
+  // Where the left button went down on a selected source of the library: a drag of the
+  // selected sources starts once the pointer has moved past the drag distance from there.
+  std::optional<TPoint> FSourcePressedAt;
   HWND FPlayerParent = nullptr;
   std::unique_ptr<TMediaTaskMgr> FTaskMgr;
   WideString FThumbnailPath;

@@ -126,6 +126,8 @@ void TMainForm::InitSourceImport() {
   pvTessaly->OnSelectItem = TFSLVSelectItemEvent(this, &TMainForm::pvTessalySelectItem);
   pvTessaly->OnChange = TFSLVChangeEvent([this](TObject* sender, TFSListItem*, TItemChange) { pvTessalyChange(sender); });
   pvTessaly->OnMouseDown = TMouseEvent(this, &TMainForm::pvTessalyMouseDown);
+  pvTessaly->OnMouseMove = TMouseMoveEvent(this, &TMainForm::pvTessalyMouseMove);
+  pvTessaly->OnMouseUp = TMouseEvent(this, &TMainForm::pvTessalyMouseUp);
 }
 
 void TMainForm::SaveSourcesList() {

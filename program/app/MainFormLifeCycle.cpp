@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
+#include "platform/comctl/ComboBox.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/user/DropFiles.h"
 #include "platform/user/WinUser.h"
@@ -216,6 +217,18 @@ void TMainForm::UpdatePageButtons(uint8_t Page) {
 
 // ---- keys ----------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the keys at `hwnd` go to a combo box whose list is dropped: the combo box itself, or
+// the edit field inside it.
+bool ListDroppedAt(HWND hwnd) {
+  for (HWND window : {hwnd, GetParent(hwnd)})
+    if (window && SendMessageW(window, platform::CB_GETDROPPEDSTATE, 0, 0) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
   if (Msg.message != WM_KEYDOWN) return;
   if (MenuPreviewKey(Msg)) {
@@ -238,6 +251,8 @@ void TMainForm::AppMessage(MSG& Msg, bool& Handled) {
         if (pnlMenu->HandleAllocated() && IsChild(pnlMenu->Handle(), Msg.hwnd) &&
             (SendMessageW(Msg.hwnd, WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS) != 0)
           break;
+        // Nor a dropped list's, which takes the item it shows and closes.
+        if (ListDroppedAt(Msg.hwnd)) break;
         Handled = true;
         // A number being typed is finished by it all the same.
         if (auto* spin = dynamic_cast<TFSCustomSpinEdit*>(TWinControl::FindControl(Msg.hwnd))) spin->FinishTyping();

@@ -280,13 +280,12 @@ void TMainForm::TimelineElementDoubleClicked(EngineHandle Element) {
 
 void TMainForm::TimelineContextMenu(intptr_t Position, EngineHandle Element) {
   if (TDGetLength(GetCurrentTimelineDoc()) <= 0) return;
-  POINT corner{0, 0};
-  ::ClientToScreen(pnlStoryBoard->Handle(), &corner);
-  const int x = static_cast<int>(Position & 0xFFFF);
-  const int y = static_cast<int>((Position >> 16) & 0xFFFF);
-  const TPoint at = ClientToWindow(TPoint{corner.x + x - 4, corner.y + y + 4});
+  // The position is in the timeline window's client pixels; the menu takes a place on the
+  // screen, just below the pointer as the storyboard has always placed it.
+  POINT at{static_cast<int>(Position & 0xFFFF), static_cast<int>((Position >> 16) & 0xFFFF)};
+  ::ClientToScreen(TitleTimelineWindow(FCurrentTitle), &at);
   FSelectedClip = Element;
-  pmSlide->Popup(at.X, at.Y);
+  pmSlide->Popup(at.x - 4, at.y + 4);
 }
 
 void TMainForm::ClipsDeleted() {

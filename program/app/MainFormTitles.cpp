@@ -306,9 +306,10 @@ void TMainForm::acEditExecute(TObject*) {
   const int count = pvTessaly->Items()->Count();
   if (count > 0) {
     ShowInfoPanel(4, 1);
-    const int index = std::max(pvTessaly->ItemIndex(), 0);
-    // The view's own selection handler shows the source's information.
-    pvTessaly->Items()->GetItem(index)->SetSelected(true);
+    // The source is described here, whether or not it was selected already: an item that
+    // stays selected raises no selection event, and the panel would go on describing what
+    // the last page showed.
+    SelectSource(std::max(pvTessaly->ItemIndex(), 0));
   } else {
     ShowInfoPanel(2, 0);
     lblSlideInfo->SetCaption("");

@@ -540,6 +540,40 @@ TEST_F(ControlsTest, FormPaintsItsControlsThroughTheParent) {
   platform::testing::SavePng(shot, BRANTWELL_TEST_BIN_DIR "/vcl-form.png");
 }
 
+// A windowed control brought to the front covers its siblings on the screen, not only in the
+// list of controls: its window is raised, and what overlaps it shows its colour.
+TEST_F(ControlsTest, BringToFrontRaisesAWindowedControlOverItsSiblings) {
+  Watchdog watchdog(20s);
+  TForm* form = NewForm();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 160, 100);
+  // A window made later starts below its siblings.
+  auto* upper = new TBox(form);
+  upper->SetParent(form);
+  upper->SetBounds(50, 30, 80, 60);
+  upper->SetColor(RGB(0, 200, 0));
+  auto* lower = new TBox(form);
+  lower->SetParent(form);
+  lower->SetBounds(10, 10, 80, 60);
+  lower->SetColor(RGB(200, 0, 0));
+  form->Show();
+  Application->ProcessMessages();
+  const POINT overlap{70, 50};
+  ASSERT_EQ(ChildWindowFromPoint(form->Handle(), overlap), upper->Handle());
+
+  lower->BringToFront();
+  Application->ProcessMessages();
+  form->Update();
+  EXPECT_EQ(ChildWindowFromPoint(form->Handle(), overlap), lower->Handle());
+  EXPECT_EQ(GetTopWindow(form->Handle()), lower->Handle());
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), lower);
+  const platform::testing::Image shot = platform::testing::ReadWindow(form->Handle());
+  ASSERT_EQ(shot.width, 160);
+  EXPECT_EQ(shot.pixels[static_cast<size_t>(overlap.y) * shot.width + overlap.x] & 0xFFFFFF, 0xC80000u)
+      << "the raised control does not show over its sibling";
+  EXPECT_FALSE(lower->Focused()) << "raising a control does not give it the focus";
+}
+
 // An error that reaches the application is shown in a message box with the application's
 // title; a worker thread's goes to the error stream.
 TEST_F(ControlsTest, ShowExceptionAsksInAMessageBox) {

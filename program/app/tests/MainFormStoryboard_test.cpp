@@ -508,7 +508,7 @@ TEST_F(Storyboard, SelectedLibrarySourcesDraggedOntoTheTimelineBecomeClipsWithou
               form->pvTessaly->SetVisible(true);
               SelectSources(form, {0, 1});
               ASSERT_TRUE(RunUntilIdle());
-              // The press on a selected source keeps the selection and starts the drag.
+              // The press on a selected source keeps the selection; moving on starts the drag.
               const TRect item = form->pvTessaly->Items()->GetItem(0)->DisplayRect(drBounds);
               const POINT from = platform::testing::ScreenPoint(form->pvTessaly->Handle(), (item.Left + item.Right) / 2,
                                                                 (item.Top + item.Bottom) / 2);
@@ -520,6 +520,43 @@ TEST_F(Storyboard, SelectedLibrarySourcesDraggedOntoTheTimelineBecomeClipsWithou
               EXPECT_EQ(ClipFiles(track), (std::vector<std::string>{"Ferien äöü 1.mp4", "second.mp4"}));
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 2);
               EXPECT_EQ(form->pvTessaly->Items()->Count(), 2);
+            }),
+            0);
+}
+
+// The selected source is described again when it is clicked after a title (a click on a
+// source that stays selected is a click, and drags nothing), and when the edit page comes back
+// after the effect page.
+TEST_F(Storyboard, TheSelectedSourceIsDescribedAgainAfterATitleOrTheEffectPage) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string source = Copy(clip, "harbour.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, source);
+              form->pnlStart->SetVisible(false);
+              form->pvTessaly->SetVisible(true);
+              SelectSources(form, {0});
+              form->tvStoryBoardClick(form);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(form->lblSlideInfo->Caption(), u"Titleset1");
+              const TRect item = form->pvTessaly->Items()->GetItem(0)->DisplayRect(drBounds);
+              platform::testing::Click(platform::testing::ScreenPoint(form->pvTessaly->Handle(),
+                                                                      (item.Left + item.Right) / 2,
+                                                                      (item.Top + item.Bottom) / 2));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"harbour.mp4");
+              EXPECT_TRUE(form->pvTessaly->Items()->GetItem(0)->Selected());
+              EXPECT_EQ(TTGetClipCount(CurrentTrack(form)), 0);
+
+              form->acEffectExecute(form->btnEffect);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_NE(form->lblSlideInfo->Caption(), u"harbour.mp4");
+              form->acEditExecute(form->btnEdit);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"harbour.mp4");
+              EXPECT_TRUE(form->pnlVideoInfo->Visible());
+              EXPECT_TRUE(form->imgVideo->Visible());
+              EXPECT_FALSE(form->imgTrans->Visible());
             }),
             0);
 }

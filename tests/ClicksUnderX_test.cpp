@@ -1,0 +1,206 @@
+// Clicks on the main window as a user gives them on an X desktop: brantwell on an X server of
+// the test's own (the sdl display), on a bare server and under a window manager (openbox), a
+// clip dropped on its library by a file manager (xdnd-drop) and everything else given as real X
+// input (XTEST).
+//
+// - What the edit page describes follows what was clicked last: a click on the library's video
+//   while it is still selected describes the video again after a title was clicked, and the edit
+//   page shown again after the effect page describes the video, not the transition.
+// - A timeline clip's context menu opens at the pointer.
+// - A drop-down list closed with Esc or Enter leaves the next click to what it lands on: the
+//   File menu opens at once.
+//
+// The screens are saved as build/tests-bin/clicks-x[-openbox]-*.png. Built on its own (it
+// includes Xlib).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace pt = platform::testing;
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
+// Where things are on the main window at 1280 x 800 (clicks-x-*.png show them): the library,
+// its first item and "Add to Title", the page tabs, the storyboard's first title in its tree and
+// the first clip on its timeline, the File menu and the status bar's quality list.
+constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
+constexpr Point kEditTab{697, 51}, kEffectTab{825, 51};
+constexpr Point kFirstTitle{90, 544}, kFirstClip{300, 620};
+constexpr Point kFileMenu{31, 51}, kQualityList{100, 773};
+// The header of the information panel: what is described, with its picture.
+constexpr Area kDescription{628, 92, 840, 152};
+// Somewhere the pointer changes nothing.
+constexpr Point kRestingPlace{640, 300};
+
+class ClicksUnderX : public ::testing::TestWithParam<Manager> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = Missing(GetParam()); !missing.empty())
+      GTEST_SKIP() << missing << ": the clicks under X are skipped";
+    m_desktop.emplace("clicks-x", GetParam(), kScreenWidth, kScreenHeight);
+    m_name = GetParam() == Manager::Openbox ? "clicks-x-openbox" : "clicks-x";
+    ASSERT_TRUE(m_desktop->BringUp());
+    display = m_desktop->display();
+    hand = &m_desktop->Hand();
+    if (!hand->Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the clicks under X are skipped";
+    ASSERT_TRUE(m_desktop->Show());
+    main = m_desktop->Main();
+    WaitForStill(display, Whole());
+  }
+  void TearDown() override { m_desktop.reset(); }
+
+  // A clip of a few seconds dropped on the library; its thumbnail is made.
+  void DropClip() {
+    const fs::path clip = m_desktop->install.root.path / "Harbour.mp4";
+    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
+                                                   "-i", "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4",
+                                                   "-q:v", "3", clip.string()}),
+              0);
+    ASSERT_TRUE(DropOnLibrary(*m_desktop, At(kLibraryDrop), clip));
+    WaitForStill(display, Whole());
+  }
+
+  Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
+  // A place on the main window, on the screen.
+  Point At(Point p) const { return Point{main.x + p.x, main.y + p.y}; }
+  Area At(const Area& a) const { return Area{main.x + a.left, main.y + a.top, main.x + a.right, main.y + a.bottom}; }
+
+  // Clicks at `p` of the main window once a window manager has passed the last click on (but
+  // while a menu or list of the program's holds the pointer), then rests the pointer and waits
+  // until the screen has settled.
+  void Click(Point p, int button = 1) {
+    if (Popups().empty()) WaitForPointerFree(display);
+    const Point at = At(p);
+    hand->Click(at.x, at.y, button);
+    hand->MoveTo(At(kRestingPlace).x, At(kRestingPlace).y);
+    WaitForStill(display, Whole());
+  }
+  pt::Image Described() { return Shot(display, At(kDescription)); }
+
+  void Save(const std::string& step) const {
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
+  }
+
+  // The windows showing over the main window now: drop-down lists and menus.
+  std::vector<TopWindow> Popups() const {
+    std::vector<TopWindow> popups;
+    for (const TopWindow& w : ViewableTopWindows(display))
+      if (w.id != main.id) popups.push_back(w);
+    return popups;
+  }
+
+  ::Display* display = nullptr;
+  pt::XServerInput* hand = nullptr;
+  TopWindow main;
+  std::string m_name;
+
+ private:
+  std::optional<ShownProgram> m_desktop;
+};
+
+TEST_P(ClicksUnderX, TheEditPageDescribesWhatWasClickedLast) {
+  pt::Watchdog watchdog(std::chrono::seconds(400));
+  ASSERT_NO_FATAL_FAILURE(DropClip());
+  // The video clicked: the panel describes it.
+  Click(kLibraryItem);
+  const pt::Image video = Described();
+  Save("video");
+
+  // A title clicked, then the video again, which has stayed selected: the video is described.
+  Click(kFirstTitle);
+  Save("title");
+  EXPECT_GT(Differing(Described(), video), 200) << "a click on the title did not describe it (" << m_name
+                                                << "-title.png)";
+  Click(kLibraryItem);
+  Save("video-again");
+  EXPECT_EQ(Differing(Described(), video), 0)
+      << "a click on the selected video left the title described (" << m_name << "-video-again.png)";
+
+  // The effect page describes a transition; the edit page shown again describes the video.
+  Click(kEffectTab);
+  Save("effect");
+  EXPECT_GT(Differing(Described(), video), 200) << "the effect page did not describe a transition";
+  Click(kEditTab);
+  Save("edit-again");
+  EXPECT_EQ(Differing(Described(), video), 0)
+      << "the edit page kept the effect page's description (" << m_name << "-edit-again.png)";
+
+  // The video added to the title: its clip's context menu opens at the pointer, as every other
+  // menu does (its top left corner just below and left of the pointer), whatever frame the
+  // window manager gives the main window.
+  Click(kAddToTitle);
+  WaitForPointerFree(display);
+  const Point clip = At(kFirstClip);
+  hand->Click(clip.x, clip.y, 3);
+  std::vector<TopWindow> menus;
+  EXPECT_TRUE(WaitUntil([&] { return !(menus = Popups()).empty(); }, 20s)) << "no context menu came";
+  WaitForStill(display, Whole());
+  Save("clip-menu");
+  if (!menus.empty()) {
+    EXPECT_NEAR(menus.back().x, clip.x - 4, 2) << "the menu opened away from the pointer";
+    EXPECT_NEAR(menus.back().y, clip.y + 4, 2) << "the menu opened away from the pointer (" << m_name
+                                               << "-clip-menu.png)";
+  }
+  hand->Tap("Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); }, 20s)) << "Esc did not close the menu";
+}
+
+TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(std::string("the list closed with ") + key);
+    Click(kQualityList);
+    ASSERT_TRUE(WaitUntil([&] { return !Popups().empty(); }, 20s)) << "the quality list did not open";
+    // The pointer passes over the list's items on its way, as a user's does.
+    const std::vector<TopWindow> list = Popups();
+    for (int y = list.front().y + list.front().height - 4; y > list.front().y; y -= 6)
+      hand->MoveTo(list.front().x + 30, y);
+    WaitForStill(display, Whole());
+    Save(std::string("list-before-") + key);
+    hand->Tap(key);
+    const bool closed = WaitUntil([&] { return Popups().empty(); }, 20s);
+    Save(std::string("list-after-") + key);
+    ASSERT_TRUE(closed) << key << " did not close the list; windows: " << Describe(ViewableTopWindows(display));
+    WaitForStill(display, Whole());
+    // One click on File opens its menu.
+    Click(kFileMenu);
+    const bool opened = WaitUntil([&] { return !Popups().empty(); }, 10s);
+    Save(std::string("file-menu-after-") + key);
+    EXPECT_TRUE(opened) << "the click on File after the list closed was lost (" << m_name << "-file-menu-after-"
+                        << key << ".png)";
+    if (opened) {
+      hand->Tap("Escape");
+      EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); }, 20s)) << "Esc did not close the File menu";
+    } else {
+      Click(kRestingPlace);
+    }
+    WaitForStill(display, Whole());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+
+}  // namespace
