@@ -541,8 +541,8 @@ class TMainForm : public TSkinForm {
   bool OpenProject(const WideString& FileName);
   // The deferred start-up's step, when the configured product has projects: the command
   // line's argument opened as a project when it has the product's extension or names a file
-  // (one that is no project is named with the reason).
-  void OpenCommandLineProject(const WideString& Argument);
+  // (one that is no project is named with the reason). True when a project was opened.
+  bool OpenCommandLineProject(const WideString& Argument);
   // After an open from the File menu or a drop: the library's last source selected, the
   // panel describing the current title.
   void SelectAfterOpen();

@@ -147,17 +147,17 @@ bool TMainForm::IsProjectFile(const WideString& FileName) {
   return !extension.empty() && WideLowerCase(WideExtractFileExt(FileName)) == extension;
 }
 
-void TMainForm::OpenCommandLineProject(const WideString& Argument) {
+bool TMainForm::OpenCommandLineProject(const WideString& Argument) {
   // A product without projects takes no argument.
   const WideString extension = ProjectExtensionOfProduct();
-  if (Argument.empty() || extension.empty()) return;
+  if (Argument.empty() || extension.empty()) return false;
   // A name with the product's extension is opened (or said to be missing); so is any other
   // file there is: a project saved under another extension opens, and a file that is no
   // project is named with the reason, never passed over in silence. An argument that names
   // no file and no project is no project. The open runs the target's click handler itself
   // when the project was read.
-  if (Argument.find(extension) == WideString::npos && !IsUsableFile(Argument)) return;
-  OpenProject(Argument);
+  if (Argument.find(extension) == WideString::npos && !IsUsableFile(Argument)) return false;
+  return OpenProject(Argument);
 }
 
 void TMainForm::OpenProjectLater(const WideString& FileName) {
