@@ -563,9 +563,13 @@ class TMainForm : public TSkinForm {
   // Opens a project in place of the storyboard; true when it was loaded. A file that cannot
   // be read is named with the reason and changes nothing.
   bool OpenProject(const WideString& FileName);
-  // The deferred start-up's step: the command line's argument opened when it names a project
-  // of the configured product.
-  void OpenCommandLineProject(const WideString& Argument);
+  // The deferred start-up's step, when the configured product has projects: the command
+  // line's argument opened as a project when it has the product's extension or names a file
+  // (one that is no project is named with the reason). True when a project was opened.
+  bool OpenCommandLineProject(const WideString& Argument);
+  // After an open from the File menu or a drop: the library's last source selected, the
+  // panel describing the current title.
+  void SelectAfterOpen();
   // Opens FileName after the message that dropped it has returned (posts WM_OPEN_PROJECT).
   void OpenProjectLater(const WideString& FileName);
   // The project file of the configured product's extension (".kzm", ".jx").
@@ -575,6 +579,12 @@ class TMainForm : public TSkinForm {
   // FileName is the project file whose stored menu could not be read when it was opened, and
   // that no save has replaced since.
   bool HoldsUnreadMenu(const WideString& FileName) const;
+  // FileName is the project file some of whose clips the open left out (their files gone or
+  // unreadable), and that no save has replaced since: saving into it would drop them.
+  bool HoldsLeftOutClips(const WideString& FileName) const;
+  // Another program changed the open project file (its size or time) since it was read or
+  // written here.
+  bool ChangedSinceRead(const WideString& FileName) const;
   // A project is being saved or opened: commands that change the storyboard, save, open or
   // close are refused meanwhile.
   bool ProjectBusy() const { return FProjectBusy; }
@@ -591,9 +601,11 @@ class TMainForm : public TSkinForm {
   void WMTerminateRequest(TMessage& message);
   void TerminateStep();
   bool LoadProjectContent(TProjectDoc& Doc);
-  // Appends a project's clip to the current title. A clip whose file is there but cannot be
-  // a source is left out and, with the reason, added to Unreadable (when given).
-  void AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt,
+  // Appends a project's clip to the current title; false when it was left out. A clip whose
+  // file is there but cannot be a source is left out and, with the reason, added to
+  // Unreadable (when given); so is a clip whose stored numbers had to be put right, with what
+  // was changed (that clip is added).
+  bool AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength = std::nullopt,
                     TStrings* Unreadable = nullptr);
   bool CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Missing);
   void CheckMenuFiles(int TitleCount, TStrings* Missing);
@@ -1011,6 +1023,19 @@ class TMainForm : public TSkinForm {
   // Empty when none. FMenuRefusal: why, from the open under way.
   WideString FUnreadMenuFile;
   WideString FMenuRefusal;
+  // The project file whose clips the open left out, and those clips ("Clip 2 of title 1:
+  // path"), as the save names them. Empty when none.
+  WideString FLeftOutFile;
+  std::vector<WideString> FLeftOutClips;
+  AnsiString LeftOutClipsText() const;
+  // The open project file's size and time when it was last read or written here.
+  struct TFileStamp {
+    bool known = false;
+    int64_t size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const TFileStamp&) const = default;
+  };
+  static TFileStamp StampOfFile(const WideString& FileName);
+  TFileStamp FProjectFileStamp;
 };
 
 extern TMainForm* MainForm;

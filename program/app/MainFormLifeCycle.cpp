@@ -152,8 +152,11 @@ void TMainForm::DeferredStartup() {
     FMenu->InsertTitle(root->Count() - 1);
 
     ShowLiveUpdate(Application, false, ReadProductID());
-    OpenCommandLineProject(WideParamStr(1));
+    const bool opened = OpenCommandLineProject(WideParamStr(1));
     RestoreSourcesAtStartup();
+    // The restored library selects its last source; the storyboard shows the opened project's
+    // title selected, so the panel describes that title, as a click on it does.
+    if (opened) tvStoryBoardClick(tvStoryBoard);
   }
   // From now on each resize is undone within 200 ms; one check now covers what happened
   // during the start-up.

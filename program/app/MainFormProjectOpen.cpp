@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/Process.h"
+#include "program/app/ProjectClipRanges.h"
 #include "program/app/SharedRoutines.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
@@ -79,6 +81,26 @@ double SourceLength(const TVideoInfo& info) {
   return info.frame_rate > 0 && std::isfinite(info.frame_rate) ? info.total_frames / info.frame_rate : 0.0;
 }
 
+// A number as the list of held values shows it: as short as it reads back.
+AnsiString NumberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return AnsiString(text, result.ptr);
+}
+
+// "volume was 900, now 200; length (s) was 100, now 4": the settings named in the language.
+WideString HeldValuesText(const std::vector<THeldClipValue>& changes) {
+  WideString parts;
+  for (const THeldClipValue& change : changes) {
+    if (!parts.empty()) parts += u"; ";
+    parts += LanguageFormat(u"INF_ProjectValueHeld", {WideToUTF8(LanguageText(change.Setting)),
+                                                      NumberText(change.Stored), NumberText(change.Held)});
+  }
+  return parts;
+}
+
 WideString DefaultMenuBackground() {
   WideString programFolder, ignored;
   WideGetAppPaths(u"", u"", programFolder, ignored);
@@ -100,7 +122,14 @@ void TMainForm::acLoadProjExecute(TObject*) {
   }
   if (fileName.empty() || !OpenProject(fileName)) return;
   SetCaption(WideToUTF8(FAppTitle + u" - " + fileName));
+  SelectAfterOpen();
+}
+
+void TMainForm::SelectAfterOpen() {
+  // The library's last source is selected, as after an import. The storyboard shows the
+  // current title selected, so the panel describes that title, as a click on it does.
   SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+  tvStoryBoardClick(tvStoryBoard);
 }
 
 // The project extension of the configured product; empty for a product without projects.
@@ -118,12 +147,17 @@ bool TMainForm::IsProjectFile(const WideString& FileName) {
   return !extension.empty() && WideLowerCase(WideExtractFileExt(FileName)) == extension;
 }
 
-void TMainForm::OpenCommandLineProject(const WideString& Argument) {
-  // The argument names a project when it holds the product's extension anywhere.
+bool TMainForm::OpenCommandLineProject(const WideString& Argument) {
+  // A product without projects takes no argument.
   const WideString extension = ProjectExtensionOfProduct();
-  if (Argument.empty() || extension.empty() || Argument.find(extension) == WideString::npos) return;
-  // The open runs the target's click handler itself when the project was read.
-  OpenProject(Argument);
+  if (Argument.empty() || extension.empty()) return false;
+  // A name with the product's extension is opened (or said to be missing); so is any other
+  // file there is: a project saved under another extension opens, and a file that is no
+  // project is named with the reason, never passed over in silence. An argument that names
+  // no file and no project is no project. The open runs the target's click handler itself
+  // when the project was read.
+  if (Argument.find(extension) == WideString::npos && !IsUsableFile(Argument)) return false;
+  return OpenProject(Argument);
 }
 
 void TMainForm::OpenProjectLater(const WideString& FileName) {
@@ -138,7 +172,7 @@ void TMainForm::WMOpenProject(TMessage& message) {
   const WideString fileName = std::move(FPendingProject);
   FPendingProject.clear();
   if (fileName.empty() || FClosing) return;
-  if (OpenProject(fileName)) SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+  if (OpenProject(fileName)) SelectAfterOpen();
 }
 
 // ---- opening ----------------------------------------------------------------------------------
@@ -168,6 +202,8 @@ bool TMainForm::OpenProject(const WideString& FileName) {
       }
     } end{this};
     TProjectDoc doc;
+    // Taken before the read: a change made while it reads counts as a change made after it.
+    const TFileStamp stamp = StampOfFile(FileName);
     if (doc.LoadFromFile(FileName)) {
       ShowPage(kPageEdit, false);
       Application->ProcessMessages();
@@ -177,6 +213,8 @@ bool TMainForm::OpenProject(const WideString& FileName) {
       FHasProjectFile = true;
       FProjectFileName = FileName;
       FUnreadMenuFile = FMenuRefusal.empty() ? WideString() : FileName;
+      FLeftOutFile = FLeftOutClips.empty() ? WideString() : FileName;
+      FProjectFileStamp = stamp;
       SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
     } else {
       failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
@@ -251,6 +289,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
 }
 
 bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
+  FLeftOutClips.clear();
   TStringList missing;
   const int titles = Doc.GetSlideshowCount();
   CheckProjectFiles(Doc, titles, &missing);
@@ -275,12 +314,16 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
     if (ProcessForm == wait.get()) wait->lblinfo->SetCaption(LanguageFormat(u"Info_LoadFiles2", {t + 1, titles}));
     Application->ProcessMessages();
     for (int c = 0; c < Doc.GetClipCount(t); ++c) {
-      if (!Doc.GetClipInfo(t, c, *record)) continue;
+      const WideString clipName = LanguageFormat(u"INF_ProjectClipName", {c + 1, t + 1});
+      if (!Doc.GetClipInfo(t, c, *record)) {
+        FLeftOutClips.push_back(clipName);
+        continue;
+      }
       double transitionLength = 0;
-      if (Doc.GetClipTransitionLength(t, c, transitionLength))
-        AddVideoClip(*record, transitionLength, &missing);
-      else
-        AddVideoClip(*record, std::nullopt, &missing);
+      const bool added = Doc.GetClipTransitionLength(t, c, transitionLength)
+                             ? AddVideoClip(*record, transitionLength, &missing)
+                             : AddVideoClip(*record, std::nullopt, &missing);
+      if (!added) FLeftOutClips.push_back(clipName + u": " + RecordText(record->FileName));
     }
     if (t < titles - 1) {
       for (EngineHandle timeline : FTimelines) ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
@@ -365,6 +408,13 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
     if (!IsUsableFile(picture)) {
       addMissing(picture);
       MDSetBackgndPicture(page, defaultBackground.c_str());
+    } else if (MDSetBackgndPicture(page, picture.c_str()) == 0) {
+      // There, but not a picture the page can draw (the page's own check, given the picture
+      // it already names): named now rather than when a disc's menu is made from it.
+      const AnsiString line =
+          WideToUTF8(picture) + " (" + WideToUTF8(LanguageText(u"INF_ProjectMenuPictureUnreadable")) + ")";
+      if (Missing->IndexOf(line) < 0) Missing->Add(line);
+      MDSetBackgndPicture(page, defaultBackground.c_str());
     }
     const WideString music =
         EngineText([page](char16_t* buffer, int capacity) { return MDGetBackgndAudio(page, buffer, capacity); });
@@ -387,11 +437,11 @@ void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
 
 // ---- one clip -------------------------------------------------------------------------------------
 
-void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<double> TransitionLength,
+bool TMainForm::AddVideoClip(const TProjectClipInfo& Stored, std::optional<double> TransitionLength,
                              TStrings* Unreadable) {
-  const WideString name = RecordText(Record.FileName);
+  const WideString name = RecordText(Stored.FileName);
   // A clip whose file is gone (or is no file to read) is left out; the open lists it.
-  if (!IsUsableFile(name)) return;
+  if (!IsUsableFile(name)) return false;
   // A file that is there but cannot be a source is as lost to the user: it is left out and
   // listed with the gone ones, with the reason (once, however many clips use it).
   const AnsiString listed = WideToUTF8(name) + " (";
@@ -407,13 +457,13 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
   const WideString extension = WideLowerCase(WideExtractFileExt(name));
   if (extension.empty() || LanguageText(u"VF_VideoFilter").find(extension) == WideString::npos) {
     leaveOut();
-    return;
+    return false;
   }
   int index = LibraryIndexOf(name);
   bool added = false;
   if (index < 0) {
     // A file an earlier clip found unreadable is not decoded again.
-    if (alreadyListed()) return;
+    if (alreadyListed()) return false;
     bool decoded = false;
     try {
       decoded = AddFileToLibrary(0, name, nullptr);
@@ -423,20 +473,27 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
     if (!decoded) {
       WriteLog("Can not Create Decoder!");
       leaveOut();
-      return;
+      return false;
     }
     index = FVideoLibrary->GetCount() - 1;
     added = true;
   }
   const WideString thumbnail = FVideoLibrary->GetThumbnailName(index);
 
+  TVideoInfo info{};
+  FVideoLibrary->GetVideoInfo(index, info);
+  // The stored numbers are held to the file as it is now; the clip is named with what changed.
+  auto held = std::make_unique<TProjectClipInfo>(Stored);
+  const TProjectClipInfo& Record = *held;
+  const std::vector<THeldClipValue> changes =
+      HoldClipToSource(*held, TransitionLength, {SourceLength(info), info.Width, info.Height});
+  if (!changes.empty() && Unreadable) Unreadable->Add(listed + WideToUTF8(HeldValuesText(changes)) + ")");
+
   const EngineHandle clip = TCCreate(kTimelineVideoClip);
   TMediaTask* task = FTaskMgr->TaskList()->Add(name, 0);
   TCSetClipID(clip, task->ID);
   task->SetResizeStyle(Record.ResizeStyle);
   task->LoadInfo();
-  TVideoInfo info{};
-  FVideoLibrary->GetVideoInfo(index, info);
   TCSetClipVideoWidth(clip, info.Width);
   TCSetClipVideoHeight(clip, info.Height);
 
@@ -508,4 +565,5 @@ void TMainForm::AddVideoClip(const TProjectClipInfo& Record, std::optional<doubl
     const int32_t last = FVideoLibrary->GetCount() - 1;
     AddSourceToView(WideExtractFileName(FVideoLibrary->GetFilePath(last)), FVideoLibrary->GetThumbnailName(last));
   }
+  return true;
 }

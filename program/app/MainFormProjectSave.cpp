@@ -8,6 +8,8 @@
 // whose menu could not be read when it was opened keeps that menu until the user agrees to
 // replace it.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -18,6 +20,7 @@
 #include "engines/QM_ProjectDoc/ProjectDocApi.h"
 #include "platform/kernel/FileApi.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/PathResolve.h"
 #include "platform/kernel/RegularFile.h"
 #include "platform/kernel/SysInfo.h"
 #include "platform/user/WinUser.h"
@@ -69,18 +72,34 @@ size_t BoundedLength(const char16_t* Source, size_t SourceUnits) {
   return length;
 }
 
-// A file whose folder takes a new file can be replaced: the save writes beside it and renames.
-// The probe is a file of its own name, removed again (paths of any length).
-bool CanReplaceFile(const WideString& FileName) {
+// Why FileName cannot be written: the save writes a new file beside it and renames it over
+// the old one, so its folder must take a new file. Empty when it can (or when the save itself
+// will tell what else is wrong with a new file). The probe is a file of
+// its own name, removed again (paths of any length).
+WideString WriteRefusal(const WideString& FileName) {
   const DWORD attributes = GetFileAttributesW(FileName.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  const WideString probe = WideIncludeTrailingBackslash(WideExtractFileDir(FileName)) + u".brantwell-save-probe-" +
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return LanguageText(u"INF_FileIsInUseing");
+  const WideString folder = WideExtractFileDir(FileName);
+  // A folder nobody may write into is not written into, whoever runs the program (as the
+  // project engine keeps a file nobody may write).
+  struct stat folderInfo {};
+  if (::stat(platform::FileSystemPath(WideToUTF8(folder)).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
+      (folderInfo.st_mode & 0222) == 0)
+    return TextWith(u"INF_ProjectFolderNotWritable", folder);
+  const WideString probe = WideIncludeTrailingBackslash(folder) + u".brantwell-save-probe-" +
                            UTF8ToWide(std::to_string(GetCurrentProcessId()));
   const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
+      return TextWith(u"INF_ProjectFolderNotWritable", folder);
+    // A new file's save says itself what else is wrong.
+    return attributes != INVALID_FILE_ATTRIBUTES ? LanguageText(u"INF_FileIsInUseing") : WideString();
+  }
   CloseHandle(file);
   DeleteFileW(probe.c_str());
-  return true;
+  return {};
 }
 
 // The temporary file of the modified test: the temporary folder, the local time as
@@ -143,14 +162,36 @@ bool TMainForm::HasStoryboardContent() {
   return false;
 }
 
-bool TMainForm::HoldsUnreadMenu(const WideString& FileName) const {
-  if (FUnreadMenuFile.empty() || FileName.empty()) return false;
-  if (FileName == FUnreadMenuFile) return true;
-  // Another name of the same file (a link, another spelling of the path).
-  platform::FileIdentity file, unread;
-  return platform::IdentityOf(WideToUTF8(FileName), file) &&
-         platform::IdentityOf(WideToUTF8(FUnreadMenuFile), unread) && file.device == unread.device &&
-         file.inode == unread.inode;
+// The same file, also under another name (a link, another spelling of the path).
+static bool SameFile(const WideString& a, const WideString& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  platform::FileIdentity first, second;
+  return platform::IdentityOf(WideToUTF8(a), first) && platform::IdentityOf(WideToUTF8(b), second) &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+bool TMainForm::HoldsUnreadMenu(const WideString& FileName) const { return SameFile(FileName, FUnreadMenuFile); }
+
+bool TMainForm::HoldsLeftOutClips(const WideString& FileName) const { return SameFile(FileName, FLeftOutFile); }
+
+AnsiString TMainForm::LeftOutClipsText() const {
+  AnsiString text;
+  for (const WideString& clip : FLeftOutClips) text += "\n" + WideToUTF8(clip);
+  return text.empty() ? text : text.substr(1);
+}
+
+TMainForm::TFileStamp TMainForm::StampOfFile(const WideString& FileName) {
+  struct stat info {};
+  if (FileName.empty() || ::stat(platform::FileSystemPath(WideToUTF8(FileName)).c_str(), &info) != 0) return {};
+  return {true, static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+          static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+bool TMainForm::ChangedSinceRead(const WideString& FileName) const {
+  if (!FProjectFileStamp.known) return false;
+  const TFileStamp now = StampOfFile(FileName);
+  return now.known && now != FProjectFileStamp;
 }
 
 bool TMainForm::IsProjectModified() {
@@ -344,8 +385,31 @@ void TMainForm::acSaveExecute(TObject*) {
     }
     if (answer != IDYES) return;
   }
-  if (!CanReplaceFile(FProjectFileName)) {
-    InfoMessage(Handle(), LanguageText(u"INF_FileIsInUseing"));
+  if (HoldsLeftOutClips(FProjectFileName)) {
+    // Clips of the file could not be opened: the file loses them only when the user says so.
+    const int answer = MessageBoxW(
+        Handle(), LanguageFormat(u"INF_ProjectClipsLeftOut", {WideToUTF8(FProjectFileName), LeftOutClipsText()}).c_str(),
+        LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDNO) {
+      miSaveProjAsClick(this);
+      return;
+    }
+    if (answer != IDYES) return;
+  }
+  if (ChangedSinceRead(FProjectFileName)) {
+    // Another program wrote the file since this one read or wrote it: its changes are
+    // replaced only when the user says so.
+    const int answer =
+        MessageBoxW(Handle(), LanguageFormat(u"INF_ProjectChangedOutside", {WideToUTF8(FProjectFileName)}).c_str(),
+                    LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDNO) {
+      miSaveProjAsClick(this);
+      return;
+    }
+    if (answer != IDYES) return;
+  }
+  if (const WideString refusal = WriteRefusal(FProjectFileName); !refusal.empty()) {
+    InfoMessage(Handle(), refusal);
     return;
   }
   WriteProjectFile(FProjectFileName);
@@ -371,14 +435,22 @@ void TMainForm::miSaveProjAsClick(TObject*) {
     if (MessageBoxW(Handle(), LanguageText(u"INF_CoverProjectFile").c_str(), LanguageText(u"Info_Title").c_str(),
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
-    if (!CanReplaceFile(fileName)) {
-      InfoMessage(Handle(), LanguageText(u"INF_FileIsInUseing"));
+    if (const WideString refusal = WriteRefusal(fileName); !refusal.empty()) {
+      InfoMessage(Handle(), refusal);
       return;
     }
     if (HoldsUnreadMenu(fileName) &&
         MessageBoxW(Handle(), LanguageFormat(u"INF_ProjectMenuReplaceAs", {WideToUTF8(fileName)}).c_str(),
                     LanguageText(u"Info_Title").c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
       return;
+    if (HoldsLeftOutClips(fileName) &&
+        MessageBoxW(Handle(),
+                    LanguageFormat(u"INF_ProjectClipsLeftOutAs", {WideToUTF8(fileName), LeftOutClipsText()}).c_str(),
+                    LanguageText(u"Info_Title").c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      return;
+  } else if (const WideString refusal = WriteRefusal(fileName); !refusal.empty()) {
+    InfoMessage(Handle(), refusal);
+    return;
   }
   Application->ProcessMessages();
   WriteProjectFile(fileName);
@@ -389,6 +461,7 @@ bool TMainForm::WriteProjectFile(const WideString& FileName) {
   bool saved = false;
   // Asked before the file is replaced, whose identity then changes.
   const bool replacesUnreadMenu = HoldsUnreadMenu(FileName);
+  const bool replacesLeftOutClips = HoldsLeftOutClips(FileName);
   if (!BeginProjectWork()) return false;
   {
     struct TEnd {
@@ -403,8 +476,13 @@ bool TMainForm::WriteProjectFile(const WideString& FileName) {
     return false;
   }
   if (replacesUnreadMenu) FUnreadMenuFile.clear();
+  if (replacesLeftOutClips) {
+    FLeftOutFile.clear();
+    FLeftOutClips.clear();
+  }
   FHasProjectFile = true;
   FProjectFileName = FileName;
+  FProjectFileStamp = StampOfFile(FileName);
   SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
   FSaved = true;
   return true;

@@ -617,7 +617,7 @@ TEST_F(Projects, AProjectOpensAsItWasSavedAndSavesToTheSameFile) {
               BoxAnswer::Arm({VK_ESCAPE});
               ASSERT_TRUE(form->OpenProject(UTF8ToWide(first.string())));
               BoxAnswer::Disarm();
-              EXPECT_TRUE(BoxAnswer::texts.empty());
+              EXPECT_TRUE(BoxAnswer::texts.empty()) << BoxAnswer::texts[0];
               EXPECT_EQ(Storyboard(form), before);
               std::vector<double> lengthsAfter;
               for (EngineHandle timeline : form->Timelines()) lengthsAfter.push_back(TDGetLength(GetTimelineDoc(timeline)));
@@ -1126,14 +1126,16 @@ TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
             0);
   const WideString path = UTF8ToWide(project.string());
   ASSERT_EQ(Run([&](TMainForm* form) {
-              // The argument must hold the product's extension (".kzm" for this product).
-              AppConfig.WriteString(u"System", u"FullName", u"Corvanel Quorrin");
+              // A product without projects takes no argument; one with projects opens it,
+              // whichever extension its projects have.
+              AppConfig.WriteString(u"System", u"FullName", u"");
               form->OpenCommandLineProject(path);
               EXPECT_FALSE(form->HasProjectFile());
-              AppConfig.WriteString(u"System", u"FullName", u"Zelvantic Brantwell");
+              AppConfig.WriteString(u"System", u"FullName", u"Corvanel Quorrin");
               form->OpenCommandLineProject(path);
               EXPECT_TRUE(form->HasProjectFile());
               EXPECT_EQ(form->Timelines().size(), 2u);
+              AppConfig.WriteString(u"System", u"FullName", u"Zelvantic Brantwell");
             }),
             0);
   ASSERT_EQ(Run([&](TMainForm* form) {
@@ -1144,6 +1146,7 @@ TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
               EXPECT_EQ(form->ProjectFileName(), path);
               EXPECT_EQ(form->Timelines().size(), 2u);
               EXPECT_EQ(form->VideoLibrary()->GetCount(), 1);
+              EXPECT_EQ(WideToUTF8(form->lblSlideInfo->Caption()), "Titleset2");
             }),
             0);
   ASSERT_EQ(Run([&](TMainForm* form) {
@@ -1161,6 +1164,10 @@ TEST_F(Projects, AProjectOpensFromTheCommandLineArgumentAndFromDrops) {
               EXPECT_EQ(form->Caption(), WideToUTF8(form->AppTitle()) + " - " + project.string());
               EXPECT_EQ(form->Timelines().size(), 2u);
               EXPECT_TRUE(form->pvTessaly->Items()->GetItem(0)->Selected());
+              // The panel describes the title the storyboard shows selected, not the source.
+              EXPECT_EQ(form->tvStoryBoard->Selected()->Text(), "Titleset2");
+              EXPECT_EQ(WideToUTF8(form->lblSlideInfo->Caption()), "Titleset2");
+              EXPECT_EQ(WideToUTF8(form->lblSlidename->Caption()), "Titleset2");
             }),
             0);
   ASSERT_EQ(Run([&](TMainForm* form) {
@@ -1402,6 +1409,327 @@ TEST_F(Projects, TheProgramStartedWithAProjectOpensItAtStart) {
   ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
   EXPECT_EQ(*status, 0);
   EXPECT_NE(app_test::ReadFile(documents / "QuorrinSource.ini").find("three.mp4"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- numbers a project holds ----------------------------------------------------------------------------------
+
+// The value of the first `name` attribute after `element` in a saved project, and where it is.
+struct StoredAttribute {
+  size_t start = std::string::npos, end = std::string::npos;
+  std::string value;
+};
+StoredAttribute FindAttribute(const std::string& text, const std::string& element, const std::string& name) {
+  StoredAttribute found;
+  const size_t at = text.find("<" + element + " ");
+  if (at == std::string::npos) return found;
+  const size_t attribute = text.find(" " + name + "=\"", at);
+  if (attribute == std::string::npos) return found;
+  found.start = attribute + name.size() + 3;
+  found.end = text.find('"', found.start);
+  found.value = text.substr(found.start, found.end - found.start);
+  return found;
+}
+
+// A 4-s clip stored as 100 s, as infinitely long and as 1e300 s opens as the 4 s its file
+// holds, is named with what was put right, and is saved back with its real length.
+TEST_F(Projects, AStoredClipLengthBeyondItsFileIsHeldToItAndNamed) {
+  const fs::path project = m_projects / "lengths.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  const std::string saved = app_test::ReadFile(project);
+  const StoredAttribute length = FindAttribute(saved, "Clip", "length");
+  ASSERT_EQ(length.value, "4");
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"100", "100"}, {"inf", "inf"}, {"1e300", "1e+300"}};
+  for (const auto& c : cases) {
+    std::ofstream(project, std::ios::binary | std::ios::trunc)
+        << saved.substr(0, length.start) + c.stored + saved.substr(length.end);
+    ASSERT_EQ(Run([&](TMainForm* form) {
+                ErrorListAnswer::Arm();
+                ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string()))) << c.stored;
+                ErrorListAnswer::Disarm();
+                ASSERT_EQ(ErrorListAnswer::lists.size(), 1u) << c.stored;
+                ASSERT_EQ(ErrorListAnswer::lists[0].size(), 1u) << c.stored;
+                const std::string& line = ErrorListAnswer::lists[0][0];
+                const std::string held = WideToUTF8(LanguageFormat(
+                    u"INF_ProjectValueHeld",
+                    {WideToUTF8(LanguageText(u"INF_ProjectSetting_Length")), AnsiString(c.shown), AnsiString("4")}));
+                EXPECT_TRUE(line.ends_with(Media("two.mp4") + " (" + held + ")")) << line;
+
+                const auto titles = Storyboard(form);
+                ASSERT_EQ(titles.size(), 1u);
+                ASSERT_EQ(titles[0].size(), 1u);
+                EXPECT_EQ(titles[0][0].length, 4.0) << c.stored;
+                EXPECT_EQ(TDGetLength(GetTimelineDoc(form->Timelines()[0])), 4.0) << c.stored;
+                // The clip is in the storyboard: saving asks nothing and stores its real length.
+                EXPECT_TRUE(form->IsProjectModified());
+                BoxAnswers::Arm({{VK_ESCAPE}});
+                form->miSaveProj->Click();
+                BoxAnswers::Disarm();
+                EXPECT_TRUE(BoxAnswers::texts.empty()) << BoxAnswers::texts[0];
+                EXPECT_TRUE(form->Saved());
+                EXPECT_EQ(FindAttribute(app_test::ReadFile(project), "Clip", "length").value, "4") << c.stored;
+              }),
+              0);
+  }
+}
+
+// ---- saving over what the open did not take -------------------------------------------------------------------
+
+// Clips the open left out are not dropped from their file unasked: Save names them and offers
+// Save As or Cancel, or saves without them when the user says so.
+TEST_F(Projects, SaveAfterAnOpenThatLeftClipsOutNamesThemFirst) {
+  const fs::path project = m_projects / "left out.kzm", other = m_projects / "other.kzm";
+  const std::string gone = Media("three.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddToLibrary(form, gone);
+              AddClip(form, 0);
+              AddClip(form, 1);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  fs::remove(gone);
+  const std::string stored = app_test::ReadFile(project);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const WideString name = UTF8ToWide(project.string());
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(name));
+              ErrorListAnswer::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              ASSERT_EQ(Storyboard(form)[0].size(), 1u);
+              EXPECT_TRUE(form->HoldsLeftOutClips(name));
+              const AnsiString clips = "Clip 2 of title 1: " + gone;
+              const std::string question =
+                  WideToUTF8(LanguageFormat(u"INF_ProjectClipsLeftOut", {project.string(), clips}));
+
+              // Save asks; Cancel writes nothing.
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0], question);
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+
+              // No, the default: the project goes to another file; its own keeps the clip.
+              BoxAnswers::Arm({{VK_RETURN}});
+              Script({SaveDialogAnswer(other)});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              EXPECT_EQ(StepsLeft(), 0u);
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(other.string()));
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+
+              // Saved as the file again: after the overwrite question, the clips' question
+              // (No by default) keeps it; Yes to both saves without them.
+              BoxAnswers::Arm({{VK_RETURN}, {VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_EQ(BoxAnswers::texts[1],
+                        WideToUTF8(LanguageFormat(u"INF_ProjectClipsLeftOutAs", {project.string(), clips})));
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+
+              BoxAnswers::Arm({{VK_RETURN}, {VK_LEFT, VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_NE(app_test::ReadFile(project), stored);
+              EXPECT_FALSE(form->HoldsLeftOutClips(name));
+
+              // Once replaced, Save asks nothing.
+              TCSetBrightness(LastClip(form), 20);
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              EXPECT_TRUE(BoxAnswers::texts.empty());
+              EXPECT_TRUE(form->Saved());
+            }),
+            0);
+}
+
+// A project file another program wrote since it was read here is not overwritten unasked.
+TEST_F(Projects, SaveAsksWhenAnotherProgramChangedTheFile) {
+  const fs::path project = m_projects / "shared.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->Saved());
+              // Saved here, the file is the program's own: Save asks nothing.
+              TCSetBrightness(LastClip(form), 10);
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              EXPECT_TRUE(BoxAnswers::texts.empty());
+              ASSERT_TRUE(form->Saved());
+
+              const std::string changed = app_test::ReadFile(project) + "<!-- written by another program -->\n";
+              std::ofstream(project, std::ios::binary | std::ios::trunc) << changed;
+              TCSetBrightness(LastClip(form), 20);
+              const std::string question =
+                  WideToUTF8(LanguageFormat(u"INF_ProjectChangedOutside", {project.string()}));
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0], question);
+              EXPECT_FALSE(form->Saved());
+              EXPECT_EQ(app_test::ReadFile(project), changed);
+
+              // Yes replaces it; the next save asks nothing.
+              BoxAnswers::Arm({{VK_LEFT, VK_RETURN}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_TRUE(form->Saved());
+              EXPECT_NE(app_test::ReadFile(project).find("brightness=\"20\""), std::string::npos);
+              TCSetBrightness(LastClip(form), 30);
+              BoxAnswers::Arm({{VK_ESCAPE}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              EXPECT_TRUE(BoxAnswers::texts.empty());
+              EXPECT_TRUE(form->Saved());
+            }),
+            0);
+}
+
+// A folder nobody may write into: Save As onto a file there, Save As of a new name there and
+// Save of the open project there each say so, and nothing is written.
+TEST_F(Projects, SavingIntoAFolderNobodyMayWriteSaysSo) {
+  const fs::path folder = m_projects / "locked";
+  fs::create_directories(folder);
+  const fs::path project = folder / "holiday.kzm", fresh = folder / "new.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(form->Saved());
+              const std::string stored = app_test::ReadFile(project);
+              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+              TCSetBrightness(LastClip(form), 20);
+              const std::string refusal =
+                  WideToUTF8(LanguageFormat(u"INF_ProjectFolderNotWritable", {folder.string()}));
+
+              BoxAnswers::Arm({{VK_RETURN}, {VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 2u);
+              EXPECT_EQ(BoxAnswers::texts[1], refusal);
+              EXPECT_FALSE(form->Saved());
+
+              BoxAnswers::Arm({{VK_RETURN}});
+              Script({SaveDialogAnswer(fresh)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0], refusal);
+              EXPECT_FALSE(form->Saved());
+
+              BoxAnswers::Arm({{VK_RETURN}});
+              form->miSaveProj->Click();
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0], refusal);
+              EXPECT_FALSE(form->Saved());
+
+              EXPECT_EQ(app_test::ReadFile(project), stored);
+              EXPECT_FALSE(fs::exists(fresh));
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
+              fs::permissions(folder, fs::perms::owner_all);
+            }),
+            0);
+}
+
+// ---- what the open names ----------------------------------------------------------------------------------------
+
+// A menu background that is there but no picture the menu can draw is named when the project
+// opens, and the page gets the default background.
+TEST_F(Projects, AMenuBackgroundThatCannotBeDrawnIsNamedAtOpen) {
+  const fs::path project = m_projects / "background.kzm", picture = m_media / "background.jpg";
+  fs::copy_file(Picture(), picture);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->MenuModel()->SetBackgroundPicture(UTF8ToWide(picture.string()));
+              ASSERT_EQ(MenuPages(form)[0].first, UTF8ToWide(picture.string()));
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  std::ofstream(picture, std::ios::binary | std::ios::trunc) << "this is no picture";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ErrorListAnswer::Arm();
+              ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
+              ErrorListAnswer::Disarm();
+              ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              ASSERT_EQ(ErrorListAnswer::lists[0].size(), 1u);
+              EXPECT_EQ(ErrorListAnswer::lists[0][0],
+                        "1. " + picture.string() + " (" + WideToUTF8(LanguageText(u"INF_ProjectMenuPictureUnreadable")) +
+                            ")");
+              EXPECT_EQ(MenuPages(form)[0].first, ProgramFolderFile(u"templates/Landscape/sea1/midbackgnd.jpg"));
+            }),
+            0);
+}
+
+// Named on the command line, a project opens whatever its extension; a file that is no
+// project is named with the reason.
+TEST_F(Projects, TheCommandLineOpensAProjectOfAnyNameOrSaysWhyNot) {
+  const fs::path project = m_projects / "holiday.project";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              form->acAddSlideExecute(form);
+              AddClip(form, 0);
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              ASSERT_TRUE(fs::exists(project));
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              form->OpenCommandLineProject(UTF8ToWide(project.string()));
+              EXPECT_TRUE(form->HasProjectFile());
+              EXPECT_EQ(form->ProjectFileName(), UTF8ToWide(project.string()));
+              EXPECT_EQ(form->Timelines().size(), 2u);
+            }),
+            0);
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              BoxAnswer::Arm({VK_RETURN});
+              form->OpenCommandLineProject(UTF8ToWide(Media("two.mp4")));
+              BoxAnswer::Disarm();
+              ASSERT_EQ(BoxAnswer::texts.size(), 1u);
+              EXPECT_NE(BoxAnswer::texts[0].find(TextStart(u"INF_ProjectLoadFailed")), std::string::npos)
+                  << BoxAnswer::texts[0];
+              EXPECT_NE(BoxAnswer::texts[0].find("two.mp4"), std::string::npos) << BoxAnswer::texts[0];
+              EXPECT_FALSE(form->HasProjectFile());
+            }),
+            0);
 }
 
 }  // namespace
