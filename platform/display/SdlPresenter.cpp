@@ -573,6 +573,9 @@ void SdlPresenter::FollowShowing(const std::vector<unsigned long>& xWindows) {
     // The manager has started to answer an iconify request once it unmapped the window.
     if (showing != detail::Showing::Viewable) shown.iconifyAsked = false;
     if (showing == detail::Showing::Iconic) {
+      // A manager that hides the windows of a desktop it no longer shows may make them iconic:
+      // the window is as it was, and shows again with its desktop.
+      if (!detail::OnCurrentDesktop(shown.window)) continue;
       // A request to show it again that the manager has not answered yet leaves it iconified
       // for now: that is old news.
       if (shown.restoreAsked && detail::WindowManagerRunsFor(shown.window)) continue;

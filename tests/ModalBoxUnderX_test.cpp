@@ -1,0 +1,79 @@
+// A message box of brantwell on an X server of the test's own (the sdl display), on a bare
+// server and under a window manager (openbox), raised by "Add to Title" with an empty library
+// through real X input (XTEST): the X server refuses none of the program's requests while the
+// box comes up and takes the keyboard, and a termination signal (a logout, a `kill`) ends the
+// program with the box up, as it does without one. The screens are saved as
+// build/tests-bin/modal-box-x[-openbox]-*.png. Built on its own (it includes Xlib).
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace pt = platform::testing;
+
+// The library's "Add to Title" button on the main window at 1280 x 800.
+constexpr Point kAddToTitle{74, 404};
+
+class ModalBoxUnderX : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(ModalBoxUnderX, TheBoxRaisesNoXErrorAndATerminationSignalEndsTheProgram) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty())
+    GTEST_SKIP() << missing << ": the message box under X is skipped";
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  const std::string name = GetParam() == Manager::Openbox ? "modal-box-x-openbox" : "modal-box-x";
+  ShownProgram desktop("modal-box-x", GetParam());
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the message box is skipped";
+  const fs::path errors = desktop.install.root.path / "errors.txt";
+  ASSERT_TRUE(desktop.Show({}, &errors));
+  const TopWindow main = desktop.Main();
+  WaitForStillScreen(display);
+
+  std::optional<TopWindow> box;
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE("box " + std::to_string(time));
+    hand.Click(main.x + kAddToTitle.x, main.y + kAddToTitle.y);
+    ASSERT_TRUE(WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 30s))
+        << "no box came up; windows: " << Describe(ViewableTopWindows(display));
+    // The box has the keyboard once it shows: whatever focus request the program made on the
+    // way has been answered.
+    EXPECT_TRUE(WaitUntil([&] { return hand.FocusWindow() == box->id; }, 20s)) << "the box does not have the keyboard";
+    WaitForStillScreen(display);
+    desktop.Save(name + "-box-" + std::to_string(time));
+    if (time == 1) {
+      hand.Tap("Return");
+      ASSERT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s)) << "Enter did not answer the box";
+    }
+  }
+  const std::string written = ReadText(errors);
+  EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
+
+  // The desktop ends the session: the program ends with the box up, as it would without it.
+  ASSERT_EQ(kill(desktop.Program(), SIGTERM), 0);
+  const std::optional<int> status = WaitFor(desktop.Program(), 30s);
+  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end with the box up; windows: "
+                                           << Describe(ViewableTopWindows(display));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ModalBoxUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+
+}  // namespace
