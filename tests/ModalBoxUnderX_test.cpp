@@ -2,7 +2,7 @@
 // server and under a window manager (openbox), raised by "Add to Title" with an empty library
 // through real X input (XTEST): the X server refuses none of the program's requests while the
 // box comes up and takes the keyboard, and a termination signal (a logout, a `kill`) ends the
-// program with the box up, as it does without one. The screens are saved as
+// program with a box up that asks Yes or No (deleting a title), as it does without one. The screens are saved as
 // build/tests-bin/modal-box-x[-openbox]-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@ namespace pt = platform::testing;
 
 // The library's "Add to Title" button on the main window at 1280 x 800.
 constexpr Point kAddToTitle{74, 404};
+// The titles' new title and delete title buttons.
+constexpr Point kNewTitle{147, 492}, kDeleteTitle{179, 492};
 
 class ModalBoxUnderX : public ::testing::TestWithParam<Manager> {};
 
@@ -59,13 +61,22 @@ TEST_P(ModalBoxUnderX, TheBoxRaisesNoXErrorAndATerminationSignalEndsTheProgram) 
     EXPECT_TRUE(WaitUntil([&] { return hand.FocusWindow() == box->id; }, 20s)) << "the box does not have the keyboard";
     WaitForStillScreen(display);
     desktop.Save(name + "-box-" + std::to_string(time));
-    if (time == 1) {
-      hand.Tap("Return");
-      ASSERT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s)) << "Enter did not answer the box";
-    }
+    hand.Tap("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s)) << "Enter did not answer the box";
   }
   const std::string written = ReadText(errors);
   EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
+
+  // A second title, and its delete button: a box that asks Yes or No, which a close of its own
+  // does not answer.
+  WaitForStillScreen(display);
+  hand.Click(main.x + kNewTitle.x, main.y + kNewTitle.y);
+  WaitForStillScreen(display);
+  hand.Click(main.x + kDeleteTitle.x, main.y + kDeleteTitle.y);
+  ASSERT_TRUE(WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 30s))
+      << "no box asks whether to delete the title; windows: " << Describe(ViewableTopWindows(display));
+  WaitForStillScreen(display);
+  desktop.Save(name + "-question");
 
   // The desktop ends the session: the program ends with the box up, as it would without it.
   ASSERT_EQ(kill(desktop.Program(), SIGTERM), 0);
