@@ -64,9 +64,6 @@ TEST_P(ModalBoxUnderX, TheBoxRaisesNoXErrorAndATerminationSignalEndsTheProgram) 
     hand.Tap("Return");
     ASSERT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s)) << "Enter did not answer the box";
   }
-  const std::string written = ReadText(errors);
-  EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
-
   // A second title, and its delete button: a box that asks Yes or No, which a close of its own
   // does not answer.
   WaitForStillScreen(display);
@@ -83,6 +80,45 @@ TEST_P(ModalBoxUnderX, TheBoxRaisesNoXErrorAndATerminationSignalEndsTheProgram) 
   const std::optional<int> status = WaitFor(desktop.Program(), 30s);
   EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end with the box up; windows: "
                                            << Describe(ViewableTopWindows(display));
+  const std::string written = ReadText(errors);
+  EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
+}
+
+// Under a window manager that maps a new window's frame a moment after the window itself
+// (desktops-wm --frames): the box is mapped but not yet viewable when it shows, and the program
+// gives it the keyboard once the server shows it, with no request refused.
+TEST(ModalBoxUnderAFramingManager, TheBoxTakesTheKeyboardWithNoXError) {
+  if (const std::string missing = Missing(Manager::Bare); !missing.empty())
+    GTEST_SKIP() << missing << ": the message box under X is skipped";
+  ASSERT_TRUE(DesktopsManager::Built()) << "desktops-wm is not built";
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ShownProgram desktop("modal-box-x-frames", Manager::Bare);
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the message box is skipped";
+  DesktopsManager manager(display, desktop.DisplayName(),
+                          fs::path(BRANTWELL_TEST_BIN_DIR) / "modal-box-x-frames-desktops-wm.log", {"--frames"});
+  ASSERT_TRUE(manager.Running()) << "desktops-wm did not take the screen";
+  const fs::path errors = desktop.install.root.path / "errors.txt";
+  ASSERT_TRUE(desktop.Show({}, &errors));
+  const TopWindow main = desktop.Main();
+  WaitForStillScreen(display);
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE("box " + std::to_string(time));
+    hand.Click(main.x + kAddToTitle.x, main.y + kAddToTitle.y);
+    std::optional<TopWindow> box;
+    ASSERT_TRUE(WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 30s))
+        << "no box came up; windows: " << Describe(ViewableTopWindows(display));
+    EXPECT_TRUE(WaitUntil([&] { return hand.FocusWindow() == box->id; }, 20s)) << "the box does not have the keyboard";
+    WaitForStillScreen(display);
+    desktop.Save("modal-box-x-frames-box-" + std::to_string(time));
+    hand.Tap("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s)) << "Enter did not answer the box";
+  }
+  EXPECT_EQ(desktop.Close(), std::optional<int>(0));
+  const std::string written = ReadText(errors);
+  EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ModalBoxUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);

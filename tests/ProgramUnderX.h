@@ -810,11 +810,14 @@ inline ::testing::AssertionResult DropOnLibrary(ShownProgram& desktop, Point at,
 // says goes to `log`; ended with the object.
 class DesktopsManager {
  public:
-  DesktopsManager(::Display* display, const std::string& displayName, const fs::path& log) {
+  // `options`: more of its options (--frames: each window in a frame mapped a moment after it).
+  DesktopsManager(::Display* display, const std::string& displayName, const fs::path& log,
+                  const std::vector<std::string>& options = {}) {
     const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    m_pid = platform::testing::StartChild({std::string(BRANTWELL_TEST_BIN_DIR) + "/desktops-wm", "--display",
-                                           displayName, "--verbose"},
-                                          {}, file >= 0 ? std::vector<std::pair<int, int>>{{file, 2}}
+    std::vector<std::string> command{std::string(BRANTWELL_TEST_BIN_DIR) + "/desktops-wm", "--display", displayName,
+                                     "--verbose"};
+    command.insert(command.end(), options.begin(), options.end());
+    m_pid = platform::testing::StartChild(command, {}, file >= 0 ? std::vector<std::pair<int, int>>{{file, 2}}
                                                         : std::vector<std::pair<int, int>>{});
     if (file >= 0) close(file);
     if (m_pid <= 0) return;

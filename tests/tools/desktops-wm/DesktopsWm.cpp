@@ -3,9 +3,11 @@
 // their WM_STATE to IconicState (their _NET_WM_DESKTOP says they are on another desktop, and
 // _NET_WM_STATE_HIDDEN stays off: they are not minimised).
 //
-//   desktops-wm [--display :N] [--verbose]
+//   desktops-wm [--display :N] [--frames] [--verbose]
 //
-// It does not reparent. What it does, in the protocols' terms:
+// It does not reparent, unless --frames: then each window goes into a frame of its own (no
+// decoration), which is mapped a moment after the window itself, as a manager that draws its
+// frame first does. What it does, in the protocols' terms:
 // - A window mapped (MapRequest) is managed: on the current desktop it is mapped, raised, in
 //   NormalState and given the keyboard; on another desktop (its _NET_WM_DESKTOP) it stays
 //   unmapped in IconicState. A window transient for an iconified one is mapped, then iconified
@@ -33,6 +35,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -49,10 +53,15 @@ constexpr long kStateRemove = 0, kStateAdd = 1, kStateToggle = 2;
 Display* g_display = nullptr;
 Window g_root = 0;
 bool g_verbose = false;
+// --frames: each window goes into a frame of the manager's, mapped a moment after the window
+// itself (as a manager that draws its frame first does): until then the window is mapped but
+// not viewable.
+bool g_frames = false;
 bool g_otherManager = false;
 
 struct Client {
   Window window = 0;
+  Window frame = 0;          // with --frames
   unsigned long desktop = 0;
   bool iconic = false;       // iconified (minimised), whatever desktop shows
   bool mapped = false;       // mapped by us
@@ -141,8 +150,14 @@ void Focus(Window window) {
   Say("focus", window);
 }
 
+// The root's child that holds a managed window: its frame, or the window itself.
+Window Outer(Window window) {
+  auto it = g_clients.find(window);
+  return it != g_clients.end() && it->second.frame ? it->second.frame : window;
+}
+
 void Raise(Window window) {
-  XRaiseWindow(g_display, window);
+  XRaiseWindow(g_display, Outer(window));
   g_stack.erase(std::remove(g_stack.begin(), g_stack.end(), window), g_stack.end());
   g_stack.push_back(window);
 }
@@ -166,6 +181,11 @@ void MapClient(Client& c) {
   if (!c.mapped) {
     XMapWindow(g_display, c.window);
     c.mapped = true;
+    if (c.frame) {
+      XSync(g_display, False);
+      usleep(300 * 1000);
+      XMapWindow(g_display, c.frame);
+    }
   }
   SetWmState(c.window, NormalState);
 }
@@ -175,6 +195,7 @@ void MapClient(Client& c) {
 void UnmapClient(Client& c) {
   if (c.mapped) {
     XUnmapWindow(g_display, c.window);
+    if (c.frame) XUnmapWindow(g_display, c.frame);
     c.mapped = false;
     ++c.ignoreUnmaps;
   }
@@ -260,6 +281,16 @@ Client& Manage(Window window) {
     if ((hints->flags & StateHint) && hints->initial_state == IconicState) c.iconic = true;
     XFree(hints);
   }
+  if (g_frames) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(g_display, window, &attributes);
+    c.frame = XCreateSimpleWindow(g_display, g_root, attributes.x, attributes.y,
+                                  static_cast<unsigned>(std::max(1, attributes.width)),
+                                  static_cast<unsigned>(std::max(1, attributes.height)), 0, 0, 0);
+    XSelectInput(g_display, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    XAddToSaveSet(g_display, window);
+    XReparentWindow(g_display, window, c.frame, 0, 0);
+  }
   g_stack.push_back(window);
   Say("manage", window);
   return c;
@@ -269,6 +300,15 @@ void Unmanage(Window window, bool withdrawn) {
   auto it = g_clients.find(window);
   if (it == g_clients.end()) return;
   Say(withdrawn ? "withdrawn" : "gone", window);
+  if (const Window frame = it->second.frame) {
+    if (withdrawn) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(g_display, frame, &attributes);
+      XReparentWindow(g_display, window, g_root, attributes.x, attributes.y);
+      XRemoveFromSaveSet(g_display, window);
+    }
+    XDestroyWindow(g_display, frame);
+  }
   if (withdrawn) {
     // ICCCM 4.1.3.1 and the extended hints: a withdrawn window keeps none of the manager's words.
     XDeleteProperty(g_display, window, A("WM_STATE"));
@@ -331,6 +371,13 @@ void OnConfigureRequest(const XConfigureRequestEvent& e) {
   changes.stack_mode = e.detail;
   unsigned mask = static_cast<unsigned>(e.value_mask);
   if (g_clients.count(e.window)) mask &= ~static_cast<unsigned>(CWStackMode | CWSibling);
+  const Window frame = Outer(e.window);
+  if (frame != e.window) {
+    // The frame takes the place, the window inside it the size.
+    XConfigureWindow(g_display, frame, mask & static_cast<unsigned>(CWX | CWY | CWWidth | CWHeight), &changes);
+    XConfigureWindow(g_display, e.window, mask & static_cast<unsigned>(CWWidth | CWHeight | CWBorderWidth), &changes);
+    return;
+  }
   XConfigureWindow(g_display, e.window, mask, &changes);
 }
 
@@ -445,8 +492,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--display") && i + 1 < argc) displayName = argv[++i];
     else if (!std::strcmp(argv[i], "--verbose")) g_verbose = true;
+    else if (!std::strcmp(argv[i], "--frames")) g_frames = true;
     else {
-      std::fprintf(stderr, "usage: desktops-wm [--display :N] [--verbose]\n");
+      std::fprintf(stderr, "usage: desktops-wm [--display :N] [--frames] [--verbose]\n");
       return 2;
     }
   }
@@ -459,7 +507,7 @@ int main(int argc, char** argv) {
       case ConfigureRequest: OnConfigureRequest(e.xconfigurerequest); break;
       case ClientMessage: OnClientMessage(e.xclient); break;
       case UnmapNotify:
-        if (e.xunmap.event == g_root) OnUnmap(e.xunmap);
+        if (e.xunmap.event == g_root || e.xunmap.event == Outer(e.xunmap.window)) OnUnmap(e.xunmap);
         break;
       case DestroyNotify: Unmanage(e.xdestroywindow.window, false); break;
       default: break;
