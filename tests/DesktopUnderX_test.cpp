@@ -179,8 +179,8 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
   ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job");
 }
 
-// The same under a window manager that does not reparent and iconifies the windows of a
-// hidden desktop (desktops-wm).
+// The same under a window manager that iconifies the windows of a hidden desktop and maps the
+// frame it puts each window in a moment after the window itself (desktops-wm --frames).
 TEST(DesktopUnderX, TheEndBoxTakesTheKeyboardAfterTheTaskBarUnderAManagerThatIconifiesHiddenDesktops) {
   if (const std::string missing = Missing(Manager::Bare); !missing.empty())
     GTEST_SKIP() << missing << ": the check under X is skipped";
@@ -188,7 +188,8 @@ TEST(DesktopUnderX, TheEndBoxTakesTheKeyboardAfterTheTaskBarUnderAManagerThatIco
   platform::testing::Watchdog watchdog(std::chrono::seconds(500));
   ShownProgram desktop("desktop-minimised-job-iconic", Manager::Bare);
   ASSERT_TRUE(desktop.BringUp());
-  DesktopsManager manager(desktop.display(), desktop.DisplayName(), kPictures / "desktop-job-iconic-desktops-wm.log");
+  DesktopsManager manager(desktop.display(), desktop.DisplayName(), kPictures / "desktop-job-iconic-desktops-wm.log",
+                          {"--frames"});
   ASSERT_TRUE(manager.Running()) << "desktops-wm did not take the screen";
   ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job-iconic");
 }
