@@ -145,6 +145,9 @@ void ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(ShownProgram& desktop, cons
   EXPECT_TRUE(WaitUntil([&] { return (box = WindowTitled(display, "Brantwell")).has_value(); }, 30s))
       << "the end box did not show; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
+  // Where it is once the screen settled: a manager may show it for a moment where the program
+  // made it before it is put in its place.
+  if (box) box = WindowTitled(display, "Brantwell");
   desktop.Save(name + "-restored");
   ASSERT_TRUE(box.has_value());
   EXPECT_NEAR(box->x + box->width / 2, jobPlace.x + jobPlace.width / 2, 40) << Describe(ViewableTopWindows(display));
