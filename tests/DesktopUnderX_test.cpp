@@ -103,16 +103,12 @@ bool TypeTheLabel(::Display* display, platform::testing::XServerInput& hand, con
 // the program back from the task bar the box is in front, centred where the windows are, and
 // has the keyboard: Enter answers it, and the job window closes. The main window is whole
 // afterwards (no part of it left undrawn where the box was).
-TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProgramComesBack) {
-  if (const std::string missing = Missing(Manager::Openbox); !missing.empty())
-    GTEST_SKIP() << missing << ": the check under X is skipped";
-  platform::testing::Watchdog watchdog(std::chrono::seconds(500));
-  ShownProgram desktop("desktop-minimised-job", Manager::Openbox);
+// `desktop` is up, its window manager running; `name` begins the saved pictures' names.
+void ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(ShownProgram& desktop, const std::string& name) {
   const ScratchInstall& install = desktop.install;
   const fs::path clip = install.root.path / "ende.mp4", project = install.root.path / "ende.kzm";
   // Long enough for the job to run on while the hand minimises its window.
   ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=240"));
-  ASSERT_TRUE(desktop.BringUp());
   ASSERT_TRUE(SaveProjectOf(desktop, clip, project));
   platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
@@ -123,13 +119,13 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
   const TopWindow main = *WindowTitled(display, desktop.Main().title);
   ASSERT_TRUE(ClickAndSee(display, hand, main, kBurnTab, kPageArea)) << "the burn page did not show";
   ASSERT_TRUE(ClickAndSee(display, hand, main, kDvdFolderChoice, kPageArea)) << "the DVD folder was not chosen";
-  desktop.Save("desktop-job-burn-page");
+  desktop.Save(name + "-burn-page");
   // The job window's progress moves on: no still screen to wait for.
   hand.Click(main.x + kStart.x, main.y + kStart.y);
   std::optional<TopWindow> job;
   ASSERT_TRUE((job = PlacedWindowTitled(display, "Converting", 30s)).has_value())
       << "no job window; windows: " << Describe(ViewableTopWindows(display));
-  desktop.Save("desktop-job-window");
+  desktop.Save(name + "-window");
   const TopWindow jobPlace = *job;
   hand.Click(job->x + kJobMinimise.x, job->y + kJobMinimise.y);
   EXPECT_TRUE(WaitUntil([&] { return ManagedState(display, main.id) == 3 && ManagedState(display, job->id) == 3; }, 30s))
@@ -140,7 +136,7 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
   EXPECT_TRUE(WaitUntil([&] { return ReadText(log).find("Job ended") != std::string::npos; }, 400s))
       << "the job did not end";
   WaitForStillScreen(display);
-  desktop.Save("desktop-job-ended-minimised");
+  desktop.Save(name + "-ended-minimised");
   // The user clicks the program's entry in the task bar: the box comes in front, where the job
   // window is (not at the screen's corner, where the minimised window sits off the screen),
   // with the keyboard.
@@ -149,7 +145,10 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
   EXPECT_TRUE(WaitUntil([&] { return (box = WindowTitled(display, "Brantwell")).has_value(); }, 30s))
       << "the end box did not show; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
-  desktop.Save("desktop-job-restored");
+  // Where it is once the screen settled: a manager may show it for a moment where the program
+  // made it before it is put in its place.
+  if (box) box = WindowTitled(display, "Brantwell");
+  desktop.Save(name + "-restored");
   ASSERT_TRUE(box.has_value());
   EXPECT_NEAR(box->x + box->width / 2, jobPlace.x + jobPlace.width / 2, 40) << Describe(ViewableTopWindows(display));
   EXPECT_NEAR(box->y + box->height / 2, jobPlace.y + jobPlace.height / 2, 40) << Describe(ViewableTopWindows(display));
@@ -169,9 +168,33 @@ TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProg
       30s))
       << "the main window did not come back alone; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
-  desktop.Save("desktop-job-closed");
+  desktop.Save(name + "-closed");
   EXPECT_TRUE(ClickAndSee(display, hand, main, kEditTab, kPageArea)) << "the main window took no click after the job";
-  ExpectScreenShowsTheWindows(display, kPictures / "desktop-job-after");
+  ExpectScreenShowsTheWindows(display, kPictures / (name + "-after"));
+}
+
+TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProgramComesBack) {
+  if (const std::string missing = Missing(Manager::Openbox); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(500));
+  ShownProgram desktop("desktop-minimised-job", Manager::Openbox);
+  ASSERT_TRUE(desktop.BringUp());
+  ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job");
+}
+
+// The same under a window manager that iconifies the windows of a hidden desktop and maps the
+// frame it puts each window in a moment after the window itself (desktops-wm --frames).
+TEST(DesktopUnderX, TheEndBoxTakesTheKeyboardAfterTheTaskBarUnderAManagerThatIconifiesHiddenDesktops) {
+  if (const std::string missing = Missing(Manager::Bare); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under X is skipped";
+  ASSERT_TRUE(DesktopsManager::Built()) << "desktops-wm is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(500));
+  ShownProgram desktop("desktop-minimised-job-iconic", Manager::Bare);
+  ASSERT_TRUE(desktop.BringUp());
+  DesktopsManager manager(desktop.display(), desktop.DisplayName(), kPictures / "desktop-job-iconic-desktops-wm.log",
+                          {"--frames"});
+  ASSERT_TRUE(manager.Running()) << "desktops-wm did not take the screen";
+  ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job-iconic");
 }
 
 // A panel along the bottom of the screen, as a desktop's task bar is: a dock window that
@@ -311,4 +334,53 @@ TEST(DesktopUnderX, TheMainWindowTakesClicksAndKeysAfterItsWindowManagerIsReplac
         << "the click on the edit page's tab changed nothing; windows: " << Describe(ViewableTopWindows(display));
   }
 }
+
+// A window manager that hides the windows of a desktop it does not show as iconic (ICCCM
+// allows it; their _NET_WM_DESKTOP is not the current one): the user looks at the other
+// desktop and comes back, twice. The main window is back on the screen in its normal state each
+// time, as the manager's other windows are (being hidden with a desktop is no minimise), and
+// takes a click and keys.
+TEST(DesktopUnderX, TheMainWindowComesBackWithItsDesktopUnderAManagerThatIconifiesHiddenDesktops) {
+  if (const std::string missing = Missing(Manager::Bare); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under X is skipped";
+  ASSERT_TRUE(DesktopsManager::Built()) << "desktops-wm is not built";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(300));
+  ShownProgram desktop("desktop-iconic-switch", Manager::Bare);
+  // A title with a clip, so that the pages change without a word.
+  const fs::path clip = desktop.install.root.path / "clip.mp4", project = desktop.install.root.path / "clip.kzm";
+  ASSERT_TRUE(MakeClip(clip, "testsrc2=size=320x240:rate=25:duration=3"));
+  ASSERT_TRUE(desktop.BringUp());
+  ASSERT_TRUE(SaveProjectOf(desktop, clip, project));
+  platform::testing::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ::Display* display = desktop.display();
+  DesktopsManager manager(display, desktop.DisplayName(), kPictures / "desktop-iconic-switch-desktops-wm.log");
+  ASSERT_TRUE(manager.Running()) << "desktops-wm did not take the screen";
+  ASSERT_TRUE(desktop.ShowTitled(project.string(), {project.string()}));
+  const TopWindow main = desktop.Main();
+  ASSERT_TRUE(WaitUntil([&] { return ManagedState(display, main.id) == 1; }, 30s));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("back from another desktop, " + std::to_string(round) + " times");
+    ShowVirtualDesktop(display, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).empty() && ManagedState(display, main.id) == 3; }, 10s))
+        << "the manager did not hide the main window with its desktop";
+    // Time for the program to take it for a minimise, and to ask the manager for one.
+    std::this_thread::sleep_for(2s);
+    ShowVirtualDesktop(display, 0);
+    EXPECT_TRUE(WaitUntil([&] { return WindowTitled(display, main.title).has_value(); }, 20s))
+        << "the main window did not come back on the screen; windows: " << Describe(ViewableTopWindows(display))
+        << "; its manager's state " << ManagedState(display, main.id);
+    EXPECT_EQ(ManagedState(display, main.id), 1) << "the main window is minimised";
+    WaitForStillScreen(display);
+    desktop.Save("desktop-iconic-switch-" + std::to_string(round));
+    ASSERT_TRUE(WindowTitled(display, main.title).has_value());
+    EXPECT_TRUE(ClickAndSee(display, hand, main, kBurnTab, kPageArea))
+        << "the click on the burn page's tab changed nothing; windows: " << Describe(ViewableTopWindows(display));
+    EXPECT_TRUE(TypeTheLabel(display, hand, main, "ROUND" + std::to_string(round)))
+        << "the keys did not reach the disc label";
+    EXPECT_TRUE(ClickAndSee(display, hand, main, kEditTab, kPageArea))
+        << "the click on the edit page's tab changed nothing";
+  }
+}
+
 }  // namespace

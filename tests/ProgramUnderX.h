@@ -802,4 +802,47 @@ inline ::testing::AssertionResult DropOnLibrary(ShownProgram& desktop, Point at,
   return ::testing::AssertionSuccess();
 }
 
+
+// desktops-wm (tests/tools/desktops-wm) on the server `display`: a window manager of two
+// virtual desktops that hides the windows of the desktop not shown as iconic (WM_STATE
+// IconicState, their _NET_WM_DESKTOP another desktop's), as the ICCCM allows. It does not
+// reparent: a managed window is read as it is. Started on a server with no manager yet; what it
+// says goes to `log`; ended with the object.
+class DesktopsManager {
+ public:
+  // `options`: more of its options (--frames: each window in a frame mapped a moment after it).
+  DesktopsManager(::Display* display, const std::string& displayName, const fs::path& log,
+                  const std::vector<std::string>& options = {}) {
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::vector<std::string> command{std::string(BRANTWELL_TEST_BIN_DIR) + "/desktops-wm", "--display", displayName,
+                                     "--verbose"};
+    command.insert(command.end(), options.begin(), options.end());
+    m_pid = platform::testing::StartChild(command, {}, file >= 0 ? std::vector<std::pair<int, int>>{{file, 2}}
+                                                        : std::vector<std::pair<int, int>>{});
+    if (file >= 0) close(file);
+    if (m_pid <= 0) return;
+    // It manages the screen once the root names its check window.
+    m_running = WaitUntil(
+        [&] {
+          if (WaitFor(m_pid, 0ms)) return true;  // ended on its own: Running() says so below
+          const ::Window check = ManagerCheckWindow(display);
+          return check && TitleOf(display, check) == "desktops-wm";
+        },
+        20s) &&
+                !WaitFor(m_pid, 0ms);
+  }
+  ~DesktopsManager() {
+    if (m_pid > 0 && !WaitFor(m_pid, 0ms)) platform::testing::EndChild(m_pid);
+  }
+  DesktopsManager(const DesktopsManager&) = delete;
+  DesktopsManager& operator=(const DesktopsManager&) = delete;
+  bool Running() const { return m_running; }
+  // Whether desktops-wm is built.
+  static bool Built() { return access((std::string(BRANTWELL_TEST_BIN_DIR) + "/desktops-wm").c_str(), X_OK) == 0; }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_running = false;
+};
+
 }  // namespace program_under_x

@@ -80,7 +80,11 @@ TEST_P(TallMessageUnderX, TheBoxStaysOnTheScreenAndItsButtonAnswers) {
   const auto raise = [&](const std::string& step) -> std::optional<TopWindow> {
     hand.Click(main.x + kAddToTitle.x, main.y + kAddToTitle.y);
     std::optional<TopWindow> box;
-    if (!WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 30s)) return box;
+    if (!WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 30s)) {
+      // What the screen showed instead, for the report.
+      desktop.Save(name + "-" + step + "-no-box");
+      return box;
+    }
     WaitForStillScreen(display);
     box = OtherWindow(display, main.id);
     desktop.Save(name + "-" + step);

@@ -509,6 +509,15 @@ void SdlPresenter::KeepFocus(HWND active, bool windowsChanged) {
   auto it = m_windows.find(active);
   if (it == m_windows.end() || it->second.minimized) return;
   if (!windowsChanged && active == m_focusGivenTo) return;
+  // The server gives the keyboard only to a window it shows: a window manager may map the
+  // frame it puts a new window in after the window itself, and the request would be refused.
+  // It is made once the server shows the window (its first exposure wakes the loop).
+  if (detail::ShowingOnServer(it->second.window) != detail::Showing::Viewable) {
+    m_focusAwaited = active;
+    m_focusGivenTo = nullptr;
+    return;
+  }
+  m_focusAwaited = nullptr;
   SDL_SetWindowInputFocus(it->second.window);
   m_focusGivenTo = active;
 }
@@ -573,6 +582,9 @@ void SdlPresenter::FollowShowing(const std::vector<unsigned long>& xWindows) {
     // The manager has started to answer an iconify request once it unmapped the window.
     if (showing != detail::Showing::Viewable) shown.iconifyAsked = false;
     if (showing == detail::Showing::Iconic) {
+      // A manager that hides the windows of a desktop it no longer shows may make them iconic:
+      // the window is as it was, and shows again with its desktop.
+      if (!detail::OnCurrentDesktop(shown.window)) continue;
       // A request to show it again that the manager has not answered yet leaves it iconified
       // for now: that is old news.
       if (shown.restoreAsked && detail::WindowManagerRunsFor(shown.window)) continue;
@@ -842,6 +854,13 @@ void SdlPresenter::HandleEvents() {
     }
   }
   if (!showingChanged.empty()) FollowShowing(showingChanged);
+  // The keyboard waits for the window it goes to to show; a window that is no longer the
+  // active one has lost its claim.
+  if (m_focusAwaited) {
+    const HWND awaited = m_focusAwaited;
+    m_focusAwaited = nullptr;
+    if (awaited == GetActiveWindow()) KeepFocus(awaited, true);
+  }
   if (pressHandledFirst) {
     m_focusLossCarried = focusLost && !focusGained;
   } else if (focusLost && !focusGained) {

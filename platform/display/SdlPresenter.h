@@ -131,6 +131,8 @@ class SdlPresenter : public platform::detail::Presenter {
   bool m_started = false;
   HWND m_waker = nullptr;
   HWND m_focusGivenTo = nullptr;  // the window KeepFocus last gave the keyboard focus
+  // The window KeepFocus is to give the keyboard once the server shows it (null: none).
+  HWND m_focusAwaited = nullptr;
   // The desktop's keyboard focus came to one of our windows and has not left for another
   // program's (a window of ours going away leaves it in the program).
   bool m_focusInProgram = false;

@@ -284,6 +284,29 @@ Showing ShowingOnServer(SDL_Window* window) {
   return iconic ? Showing::Iconic : Showing::Hidden;
 }
 
+bool OnCurrentDesktop(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target) return true;
+  auto cardinal = [&](::Window on, const char* name, unsigned long* value) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(target.display, on, AtomOf(target.display, name), 0, 1, False, XA_CARDINAL,
+                                         &type, &format, &count, &after, &data) == Success &&
+                      data && format == 32 && count == 1;
+    if (read) *value = reinterpret_cast<unsigned long*>(data)[0] & 0xFFFFFFFFul;
+    if (data) XFree(data);
+    return read;
+  };
+  // The extended hints' number of a window shown on every desktop.
+  constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
+  unsigned long desktop = 0, current = 0;
+  if (!cardinal(target.window, "_NET_WM_DESKTOP", &desktop) || desktop == kAllDesktops) return true;
+  if (!cardinal(DefaultRootWindow(target.display), "_NET_CURRENT_DESKTOP", &current)) return true;
+  return desktop == current;
+}
+
 bool WindowManagerRunsFor(SDL_Window* window) {
   const XTarget target = TargetOf(window);
   return target && WindowManagerRuns(target.display);

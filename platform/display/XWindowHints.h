@@ -84,6 +84,12 @@ bool IsButtonEvent(const SDL_Event& event, uint32_t* time);
 // gives it back; only its word makes the window iconified.
 enum class Showing { Viewable, Iconic, Hidden };
 Showing ShowingOnServer(SDL_Window* window);
+// Whether the window is on the desktop the window manager shows (its _NET_WM_DESKTOP is the
+// root's _NET_CURRENT_DESKTOP, or all desktops'). A manager that hides the windows of the other
+// desktops may unmap them and make them iconic (ICCCM 4.1.3.1: a window not on the screen is in
+// IconicState), which is not the user minimising them. True when the manager says nothing of
+// desktops, and for a window that is no X window.
+bool OnCurrentDesktop(SDL_Window* window);
 // Whether a window manager runs on the window's server now (false for a window that is no X
 // window).
 bool WindowManagerRunsFor(SDL_Window* window);

@@ -312,8 +312,9 @@ void TMainForm::FormClose(TObject*, TCloseAction& Action) {
 
 // A termination signal asks for the close that the close button asks for, but it does not wait
 // for the user: a window that waits for an answer (a dialog, a message box, the clip editor) is
-// closed as its close button would close it, each one once, and the close is carried out when
-// the last has gone. Work that ends by itself (an import under its overlay, the start-up) is
+// closed as its close button would close it, each one once (one that stays, a box without a
+// cancelling answer, is then told the session ends), and the close is carried out when the
+// last has gone. Work that ends by itself (an import under its overlay, the start-up) is
 // waited for, and the close's own question to save is left to the user: answering Cancel
 // keeps the program running.
 void TMainForm::WMTerminateRequest(TMessage& message) {
@@ -334,9 +335,15 @@ void TMainForm::TerminateStep() {
   const HWND active = GetActiveWindow();
   if (active && active != Handle() && IsWindowVisible(active) && IsWindowEnabled(active) &&
       !dynamic_cast<TProcessForm*>(TWinControl::FindControl(active))) {
-    if (std::find(FTerminateClosed.begin(), FTerminateClosed.end(), active) == FTerminateClosed.end()) {
+    const auto told = std::count(FTerminateClosed.begin(), FTerminateClosed.end(), active);
+    if (told == 0) {
       FTerminateClosed.push_back(active);
       PostMessageW(active, WM_CLOSE, 0, 0);
+    } else if (told == 1) {
+      // Still there after its close: a box that only its buttons answer (Yes or No) is told
+      // that the session ends, and answers as it does when the program ends under it.
+      FTerminateClosed.push_back(active);
+      PostMessageW(active, WM_ENDSESSION, TRUE, 0);
     }
     return;
   }

@@ -237,6 +237,13 @@ void TMessageBoxForm::Dispatch(TMessage& message) {
       message.Result = 0;
       return;
     }
+    case WM_ENDSESSION:
+      // The session ends (the program was told to terminate): a box that a close does not
+      // answer takes the answer it gives when the program ends under it, its cancelling one or
+      // else its last (No).
+      if (message.WParam && !FIds.empty()) Answer(FCancelAnswer ? FCancelAnswer : FIds.back());
+      message.Result = 0;
+      return;
     case WM_COMMAND:
       // A button's id posted to the box (not a notification from a child) answers with it.
       if (message.LParam == 0) {

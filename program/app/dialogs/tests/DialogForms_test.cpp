@@ -125,6 +125,22 @@ TEST_F(DialogFormsTest, TheBoxIsModalCentredAndClosesOnlyWithACancellingAnswer) 
   EXPECT_EQ(MessageBoxW(owner->Handle(), u"x", u"y", 7), 0);
 }
 
+// The session ending (the program told to terminate) answers every box, one that its close
+// does not answer too: with its cancelling answer, else its last (No, never Yes).
+TEST_F(DialogFormsTest, TheSessionEndingAnswersTheBoxWithItsSafeAnswer) {
+  struct Case {
+    UINT type;
+    int expected;
+  };
+  for (const Case c : {Case{MB_YESNO | MB_ICONQUESTION, IDNO}, Case{MB_YESNOCANCEL, IDCANCEL}, Case{MB_OK, IDOK},
+                       Case{MB_RETRYCANCEL, IDCANCEL}}) {
+    SCOPED_TRACE(c.type);
+    Script({[&] { PostMessageW(Active<TMessageBoxForm>()->Handle(), WM_ENDSESSION, TRUE, 0); }});
+    EXPECT_EQ(MessageBoxW(owner->Handle(), u"Remove the selected title?", u"Brantwell", c.type), c.expected);
+    EXPECT_EQ(StepsLeft(), 0u);
+  }
+}
+
 // A message of one unbroken run of characters (a long path, a damaged language text) keeps the
 // skinned box within the work area: the word is broken across lines, and a text taller than
 // the screen shows what fits, ending in "...".
