@@ -10,22 +10,9 @@
 # Usage: bench/idle.sh [seconds] [settle]   (10 and 3 by default)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BRANTWELL_BUILD_DIR:-$root/build}"
-bin="$build/bin"
 seconds="${1:-10}"
 settle="${2:-3}"
-[[ -x "$bin/brantwell" ]] || { echo "build first: $bin/brantwell is missing" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pid=""
-xvfb=""
-cleanup() {
-  [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null || true
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/program-start.sh"
 
 ticks=$(getconf CLK_TCK)
 
@@ -58,19 +45,9 @@ run() {
   local label="$1" display="$2"
   shift 2
   local dir="$work/$label"
-  mkdir -p "$dir/program" "$dir/home" "$dir/run"
-  chmod 700 "$dir/run"
-  for entry in "$bin"/*; do
-    case "$(basename "$entry")" in brantwell.ini | Log | Thumbnail) continue ;; esac
-    ln -s "$entry" "$dir/program/"
-  done
-  cp "$root/resources/brantwell.ini" "$dir/program/brantwell.ini"
   local log="$dir/stderr"
-  (cd "$dir/program" && exec env -u XDG_CACHE_HOME -u XDG_DOCUMENTS_DIR -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-      BRANTWELL_DISPLAY="$display" BRANTWELL_DEBUG_OUTPUT=1 BRANTWELL_AUDIO=null \
-      BRANTWELL_PROGRAM_DIR="$dir/program" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" \
-      XDG_CONFIG_HOME="$dir/home/.config" "$@" "$dir/program/brantwell") 2>"$log" >/dev/null &
-  pid=$!
+  prepare_program "$dir"
+  start_program "$dir" "$display" "$log" "$@"
   local shown=""
   for ((i = 0; i < 3000; i++)); do
     if grep -q "main window first frame" "$log" 2>/dev/null; then shown=1; break; fi

@@ -16,19 +16,8 @@ if [[ "${1:-}" == "--phases" ]]; then
   phases=1
   shift
 fi
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BRANTWELL_BUILD_DIR:-$root/build}"
-bin="$build/bin"
 runs="${1:-5}"
-[[ -x "$bin/brantwell" ]] || { echo "build first: $bin/brantwell is missing" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/program-start.sh"
 
 # The number after "$2 " in the marked line $1 ("... (minor faults N, CPU M ms)").
 marked() { sed -n "s/.*$2 \([0-9]*\).*/\1/p" <<<"$1"; }
@@ -38,20 +27,10 @@ faults=()
 cpus=()
 for ((run = 1; run <= runs; run++)); do
   dir="$work/$run"
-  mkdir -p "$dir/program" "$dir/home" "$dir/run"
-  chmod 700 "$dir/run"
-  for entry in "$bin"/*; do
-    case "$(basename "$entry")" in brantwell.ini | Log | Thumbnail) continue ;; esac
-    ln -s "$entry" "$dir/program/"
-  done
-  cp "$root/resources/brantwell.ini" "$dir/program/brantwell.ini"
   log="$dir/stderr"
+  prepare_program "$dir"
   start=$(date +%s%N)
-  ( cd "$dir/program" && exec env -u XDG_CACHE_HOME -u XDG_DOCUMENTS_DIR BRANTWELL_DISPLAY=headless BRANTWELL_DEBUG_OUTPUT=1 \
-      BRANTWELL_PROGRAM_DIR="$dir/program" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" \
-      XDG_CONFIG_HOME="$dir/home/.config" \
-      "$dir/program/brantwell" ) 2>"$log" >/dev/null &
-  pid=$!
+  start_program "$dir" headless "$log"
   end=""
   for ((i = 0; i < 3000; i++)); do
     if grep -q "main window first frame" "$log" 2>/dev/null; then end=$(date +%s%N); break; fi

@@ -11,10 +11,6 @@ using namespace platform;
 
 namespace {
 
-// FIXME: Ctl3D belongs to TWinControl (it is coming there); until it does every control is
-// drawn three-dimensional.
-constexpr bool kCtl3D = true;
-
 // The window's text joined from lines, with the edit's line breaks.
 AnsiString JoinLines(const std::vector<AnsiString>& lines) {
   AnsiString text;
@@ -68,15 +64,13 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetBounds(Left(), Top(), 121, 21);
 }
 
-bool TCustomEdit::UsesCtl3D() const { return kCtl3D; }
-
 void TCustomEdit::CreateParams(TCreateParams& params) {
   InitCommonControls();
   inherited::CreateParams(params);
   CreateSubClass(params, WC_EDITA);
   params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
   if (FBorderStyle == bsSingle) {
-    if (UsesCtl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
     else params.Style |= WS_BORDER;
   }
   if (!FHideSelection) params.Style |= ES_NOHIDESEL;
@@ -234,6 +228,12 @@ void TCustomEdit::Dispatch(TMessage& m) {
     case CN_CTLCOLORSTATIC: CNCtlColor(m); return;
     default: inherited::Dispatch(m); return;
   }
+}
+
+void TCustomEdit::CMCtl3DChanged(TMessage& m) {
+  inherited::CMCtl3DChanged(m);
+  // The sunken edge is a window style: the window is made again with it.
+  if (FBorderStyle == bsSingle) RecreateWnd();
 }
 
 void TCustomEdit::CNCommand(TWMCommand& m) {

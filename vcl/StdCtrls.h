@@ -79,14 +79,14 @@ class TCustomEdit : public TWinControl {
   void DestroyWnd() override;
   // The text changed (by the user, by the program, with or without a window).
   virtual void Change();
-  // The border style the window gets for BorderStyle (WS_EX_CLIENTEDGE under Ctl3D).
-  virtual bool UsesCtl3D() const;
 
   void Dispatch(TMessage& message) override;
   virtual void CNCommand(TWMCommand& m);
   virtual void CNCtlColor(TMessage& m);
   void CMEnter(TMessage& m) override;
   void CMTextChanged(TMessage& m) override;
+  // A single border is a sunken edge under Ctl3D and a flat line without it.
+  void CMCtl3DChanged(TMessage& m) override;
 
   // Counts changes of the text, so views of it know when to read it again.
   unsigned FChangeStamp = 0;

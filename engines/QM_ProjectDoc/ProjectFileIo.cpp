@@ -32,13 +32,6 @@ class FileDescriptor {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file a path finally names, following symbolic links (relative ones from the folder of the
 // link). A path that is no link, or a link to nothing yet, answers itself or that target.
 bool FollowLinks(const std::string& path, std::string& target, std::string& error) {
@@ -54,7 +47,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
     }
     if (static_cast<size_t>(length) >= buffer.size()) continue;  // the link changed meanwhile: read it again
     const std::string text(buffer.data(), static_cast<size_t>(length));
-    target = !text.empty() && text.front() == '/' ? text : FolderOf(target) + "/" + text;
+    target = !text.empty() && text.front() == '/' ? text : platform::FolderOf(target) + "/" + text;
   }
   error = ErrnoText(ELOOP);
   return false;

@@ -945,6 +945,7 @@ LRESULT TreeView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFYFORMAT: return comctl_detail::AnswerNotifyFormat(m_hwnd, msg, wParam, lParam, m_unicode);
     case WM_SETFONT:
       m_font = reinterpret_cast<HFONT>(wParam);
+      m_boldFont.reset();
       m_defaultHeight = -1;
       for (HTREEITEM item : m_live) item->textWidth = -1;
       RowsChanged();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/comctl/TreeView.h"
+#include "platform/gdi/DcGuards.h"
 
 namespace platform {
 
@@ -91,6 +92,11 @@ class TreeView {
   void InvalidateItem(Item* item);
   void Redraw();
   HFONT Font() const;
+  // The control's font in bold, for TVIS_BOLD labels: made from Font() when first needed, and
+  // again after WM_SETFONT.
+  HFONT BoldFont();
+  // The font an item's label is drawn and measured in.
+  HFONT LabelFont(Item* item) { return (item->state & TVIS_BOLD) ? BoldFont() : Font(); }
   COLORREF BackColor() const;
   COLORREF TextColor() const;
 
@@ -132,6 +138,7 @@ class TreeView {
   COLORREF m_textColor = CLR_DEFAULT;
   COLORREF m_lineColor = CLR_DEFAULT;
   HFONT m_font = nullptr;
+  OwnedGdiObject<HFONT> m_boldFont;
   HIMAGELIST m_images = nullptr;
   HIMAGELIST m_stateImages = nullptr;
   bool m_unicode = true;

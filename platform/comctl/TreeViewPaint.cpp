@@ -21,6 +21,17 @@ constexpr int kImageGap = 1;
 
 HFONT TreeView::Font() const { return m_font ? m_font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
+HFONT TreeView::BoldFont() {
+  if (!m_boldFont) {
+    LOGFONTW font{};
+    if (!GetObjectW(Font(), sizeof font, &font)) return Font();
+    font.lfWeight = FW_BOLD;
+    m_boldFont.reset(CreateFontIndirectW(&font));
+    if (!m_boldFont) return Font();
+  }
+  return m_boldFont.get();
+}
+
 COLORREF TreeView::BackColor() const {
   if (!IsWindowEnabled(m_hwnd) && m_bkColor == CLR_DEFAULT) return GetSysColor(COLOR_BTNFACE);
   return m_bkColor == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : m_bkColor;
@@ -119,7 +130,7 @@ int TreeView::TextWidth(Item* item) {
   if (item->textWidth >= 0 && !item->textCallback) return item->textWidth;
   const std::u16string text = TextOf(item);
   HDC dc = GetDC(m_hwnd);
-  HGDIOBJ old = SelectObject(dc, Font());
+  HGDIOBJ old = SelectObject(dc, LabelFont(item));
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
@@ -324,9 +335,9 @@ void TreeView::PaintRow(HDC dc, Item* item, const RECT& row, LRESULT controlAnsw
     text = cd.clrText;
     textBack = cd.clrTextBk;
   }
-  if (!(answer & CDRF_NEWFONT) && (item->state & TVIS_BOLD)) {
-    // FIXME: a bold label is drawn in the control's font; no bold face is made for it yet.
-  }
+  // A handler that chose its own font keeps it; otherwise a bold item gets the bold face. The
+  // saved state above puts the control's font back after the row.
+  if (!(answer & CDRF_NEWFONT) && (item->state & TVIS_BOLD)) SelectObject(dc, BoldFont());
 
   if (style & TVS_FULLROWSELECT) {
     if (textBack != back) detail::FillSolid(dc, row, textBack);

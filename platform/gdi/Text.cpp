@@ -305,7 +305,8 @@ std::string PathEllipsis(FontObject& font, const std::string& text, int width) {
 }
 
 // Breaks a paragraph into lines no wider than `width` at spaces; a word wider than the
-// line stays whole unless `breakWords`.
+// line stays whole unless `breakWords`, which breaks it after a slash where one fits (a long
+// path) and else between characters.
 std::vector<std::string> WrapParagraph(FontObject& font, const std::string& paragraph, int width, bool breakWords) {
   std::vector<std::string> lines;
   std::string line;
@@ -340,6 +341,11 @@ std::vector<std::string> WrapParagraph(FontObject& font, const std::string& para
         }
         if (low > 0) fits = ends[low - 1];
         size_t cut = fits > 0 ? fits : NextChar(stripped, 0);
+        // A path breaks after the last of its slashes that fits, so that its folders stay whole.
+        if (fits > 1) {
+          const size_t slash = stripped.rfind('/', fits - 1);
+          if (slash != std::string::npos && slash > 0) cut = slash + 1;
+        }
         lines.push_back(stripped.substr(0, cut));
         stripped = stripped.substr(cut);
         line = line.substr(cut);

@@ -4,8 +4,8 @@
 // and streams, frames and properties, locked pixels and palettes, encoders, graphics over
 // images, and image attributes. Every function returns a GpStatus and never throws.
 //
-// Objects are not thread-safe: one object is used by one thread at a time, as with the
-// original interface. A pointer that is not a live object of the right kind gives
+// Objects are not thread-safe: one object is used by one thread at a time (the callers keep
+// each image, graphics and attributes object on the thread that uses it). A pointer that is not a live object of the right kind gives
 // InvalidParameter instead of undefined behaviour.
 
 #include "platform/gdi/GdiTypes.h"

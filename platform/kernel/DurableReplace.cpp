@@ -14,16 +14,11 @@
 #include <optional>
 #include <set>
 
+#include "platform/kernel/PathResolve.h"
+
 namespace platform {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');

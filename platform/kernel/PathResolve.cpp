@@ -202,4 +202,9 @@ namespace platform {
 
 std::string FileSystemPath(std::string_view path) { return detail::ResolvePath(path); }
 
+std::string FolderOf(std::string_view path) {
+  std::string folder = detail::ParentOf(path);
+  return folder.empty() ? "." : folder;
+}
+
 }  // namespace platform

@@ -21,6 +21,10 @@ namespace platform {
 // a POSIX call (opendir, stat ...). Any thread.
 std::string FileSystemPath(std::string_view path);
 
+// The folder that holds the file `path` names, as a POSIX call takes it: "." for a bare name,
+// "/" for the root's entries. Any thread.
+std::string FolderOf(std::string_view path);
+
 }  // namespace platform
 
 namespace platform::detail {

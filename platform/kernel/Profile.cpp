@@ -274,7 +274,6 @@ std::string Encode(Encoding encoding, const std::string& text) {
   return (encoding == Encoding::Utf8Bom ? "\xEF\xBB\xBF" : "") + text;
 }
 
-// Six letters and digits for a temporary name.
 // Writes the file next to itself and renames it into place.
 bool Save(const std::string& path, const std::string& bytes, bool exists) {
   // A new file gets 0666 less the process's umask from open itself (the umask is never

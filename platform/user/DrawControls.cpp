@@ -19,6 +19,18 @@ void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
   DeleteObject(brush);
 }
 
+void FillChecker(HDC dc, const RECT& rect, COLORREF first, COLORREF second) {
+  FillSolid(dc, rect, first);
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  HBRUSH brush = CreateSolidBrush(second);
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left + ((rect.left + y + 1) & 1); x < rect.right; x += 2) {
+      RECT dot{x, y, x + 1, y + 1};
+      FillRect(dc, &dot, brush);
+    }
+  DeleteObject(brush);
+}
+
 namespace {
 
 void HLine(HDC dc, int x0, int x1, int y, COLORREF c) { FillSolid(dc, RECT{x0, y, x1, y + 1}, c); }
@@ -189,7 +201,11 @@ RECT DrawButtonFace(HDC dc, const RECT& rect, UINT state, bool fill = true) {
     DrawEdge(dc, &r, (state & (DFCS_PUSHED | DFCS_CHECKED)) ? BDR_SUNKENOUTER : BDR_RAISEDINNER,
              BF_RECT | BF_ADJUST);
     if (middle) FillSolid(dc, r, GetSysColor(COLOR_BTNFACE));
-  } else if (state & (DFCS_PUSHED | DFCS_CHECKED)) {
+  } else if ((state & DFCS_CHECKED) && !(state & DFCS_PUSHED)) {
+    // Checked (latched down): sunken, its face a checker of face and highlight.
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (middle) FillChecker(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
+  } else if (state & DFCS_PUSHED) {
     // Pressed: a dark frame with a shadow inside, the face moved down and right.
     DrawEdge(dc, &r, BDR_OUTER, BF_RECT | BF_MONO | BF_ADJUST);
     DrawEdge(dc, &r, BDR_OUTER, BF_RECT | BF_FLAT | BF_ADJUST);

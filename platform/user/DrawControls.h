@@ -99,4 +99,7 @@ void DrawCheckGlyph(HDC dc, const RECT& rect, COLORREF color);
 // buttons and DrawFrameControl(DFC_CAPTION) both draw with it.
 void DrawCaptionGlyph(HDC dc, const RECT& button, UINT kind, UINT state);
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
+// The classic fine checker of two colours, one pixel each, as in a scroll bar's track and a
+// checked push button's face; `first` is at the pixels whose x + y is even.
+void FillChecker(HDC dc, const RECT& rect, COLORREF first, COLORREF second);
 }  // namespace platform::detail

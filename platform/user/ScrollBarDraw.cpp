@@ -7,6 +7,7 @@
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/user/ClassicColors.h"
+#include "platform/user/DrawControls.h"
 #include "platform/user/FrameParts.h"
 #include "platform/user/ScrollBars.h"
 #include "platform/user/WinUser.h"
@@ -173,13 +174,7 @@ void DrawScrollBar(HDC dc, const ScrollGeometry& g, const ScrollBarState& s, Scr
   DrawArrow(dc, g.arrowForward, g.vertical, true, pressed == ScrollPart::ArrowForward, forwardDisabled);
   if (g.track.right <= g.track.left || g.track.bottom <= g.track.top) return;
   // The classic track: a fine checker of face and highlight.
-  HBRUSH face = Brush(kScrollBar), light = Brush(kButtonHighlight);
-  FillRect(dc, &g.track, face);
-  for (int y = g.track.top; y < g.track.bottom; ++y)
-    for (int x = g.track.left + ((y + g.track.left) & 1); x < g.track.right; x += 2) {
-      RECT dot{x, y, x + 1, y + 1};
-      FillRect(dc, &dot, light);
-    }
+  FillChecker(dc, g.track, GetSysColor(kButtonHighlight), GetSysColor(kScrollBar));
   if (!g.hasThumb) return;
   if (pressed == ScrollPart::PageBack || pressed == ScrollPart::PageForward) {
     RECT page = g.track;

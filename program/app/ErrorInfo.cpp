@@ -45,6 +45,10 @@ void TErrorInfoForm::FormShow(TObject*) {
   lines->Clear();
   for (const AnsiString& line : NumberedLines(FList.get())) lines->Add(line);
   lines->EndUpdate();
+  // The list's bar is there only when the lines do not all fit: a short list shows no empty bar.
+  SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  const bool fits = GetScrollInfo(lbErrorInfo->Handle(), SB_VERT, &bar) && bar.nMax < static_cast<int>(bar.nPage);
+  lbErrorInfo->SetScrollBars(fits ? ssNone : ssVertical);
 }
 
 void TErrorInfoForm::FormClose(TObject*, TCloseAction&) { FList.reset(); }

@@ -421,9 +421,3 @@ void TFSCustomEdit::CMParentColorChanged(TMessage& m) {
   inherited::CMParentColorChanged(m);
   Invalidate();
 }
-
-void TFSCustomEdit::CMCtl3DChanged(TMessage& m) {
-  inherited::CMCtl3DChanged(m);
-  // The border is a window style: the window is made again with it.
-  if (BorderStyle() == bsSingle) RecreateWnd();
-}

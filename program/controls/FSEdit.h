@@ -70,7 +70,6 @@ class TFSCustomEdit : public TCustomEdit {
   int GlyphPart() const { return FButtonLayout ? 1 : 2; }
 
   void Loaded() override;
-  bool UsesCtl3D() const override { return FCtl3D; }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void PaintWindow(HDC dc) override;
@@ -109,7 +108,6 @@ class TFSCustomEdit : public TCustomEdit {
   void CMTextChanged(TMessage& m) override;
   void CMSysColorChange(TMessage& m) override;
   void CMParentColorChanged(TMessage& m) override;
-  void CMCtl3DChanged(TMessage& m) override;
   virtual void WMPrint(TMessage& m);
   virtual void CMSkinChanged(TMessage& m);
 

@@ -85,9 +85,3 @@ void TFSCustomMemo::CMParentColorChanged(TMessage& m) {
   inherited::CMParentColorChanged(m);
   Invalidate();
 }
-
-void TFSCustomMemo::CMCtl3DChanged(TMessage& m) {
-  inherited::CMCtl3DChanged(m);
-  // The border is a window style: the window is made again with it.
-  if (BorderStyle() == bsSingle) RecreateWnd();
-}

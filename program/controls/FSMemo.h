@@ -26,13 +26,11 @@ class TFSCustomMemo : public TCustomMemo {
   void SetBorderColor(TColor value);
 
  protected:
-  bool UsesCtl3D() const override { return FCtl3D; }
   void CreateWnd() override;
   void Dispatch(TMessage& message) override;
   void WMPaint(TWMPaint& m) override;
   void CMSysColorChange(TMessage& m) override;
   void CMParentColorChanged(TMessage& m) override;
-  void CMCtl3DChanged(TMessage& m) override;
   virtual void WMPrint(TMessage& m);
 
   std::unique_ptr<TNCScrollBar> FScrollBar;

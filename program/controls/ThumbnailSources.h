@@ -43,7 +43,5 @@ class TIconEx : public TIcon {
 bool GetFileIcon(const WideString& fileName, int size, HICON& icon);
 // The file's icon in the system image list (small or large); -1 on any failure.
 int GetSystemIconIndex(const WideString& fileName, bool large);
-// Nothing is cached per thread here; kept for the thumbnail thread's last act.
-inline void ReleaseShellCache() {}
 // A new picture of the program's "PhotoError" resource; the caller owns it.
 std::unique_ptr<TPNGImage> LoadErrorPicture();

@@ -1,7 +1,6 @@
 #include "program/imaging/GPExceptions.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/kernel/DebugOutput.h"
 
 namespace imaging::detail {
 
@@ -12,7 +11,7 @@ void OutputDebugLine(const AnsiString& line) {
     DebugOutput(line);
     return;
   }
-  if (std::getenv("BRANTWELL_DEBUG_OUTPUT")) std::fprintf(stderr, "%s\n", line.c_str());
+  OutputDebugStringA((line + "\n").c_str());
 }
 
 }  // namespace imaging::detail

@@ -29,9 +29,8 @@ inline Status CheckGdiplusStatus(Status status) {
 }
 
 namespace imaging::detail {
-// Where diagnostic lines go. By default they are written to standard error when the
-// environment variable BRANTWELL_DEBUG_OUTPUT is set, and dropped otherwise.
-// FIXME: route through the kernel's OutputDebugString once it exists.
+// Where diagnostic lines go. By default they go to the debug output (OutputDebugString:
+// standard error when the environment variable BRANTWELL_DEBUG_OUTPUT is set).
 extern std::function<void(const AnsiString& line)> DebugOutput;
 void OutputDebugLine(const AnsiString& line);
 }  // namespace imaging::detail

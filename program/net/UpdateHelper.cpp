@@ -282,13 +282,41 @@ AnsiString SetupFileNameFromUrl(const AnsiString& url) {
 
 AnsiString UniqueFileName(const AnsiString& folder, const AnsiString& name) {
   const size_t dot = name.rfind('.');
-  const AnsiString stem = dot == AnsiString::npos || dot == 0 ? name : name.substr(0, dot);
-  const AnsiString extension = dot == AnsiString::npos || dot == 0 ? AnsiString() : name.substr(dot);
+  // An "extension" longer than a few letters is part of the name, shortened with it.
+  const bool hasExtension = dot != AnsiString::npos && dot != 0 && name.size() - dot <= 16;
+  AnsiString stem = hasExtension ? name.substr(0, dot) : name;
+  const AnsiString extension = hasExtension ? name.substr(dot) : AnsiString();
+  // Room for the longest name the folder's file system takes, less the ".part" of the download.
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t room = static_cast<size_t>(longest > 0 && longest < 4096 ? longest : 255) - 5;
   for (int number = 1;; ++number) {
-    const AnsiString candidate =
-        folder + "/" + (number == 1 ? name : stem + " (" + std::to_string(number) + ")" + extension);
+    const AnsiString suffix = (number == 1 ? AnsiString() : " (" + std::to_string(number) + ")") + extension;
+    AnsiString base = stem;
+    if (base.size() + suffix.size() > room) {
+      size_t keep = room > suffix.size() ? room - suffix.size() : 1;
+      // Cut where a character starts, never inside one.
+      while (keep > 1 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+      base.resize(keep);
+    }
+    const AnsiString candidate = folder + "/" + base + suffix;
     if (!Exists(candidate) && !Exists(candidate + ".part")) return candidate;
   }
+}
+
+AnsiString ReasonSentence(AnsiString reason) {
+  constexpr size_t kLongest = 300, kKeptEach = 140;
+  if (reason.size() > kLongest) {
+    // Cut where a character starts, at both ends of the part that goes.
+    size_t head = kKeptEach, tail = reason.size() - kKeptEach;
+    while (head > 0 && (static_cast<unsigned char>(reason[head]) & 0xC0) == 0x80) --head;
+    while (tail < reason.size() && (static_cast<unsigned char>(reason[tail]) & 0xC0) == 0x80) ++tail;
+    reason = reason.substr(0, head) + "..." + reason.substr(tail);
+  }
+  if (!reason.empty()) {
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    if (reason.back() != '.') reason += '.';
+  }
+  return reason;
 }
 
 AnsiString DownloadFolder() {

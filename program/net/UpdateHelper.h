@@ -51,8 +51,15 @@ void WriteLastUpdateTime(TDateTime value);
 // only letters, digits and ".-_+" kept (no leading dot); "setup" when nothing is left.
 AnsiString SetupFileNameFromUrl(const AnsiString& url);
 // folder/name, or "name (2).ext", "name (3).ext" ... : a name that neither exists nor has a
-// ".part" file beside it.
+// ".part" file beside it. A name too long for the file system, with its number and ".part",
+// is shortened before its extension.
 AnsiString UniqueFileName(const AnsiString& folder, const AnsiString& name);
+
+// Why something failed, in the transfer's own words, as a sentence to follow a fixed one
+// ("Cannot connect to ..."): its first letter capital, a full stop at its end. A text of more
+// than 300 bytes loses its middle, never its end, where the reason itself stands after a
+// name or address. Empty stays empty.
+AnsiString ReasonSentence(AnsiString reason);
 // The user's download folder (empty when there is none).
 AnsiString DownloadFolder();
 

@@ -53,20 +53,6 @@ void Log(const AnsiString& text) {
   WriteLog("Live update: " + text);
 }
 
-// Why something failed, in the transfer's own words, as a sentence to follow a fixed one:
-// "Cannot connect to ...". Long texts are cut; empty stays empty.
-AnsiString ReasonSentence(AnsiString reason) {
-  if (reason.size() > 300) {
-    reason.resize(300);
-    reason += "...";
-  }
-  if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-    if (reason.back() != '.') reason += '.';
-  }
-  return reason;
-}
-
 // A fixed sentence of the window's language followed by the reason.
 WideString WithReason(const WideString& sentence, const AnsiString& reason) {
   const AnsiString why = ReasonSentence(reason);
@@ -193,6 +179,8 @@ void TUpdateMainForm::SetPage(int page) {
 
 void TUpdateMainForm::SkinFormCreate(TObject*) {
   RegisterPages();
+  // What the page says may name a downloaded file: a long path breaks at its slashes.
+  lblInformation->SetBreakWords(true);
   LangApplyToForm(this);
 }
 

@@ -73,6 +73,29 @@ TEST_F(StdCtrlsTest, PropertiesBecomeWindowStylesAndSurviveRecreation) {
   EXPECT_EQ(edit->Text(), "HELL");  // upper case, cut at MaxLength
 }
 
+// A single border is sunken under Ctl3D and a flat line without it, at creation and when Ctl3D
+// changes on a shown edit (or on its parent, for an edit that follows it).
+TEST_F(StdCtrlsTest, TheBorderFollowsCtl3D) {
+  auto* flat = Make<TEdit>(5, 5);
+  flat->SetCtl3D(false);
+  auto* follower = Make<TEdit>(5, 40);
+  m_form->Show();
+  EXPECT_FALSE(ExStyleOf(flat) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(StyleOf(flat) & WS_BORDER);
+  EXPECT_TRUE(ExStyleOf(follower) & WS_EX_CLIENTEDGE);
+
+  flat->SetText("kept");
+  flat->SetCtl3D(true);
+  EXPECT_TRUE(ExStyleOf(flat) & WS_EX_CLIENTEDGE);
+  EXPECT_FALSE(StyleOf(flat) & WS_BORDER);
+  EXPECT_EQ(flat->Text(), "kept");
+
+  m_form->SetCtl3D(false);
+  EXPECT_FALSE(follower->Ctl3D());
+  EXPECT_FALSE(ExStyleOf(follower) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(StyleOf(follower) & WS_BORDER);
+}
+
 TEST_F(StdCtrlsTest, OnChangeOncePerChangeWithAndWithoutAWindow) {
   auto* edit = Make<TEdit>(5, 5);
   int changes = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,73 +65,30 @@ class DiscPlayer {
   // Runs until a menu page holds its still picture; answers its index (0-based, -1 when the
   // disc stopped or misbehaved) and appends the titles (1-based) that played on the way.
   int RunToMenu(std::vector<int>& titles) {
-    uint8_t block[DVD_VIDEO_LB_LEN];
     int last = 0;
-    for (int events = 0; events < 400000; ++events) {
-      int32_t event = 0, length = 0;
-      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
-      switch (event) {
-        case DVDNAV_NAV_PACKET:
-          if (m_looping && dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return ShowingPage();
-          break;
-        case DVDNAV_STILL_FRAME: {
-          const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
-          if (dvdnav_is_domain_vmgm(m_nav) && still->length == 0xff) return ShowingPage();
-          dvdnav_still_skip(m_nav);
-          break;
-        }
-        case DVDNAV_WAIT:
-          dvdnav_wait_skip(m_nav);
-          break;
-        case DVDNAV_CELL_CHANGE:
-          if (dvdnav_is_domain_vts(m_nav)) {
-            int32_t title = 0, part = 0;
-            if (dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0 && title != last)
-              titles.push_back(last = title);
-          } else {
-            last = 0;
-          }
-          break;
-        case DVDNAV_STOP:
-          return -1;
-        default:
-          break;
+    return PlayUntil([&](int32_t event, const uint8_t* block) -> std::optional<int> {
+      if (event == DVDNAV_NAV_PACKET && LoopingPageShows()) return ShowingPage();
+      if (event == DVDNAV_STILL_FRAME && dvdnav_is_domain_vmgm(m_nav) &&
+          reinterpret_cast<const dvdnav_still_event_t*>(block)->length == 0xff)
+        return ShowingPage();
+      if (event == DVDNAV_CELL_CHANGE) {
+        const int title = PlayingTitle();
+        if (title < 0) last = 0;
+        else if (title > 0 && title != last) titles.push_back(last = title);
       }
-    }
-    return -1;
+      return std::nullopt;
+    });
   }
 
   // Runs until a title plays; answers it (1-based, -1 when a menu page showed first or the
   // disc stopped).
   int RunIntoTitle() {
-    uint8_t block[DVD_VIDEO_LB_LEN];
-    for (int events = 0; events < 400000; ++events) {
-      int32_t event = 0, length = 0;
-      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) return -1;
-      switch (event) {
-        case DVDNAV_NAV_PACKET:
-          if (m_looping && dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0) return -1;
-          break;
-        case DVDNAV_CELL_CHANGE:
-          if (dvdnav_is_domain_vts(m_nav)) {
-            int32_t title = 0, part = 0;
-            if (dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0) return title;
-          }
-          break;
-        case DVDNAV_STILL_FRAME:
-          if (dvdnav_is_domain_vmgm(m_nav)) return -1;
-          dvdnav_still_skip(m_nav);
-          break;
-        case DVDNAV_WAIT:
-          dvdnav_wait_skip(m_nav);
-          break;
-        case DVDNAV_STOP:
-          return -1;
-        default:
-          break;
-      }
-    }
-    return -1;
+    return PlayUntil([&](int32_t event, const uint8_t*) -> std::optional<int> {
+      if (event == DVDNAV_NAV_PACKET && LoopingPageShows()) return -1;
+      if (event == DVDNAV_CELL_CHANGE && PlayingTitle() > 0) return PlayingTitle();
+      if (event == DVDNAV_STILL_FRAME && dvdnav_is_domain_vmgm(m_nav)) return -1;
+      return std::nullopt;
+    });
   }
 
   // Presses button `number` (1-based) of the page that is showing.
@@ -177,6 +135,31 @@ class DiscPlayer {
   bool wideMenus = false;
 
  private:
+  // Plays on, block by block, until `answer(event, block)` gives a result for an event; -1 when
+  // the disc stops or misbehaves first. Still frames that are not answered are skipped, as a
+  // player's viewer would, and so are waits.
+  template <class Answer> int PlayUntil(Answer answer) {
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    for (int events = 0; events < 400000; ++events) {
+      int32_t event = 0, length = 0;
+      if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK || event == DVDNAV_STOP) return -1;
+      if (const std::optional<int> result = answer(event, block)) return *result;
+      if (event == DVDNAV_STILL_FRAME) dvdnav_still_skip(m_nav);
+      else if (event == DVDNAV_WAIT) dvdnav_wait_skip(m_nav);
+    }
+    return -1;
+  }
+
+  // A looping page counts as shown once a navigation packet of it with buttons arrives.
+  bool LoopingPageShows() const { return m_looping && dvdnav_is_domain_vmgm(m_nav) && ButtonCount() > 0; }
+
+  // The title playing (1-based): -1 outside the titles' domain, 0 when it cannot be told.
+  int PlayingTitle() const {
+    if (!dvdnav_is_domain_vts(m_nav)) return -1;
+    int32_t title = 0, part = 0;
+    return dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK && title > 0 ? title : 0;
+  }
+
   int ShowingPage() const {
     const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci) return -1;

@@ -600,6 +600,39 @@ TEST_F(TreeViewTest, PaintsIntoTheDcOfWmPaintAndPrintClient) {
   DeleteDC(dc);
 }
 
+// A bold item's label is measured and drawn in the bold face of the control's font: the same
+// text takes more room and more ink than a plain one, and is plain again once the state goes.
+TEST_F(TreeViewTest, BoldLabelsAreDrawnBold) {
+  MakeTree(0, 160, 60);
+  HTREEITEM plain = Add(u"Holiday");
+  HTREEITEM bold = Add(u"Holiday");
+  auto setBold = [&](bool on) {
+    TVITEMW tv{};
+    tv.mask = TVIF_STATE;
+    tv.hItem = bold;
+    tv.state = on ? TVIS_BOLD : 0;
+    tv.stateMask = TVIS_BOLD;
+    ASSERT_TRUE(SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv)));
+  };
+  auto width = [&](HTREEITEM item) { const RECT r = ItemRect(item, true); return r.right - r.left; };
+  auto ink = [&](HTREEITEM item) {
+    const RECT r = ItemRect(item, true);
+    UpdateWindow(tree);
+    const pt::Image image = pt::ReadWindow(tree);
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) dark += (image.At(x, y) & 0xFF) < 0x80;
+    return dark;
+  };
+  setBold(true);
+  EXPECT_GT(width(bold), width(plain));
+  EXPECT_GT(ink(bold), ink(plain) * 11 / 10);
+  setBold(false);
+  InvalidateRect(tree, nullptr, TRUE);
+  EXPECT_EQ(width(bold), width(plain));
+  EXPECT_EQ(ink(bold), ink(plain));
+}
+
 }  // namespace
 
 namespace {

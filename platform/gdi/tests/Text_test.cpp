@@ -231,6 +231,16 @@ TEST(DrawText, WordBreakEllipsisAndPrefixes) {
   EXPECT_GE(height, 3 * lineHeight);
   EXPECT_EQ(height % lineHeight, 0);
   EXPECT_LE(wrap.right, fullWidth / 3);
+  // With DT_EDITCONTROL a word wider than the line is broken: a path after its last slash that
+  // fits, anything else between characters.
+  const char longPath[] = "/media/holiday/clips/setup.bin";
+  RECT broken{0, 0, Extent(canvas.dc, "/media/holiday/clips/se").cx + 1, 0};
+  EXPECT_EQ(DrawText(canvas.dc, longPath, -1, &broken, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL), 2 * lineHeight);
+  EXPECT_EQ(broken.right, Extent(canvas.dc, "/media/holiday/clips/").cx);
+  RECT characters{0, 0, Extent(canvas.dc, "holidayclips").cx + 1, 0};
+  EXPECT_EQ(DrawText(canvas.dc, "holidayclipssetup", -1, &characters, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL),
+            2 * lineHeight);
+  EXPECT_EQ(characters.right, Extent(canvas.dc, "holidayclips").cx);
   // Explicit line breaks start new lines even without word break.
   RECT lines{0, 0, 200, 0};
   EXPECT_EQ(DrawText(canvas.dc, "one\r\ntwo\nthree", -1, &lines, DT_CALCRECT), 3 * lineHeight);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/testing/Pictures.h"
@@ -208,44 +210,75 @@ TEST(DrawFocusRect, InvertsAlternatePixelsAndUndoesItself) {
     for (int x = 0; x < 12; ++x) ASSERT_EQ(s.At(x, y), kWhite) << x << "," << y;
 }
 
+// Every helper on one picture (draw_controls.png, to look at). Each cell is drawn (it differs
+// from the bare face) and differs from the other cells of its row: a state or glyph that draws
+// like another, or draws nothing, fails.
 TEST(DrawControlsPicture, SavesAPictureOfEveryHelper) {
   Surface s(260, 120);
   RECT face{0, 0, 260, 120};
   FillRect(s.dc(), &face, GetSysColorBrush(COLOR_BTNFACE));
+  const COLORREF faceColour = s.At(0, 0);
+  std::vector<std::pair<std::string, RECT>> cells;
+  auto cell = [&](const std::string& name, const RECT& r) {
+    cells.emplace_back(name, r);
+    return r;
+  };
   int x = 4;
   for (UINT edge : {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP}) {
-    RECT r{x, 4, x + 40, 30};
+    RECT r = cell("edge " + std::to_string(edge), RECT{x, 4, x + 40, 30});
     DrawEdge(s.dc(), &r, edge, BF_RECT);
     x += 46;
   }
   x = 4;
   for (UINT state : {0u, DFCS_PUSHED, DFCS_CHECKED, DFCS_INACTIVE}) {
-    RECT b{x, 36, x + 40, 58};
+    RECT b = cell("push button state " + std::to_string(state), RECT{x, 36, x + 40, 58});
     DrawFrameControl(s.dc(), &b, DFC_BUTTON, DFCS_BUTTONPUSH | state);
-    RECT c{x, 62, x + 13, 75};
-    DrawFrameControl(s.dc(), &c, DFC_BUTTON, DFCS_BUTTONCHECK | (state & DFCS_INACTIVE) | DFCS_CHECKED);
-    RECT radio{x + 20, 62, x + 33, 75};
-    DrawFrameControl(s.dc(), &radio, DFC_BUTTON, DFCS_BUTTONRADIO | (state & DFCS_INACTIVE) | DFCS_CHECKED);
+    x += 46;
+  }
+  x = 4;
+  for (UINT state : {0u, UINT{DFCS_INACTIVE}}) {
+    RECT c = cell("check box state " + std::to_string(state), RECT{x, 62, x + 13, 75});
+    DrawFrameControl(s.dc(), &c, DFC_BUTTON, DFCS_BUTTONCHECK | state | DFCS_CHECKED);
+    RECT radio = cell("radio state " + std::to_string(state), RECT{x + 20, 62, x + 33, 75});
+    DrawFrameControl(s.dc(), &radio, DFC_BUTTON, DFCS_BUTTONRADIO | state | DFCS_CHECKED);
     x += 46;
   }
   x = 4;
   for (UINT kind : {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT, DFCS_SCROLLCOMBOBOX}) {
-    RECT r{x, 80, x + 17, 97};
+    RECT r = cell("scroll " + std::to_string(kind), RECT{x, 80, x + 17, 97});
     DrawFrameControl(s.dc(), &r, DFC_SCROLL, kind);
     x += 20;
   }
   for (UINT kind : {DFCS_CAPTIONCLOSE, DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE, DFCS_CAPTIONHELP}) {
-    RECT r{x, 80, x + 16, 94};
+    RECT r = cell("caption " + std::to_string(kind), RECT{x, 80, x + 17, 97});
     DrawFrameControl(s.dc(), &r, DFC_CAPTION, kind);
     x += 20;
   }
-  RECT grip{236, 96, 256, 116};
+  RECT grip = cell("size grip", RECT{236, 100, 256, 117});
   DrawFrameControl(s.dc(), &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-  RECT focus{4, 100, 80, 116};
+  RECT focus = cell("focus", RECT{4, 100, 80, 116});
   DrawFocusRect(s.dc(), &focus);
   std::string error;
   EXPECT_TRUE(platform::testing::SaveDcPng(s.dc(), std::string(BRANTWELL_TEST_BIN_DIR) + "/draw_controls.png", &error))
       << error;
+
+  // A cell's pixels, laid out from its own corner, so that cells of one size compare.
+  auto pixels = [&](const RECT& r) {
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(s.At(x, y));
+    return out;
+  };
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const auto& [name, r] = cells[i];
+    const std::vector<COLORREF> mine = pixels(r);
+    EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [&](COLORREF c) { return c != faceColour; })) << name << " drew nothing";
+    for (size_t j = 0; j < i; ++j) {
+      const auto& [otherName, other] = cells[j];
+      if (other.top != r.top || other.right - other.left != r.right - r.left) continue;
+      EXPECT_NE(pixels(other), mine) << name << " draws as " << otherName;
+    }
+  }
 }
 
 }  // namespace

@@ -160,6 +160,21 @@ TEST_F(SmallWindowsTest, ErrorListNumbersTheFilesInOrder) {
   EXPECT_EQ(form->lbErrorInfo->Lines()->Count(), 0);
 }
 
+// The list shows a scroll bar only when its lines do not all fit: none for a few files, one for
+// many.
+TEST_F(SmallWindowsTest, ErrorListHasAScrollBarOnlyWhenItsLinesDoNotFit) {
+  for (const int count : {3, 5, 60}) {
+    TStringList items;
+    for (int i = 0; i < count; ++i) items.Add("/media/holiday/clip " + std::to_string(i) + ".mp4: not a video file");
+    std::unique_ptr<TErrorInfoForm> form(TErrorInfoForm::CreateList(&items, "These files could not be added:"));
+    PostMessageW(form->btnOK->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    form->ShowModal();
+    const bool bar = (GetWindowLongPtrW(form->lbErrorInfo->Handle(), GWL_STYLE) & WS_VSCROLL) != 0;
+    EXPECT_EQ(bar, count == 60) << count << " lines";
+    EXPECT_EQ(form->lbErrorInfo->Lines()->Count(), count);
+  }
+}
+
 TEST(Properties, LengthOfAFileFromFramesAndRate) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();

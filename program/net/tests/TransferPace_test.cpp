@@ -57,7 +57,9 @@ TEST(TransferPace, ABodyJustBelowThePaceFailsWhenItsFirstWindowEnds) {
     total += 99;
     pace.Arrived(total, At(std::chrono::milliseconds(tenth * 100)));
     failed = pace.TooSlow(At(std::chrono::milliseconds(tenth * 100)));
-    if (failed) EXPECT_EQ(tenth, 300);
+    if (failed) {
+      EXPECT_EQ(tenth, 300);
+    }
   }
   EXPECT_TRUE(failed);
 }

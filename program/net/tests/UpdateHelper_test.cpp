@@ -155,6 +155,31 @@ TEST_F(SettingsTest, UniqueNamesNeverMeetAnExistingFileOrItsPart) {
   EXPECT_EQ(UniqueFileName(base, "setup.exe"), base + "/setup (3).exe");
   std::ofstream(folder / "setup") << "x";
   EXPECT_EQ(UniqueFileName(base, "setup"), base + "/setup (2)");
+
+  // A name longer than the file system takes is shortened before its extension, so that the
+  // download and its ".part" can be made, numbered ones too.
+  const std::string longName = std::string(300, 'n') + ".sh";
+  for (int copy = 1; copy <= 2; ++copy) {
+    const std::string unique = UniqueFileName(base, longName);
+    const std::string file = fs::path(unique).filename().string();
+    EXPECT_LE(file.size() + 5, 255u) << file;
+    EXPECT_EQ(file.substr(file.size() - 3), ".sh");
+    EXPECT_EQ(file.find(copy == 1 ? " (" : " (2).sh") == std::string::npos, copy == 1) << file;
+    EXPECT_TRUE(std::ofstream(unique + ".part")) << unique;
+    fs::rename(unique + ".part", unique);
+  }
+}
+
+TEST(ReasonSentence, IsASentenceAndALongOneKeepsItsEnd) {
+  EXPECT_EQ(ReasonSentence(""), "");
+  EXPECT_EQ(ReasonSentence("connection refused"), "Connection refused.");
+  EXPECT_EQ(ReasonSentence("the server said no."), "The server said no.");
+  const std::string name = "/home/me/Downloads/" + std::string(280, 'x') + "\xC3\xA9.sh";
+  const std::string sentence = ReasonSentence("cannot create '" + name + "': File name too long");
+  EXPECT_LE(sentence.size(), 300u);
+  EXPECT_EQ(sentence.substr(0, 20), "Cannot create '/home");
+  EXPECT_NE(sentence.find("...x"), std::string::npos);
+  EXPECT_TRUE(sentence.ends_with(".sh': File name too long.")) << sentence;
 }
 
 TEST_F(SettingsTest, TheLastCheckIsWrittenInIsoFormAndTheOldFormIsStillRead) {

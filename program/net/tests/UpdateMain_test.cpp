@@ -259,7 +259,18 @@ TEST_F(UpdateWindowTest, ASetupWithoutAChecksumIsKeptAndItsFolderShownNeverStart
   ASSERT_TRUE(PumpUntil([&] { return fs::exists(folder / "opened") && !ReadText(folder / "opened").empty(); }, 5s));
   EXPECT_EQ(ReadText(folder / "opened"), (folder / "downloads").string() + "\n");
   EXPECT_EQ(UpdateMainForm()->CurrentPage(), 3);
-  EXPECT_NE(UpdateMainForm()->lblInformation->Caption().find(saved.string()), AnsiString::npos);
+  TLabel* information = UpdateMainForm()->lblInformation;
+  EXPECT_NE(information->Caption().find(saved.string()), AnsiString::npos);
+  // The path breaks at its slashes and the whole text fits the page, however long the folder.
+  EXPECT_TRUE(information->BreakWords());
+  RECT needed{0, 0, information->Width(), 0};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ font = SelectObject(dc, information->Font()->Handle());
+  DrawTextA(dc, information->Caption().c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS);
+  SelectObject(dc, font);
+  ReleaseDC(nullptr, dc);
+  EXPECT_LE(needed.right, information->Width());
+  EXPECT_LE(needed.bottom, information->Height());
   Snapshot("saved.png");
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(folder / "setup-ran"));
