@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,35 +21,38 @@ struct DynamicPaths {
   std::vector<std::string> paths;  // the entries of DT_RUNPATH and DT_RPATH
 };
 
-// The run paths of a 64-bit ELF file's dynamic section, read through its section headers.
+// The run paths of a 64-bit ELF file's dynamic section, found through its section headers;
+// only the parts needed are read (the libraries are large).
 DynamicPaths RunPaths(const fs::path& file) {
   DynamicPaths result;
   std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
-      bytes[EI_CLASS] != ELFCLASS64)
+  const auto read = [&](uint64_t at, void* into, size_t size) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(static_cast<char*>(into), static_cast<std::streamsize>(size)));
+  };
+  Elf64_Ehdr header{};
+  if (!read(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64)
     return result;
   result.elf = true;
-  Elf64_Ehdr header;
-  std::memcpy(&header, bytes.data(), sizeof header);
   const auto section = [&](size_t index) {
     Elf64_Shdr s{};
-    const size_t at = header.e_shoff + index * header.e_shentsize;
-    if (at + sizeof s <= bytes.size()) std::memcpy(&s, bytes.data() + at, sizeof s);
+    read(header.e_shoff + index * header.e_shentsize, &s, sizeof s);
     return s;
   };
   for (size_t i = 0; i < header.e_shnum; ++i) {
     const Elf64_Shdr dynamic = section(i);
     if (dynamic.sh_type != SHT_DYNAMIC) continue;
     const Elf64_Shdr strings = section(dynamic.sh_link);
-    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn entry;
-      std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    std::string table(strings.sh_size, '\0');
+    if (!read(strings.sh_offset, table.data(), table.size())) continue;
+    std::vector<Elf64_Dyn> entries(dynamic.sh_size / sizeof(Elf64_Dyn));
+    if (!read(dynamic.sh_offset, entries.data(), entries.size() * sizeof(Elf64_Dyn))) continue;
+    for (const Elf64_Dyn& entry : entries) {
       if (entry.d_tag == DT_NULL) break;
-      if (entry.d_tag != DT_RUNPATH && entry.d_tag != DT_RPATH) continue;
-      const size_t text = strings.sh_offset + entry.d_un.d_val;
-      if (text >= bytes.size()) continue;
-      std::istringstream list(bytes.c_str() + text);
+      if ((entry.d_tag != DT_RUNPATH && entry.d_tag != DT_RPATH) || entry.d_un.d_val >= table.size()) continue;
+      std::istringstream list(table.c_str() + entry.d_un.d_val);
       for (std::string path; std::getline(list, path, ':');) result.paths.push_back(path);
     }
   }
