@@ -101,13 +101,18 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   environment.push_back("LD_LIBRARY_PATH=" + broken.string());
   std::vector<TopWindow> windows;
   bool shown = false;
-  ProgramGuard program{StartUntilShown(desktop.Path(), environment, display, kScreenWidth, kScreenHeight, windows, shown)};
+  ProgramGuard program{
+      StartUntilShown(desktop.Path(), environment, display, kScreenWidth, kScreenHeight, windows, shown)};
   ASSERT_GT(program.pid, 0) << "the program did not start";
   ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
   const TopWindow main = windows[0];
   const auto click = [&](Point p) { hand.Click(main.x + p.x, main.y + p.y); };
-  const auto itemPicture = [&] { return ScreenArea(display, main.x + kItemLeft, main.y + kItemTop, kItemWidth, kItemHeight); };
-  const auto strip = [&] { return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight); };
+  const auto itemPicture = [&] {
+    return ScreenArea(display, main.x + kItemLeft, main.y + kItemTop, kItemWidth, kItemHeight);
+  };
+  const auto strip = [&] {
+    return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight);
+  };
   WaitForStillScreen(display);
   click(kLibraryItem);
   WaitForStillScreen(display);
@@ -118,8 +123,8 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   click(kAddToTitle);
   std::optional<TopWindow> box;
   ASSERT_TRUE(WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 60s))
-      << "no box came; the program " << (WaitFor(program.pid, 0ms) ? "ended" : "runs") << "; windows: "
-      << Describe(ViewableTopWindows(display));
+      << "no box came; the program " << (WaitFor(program.pid, 0ms) ? "ended" : "runs")
+      << "; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("box");
   EXPECT_TRUE(LogHolds(install.program / "Log", library)) << "the log does not name " << library;
@@ -137,7 +142,6 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   program.pid = -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
-                         ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
 
 }  // namespace

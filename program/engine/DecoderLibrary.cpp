@@ -18,8 +18,7 @@ TDecoderLibrary::TDecoderLibrary(AnsiString libraryName)
     : TEngineLibrary(std::move(libraryName),
                      {ByOrdinal(30), ByOrdinal(31), ByOrdinal(1), ByOrdinal(2), ByName("QVDCreate"),
                       ByName("QVDDestroy"), ByName("QVDGetVideoInfo"), ByName("QADCreate"), ByName("QADDestroy"),
-                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"),
-                      ByName("QDMLoadLibraries")}) {}
+                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"), ByName("QDMLoadLibraries")}) {}
 
 bool TDecoderLibrary::Load(const char* libraryName) {
   if (!libraryName) return Load();
@@ -56,10 +55,11 @@ void TDecoderLibrary::CheckMediaLibraries() const {
   char library[256] = {};
   char reason[1024] = {};
   if (entry(library, sizeof library, reason, sizeof reason)) return;
-  // Reported as a failed load of that library is (RaiseLoadLibraryError): the system-error
+  // Reported as RaiseLoadLibraryError reports a failed load: the system-error
   // line, the system's text with the loader's reason, and the library's name.
   const DWORD code = ERROR_MOD_NOT_FOUND;
-  EOSError error(Format("System Error.  Code: %d.\r\n%s", {static_cast<int>(code), SysErrorMessage(code) + ". " + reason}));
+  EOSError error(
+      Format("System Error.  Code: %d.\r\n%s", {static_cast<int>(code), SysErrorMessage(code) + ". " + reason}));
   error.SetMessage(error.Message() + "\r\n" + (*library ? AnsiString(library) : LibraryName()));
   throw error;
 }

@@ -40,7 +40,8 @@ using engines::media::AvLoadLibraries;
   if (!AvFunction(AvLibrary::Util, "av_frame_alloc")) _exit(6);
   if (AvLoadLibraries(library, reason)) _exit(7);
   std::fprintf(stderr, "reported: %s: %s\n", library.c_str(), reason.c_str());
-  const bool named = library.rfind("libavcodec.so.", 0) == 0 && reason.find("avcodec_no_such_function") != std::string::npos;
+  const bool named =
+      library.rfind("libavcodec.so.", 0) == 0 && reason.find("avcodec_no_such_function") != std::string::npos;
   _exit(named ? 0 : 8);
 }
 
