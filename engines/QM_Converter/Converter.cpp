@@ -174,7 +174,14 @@ int Converter::Start(double begin, double length, QECallback callback, void* use
   settings.fieldOrder = m_fieldOrder;
   m_writer = std::make_unique<DvdWriter>();
   std::string error;
-  if (!m_writer->Open(settings, error)) {
+  bool opened = false;
+  try {
+    opened = m_writer->Open(settings, error);
+  } catch (const std::exception& failure) {
+    // FFmpeg's libraries cannot be used (AvLibraryError): the encoding does not start.
+    error = failure.what();
+  }
+  if (!opened) {
     SetLastError("cannot start an encoding into '" + m_outputPath + "': " + error);
     m_writer.reset();
     RemovePartialOutput(m_outputPath);
@@ -323,12 +330,19 @@ Converter::Job::Job(Converter& owner)
 void Converter::Run() { Job(*this).Run(); }
 
 void Converter::Job::Run() {
-  m_frameCount = std::max<int64_t>(1, std::llround(LengthToEncode() * m_rate));
-  m_sampleCount = std::llround(double(m_frameCount) / m_rate * kAudioRate);
-  SeekSources();
-  if (m_failure.empty()) StartReadAhead();
-  bool ok = m_failure.empty() && EncodeVideo();
-  if (ok && !m_owner.m_abort) ok = PushAudioUpTo(m_sampleCount) && m_failure.empty();
+  bool ok = false;
+  try {
+    m_frameCount = std::max<int64_t>(1, std::llround(LengthToEncode() * m_rate));
+    m_sampleCount = std::llround(double(m_frameCount) / m_rate * kAudioRate);
+    SeekSources();
+    if (m_failure.empty()) StartReadAhead();
+    ok = m_failure.empty() && EncodeVideo();
+    if (ok && !m_owner.m_abort) ok = PushAudioUpTo(m_sampleCount) && m_failure.empty();
+  } catch (const std::exception& error) {
+    // A media library that cannot be used (AvLibraryError) fails the job, which still reports its end.
+    m_failure = error.what();
+    ok = false;
+  }
   Finish(ok);
 }
 

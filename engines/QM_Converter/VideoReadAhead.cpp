@@ -1,5 +1,7 @@
 #include "engines/QM_Converter/VideoReadAhead.h"
 
+#include <exception>
+
 namespace {
 
 // Pictures decoded ahead: enough to ride out the reader's work on one picture, few enough
@@ -38,9 +40,16 @@ void VideoReadAhead::Work() {
   for (;;) {
     engines::media::VideoFrame frame;
     std::string error;
-    bool read = m_source.ReadVideo(frame);
-    if (!read) error = m_source.LastError();
-    if (read && m_prepare && !m_prepare(frame, error)) read = false;
+    bool read = false;
+    try {
+      read = m_source.ReadVideo(frame);
+      if (!read) error = m_source.LastError();
+      if (read && m_prepare && !m_prepare(frame, error)) read = false;
+    } catch (const std::exception& failure) {
+      // A media library that cannot be used (AvLibraryError) ends the reading like a failed read.
+      read = false;
+      error = failure.what();
+    }
     std::unique_lock lock(m_mutex);
     if (!read) {
       m_ended = true;

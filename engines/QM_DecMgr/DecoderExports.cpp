@@ -1,10 +1,13 @@
 // Entry points of the decoder manager. The same file builds QM_DecMgr.so and
 // QM_SWFDecoder.so.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "engines/common/EngineGuard.h"
+#include "engines/media/AvLibraries.h"
 #include "engines/media/DecoderApi.h"
 #include "engines/media/FileInfo.h"
 #include "engines/media/FileSource.h"
@@ -48,6 +51,14 @@ EngineHandle CreateDecoder(const char* entry, const char16_t* fileName, const vo
   });
 }
 
+// Copies `text` into the caller's buffer of `capacity` bytes, cut to fit, zero-terminated.
+void CopyText(const std::string& text, char* buffer, int32_t capacity) {
+  if (!buffer || capacity <= 0) return;
+  const size_t length = std::min(text.size(), static_cast<size_t>(capacity) - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
 void DestroyDecoder(const char* entry, EngineHandle handle) {
   engines::Guarded(entry, [&] {
     // Only file decoders are destroyed here; another engine's object is left alone.
@@ -64,6 +75,16 @@ ENGINE_API int32_t QDMStart() {
 }
 
 ENGINE_API void QDMStop() { g_started = false; }
+
+ENGINE_API int32_t QDMLoadLibraries(char* library, int32_t libraryCapacity, char* reason, int32_t reasonCapacity) {
+  return engines::Guarded("QDMLoadLibraries", int32_t(0), [&]() -> int32_t {
+    std::string failedLibrary, why;
+    if (AvLoadLibraries(failedLibrary, why)) return 1;
+    CopyText(failedLibrary, library, libraryCapacity);
+    CopyText(why, reason, reasonCapacity);
+    return 0;
+  });
+}
 ENGINE_API int32_t ordinal_30() { return QDMStart(); }
 ENGINE_API void ordinal_31() { QDMStop(); }
 

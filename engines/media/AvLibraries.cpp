@@ -3,9 +3,8 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engines/common/EngineLog.h"
@@ -23,26 +22,46 @@ extern "C" {
 namespace engines::media {
 namespace {
 
-// The library names the headers we were built with belong to.
-constexpr std::array<const char*, 6> kLibraryNames = {
-    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
-    "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR),
+struct LibraryInfo {
+  const char* file;     // the name the headers we were built with belong to
+  const char* version;  // the library's own version function
+  unsigned major;
+};
+
+constexpr std::array<LibraryInfo, 6> kLibraries = {{
+    {"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), "avutil_version", LIBAVUTIL_VERSION_MAJOR},
+    {"libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), "avcodec_version", LIBAVCODEC_VERSION_MAJOR},
+    {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "avformat_version", LIBAVFORMAT_VERSION_MAJOR},
+    {"libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), "swscale_version", LIBSWSCALE_VERSION_MAJOR},
+    {"libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), "swresample_version", LIBSWRESAMPLE_VERSION_MAJOR},
+    {"libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), "avfilter_version", LIBAVFILTER_VERSION_MAJOR},
+}};
+
+struct Failure {
+  std::string library;
+  std::string reason;
 };
 
 std::mutex g_mutex;
-std::array<void*, kLibraryNames.size()> g_handles{};
+std::array<void*, kLibraries.size()> g_handles{};
+// Why each library that could not be used failed; such a library is not tried again.
+std::array<std::optional<std::string>, kLibraries.size()> g_failed;
+// The first failure of the run, library or function: what AvLoadLibraries reports.
+std::optional<Failure> g_firstFailure;
 AvLogCallback g_logCallback = nullptr;
 
-[[noreturn]] void Fail(const std::string& what) {
-  const std::string line = "the media libraries cannot be used: " + what;
-  LogLine(line);
-  std::fprintf(stderr, "brantwell: %s\n", line.c_str());
-  std::fflush(stderr);
-  std::_Exit(127);
+[[noreturn]] void Fail(size_t index, const std::string& reason) {
+  const std::string library = kLibraries[index].file;
+  if (!g_firstFailure) {
+    g_firstFailure = Failure{library, reason};
+    LogLine("the media library " + library + " cannot be used: " + reason);
+  }
+  throw AvLibraryError(library, reason);
+}
+
+std::string LoaderError(const std::string& fallback) {
+  const char* text = dlerror();
+  return text ? std::string(text) : fallback;
 }
 
 // Installs the wanted log callback through libavutil's own function (not the forwarding one,
@@ -53,40 +72,78 @@ void InstallLogCallback(void* util) {
   if (auto set = reinterpret_cast<SetCallback>(dlsym(util, "av_log_set_callback"))) set(g_logCallback);
 }
 
+// The library's own version function says whether the file is the FFmpeg library of the
+// headers we were built with: a file of that name that is something else, or another major
+// version, would fail later in ways that say nothing.
+std::optional<std::string> WrongLibrary(void* handle, const LibraryInfo& library) {
+  dlerror();
+  auto version = reinterpret_cast<unsigned (*)()>(dlsym(handle, library.version));
+  if (!version) return LoaderError(std::string(library.version) + " not found");
+  const unsigned major = version() >> 16;
+  if (major != library.major)
+    return "it is version " + std::to_string(major) + ", this program needs version " + std::to_string(library.major);
+  return std::nullopt;
+}
+
 void* Open(AvLibrary library) {
   const auto index = static_cast<size_t>(library);
   void*& handle = g_handles[index];
   if (handle) return handle;
+  if (g_failed[index]) Fail(index, *g_failed[index]);
   // libavutil first, so that its log goes where it should before another library logs.
   if (library != AvLibrary::Util) Open(AvLibrary::Util);
-  handle = dlopen(kLibraryNames[index], RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* reason = dlerror();
-    Fail(reason ? reason : kLibraryNames[index]);
+  const LibraryInfo& info = kLibraries[index];
+  dlerror();
+  void* opened = dlopen(info.file, RTLD_NOW | RTLD_LOCAL);
+  std::optional<std::string> wrong;
+  if (!opened) {
+    wrong = LoaderError("cannot open " + std::string(info.file));
+  } else if ((wrong = WrongLibrary(opened, info))) {
+    dlclose(opened);
   }
+  if (wrong) {
+    g_failed[index] = *wrong;
+    Fail(index, *wrong);
+  }
+  handle = opened;
   if (library == AvLibrary::Util) InstallLogCallback(handle);
   return handle;
 }
 
 }  // namespace
 
+AvLibraryError::AvLibraryError(std::string library, std::string reason)
+    : std::runtime_error("cannot use " + library + ": " + reason),
+      m_library(std::move(library)),
+      m_reason(std::move(reason)) {}
+
 void* AvFunction(AvLibrary library, const char* name) {
   std::lock_guard lock(g_mutex);
   void* handle = Open(library);
   dlerror();
   void* function = dlsym(handle, name);
-  if (!function) {
-    const char* reason = dlerror();
-    Fail(reason ? reason : std::string(name) + " not found in " + kLibraryNames[static_cast<size_t>(library)]);
-  }
+  if (!function) Fail(static_cast<size_t>(library), LoaderError(std::string(name) + " not found"));
   return function;
+}
+
+bool AvLoadLibraries(std::string& library, std::string& reason) {
+  std::lock_guard lock(g_mutex);
+  try {
+    for (size_t i = 0; i < kLibraries.size(); ++i) Open(static_cast<AvLibrary>(i));
+  } catch (const AvLibraryError&) {
+    // Reported below, as the first failure of the run.
+  }
+  if (!g_firstFailure) return true;
+  library = g_firstFailure->library;
+  reason = g_firstFailure->reason;
+  return false;
 }
 
 void SetAvLogCallback(AvLogCallback callback) {
   std::lock_guard lock(g_mutex);
   g_logCallback = callback;
   // A library loaded another way (a program that links FFmpeg itself) gets the callback now.
-  void* util = g_handles[0] ? g_handles[0] : dlopen(kLibraryNames[0], RTLD_NOW | RTLD_NOLOAD);
+  void* util = g_handles[0] ? g_handles[0] : dlopen(kLibraries[0].file, RTLD_NOW | RTLD_NOLOAD);
   InstallLogCallback(util);
   if (util && util != g_handles[0]) dlclose(util);
 }

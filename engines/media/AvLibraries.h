@@ -7,16 +7,38 @@
 // (engines/media/calls/) that find the real function here the first time.
 
 #include <cstdarg>
+#include <stdexcept>
+#include <string>
 
 namespace engines::media {
 
 enum class AvLibrary { Util, Codec, Format, Scale, Resample, Filter };
 
+// A library of FFmpeg that cannot be used (missing, not a library, another major version) or
+// a function it lacks. It travels up to the engine's entry point like any other failure, which
+// answers its failure value; the program is not ended.
+class AvLibraryError : public std::runtime_error {
+ public:
+  AvLibraryError(std::string library, std::string reason);
+  // The library's file name ("libavformat.so.61") and why it cannot be used.
+  const std::string& Library() const { return m_library; }
+  const std::string& Reason() const { return m_reason; }
+
+ private:
+  std::string m_library;
+  std::string m_reason;
+};
+
 // The address of FFmpeg's function `name` in `library`, opening the library (and libavutil
-// first) if it is not open yet. Safe from any thread. A library or function that cannot be
-// found is an installation fault the program cannot go on without: the reason goes to the log
-// and stderr and the process ends with status 127, as it would have at start.
+// first) if it is not open yet. Safe from any thread. Throws AvLibraryError when the library
+// cannot be used or lacks the function; the first such failure is kept (AvLoadLibraries
+// reports it), and a library that failed is not tried again in this run.
 void* AvFunction(AvLibrary library, const char* name);
+
+// Opens every library of FFmpeg the engines call, where not open yet: true when all of them
+// can be used. Else false with the file name of the first that cannot be (or that lacked a
+// function asked for earlier) and why. Safe from any thread.
+bool AvLoadLibraries(std::string& library, std::string& reason);
 
 using AvLogCallback = void (*)(void* object, int level, const char* format, va_list args);
 // Points av_log at `callback`: at once if libavutil is loaded, else as soon as it is opened.

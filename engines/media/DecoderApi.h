@@ -24,6 +24,13 @@ using engines::media::TVideoInfo;
 ENGINE_API int32_t QDMStart();
 ENGINE_API void QDMStop();
 
+// Opens the media libraries the decoders read with (FFmpeg), once: 1 when they can be used.
+// Else 0, with the file name of the first that cannot be used (or that lacked a function a
+// decoder asked for) and why, as UTF-8 in the caller's buffers, cut to their capacities.
+// Costs nothing at the start: the libraries are opened here or by the first decoder, not
+// by QDMStart.
+ENGINE_API int32_t QDMLoadLibraries(char* library, int32_t libraryCapacity, char* reason, int32_t reasonCapacity);
+
 // File information (ordinal 1), nullptr when the file cannot be read; free it with ordinal 2.
 // Each state of a file is read once per run (engines/media/FileInfo.h): asking again for an
 // unchanged file answers a copy without opening it.

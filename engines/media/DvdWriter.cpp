@@ -1,5 +1,7 @@
 #include "engines/media/DvdWriter.h"
 
+#include <exception>
+
 #include "engines/media/MediaLog.h"
 
 extern "C" {
@@ -165,7 +167,12 @@ bool DvdWriter::Open(const Settings& settings, std::string& error) {
 
 void DvdWriter::StartThread() {
   m_thread = std::thread([this] {
-    Work();
+    try {
+      Work();
+    } catch (const std::exception& error) {
+      // A function of FFmpeg that cannot be found (AvLibraryError) fails the output, not the process.
+      Fail(error.what());
+    }
     // However the thread ended (finished, failed or aborted), a push waiting for room must
     // not wait for it any longer.
     std::lock_guard lock(m_mutex);

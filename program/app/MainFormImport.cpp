@@ -179,6 +179,8 @@ void TMainForm::acLoadFilesExecute(TObject*) {
 
 void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   if (!Files) return;
+  // Without the media libraries no file would open: the box names the one missing, once.
+  if (!DecodersUsable(this)) return;
   TStringList failures;
   {
     TCloseButtonOff closeOff(this);

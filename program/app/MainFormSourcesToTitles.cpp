@@ -22,6 +22,7 @@
 #include "program/core/WideFileUtils.h"
 #include "program/engine/FileDrop.h"
 #include "program/engine/LanguageEngine.h"
+#include "program/engine/MediaDecode.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/TimelineEngine.h"
 #include "program/engine/VideoLibrary.h"
@@ -131,6 +132,9 @@ void TMainForm::acAddSShowExecute(TObject*) {
     InfoBox(pvTessaly->Handle(), u"INF_SelectPhotoViewFile");
     return;
   }
+  // Without the media libraries no clip could be read: the box names the one missing, once,
+  // and the titles stay as they are.
+  if (!DecodersUsable(this)) return;
   TStringList refused;
   {
     WaitOverlay overlay(Handle(), u"Info_LoadFiles");
@@ -152,6 +156,7 @@ void TMainForm::acAddSShowExecute(TObject*) {
 }
 
 void TMainForm::acAddAllSShowExecute(TObject*) {
+  if (pvTessaly->Items()->Count() > 0 && !DecodersUsable(this)) return;
   TStringList refused;
   bool missing = false;
   {

@@ -1,5 +1,10 @@
 #include "program/engine/DecoderLibrary.h"
 
+#include "platform/kernel/WinError.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/SysErrors.h"
+
 namespace {
 
 using Procedure = void (*)();
@@ -13,7 +18,7 @@ TDecoderLibrary::TDecoderLibrary(AnsiString libraryName)
     : TEngineLibrary(std::move(libraryName),
                      {ByOrdinal(30), ByOrdinal(31), ByOrdinal(1), ByOrdinal(2), ByName("QVDCreate"),
                       ByName("QVDDestroy"), ByName("QVDGetVideoInfo"), ByName("QADCreate"), ByName("QADDestroy"),
-                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize")}) {}
+                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"), ByName("QDMLoadLibraries")}) {}
 
 bool TDecoderLibrary::Load(const char* libraryName) {
   if (!libraryName) return Load();
@@ -37,7 +42,27 @@ void TDecoderLibrary::Stop() {
   }
 }
 
-bool TDecoderLibrary::LoadAndStart(const char* libraryName) { return Load(libraryName) && Start(); }
+bool TDecoderLibrary::LoadAndStart(const char* libraryName) {
+  if (!Load(libraryName) || !Start()) return false;
+  CheckMediaLibraries();
+  return true;
+}
+
+void TDecoderLibrary::CheckMediaLibraries() const {
+  using LoadLibrariesFunction = int32_t (*)(char*, int32_t, char*, int32_t);
+  auto entry = EntryAs<LoadLibrariesFunction>(kLoadLibraries);
+  if (!entry) return;
+  char library[256] = {};
+  char reason[1024] = {};
+  if (entry(library, sizeof library, reason, sizeof reason)) return;
+  // Reported as RaiseLoadLibraryError reports a failed load: the system-error
+  // line, the system's text with the loader's reason, and the library's name.
+  const DWORD code = ERROR_MOD_NOT_FOUND;
+  EOSError error(
+      Format("System Error.  Code: %d.\r\n%s", {static_cast<int>(code), SysErrorMessage(code) + ". " + reason}));
+  error.SetMessage(error.Message() + "\r\n" + (*library ? AnsiString(library) : LibraryName()));
+  throw error;
+}
 
 void* TDecoderLibrary::GetFileInfo(const char16_t* fileName, int32_t mode) const {
   auto entry = EntryAs<void* (*)(const char16_t*, int32_t)>(kGetFileInfo);

@@ -19,8 +19,14 @@ class TDecoderLibrary : public TEngineLibrary {
   bool Start();
   // Calls the stop entry when started, then clears the flag.
   void Stop();
-  // Load(libraryName), then Start; True only when both succeed.
+  // Load(libraryName), then Start, then CheckMediaLibraries; True only when all succeed.
+  // Raises EOSError when the library, or a media library it decodes with, cannot be loaded.
   bool LoadAndStart(const char* libraryName);
+  // Has the engine open the media libraries it decodes with (the first call does; the engine
+  // keeps the answer): raises EOSError naming the one that cannot be loaded and why, so that
+  // the caller's command fails with that box instead of every decoder quietly opening
+  // nothing. Nothing happens when the library is not loaded or has no such entry.
+  void CheckMediaLibraries() const;
   bool Started() const { return m_started.load() != 0; }
 
   // Wrappers: neutral values 0/null when the entry is missing.
@@ -38,7 +44,7 @@ class TDecoderLibrary : public TEngineLibrary {
 
   enum Entry : size_t {
     kStart, kStop, kGetFileInfo, kFreeFileInfo, kQVDCreate, kQVDDestroy, kQVDGetVideoInfo,
-    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kEntryCount
+    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kLoadLibraries, kEntryCount
   };
 
  protected:

@@ -1,6 +1,11 @@
 #include "program/engine/MediaDecode.h"
 
+#include <exception>
+
+#include "program/core/LogFile.h"
 #include "program/engine/EngineBinding.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Thread.h"
 
 namespace {
 
@@ -16,6 +21,16 @@ const char* LibraryNameFor(const WideString& fileName) {
 }
 
 }  // namespace
+
+bool DecodersUsable(TObject* sender) {
+  try {
+    return DecoderLibrary.LoadAndStart(kDecoderManager);
+  } catch (const Exception& error) {
+    WriteLog(error.Message());
+    if (ApplicationHandleException) ApplicationHandleException(sender, std::current_exception());
+  }
+  return false;
+}
 
 bool IsSwfFile(const WideString& fileName) {
   const size_t dot = fileName.find_last_of(u"./\\");

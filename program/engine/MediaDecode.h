@@ -44,6 +44,14 @@ class TRefCountedSource : public Interface {
 };
 
 class TDecoderLibrary;
+class TObject;
+
+// Whether files can be decoded: loads and starts the decoder manager and has it open the
+// media libraries it decodes with. A library that cannot be loaded goes to the application's
+// exception handler (the box that names it and why) and the answer is false, so that a
+// command over many files says it once instead of refusing each file for no given reason.
+// GUI thread.
+bool DecodersUsable(TObject* sender);
 
 // True when the file name's extension, blanks and control characters trimmed off, is ".swf"
 // in any letter case.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "engines/media/AvLibraries.h"
 #include "engines/media/testing/LogCapture.h"
 
 extern "C" {
@@ -52,10 +51,3 @@ TEST(MediaLog, FfmpegMessagesArriveAsWholeLinesPerThread) {
 }
 
 }  // namespace
-
-// FFmpeg is opened on first use: a library or function that is not there ends the program with
-// the loader's reason and the status the loader gives a program it cannot start, not a crash.
-TEST(MediaLogDeathTest, AnFfmpegFunctionThatCannotBeFoundEndsTheProgramWithItsReason) {
-  EXPECT_EXIT(engines::media::AvFunction(engines::media::AvLibrary::Codec, "avcodec_no_such_function"),
-              ::testing::ExitedWithCode(127), "the media libraries cannot be used: .*avcodec_no_such_function");
-}

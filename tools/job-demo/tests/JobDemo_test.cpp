@@ -1,8 +1,10 @@
 // job-demo run as a child process, as a developer runs it: command lines it refuses, the
 // storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
 // pictures, a menu set through the menu page and found on the disc, a cancelled job, and a disc
-// that never becomes usable given up on.
+// that never becomes usable given up on; and a broken media library, which the program names in
+// a box instead of ending.
 
+#include <dlfcn.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -26,6 +29,12 @@
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
+
+extern "C" {
+#include <libavformat/version.h>
+#include <libavutil/macros.h>
+#include <libavutil/version.h>
+}
 
 namespace {
 
@@ -40,12 +49,13 @@ struct Result {
 };
 
 // Runs the tool with its standard output and errors captured (the arguments are the tests'
-// own paths).
-Result RunDemo(const std::vector<std::string>& arguments) {
+// own paths), in the test's environment changed by `environment`.
+Result RunDemo(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   std::vector<std::string> command = {std::string(BRANTWELL_BIN_DIR) + "/job-demo"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   Result result;
-  result.status = platform::testing::RunChild(command, {}, &result.output, platform::testing::Captured::OutputAndErrors);
+  result.status =
+      platform::testing::RunChild(command, environment, &result.output, platform::testing::Captured::OutputAndErrors);
   return result;
 }
 
@@ -348,6 +358,46 @@ TEST_F(JobDemo, AnUnusableDiscIsGivenUpOnAfterAFewTries) {
       << result.output;
   EXPECT_EQ(result.output.find("outcome "), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(drive));
+}
+
+// A libavformat that cannot be used, found first through LD_LIBRARY_PATH: a file of its name
+// that is no library, and a real library that is not libavformat (it lacks every function of
+// it). The import names the library in a box, the files are not imported, and the tool ends
+// as for any file that did not become a clip, not with the loader's status 127.
+TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(180));
+  const std::string name = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+  void* util = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW);
+  ASSERT_NE(util, nullptr) << dlerror();
+  char utilPath[4096] = {};
+  ASSERT_EQ(dlinfo(util, RTLD_DI_ORIGIN, utilPath), 0) << dlerror();
+  dlclose(util);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string reason;  // what the box says of it
+  };
+  const Case cases[] = {
+      {"not a library", [](const fs::path& file) { std::ofstream(file) << "not a shared object\n"; },
+       (m_root / "not a library" / name).string() + ": "},
+      {"another library",
+       [&](const fs::path& file) {
+         fs::copy_file(fs::path(utilPath) / ("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)), file);
+       },
+       "avformat_version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path libraries = m_root / c.what;
+    fs::create_directories(libraries);
+    c.make(libraries / name);
+    const Result result = RunDemo({"--title", m_clip}, {"LD_LIBRARY_PATH=" + libraries.string()});
+    EXPECT_EQ(result.status, 1) << result.output;
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(result.output, box, std::regex("box: [^\n]*" + name + "[^\n]*"))) << result.output;
+    EXPECT_NE(box.str().find(c.reason), std::string::npos) << box.str();
+    EXPECT_NE(result.output.find("could not be imported"), std::string::npos) << result.output;
+  }
 }
 
 }  // namespace
