@@ -524,6 +524,11 @@ std::vector<TFSPhotoItem*> TThumbThread::QueueOrder() {
   return order;
 }
 
+bool TThumbThread::Waiting() {
+  std::lock_guard guard(m_lock);
+  return m_waiting;
+}
+
 void TThumbThread::TerminatedSet() {
   std::lock_guard guard(m_lock);
   m_wake.notify_all();
@@ -566,7 +571,9 @@ void TThumbThread::Execute() {
           flush(false);  // the queue ran dry: one repaint
           lock.lock();
           const auto timeout = std::chrono::milliseconds(TFSPhotoList::IdleTimeoutMs.load());
+          m_waiting = true;
           m_wake.wait_for(lock, timeout, [this] { return Terminated() || !m_queue.empty(); });
+          m_waiting = false;
           if (Terminated()) break;
           if (m_queue.empty()) {
             // Idle: decided under the lock, so no request can slip in behind.

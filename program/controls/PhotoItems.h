@@ -200,6 +200,8 @@ class TThumbThread : public TThread {
   std::atomic<int> PerLine{1};
   // The requests in build order; for tests.
   std::vector<TFSPhotoItem*> QueueOrder();
+  // True while the thread waits for a request.
+  bool Waiting();
   // How the thread pauses as it starts and each time a request wakes it; tests may hold it.
   static std::function<void(std::chrono::milliseconds)> Pause;
 
@@ -214,6 +216,7 @@ class TThumbThread : public TThread {
   std::deque<TThumbRequest> m_queue;  // the front is built next
   TFSPhotoItem* m_building = nullptr;
   bool m_leaving = false;
+  bool m_waiting = false;
   // The pause before building: 5 ms after a request of the view's, none after one in order.
   std::chrono::milliseconds m_startDelay{0};
 };

@@ -1,7 +1,7 @@
 // The photo view's thumbnails: generated JPEG, PNG, GIF, BMP and ICO files drawn by the
 // thumbnail thread, a missing file (the error image), a file of an unknown type (its type's
-// icon), pictures over a thumbnail's cap (shown as a damaged photo is), newest-first requests,
-// items deleted or cleared while the thread builds, the build events, system icons in the
+// icon), pictures over a thumbnail's cap (shown as a damaged photo is), newest-first requests
+// (a burst that wakes the thread too), the thread's lower priority, items deleted or cleared while the thread builds, the build events, system icons in the
 // other styles; the view's styles, drop target and drags.
 
 #include "program/controls/FSPhotoView.h"
@@ -447,6 +447,7 @@ TEST_F(PhotoViewTest, TheThreadRunsBelowNormalAndBuildsABurstNewestFirstAfterAWa
   EXPECT_EQ(ThumbnailThreadNice(), std::min(guiNice + 5, 19));
 
   // The thread waits for requests. Hidden, the view asks for no image itself.
+  ASSERT_TRUE(test::RunUntil([&] { return thread->Waiting(); }));
   view_->SetVisible(false);
   std::vector<TFSPhotoItem*> burst;
   for (int i = 0; i < 4; ++i) burst.push_back(AddFile(png));
