@@ -3,12 +3,14 @@
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
 // is the time typed (the click that brings the focus selects the whole time, and so does a
-// double click, on a bare server and under a window manager), Ctrl+A selects the whole time (and on the burn page the disc
-// label's whole text), the pages show every control after a page change and an edit, as they
-// show when drawn afresh, and a click on a page tab gives the tabs the focus, so that Tab goes
-// on into the page (Ctrl+Tab switches pages), and a crop typed while a clip with a watermark
-// plays takes the watermark's frame along with the picture. Each step's screen is saved as
-// build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it includes Xlib).
+// double click, on a bare server and under a window manager), Ctrl+A selects the whole time
+// (and on the burn page the disc label's whole text), the pages show every control after a page
+// change and an edit, as they show when drawn afresh, and a click on a page tab gives the tabs
+// the focus, so that Tab goes on into the page (Ctrl+Tab switches pages); a crop typed while a
+// clip with a watermark plays takes the watermark's frame along with the picture, and one typed
+// once the clip has played to its end shows the source view's frame at the size typed. Each
+// step's screen is saved as build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it
+// includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -672,10 +674,25 @@ TEST_P(ClipEditorCropUnderX, TheWatermarksFrameFollowsThePictureATypedCropMoves)
                         << "-cropped.png): " << describe(after);
 }
 
-// A crop typed on the crop page while the clip plays shows in the source view too: its frame
-// stays over the picture and takes the size typed (a quarter of the width: a strip at the
-// left), while the result view shows the crop.
-TEST_P(ClipEditorCropUnderX, TheSourceViewsFrameShowsATypedCrop) {
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
+
+// A clip of flat red and blue halves that plays to its end in a few seconds, on a bare server
+// and under a window manager.
+class ClipEditorEndedCropUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
+ protected:
+  Manager Desktop() const override { return GetParam(); }
+  std::vector<std::string> ClipSource() const override {
+    return {"-f", "lavfi", "-i",
+            "color=c=red:size=640x480:rate=5:duration=10,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill"};
+  }
+};
+
+// A crop typed on the crop page once the clip has played to its end (its last picture left on the
+// screen, the frames gone with the playing) shows in the source view too: its frame comes back
+// over the picture at the size typed (a quarter of the width: a strip at the left), as the
+// result view shows the crop.
+TEST_P(ClipEditorEndedCropUnderX, TheSourceViewsFrameShowsACropTypedAtTheClipsEnd) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
   constexpr Point kCropWidth{105, 499}, kKeepShape{393, 497};
@@ -714,6 +731,10 @@ TEST_P(ClipEditorCropUnderX, TheSourceViewsFrameShowsATypedCrop) {
   Save("source-frame-whole");
   ASSERT_TRUE(whole) << "the source view shows no frame around the whole picture (" << Name()
                      << "-source-frame-whole.png): " << describe(before);
+  // The clip's end: the frame goes with the playing.
+  const bool ended = WaitUntil([&] { return frame().right < 0; }, 60s);
+  Save("source-frame-ended");
+  ASSERT_TRUE(ended) << "the frame stayed after the clip's end (" << Name() << "-source-frame-ended.png)";
 
   ClickInEditor(kCropTab);
   settle();
@@ -738,7 +759,7 @@ TEST_P(ClipEditorCropUnderX, TheSourceViewsFrameShowsATypedCrop) {
                      << "-source-frame-typed.png): " << describe(after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorEndedCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
                          ManagerName);
 
 }  // namespace
