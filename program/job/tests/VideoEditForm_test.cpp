@@ -1051,6 +1051,8 @@ TEST_F(VideoEditTest, TheSubtitlePageChoosesTheStreamAndTheUsersStyle) {
   EXPECT_EQ(form->cbSubTitle->Items()->Count(), 1);
   EXPECT_EQ(form->cbSubTitle->ItemIndex(), 0);  // no stream chosen: the last one
   EXPECT_FALSE(form->SubtitleApplied());
+  form->PgControl->SetActivePage(form->TabSubtitle);
+  SaveShot(form->Handle(), "editor-subtitle-off.png");  // the list disabled: its text grey
 
   form->chbSubTitle->Click();
   EXPECT_TRUE(form->cbSubTitle->Enabled());
