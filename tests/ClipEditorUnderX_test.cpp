@@ -2,13 +2,15 @@
 // on an X server of the test's own (the sdl display) and everything reaches it as real X input
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
-// is the time typed (the click that brings the focus selects the whole time, on a bare server
-// and under a window manager), Ctrl+A selects the whole time (and on the burn page the disc
-// label's whole text), the pages show every control after a page change and an edit, as they
-// show when drawn afresh, and a click on a page tab gives the tabs the focus, so that Tab goes
-// on into the page (Ctrl+Tab switches pages), and a crop typed while a clip with a watermark
-// plays takes the watermark's frame along with the picture. Each step's screen is saved as
-// build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it includes Xlib).
+// is the time typed (the click that brings the focus selects the whole time, and so does a
+// double click, on a bare server and under a window manager), Ctrl+A selects the whole time
+// (and on the burn page the disc label's whole text), the pages show every control after a page
+// change and an edit, as they show when drawn afresh, and a click on a page tab gives the tabs
+// the focus, so that Tab goes on into the page (Ctrl+Tab switches pages); a crop typed while a
+// clip with a watermark plays takes the watermark's frame along with the picture, and one typed
+// once the clip has played to its end shows the source view's frame at the size typed. Each
+// step's screen is saved as build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it
+// includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -463,27 +465,26 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
 class ClipEditorTrimUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
  protected:
   Manager Desktop() const override { return GetParam(); }
-};
 
-// A whole time typed after a click anywhere in a trim time that has not the focus is the time
-// typed: the click selects the whole time, as a time picker's does. The end is clicked on each
-// group of its time and on a separator, and the time typed is taken (Tab) without a word and
-// shows as the same time typed after Ctrl+A does.
-TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd) {
-  pt::Watchdog watchdog(std::chrono::seconds(300));
-  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
-  const Area pages = InEditor(kPages), end = InEditor(kTrimEnd.Text()), length = InEditor(kTrimLength.Text());
-  const pt::Image cropPage = Shot(display, pages);
-  ClickInEditor(kTrimTab);
-  ASSERT_TRUE(WaitForChange(display, pages, cropPage)) << "the trim page did not show";
-  const auto endText = [&] { return Shot(display, end); };
-  // Types `time` into the end after a click at `click` (and Ctrl+A), and leaves it with Tab;
-  // false when a box says the time was refused (it is answered).
-  const auto typeEnd = [&](Point click, bool selectAll, const std::string& time, const std::string& step) {
+  // Opens the editor on its trim page; false when it did not show.
+  bool OpenTrimPage() {
+    if (!OpenEditor()) return false;
+    const Area pages = InEditor(kPages);
+    const pt::Image cropPage = Shot(display, pages);
+    ClickInEditor(kTrimTab);
+    return WaitForChange(display, pages, cropPage);
+  }
+  pt::Image EndText() { return Shot(display, InEditor(kTrimEnd.Text())); }
+
+  // Types `time` into the end after `click` (and Ctrl+A), and leaves it with Tab; false when a
+  // box says the time was refused (it is answered).
+  bool TypeEnd(const std::function<void()>& click, bool selectAll, const std::string& time, const std::string& step) {
+    const Area pages = InEditor(kPages), end = InEditor(kTrimEnd.Text()), length = InEditor(kTrimLength.Text());
     // A window manager holds a click until it has seen it and lets keys through meanwhile: the
     // keys wait until the end shows the click (the whole time selected).
-    const pt::Image before = endText();
-    ClickInEditor(click);
+    const pt::Image before = EndText();
+    click();
+    WaitForPointerFree(display);
     EXPECT_TRUE(WaitForChange(display, end, before))
         << "the click did not reach the end (" << Name() << "-" << step << ".png)";
     const pt::Image lengthBefore = Shot(display, length);
@@ -500,30 +501,76 @@ TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd)
     hand->Tap("Return");  // the box that says why
     WaitUntil([&] { return WindowsToAnswer(display).size() <= 2; }, 30s);
     return false;
-  };
+  }
+  std::function<void()> ClickAt(Point p) {
+    return [this, p] {
+      const Point at = InEditor(p);
+      hand->Click(at.x, at.y);
+    };
+  }
+  std::function<void()> DoubleClickAt(Point p) {
+    return [this, p] {
+      const Point at = InEditor(p);
+      hand->DoubleClick(at.x, at.y);
+    };
+  }
+
   struct Case {
     const char* where;
     int character;
     std::string time;  // each differs from the one before it
   };
-  const Case cases[] = {{"the hours", 1, "00:00:04"},
-                        {"a separator", 2, "00:00:03"},
-                        {"the minutes", 4, "00:00:06"},
-                        {"the seconds", 7, "00:00:05"}};
-  // Each time as it shows when typed after Ctrl+A.
-  std::vector<pt::Image> typedAfterCtrlA;
-  for (const Case& c : cases) {
-    ASSERT_TRUE(typeEnd(kTrimEnd.Middle(), true, c.time, "end-ctrl-a-" + c.time.substr(6)))
-        << c.time << " typed after Ctrl+A was refused";
-    typedAfterCtrlA.push_back(endText());
+  // Each case's time as it shows when typed after Ctrl+A.
+  std::vector<pt::Image> TypedAfterCtrlA(const std::vector<Case>& cases) {
+    std::vector<pt::Image> shown;
+    for (const Case& c : cases) {
+      EXPECT_TRUE(TypeEnd(ClickAt(kTrimEnd.Middle()), true, c.time, "end-ctrl-a-" + c.time.substr(6)))
+          << c.time << " typed after Ctrl+A was refused";
+      shown.push_back(EndText());
+    }
+    return shown;
   }
-  for (size_t i = 0; i < std::size(cases); ++i) {
+};
+
+// A whole time typed after a click anywhere in a trim time that has not the focus is the time
+// typed: the click selects the whole time, as a time picker's does. The end is clicked on each
+// group of its time and on a separator, and the time typed is taken (Tab) without a word and
+// shows as the same time typed after Ctrl+A does.
+TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterAClickAnywhereInTheEndIsTheEnd) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenTrimPage()) << "the trim page did not show: " << Describe(ViewableTopWindows(display));
+  const std::vector<Case> cases = {{"the hours", 1, "00:00:04"},
+                                   {"a separator", 2, "00:00:03"},
+                                   {"the minutes", 4, "00:00:06"},
+                                   {"the seconds", 7, "00:00:05"}};
+  const std::vector<pt::Image> typedAfterCtrlA = TypedAfterCtrlA(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string("a click on ") + c.where);
     const std::string step = "end-click-" + std::to_string(c.character);
-    EXPECT_TRUE(typeEnd(kTrimEnd.Character(c.character), false, c.time, step))
+    EXPECT_TRUE(TypeEnd(ClickAt(kTrimEnd.Character(c.character)), false, c.time, step))
         << c.time << " was refused (" << Name() << "-" << step << ".png)";
-    EXPECT_EQ(Differing(WaitForPicture(display, end, typedAfterCtrlA[i]), typedAfterCtrlA[i]), 0)
+    EXPECT_EQ(Differing(WaitForPicture(display, InEditor(kTrimEnd.Text()), typedAfterCtrlA[i]), typedAfterCtrlA[i]), 0)
+        << "the end is not the " << c.time << " typed (" << Name() << "-" << step << ".png)";
+  }
+}
+
+// A whole time typed after a double click on any group of the end is the time typed: the
+// double click selects the whole time, although its second press lands in the edit its first
+// has just focused.
+TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterADoubleClickOnAnyGroupOfTheEndIsTheEnd) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenTrimPage()) << "the trim page did not show: " << Describe(ViewableTopWindows(display));
+  const std::vector<Case> cases = {
+      {"the hours", 1, "00:00:04"}, {"the minutes", 4, "00:00:06"}, {"the seconds", 6, "00:00:05"}};
+  const std::vector<pt::Image> typedAfterCtrlA = TypedAfterCtrlA(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string("a double click on ") + c.where);
+    const std::string step = "end-double-click-" + std::to_string(c.character);
+    EXPECT_TRUE(TypeEnd(DoubleClickAt(kTrimEnd.Character(c.character)), false, c.time, step))
+        << c.time << " was refused (" << Name() << "-" << step << ".png)";
+    EXPECT_EQ(Differing(WaitForPicture(display, InEditor(kTrimEnd.Text()), typedAfterCtrlA[i]), typedAfterCtrlA[i]), 0)
         << "the end is not the " << c.time << " typed (" << Name() << "-" << step << ".png)";
   }
 }
@@ -628,6 +675,91 @@ TEST_P(ClipEditorCropUnderX, TheWatermarksFrameFollowsThePictureATypedCropMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+                         ManagerName);
+
+// A clip of flat red and blue halves that plays to its end in a few seconds, on a bare server
+// and under a window manager.
+class ClipEditorEndedCropUnderX : public ClipEditorUnderX, public ::testing::WithParamInterface<Manager> {
+ protected:
+  Manager Desktop() const override { return GetParam(); }
+  std::vector<std::string> ClipSource() const override {
+    return {"-f", "lavfi", "-i",
+            "color=c=red:size=640x480:rate=5:duration=10,drawbox=x=320:y=0:w=320:h=480:c=blue:t=fill"};
+  }
+};
+
+// A crop typed on the crop page once the clip has played to its end (its last picture left on the
+// screen, the frames gone with the playing) shows in the source view too: its frame comes back
+// over the picture at the size typed (a quarter of the width: a strip at the left), as the
+// result view shows the crop.
+TEST_P(ClipEditorEndedCropUnderX, TheSourceViewsFrameShowsACropTypedAtTheClipsEnd) {
+  pt::Watchdog watchdog(std::chrono::seconds(300));
+  ASSERT_TRUE(OpenEditor()) << Describe(ViewableTopWindows(display));
+  constexpr Point kCropWidth{105, 499}, kKeepShape{393, 497};
+  const Area source{editor.x + 13, editor.y + 46, editor.x + 413, editor.y + 346};
+  const auto settle = [&] { WaitForStill(display, Whole(), 500ms, 5s); };
+  // The frame's white (its dotted lines and the handles' borders) in the source view, in screen
+  // pixels (right and bottom inclusive; left past right when there is none).
+  const auto frame = [&] {
+    const pt::Image shown = Shot(display, source);
+    Area box{1 << 20, 1 << 20, -1, -1};
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const uint32_t p = shown.At(x, y);
+        if (((p >> 16) & 0xFF) < 250 || ((p >> 8) & 0xFF) < 250 || (p & 0xFF) < 250) continue;
+        box.left = std::min(box.left, source.left + x);
+        box.top = std::min(box.top, source.top + y);
+        box.right = std::max(box.right, source.left + x);
+        box.bottom = std::max(box.bottom, source.top + y);
+      }
+    return box;
+  };
+  const auto describe = [](const Area& a) {
+    return std::to_string(a.left) + "," + std::to_string(a.top) + "," + std::to_string(a.right) + "," +
+           std::to_string(a.bottom);
+  };
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 5; };
+  // The whole picture: the frame around the whole view.
+  Area before;
+  const bool whole = WaitUntil(
+      [&] {
+        before = frame();
+        return near(before.left, source.left) && near(before.right, source.right - 1) && near(before.top, source.top) &&
+               near(before.bottom, source.bottom - 1);
+      },
+      30s);
+  Save("source-frame-whole");
+  ASSERT_TRUE(whole) << "the source view shows no frame around the whole picture (" << Name()
+                     << "-source-frame-whole.png): " << describe(before);
+  // The clip's end: the frame goes with the playing.
+  const bool ended = WaitUntil([&] { return frame().right < 0; }, 60s);
+  Save("source-frame-ended");
+  ASSERT_TRUE(ended) << "the frame stayed after the clip's end (" << Name() << "-source-frame-ended.png)";
+
+  ClickInEditor(kCropTab);
+  settle();
+  ClickInEditor(kKeepShape);
+  settle();
+  ClickInEditor(kCropWidth);
+  settle();
+  hand->Tap("a", "Control_L");
+  ASSERT_TRUE(hand->Type("160"));
+  hand->Tap("Tab");
+  // 160 of 640 pixels: a frame 100 pixels wide at the view's left, as high as the view.
+  Area after;
+  const bool typed = WaitUntil(
+      [&] {
+        after = frame();
+        return near(after.left, source.left) && near(after.right, source.left + 100) && near(after.top, source.top) &&
+               near(after.bottom, source.bottom - 1);
+      },
+      30s);
+  Save("source-frame-typed");
+  EXPECT_TRUE(typed) << "the source view's frame does not show the crop typed (" << Name()
+                     << "-source-frame-typed.png): " << describe(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorEndedCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
                          ManagerName);
 
 }  // namespace

@@ -406,9 +406,25 @@ void TMaskEditBehaviour::KeyPress(char16_t& key) {
   key = 0;
 }
 
+void TMaskEditBehaviour::DoubleClick() {
+  m_enteringClick = false;
+  if (!IsMasked() || !m_selectWholeValue || !m_edit.HandleAllocated()) return;
+  m_edit.SelectAll();
+  m_doubleClickSelectedAll = true;
+}
+
 void TMaskEditBehaviour::MouseUp(int x) {
   const bool entering = m_enteringClick;
   m_enteringClick = false;
+  if (m_doubleClickSelectedAll) {
+    // The pointer may have moved while the button was down; the double click stands.
+    m_doubleClickSelectedAll = false;
+    if (IsMasked() && m_edit.HandleAllocated()) {
+      m_edit.SelectAll();
+      m_caretPos = 0;
+      return;
+    }
+  }
   if (!IsMasked()) return;
   int start = 0, stop = 0;
   GetSel(start, stop);
@@ -420,7 +436,7 @@ void TMaskEditBehaviour::MouseUp(int x) {
       if (left != -1 && x < static_cast<short>(LOWORD(left))) --start;
     }
     m_caretPos = start;
-    if (entering && m_selectAllOnEnteringClick && m_edit.AutoSelect() && m_edit.HandleAllocated() &&
+    if (entering && m_selectWholeValue && m_edit.AutoSelect() && m_edit.HandleAllocated() &&
         GetFocus() == m_edit.Handle()) {
       // The arrow keys still start from the character clicked.
       m_edit.SelectAll();

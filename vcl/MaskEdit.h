@@ -79,8 +79,11 @@ class TMaskEditBehaviour {
   void MouseDown(int x, bool entering) {
     m_buttonDownX = x;
     m_enteringClick = entering;
+    m_doubleClickSelectedAll = false;
   }
   void MouseUp(int x);
+  // WM_LBUTTONDBLCLK, after the inherited handling (which selected the word under the pointer).
+  void DoubleClick();
   // WM_SETFOCUS, after the inherited handling.
   void FocusSet() { CheckCursor(); }
   // CM_ENTER: whether to call the inherited handling, and what to do after it.
@@ -98,11 +101,12 @@ class TMaskEditBehaviour {
   // Key messages the behaviour itself sends to the window while it places the caret.
   bool SettingCursor() const { return m_settingCursor; }
 
-  // Whether a click that gives the edit the focus selects its whole text (with AutoSelect on),
-  // so that a whole value typed after it replaces the old one wherever the click landed, as
-  // in an address bar or a time picker. A click into the focused edit places the caret. Off
-  // by default: a click always places the caret.
-  void SetSelectAllOnEnteringClick(bool value) { m_selectAllOnEnteringClick = value; }
+  // Whether a click that gives the edit the focus (with AutoSelect on) and a double click
+  // anywhere in it select its whole text, so that a whole value typed after either replaces
+  // the old one wherever the click landed, as in an address bar or a time picker. A single
+  // click into the focused edit places the caret. Off by default: a click always places the
+  // caret and a double click selects the word under the pointer.
+  void SetSelectWholeValueOnClick(bool value) { m_selectWholeValue = value; }
 
  private:
   WideString WideEditText() const;
@@ -141,8 +145,9 @@ class TMaskEditBehaviour {
   bool m_reEnter = false;
   bool m_settingCursor = false;
   bool m_pasting = false;
-  bool m_selectAllOnEnteringClick = false;
+  bool m_selectWholeValue = false;
   bool m_enteringClick = false;
+  bool m_doubleClickSelectedAll = false;  // from the double click to the release that ends it
 };
 
 // An edit class `Edit` (a TCustomEdit) with an edit mask: owns the behaviour and hands it the
@@ -206,6 +211,10 @@ class TMaskEditBase : public Edit, protected TMaskEditBehaviour::THost {
     const bool entering = !this->HandleAllocated() || GetFocus() != this->Handle();
     Edit::WMLButtonDown(m);
     m_mask.MouseDown(m.XPos, entering);
+  }
+  void WMLButtonDblClk(TWMMouse& m) override {
+    Edit::WMLButtonDblClk(m);
+    m_mask.DoubleClick();
   }
   void WMLButtonUp(TWMMouse& m) override {
     Edit::WMLButtonUp(m);

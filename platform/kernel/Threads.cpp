@@ -1,9 +1,13 @@
 #include "platform/kernel/Threads.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 
@@ -35,6 +39,8 @@ class ThreadObject final : public Waitable {
   bool finished = false;            // dispatcher
   DWORD exitCode = STILL_ACTIVE;    // dispatcher
   int priority = THREAD_PRIORITY_NORMAL;  // dispatcher
+  pid_t tid = 0;                    // dispatcher: the kernel's id while the thread runs, else 0
+  int baseNice = 0;                 // dispatcher: the nice value the thread started with
   std::condition_variable resumed;  // with the dispatcher: suspendCount reached 0
   DWORD exitCodeOnEnd = 0;          // only the thread itself writes it
   LPTHREAD_START_ROUTINE start = nullptr;
@@ -48,6 +54,35 @@ DWORD AllocateThreadId() {
   DWORD id = next.fetch_add(1);
   while (id == 0) id = next.fetch_add(1);
   return id;
+}
+
+pid_t KernelThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// A priority is a nice value relative to the one the thread started with (NORMAL); IDLE and
+// TIME_CRITICAL are the ends of the range.
+int NiceFor(int priority, int baseNice) {
+  switch (priority) {
+    case THREAD_PRIORITY_IDLE: return 19;
+    case THREAD_PRIORITY_TIME_CRITICAL: return -20;
+    default: return std::clamp(baseNice - 5 * priority, -20, 19);
+  }
+}
+
+// Gives the running thread `thread` the nice value of `priority`; false (errno set) when the
+// system refuses, as it does a raise without the privilege to raise. Dispatcher held.
+bool ApplyPriority(const ThreadObject& thread, int priority) {
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(thread.tid), NiceFor(priority, thread.baseNice)) == 0;
+}
+
+// The calling thread takes its kernel id and starting nice value into its object, and the
+// priority set before it ran. Dispatcher held.
+void RegisterKernelThread(ThreadObject& thread) {
+  thread.tid = KernelThreadId();
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.tid));
+  thread.baseNice = errno == 0 ? nice : 0;
+  if (thread.priority != THREAD_PRIORITY_NORMAL && !ApplyPriority(thread, thread.priority))
+    thread.priority = THREAD_PRIORITY_NORMAL;
 }
 
 // Signals a thread made by CreateThread once it is wholly gone. This destructor of the
@@ -73,6 +108,11 @@ struct CurrentThreadState {
 
   ~CurrentThreadState() {
     if (id == 0) return;
+    if (object) {
+      // The kernel may give the id to another thread once this one is gone.
+      std::lock_guard lock(DispatcherMutex());
+      object->tid = 0;
+    }
     if (object && object->ownThread) {
       object->posix = pthread_self();
       pthread_attr_t attributes;
@@ -99,7 +139,12 @@ struct CurrentThreadState {
 thread_local CurrentThreadState current;
 
 std::shared_ptr<ThreadObject> CurrentThreadObjectImpl() {
-  if (!current.object) current.object = std::make_shared<ThreadObject>(GetCurrentThreadId(), 0, true);
+  if (!current.object) {
+    auto object = std::make_shared<ThreadObject>(GetCurrentThreadId(), 0, true);
+    std::lock_guard lock(DispatcherMutex());
+    RegisterKernelThread(*object);
+    current.object = std::move(object);
+  }
   return current.object;
 }
 
@@ -117,6 +162,7 @@ void* ThreadMain(void* argument) {
   current.object = self;
   {
     std::unique_lock lock(DispatcherMutex());
+    RegisterKernelThread(*self);
     self->resumed.wait(lock, [&] { return self->suspendCount == 0; });
     self->started = true;
   }
@@ -228,6 +274,12 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
   auto thread = ThreadFromHandle(handle);
   if (!thread) return FALSE;
   std::lock_guard lock(DispatcherMutex());
+  // A thread that has not run yet takes its priority as it starts; one that has ended keeps
+  // the value only.
+  if (thread->tid != 0 && !ApplyPriority(*thread, priority)) {
+    SetLastError(errno == EPERM || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   thread->priority = priority;
   return TRUE;
 }

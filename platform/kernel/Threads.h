@@ -4,8 +4,12 @@
 // that becomes signalled when the thread ends, and closing the handle does not end the
 // thread. A thread created suspended waits at its start until ResumeThread brings its suspend
 // count to 0. Linux cannot stop a running thread from outside, so SuspendThread of another
-// running thread fails with ERROR_NOT_SUPPORTED; a thread may suspend itself. Priorities are
-// stored and reported but do not change scheduling. Any thread.
+// running thread fails with ERROR_NOT_SUPPORTED; a thread may suspend itself. A priority is
+// the thread's own nice value, relative to the one it started with: each level below NORMAL
+// adds 5 (BELOW_NORMAL +5, LOWEST +10), each above takes 5 away, IDLE is 19 and TIME_CRITICAL
+// -20. A thread made suspended takes the priority set meanwhile as it starts. Linux lets only
+// a privileged process lower a nice value, so without the privilege raising a priority (back
+// to NORMAL too) fails with ERROR_ACCESS_DENIED and the priority stays. Any thread.
 
 #include "platform/kernel/WinTypes.h"
 

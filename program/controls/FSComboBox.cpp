@@ -238,6 +238,7 @@ void TFSCustomComboBox::PaintSkin() {
     case csDropDown: break;
     case csDropDownList: {
       canvas->SetFont(Font());
+      if (!Enabled()) canvas->Font()->SetColor(clGrayText);
       canvas->Brush()->SetStyle(bsClear);
       TRect text = content;
       text.Left += 1;
@@ -281,6 +282,7 @@ void TFSCustomComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState s
   }
   FCanvas->FillRect(rect);
   if (index < 0 || index >= Items()->Count()) return;
+  if (state.Contains(odDisabled)) FCanvas->Font()->SetColor(clGrayText);
   const AnsiString text = Items()->Get(index);
   const int height = FCanvas->TextHeight(text);
   FCanvas->TextOut(rect.Left + 2, rect.Top + (rect.Height() - height) / 2, text);

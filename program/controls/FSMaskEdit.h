@@ -18,9 +18,9 @@ class TFSCustomMaskEdit : public TMaskEditBase<TFSCustomEdit> {
  public:
   BRANTWELL_DECLARE_EXCEPTION(EDBEditError, Exception);
 
-  // A click that brings the focus into the edit selects its whole text: the program's masked
-  // edits hold times, typed whole wherever the click landed.
-  explicit TFSCustomMaskEdit(TComponent* owner) : TMaskEditBase(owner) { m_mask.SetSelectAllOnEnteringClick(true); }
+  // A click that brings the focus into the edit and a double click select its whole text: the
+  // program's masked edits hold times, typed whole wherever the click landed.
+  explicit TFSCustomMaskEdit(TComponent* owner) : TMaskEditBase(owner) { m_mask.SetSelectWholeValueOnClick(true); }
 
   // A text that does not fit the mask raises this class's EDBEditError.
   void SetText(const TMaskedText& value);

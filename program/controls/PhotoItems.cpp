@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <pthread.h>
 
 #include "platform/gdi/DcGuards.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/PictureReader.h"
 #include "platform/gdi/ShownPictureCap.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/kernel/Threads.h"
 #include "platform/kernel/Unicode.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/controls/ThumbnailSources.h"
@@ -475,6 +479,10 @@ void TFSPhotoList::ApplyResults(std::vector<TThumbResult> results, bool redrawRo
 
 // ---- TThumbThread
 
+std::function<void(std::chrono::milliseconds)> TThumbThread::Pause = [](std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
+};
+
 TThumbThread::TThumbThread(TFSPhotoList* list) : TThread(true), FList(list) {}
 
 bool TThumbThread::Enqueue(TThumbRequest request, bool atEnd) {
@@ -482,6 +490,7 @@ bool TThumbThread::Enqueue(TThumbRequest request, bool atEnd) {
   if (m_leaving) return false;
   if (atEnd) m_queue.push_front(std::move(request));
   else m_queue.push_back(std::move(request));
+  m_startDelay = std::chrono::milliseconds(atEnd ? 5 : 0);
   m_wake.notify_one();
   return true;
 }
@@ -515,6 +524,11 @@ std::vector<TFSPhotoItem*> TThumbThread::QueueOrder() {
   return order;
 }
 
+bool TThumbThread::Waiting() {
+  std::lock_guard guard(m_lock);
+  return m_waiting;
+}
+
 void TThumbThread::TerminatedSet() {
   std::lock_guard guard(m_lock);
   m_wake.notify_all();
@@ -522,8 +536,20 @@ void TThumbThread::TerminatedSet() {
 
 void TThumbThread::Execute() {
   using Clock = std::chrono::steady_clock;
-  // A short pause lets the list control queue a burst of requests first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  pthread_setname_np(pthread_self(), "thumbnails");
+  // Below the GUI thread and the players; a system that refuses leaves it as it is.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  // A short pause, here and after each wake-up, lets the list control queue the rest of a
+  // burst of requests first, so that the newest is built first.
+  const auto pause = [this] {
+    std::chrono::milliseconds delay;
+    {
+      std::lock_guard guard(m_lock);
+      delay = m_startDelay;
+    }
+    if (delay.count() > 0) Pause(delay);
+  };
+  pause();
   HBITMAP bitmap = nullptr;
   int bitmapWidth = 0, bitmapHeight = 0;
   std::vector<TThumbResult> batch;
@@ -545,13 +571,20 @@ void TThumbThread::Execute() {
           flush(false);  // the queue ran dry: one repaint
           lock.lock();
           const auto timeout = std::chrono::milliseconds(TFSPhotoList::IdleTimeoutMs.load());
+          m_waiting = true;
           m_wake.wait_for(lock, timeout, [this] { return Terminated() || !m_queue.empty(); });
+          m_waiting = false;
           if (Terminated()) break;
           if (m_queue.empty()) {
             // Idle: decided under the lock, so no request can slip in behind.
             m_leaving = true;
             break;
           }
+          lock.unlock();
+          pause();
+          lock.lock();
+          if (Terminated()) break;
+          if (m_queue.empty()) continue;  // taken out meanwhile: wait again
         }
         request = std::move(m_queue.front());
         m_queue.pop_front();

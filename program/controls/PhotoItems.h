@@ -6,7 +6,10 @@
 // is built when the list control asks for its image (the item is on screen): the request goes
 // into the thread's queue, newest first, as a snapshot of everything the build needs (the
 // file name or a copy of the picture, the thumbnail size, border, colours, margins and
-// quality). The thread draws into a bitmap of its own and never touches an item, a window or
+// quality). The thread runs below normal priority, so that building thumbnails never slows
+// the rest of the program. A request the view makes for an item on screen wakes it after a
+// pause of 5 ms, so that the items the view asks for in one pass are all queued and the
+// newest comes first; requests in order of asking wake it at once. The thread draws into a bitmap of its own and never touches an item, a window or
 // the image list: finished thumbnails go to the GUI thread through TThread::Queue in batches
 // (a slow item of 201 ms or more at once, otherwise one batch per line of thumbnails, and one
 // when the queue runs dry), where they are added to (or replace their image in) the view's
@@ -27,6 +30,7 @@
 // snapshot and its result is dropped.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -196,6 +200,10 @@ class TThumbThread : public TThread {
   std::atomic<int> PerLine{1};
   // The requests in build order; for tests.
   std::vector<TFSPhotoItem*> QueueOrder();
+  // True while the thread waits for a request.
+  bool Waiting();
+  // How the thread pauses as it starts and each time a request wakes it; tests may hold it.
+  static std::function<void(std::chrono::milliseconds)> Pause;
 
  protected:
   void Execute() override;
@@ -208,4 +216,7 @@ class TThumbThread : public TThread {
   std::deque<TThumbRequest> m_queue;  // the front is built next
   TFSPhotoItem* m_building = nullptr;
   bool m_leaving = false;
+  bool m_waiting = false;
+  // The pause before building: 5 ms after a request of the view's, none after one in order.
+  std::chrono::milliseconds m_startDelay{0};
 };

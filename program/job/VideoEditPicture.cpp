@@ -176,6 +176,9 @@ void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   const TRect r = GetCropRectFromSpins();
   if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
   PlayWindow->SetCropRect(r);
+  // Stopped at the clip's end, its last picture stays shown without a frame: the crop typed
+  // shows in the result view, and its frame over the source, as it does while the clip plays.
+  if (FTask->HasVideo && FPlayer->State() == psStopped) PlayWindow->SetCropVisible(true);
   if (FProcessor) FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
   // Paused, or stopped at the clip's end with its last picture still shown: the picture shows
   // the new crop at once; and the watermark's frame follows the picture.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -166,13 +171,74 @@ TEST(Threads, IdsAreStableAndUniqueAmongLiveThreads) {
   CloseHandle(release);
 }
 
-TEST(Threads, PrioritiesAreStoredAndChecked) {
-  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
-  EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL));
-  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+// The calling thread's own nice value, as the scheduler has it.
+int OwnNice() {
+  errno = 0;
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+struct PriorityProbe {
+  HANDLE thread = nullptr;
+  HANDLE step = nullptr;  // set by the test: the thread goes on to its next step
+  int startNice = 0;      // the thread's nice value as it began to run
+  int lowest = 0;         // after setting its own priority to LOWEST
+  int idle = 0;           // after the test set IDLE from outside
+  BOOL raised = FALSE;    // SetThreadPriority back to NORMAL
+  DWORD raiseError = 0;
+  int afterRaise = 0;
+  int priorityAfterRaise = 0;
+};
+
+DWORD ProbePriorities(LPVOID parameter) {
+  auto* probe = static_cast<PriorityProbe*>(parameter);
+  probe->startNice = OwnNice();
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+  probe->lowest = OwnNice();
+  WaitForSingleObject(probe->step, kWatchdogMs);
+  probe->idle = OwnNice();
+  probe->raised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  probe->raiseError = probe->raised ? 0 : GetLastError();
+  probe->afterRaise = OwnNice();
+  probe->priorityAfterRaise = GetThreadPriority(GetCurrentThread());
+  return 0;
+}
+
+// A priority is the thread's nice value: set before a suspended thread runs, by the thread
+// itself, and from another thread while it runs. Raising it again needs a privilege; without
+// it the call fails and says so.
+TEST(Threads, PrioritiesAreTheThreadsNiceValue) {
+  const int base = OwnNice();
+  PriorityProbe probe;
+  probe.step = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  probe.thread = CreateThread(nullptr, 0, ProbePriorities, &probe, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(probe.thread, nullptr);
+  EXPECT_TRUE(SetThreadPriority(probe.thread, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(GetThreadPriority(probe.thread), THREAD_PRIORITY_BELOW_NORMAL);
+  ResumeThread(probe.thread);
+  // The thread has set LOWEST once its priority reads so.
+  for (int i = 0; i < 2000 && GetThreadPriority(probe.thread) != THREAD_PRIORITY_LOWEST; ++i) Sleep(5);
+  ASSERT_EQ(GetThreadPriority(probe.thread), THREAD_PRIORITY_LOWEST);
+  EXPECT_TRUE(SetThreadPriority(probe.thread, THREAD_PRIORITY_IDLE));
+  SetEvent(probe.step);
+  ASSERT_EQ(WaitForSingleObject(probe.thread, kWatchdogMs), WAIT_OBJECT_0);
+
+  EXPECT_EQ(probe.startNice, std::min(base + 5, 19)) << "set before it ran";
+  EXPECT_EQ(probe.lowest, std::min(base + 10, 19)) << "set by the thread itself";
+  EXPECT_EQ(probe.idle, 19) << "set from outside while it ran";
+  if (probe.raised) {
+    EXPECT_EQ(probe.afterRaise, base);
+    EXPECT_EQ(probe.priorityAfterRaise, THREAD_PRIORITY_NORMAL);
+  } else {
+    EXPECT_EQ(probe.raiseError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(probe.afterRaise, 19);
+    EXPECT_EQ(probe.priorityAfterRaise, THREAD_PRIORITY_IDLE);
+  }
+  EXPECT_EQ(OwnNice(), base) << "the caller's own priority is its own";
+  CloseHandle(probe.thread);
+  CloseHandle(probe.step);
+
   EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
   EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

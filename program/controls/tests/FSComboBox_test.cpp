@@ -1,7 +1,7 @@
 // The skinned combo box: the roles of the skin item's parts under either layout, the drop
 // button's hover and dropped states, the skin under the edit text lined up with the edit
 // child wherever it sits, BeginUpdate keeping the selection in every style, and the skin
-// reference's storing rule.
+// reference's storing rule, and the disabled colour of a disabled list's text.
 
 #include <gtest/gtest.h>
 
@@ -174,6 +174,29 @@ TEST_F(ComboBoxes, BeginUpdateKeepsTheSelectionInEveryStyle) {
     combo->Items()->EndUpdate();
     EXPECT_EQ(combo->ItemIndex(), 1);
     EXPECT_EQ(combo->Items()->Get(combo->ItemIndex()), "Beta");
+    delete combo;
+  }
+}
+
+// A disabled list shows its text in the disabled colour, as the other disabled controls do.
+TEST_F(ComboBoxes, ADisabledListShowsItsTextInTheDisabledColour) {
+  for (TComboBoxStyle style : {csDropDownList, csOwnerDrawFixed}) {
+    SCOPED_TRACE(style == csDropDownList ? "a list" : "an owner-drawn list");
+    TFSComboBox* combo = AddCombo(style);
+    combo->SetItemIndex(2);
+    const TRect content = combo->ContentRect();
+    const auto count = [&](uint32_t colour) {
+      const auto shown = platform::testing::ReadWindow(combo->Handle());
+      int n = 0;
+      for (int y = content.Top; y < content.Bottom; ++y)
+        for (int x = content.Left; x < content.Right; ++x) n += Near(shown.At(x, y) & 0xFFFFFF, colour);
+      return n;
+    };
+    const uint32_t text = 0x000000, grey = 0x808080;
+    EXPECT_TRUE(RunUntil([&] { return count(text) > 10; }, 3000)) << "enabled, the text is dark";
+    combo->SetEnabled(false);
+    EXPECT_TRUE(RunUntil([&] { return count(grey) > 10; }, 3000)) << "disabled, the text is grey";
+    EXPECT_EQ(count(text), 0);
     delete combo;
   }
 }

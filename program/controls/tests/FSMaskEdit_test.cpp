@@ -35,10 +35,11 @@ TEST_F(MaskEditSkin, TheTimeMasksOfTheClipEditor) {
   EXPECT_EQ(start->SkinItem(), SkinEngine->GetSkinItem("Edit")) << "drawn as the skinned edit";
 }
 
-// A click that brings the focus into a time selects the whole time, wherever it lands: a
-// whole time typed then is the time. A click into the focused time places the caret on the
-// character under the pointer, and what is typed goes there.
-TEST_F(MaskEditSkin, AClickIntoATimeWithoutTheFocusSelectsTheWholeTime) {
+// A click that brings the focus into a time, and a double click anywhere in it, select the
+// whole time, wherever they land: a whole time typed then is the time. A click into the
+// focused time places the caret on the character under the pointer, and what is typed goes
+// there.
+TEST_F(MaskEditSkin, AClickIntoATimeWithoutTheFocusOrADoubleClickSelectsTheWholeTime) {
   auto* end = Add<TFSMaskEdit>(10, 10);
   end->SetEditMask("!99:99:99;1;0");
   auto* other = Add<TFSMaskEdit>(10, 40);
@@ -79,6 +80,27 @@ TEST_F(MaskEditSkin, AClickIntoATimeWithoutTheFocusSelectsTheWholeTime) {
   platform::testing::TypeText(u"1");
   RunUntilIdle();
   EXPECT_EQ(end->EditText(), "00:01:04");
+
+  // A double click selects the whole time too, with the focus there before or not, on each
+  // group and on a separator: a whole time typed then is the time.
+  const auto doubleClick = [&](int character) {
+    const int x = (left(character) + left(character + 1)) / 2;
+    platform::testing::DoubleClick(platform::testing::ScreenPoint(end->Handle(), x, end->ClientHeight() / 2));
+    RunUntilIdle();
+  };
+  for (bool focused : {false, true}) {
+    for (const Case& c : {Case{"the hours", 0}, Case{"a separator", 5}, Case{"the minutes", 3}, Case{"the seconds", 7}}) {
+      SCOPED_TRACE(std::string(c.where) + (focused ? ", the focus there" : ", the focus elsewhere"));
+      end->SetText("00:00:05");
+      focused ? end->SetFocus() : other->SetFocus();
+      RunUntilIdle();
+      doubleClick(c.character);
+      EXPECT_EQ(selection(), std::make_pair(0, 8));
+      platform::testing::TypeText(u"00:00:04");
+      RunUntilIdle();
+      EXPECT_EQ(end->EditText(), "00:00:04");
+    }
+  }
 
   // Without AutoSelect a click always places the caret.
   end->SetAutoSelect(false);

@@ -1,15 +1,28 @@
 // The photo view's thumbnails: generated JPEG, PNG, GIF, BMP and ICO files drawn by the
 // thumbnail thread, a missing file (the error image), a file of an unknown type (its type's
-// icon), pictures over a thumbnail's cap (shown as a damaged photo is), newest-first requests,
-// items deleted or cleared while the thread builds, the build events, system icons in the
+// icon), pictures over a thumbnail's cap (shown as a damaged photo is), newest-first requests
+// (a burst that wakes the thread too), the thread's lower priority, items deleted or cleared while the thread builds, the build events, system icons in the
 // other styles; the view's styles, drop target and drags.
 
 #include "program/controls/FSPhotoView.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "ControlsTestSupport.h"
 #include "platform/kernel/Unicode.h"
@@ -48,6 +61,8 @@ class PhotoViewTest : public controls_test::ControlsFixture {
   void TearDown() override {
     TFSPhotoList::IdleTimeoutMs = 20000;
     ControlsFixture::TearDown();
+    // Every thumbnail thread is gone with the view.
+    TThumbThread::Pause = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
   }
 
   // A 160 x 120 picture, red on the left half and blue on the right, saved by a picture class.
@@ -396,6 +411,84 @@ TEST_F(PhotoViewTest, TheThreadsLineFollowsTheViewsWidth) {
   test::RunUntilIdle();
   EXPECT_LT(view_->GetCountPerLine(), wide);
   EXPECT_EQ(thread->PerLine.load(), view_->GetCountPerLine());
+}
+
+// The thumbnail thread's nice value, read from the system (it names itself "thumbnails"); 99
+// when there is no such thread.
+int ThumbnailThreadNice() {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "thumbnails") continue;
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // After the name in parentheses: the state, then 15 more fields, then the nice value.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 17; ++i) fields >> field;
+    return std::stoi(field);
+  }
+  return 99;
+}
+
+// The thread builds below the GUI thread's priority. Woken by the view's requests, it pauses
+// before it builds, so that a burst of them (the items the view asked for in one pass) is
+// built newest first, as when it started with them.
+TEST_F(PhotoViewTest, TheThreadRunsBelowNormalAndBuildsABurstNewestFirstAfterAWake) {
+  TFSPhotoList::IdleTimeoutMs = 20000;
+  const fs::path png = Save<TPNGImage>("burst.png");
+  AddFile(png);
+  ASSERT_TRUE(WaitForThumbnails());
+  TThumbThread* thread = view_->PhotoItems()->Thread();
+  ASSERT_NE(thread, nullptr);
+  errno = 0;
+  const int guiNice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  EXPECT_EQ(ThumbnailThreadNice(), std::min(guiNice + 5, 19));
+
+  // The thread waits for requests. Hidden, the view asks for no image itself.
+  ASSERT_TRUE(test::RunUntil([&] { return thread->Waiting(); }));
+  view_->SetVisible(false);
+  std::vector<TFSPhotoItem*> burst;
+  for (int i = 0; i < 4; ++i) burst.push_back(AddFile(png));
+  // The pause is held until the whole burst is queued.
+  struct Hold {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool pausing = false, released = false;
+  };
+  auto hold = std::make_shared<Hold>();
+  TThumbThread::Pause = [hold](std::chrono::milliseconds) {
+    std::unique_lock lock(hold->lock);
+    hold->pausing = true;
+    hold->changed.notify_all();
+    hold->changed.wait(lock, [&] { return hold->released; });
+  };
+  struct Release {
+    std::shared_ptr<Hold> hold;
+    ~Release() {
+      std::lock_guard lock(hold->lock);
+      hold->released = true;
+      hold->changed.notify_all();
+    }
+  } release{hold};
+  view_->PhotoItems()->QueueThumb(burst[0], true);
+  // Woken, the thread pauses, or (without a pause) takes the first request at once.
+  ASSERT_TRUE(test::RunUntil([&] {
+    std::lock_guard lock(hold->lock);
+    return hold->pausing || thread->QueueOrder().empty();
+  }));
+  for (int i = 1; i < 4; ++i) view_->PhotoItems()->QueueThumb(burst[i], true);
+  {
+    std::lock_guard lock(hold->lock);
+    hold->released = true;
+    hold->changed.notify_all();
+  }
+  ASSERT_TRUE(WaitForThumbnails());
+  // The images are added in the order built.
+  EXPECT_LT(burst[3]->ImageIndex(), burst[2]->ImageIndex());
+  EXPECT_LT(burst[2]->ImageIndex(), burst[1]->ImageIndex());
+  EXPECT_LT(burst[1]->ImageIndex(), burst[0]->ImageIndex());
 }
 
 TEST_F(PhotoViewTest, AnIdleThreadEndsAndTheNextRequestStartsAnother) {

@@ -400,6 +400,45 @@ TEST_F(VideoEditTest, TheWatermarksFrameFollowsThePictureACropMovesWhilePlaying)
   SaveShot(form->Handle(), "editor-playing-dragged-crop-watermark.png");
 }
 
+// A crop typed on the crop page shows in the left view too: its frame takes the size typed and
+// shows over the picture, paused, playing, and stopped at the clip's end with its last picture
+// left on the screen (where the right view shows the crop too).
+TEST_F(VideoEditTest, TheLeftViewsFrameShowsACropTyped) {
+  pt::Watchdog watchdog(std::chrono::seconds(90));
+  struct Case {
+    const char* name;
+    TPlayerState state;
+  };
+  for (const Case& c : {Case{"paused", psPaused}, Case{"playing", psPlaying}, Case{"at the end", psStopped}}) {
+    SCOPED_TRACE(c.name);
+    const std::string clip = c.state == psStopped ? RedBlueClip() : LongRedBlueClip();
+    ASSERT_FALSE(clip.empty());
+    Open(Task(clip), c.state == psPaused ? 1.0 : -1);
+    if (c.state == psStopped) ASSERT_TRUE(PumpUntil([&] { return form->Player()->State() == psStopped; }));
+    TMPVCropControl* crop = form->PlayWindow->CropControl();
+    form->seCropWidth->SetFocus();
+    form->seCropWidth->SelectAll();
+    pt::TypeText(u"360");
+    Pump(30);
+    form->btnOk->SetFocus();  // the editing ends
+    Pump(400);
+    ASSERT_EQ(form->Player()->State(), c.state);
+    // Half the width and height (the shape is kept) of a picture shown 400 x 267 from row 16.
+    EXPECT_TRUE(crop->Visible());
+    EXPECT_EQ(crop->CropRect(), TRect(0, 16, 199, 148));
+    // What the view shows, with no repaint asked for: the frame's right line (dotted black on
+    // white) and its middle handle where the left half ends.
+    const pt::Image shown = pt::ReadWindow(form->PlayWindow->Handle());
+    int frame = 0;
+    for (int y = 20; y < 146; ++y) {
+      const Rgb p = PixelAt(shown, 199, y);
+      frame += (p.r > 200 && p.g > 200 && p.b > 200) || (p.r < 60 && p.g < 60 && p.b < 60);
+    }
+    SaveShot(form->Handle(), std::string("editor-typed-crop-") + (c.state == psStopped ? "ended" : c.name) + ".png");
+    EXPECT_GT(frame, 100) << "the left view does not show the frame's right line";
+  }
+}
+
 // Dragging the left view's crop frame moves the spins, in source pixels.
 TEST_F(VideoEditTest, DraggingTheLeftViewsCropMovesTheSpins) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
@@ -1012,6 +1051,8 @@ TEST_F(VideoEditTest, TheSubtitlePageChoosesTheStreamAndTheUsersStyle) {
   EXPECT_EQ(form->cbSubTitle->Items()->Count(), 1);
   EXPECT_EQ(form->cbSubTitle->ItemIndex(), 0);  // no stream chosen: the last one
   EXPECT_FALSE(form->SubtitleApplied());
+  form->PgControl->SetActivePage(form->TabSubtitle);
+  SaveShot(form->Handle(), "editor-subtitle-off.png");  // the list disabled: its text grey
 
   form->chbSubTitle->Click();
   EXPECT_TRUE(form->cbSubTitle->Enabled());
