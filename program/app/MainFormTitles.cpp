@@ -76,7 +76,8 @@ bool TMainForm::HasTitleContent() {
 
 AnsiString TMainForm::CurrentTitleLengthText() {
   if (FCurrentTitle < 0 || FCurrentTitle >= static_cast<int>(FTimelines.size())) return FormatDuration(0);
-  return FormatDuration(static_cast<Cardinal>(RoundHalfUp(TDGetLength(GetCurrentTimelineDoc()))));
+  // Held to range as the playing-time label holds it: a length no disc can count still reads.
+  return FormatDuration(static_cast<Cardinal>(ShownSeconds(TDGetLength(GetCurrentTimelineDoc()))));
 }
 
 void TMainForm::UpdateTimeLabel(double ExtraSeconds) {

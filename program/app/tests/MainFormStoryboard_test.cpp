@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "platform/user/WinUser.h"
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
+#include "program/app/SharedRoutines.h"
 #include "program/app/tests/ErrorListAnswer.h"
 #include "program/app/tests/LibrarySource.h"
 #include "program/app/tests/MainWindowTest.h"
@@ -322,7 +324,9 @@ TEST_F(Storyboard, TitleLengthsShowInWholeSecondsAndEmptyTitlesStopLeavingTheEdi
               const struct {
                 double seconds;
                 const char16_t* shown;
-              } cases[] = {{10.5, u"00:00:11"}, {10.4, u"00:00:10"}};
+              } cases[] = {{10.5, u"00:00:11"}, {10.4, u"00:00:10"}, {1e300, nullptr}, {HUGE_VAL, nullptr}};
+              // A length no disc can count (a damaged project's) reads as the longest length shown.
+              const WideString longest = UTF8ToWide(FormatDuration(INT_MAX));
               for (const auto& c : cases) {
                 const EngineHandle track = CurrentTrack(form);
                 while (TTGetClipCount(track) > 0) {
@@ -334,7 +338,7 @@ TEST_F(Storyboard, TitleLengthsShowInWholeSecondsAndEmptyTitlesStopLeavingTheEdi
                 TTInsertClipIndex(track, clip, -1);
                 TCRelease(clip);
                 form->tvStoryBoardClick(form);
-                EXPECT_EQ(WideString(form->lblSlidelength->Caption()), c.shown) << c.seconds;
+                EXPECT_EQ(WideString(form->lblSlidelength->Caption()), c.shown ? WideString(c.shown) : longest) << c.seconds;
               }
 
               // The second title is empty: the check names it and keeps the edit page.
