@@ -211,16 +211,22 @@ TEST(DrawFocusRect, InvertsAlternatePixelsAndUndoesItself) {
 }
 
 // Every helper on one picture (draw_controls.png, to look at). Each cell is drawn (it differs
-// from the bare face) and differs from the other cells of its row: a state or glyph that draws
-// like another, or draws nothing, fails.
+// from the bare face) and differs from the other cells of its row, except where a cell is
+// meant to draw as another: an inactive push button's face is the normal one (only a caption
+// would grey), and a combo box's button is the down arrow.
 TEST(DrawControlsPicture, SavesAPictureOfEveryHelper) {
   Surface s(260, 120);
   RECT face{0, 0, 260, 120};
   FillRect(s.dc(), &face, GetSysColorBrush(COLOR_BTNFACE));
   const COLORREF faceColour = s.At(0, 0);
-  std::vector<std::pair<std::string, RECT>> cells;
-  auto cell = [&](const std::string& name, const RECT& r) {
-    cells.emplace_back(name, r);
+  struct Cell {
+    std::string name;
+    RECT rect;
+    std::string drawsAs;  // the cell it draws exactly as, if any
+  };
+  std::vector<Cell> cells;
+  auto cell = [&](const std::string& name, const RECT& r, const std::string& drawsAs = "") {
+    cells.push_back({name, r, drawsAs});
     return r;
   };
   int x = 4;
@@ -231,7 +237,8 @@ TEST(DrawControlsPicture, SavesAPictureOfEveryHelper) {
   }
   x = 4;
   for (UINT state : {0u, DFCS_PUSHED, DFCS_CHECKED, DFCS_INACTIVE}) {
-    RECT b = cell("push button state " + std::to_string(state), RECT{x, 36, x + 40, 58});
+    RECT b = cell("push button state " + std::to_string(state), RECT{x, 36, x + 40, 58},
+                  state == DFCS_INACTIVE ? "push button state 0" : "");
     DrawFrameControl(s.dc(), &b, DFC_BUTTON, DFCS_BUTTONPUSH | state);
     x += 46;
   }
@@ -245,7 +252,8 @@ TEST(DrawControlsPicture, SavesAPictureOfEveryHelper) {
   }
   x = 4;
   for (UINT kind : {DFCS_SCROLLUP, DFCS_SCROLLDOWN, DFCS_SCROLLLEFT, DFCS_SCROLLRIGHT, DFCS_SCROLLCOMBOBOX}) {
-    RECT r = cell("scroll " + std::to_string(kind), RECT{x, 80, x + 17, 97});
+    RECT r = cell("scroll " + std::to_string(kind), RECT{x, 80, x + 17, 97},
+                  kind == DFCS_SCROLLCOMBOBOX ? "scroll " + std::to_string(DFCS_SCROLLDOWN) : "");
     DrawFrameControl(s.dc(), &r, DFC_SCROLL, kind);
     x += 20;
   }
@@ -270,13 +278,15 @@ TEST(DrawControlsPicture, SavesAPictureOfEveryHelper) {
     return out;
   };
   for (size_t i = 0; i < cells.size(); ++i) {
-    const auto& [name, r] = cells[i];
-    const std::vector<COLORREF> mine = pixels(r);
-    EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [&](COLORREF c) { return c != faceColour; })) << name << " drew nothing";
+    const Cell& mine = cells[i];
+    const std::vector<COLORREF> drawn = pixels(mine.rect);
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](COLORREF c) { return c != faceColour; }))
+        << mine.name << " drew nothing";
     for (size_t j = 0; j < i; ++j) {
-      const auto& [otherName, other] = cells[j];
-      if (other.top != r.top || other.right - other.left != r.right - r.left) continue;
-      EXPECT_NE(pixels(other), mine) << name << " draws as " << otherName;
+      const Cell& other = cells[j];
+      if (other.rect.top != mine.rect.top || other.rect.right - other.rect.left != mine.rect.right - mine.rect.left) continue;
+      if (mine.drawsAs == other.name) EXPECT_EQ(pixels(other.rect), drawn) << mine.name << " differs from " << other.name;
+      else EXPECT_NE(pixels(other.rect), drawn) << mine.name << " draws as " << other.name;
     }
   }
 }
