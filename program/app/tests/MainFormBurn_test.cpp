@@ -560,7 +560,7 @@ TEST_F(BurnPage, AMenuBackgroundThatDoesNotLoadIsRefusedAtStart) {
                   {"the picture was deleted", [&] { fs::remove(picture); },
                    {refusal("the picture '" + picture.string() + "' does not exist")}},
                   {"the picture was damaged", [&] { std::ofstream(picture) << "not a picture any more"; },
-                   {refusal("cannot load the picture '" + picture.string() + "'")}},
+                   {refusal("cannot load the picture '" + picture.string() + "': the file is not a picture")}},
                   {"the picture is back", [&] { ASSERT_TRUE(platform::testing::SavePng(image, picture.string())); }, {}},
               };
               for (const Case& c : cases) {
