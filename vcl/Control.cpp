@@ -698,6 +698,19 @@ void TControl::BringToFront() {
 }
 
 void TControl::SendToBack() {
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    // A windowed control goes behind its windowed siblings, in the list and on the screen.
+    if (FParent) {
+      auto& list = FParent->FWinControls;
+      auto it = std::find(list.begin(), list.end(), self);
+      if (it == list.end()) return;
+      list.erase(it);
+      list.insert(list.begin(), self);
+    }
+    if (self->HandleAllocated())
+      SetWindowPos(self->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
   if (!FParent) return;
   auto& list = FParent->FControls;
   auto it = std::find(list.begin(), list.end(), this);

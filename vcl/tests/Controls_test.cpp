@@ -542,7 +542,7 @@ TEST_F(ControlsTest, FormPaintsItsControlsThroughTheParent) {
 
 // A windowed control brought to the front covers its siblings on the screen, not only in the
 // list of controls: its window is raised, and what overlaps it shows its colour.
-TEST_F(ControlsTest, BringToFrontRaisesAWindowedControlOverItsSiblings) {
+TEST_F(ControlsTest, BringToFrontAndSendToBackMoveAWindowedControlAmongItsSiblings) {
   Watchdog watchdog(20s);
   TForm* form = NewForm();
   form->SetBorderStyle(bsNone);
@@ -572,6 +572,16 @@ TEST_F(ControlsTest, BringToFrontRaisesAWindowedControlOverItsSiblings) {
   EXPECT_EQ(shot.pixels[static_cast<size_t>(overlap.y) * shot.width + overlap.x] & 0xFFFFFF, 0xC80000u)
       << "the raised control does not show over its sibling";
   EXPECT_FALSE(lower->Focused()) << "raising a control does not give it the focus";
+
+  // And back behind its sibling.
+  lower->SendToBack();
+  Application->ProcessMessages();
+  form->Update();
+  EXPECT_EQ(ChildWindowFromPoint(form->Handle(), overlap), upper->Handle());
+  EXPECT_EQ(GetTopWindow(form->Handle()), upper->Handle());
+  const platform::testing::Image back = platform::testing::ReadWindow(form->Handle());
+  EXPECT_EQ(back.pixels[static_cast<size_t>(overlap.y) * back.width + overlap.x] & 0xFFFFFF, 0x00C800u)
+      << "the control sent back still shows over its sibling";
 }
 
 // An error that reaches the application is shown in a message box with the application's
