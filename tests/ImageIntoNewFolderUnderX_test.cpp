@@ -79,20 +79,8 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
   XFlush(display);
   WaitForStillScreen(display);
 
-  ASSERT_EQ(pt::RunProgram({dropTool, "--display", desktop.DisplayName(), "--x", std::to_string(main.x + kLibraryDrop.x),
-                            "--y", std::to_string(main.y + kLibraryDrop.y), "--timeout", "30", clip.string()}),
-            0)
-      << "the drop was not taken";
-  const fs::path thumbnails = install.Documents() / "Brantwell" / "Thumbnail";
-  ASSERT_TRUE(WaitUntil([&] { std::error_code e; return fs::exists(thumbnails, e) && !fs::is_empty(thumbnails, e); }, 120s)) << "the clip got no thumbnail";
-  WaitForStillScreen(display);
-  const auto strip = [&] { return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight); };
-  const auto emptyStrip = strip();
-  click(kLibraryItem);
-  WaitForStillScreen(display);
-  click(kAddToTitle);
-  ASSERT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, 30s)) << "Add to Title added nothing";
-  WaitForStillScreen(display);
+  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(
+      desktop, clip, {kLibraryDrop, kLibraryItem, kAddToTitle, {kStripLeft, kStripTop, kStripLeft + kStripWidth, kStripTop + kStripHeight}}));
 
   click(kBurnTab);
   WaitForStillScreen(display);

@@ -845,4 +845,73 @@ class DesktopsManager {
   bool m_running = false;
 };
 
+// Waits for a box over the main window that has the keyboard (a window manager gives it as it
+// maps it), saves the screen as `picture`, gives the box `keys` through XTEST and waits until it
+// has gone; a wait that runs out fails the test with the windows that show.
+inline void AnswerBox(ShownProgram& desktop, const std::string& picture, const std::vector<std::string>& keys) {
+  ::Display* display = desktop.display();
+  platform::testing::XServerInput& hand = desktop.Hand();
+  const ::Window main = desktop.Main().id;
+  std::optional<TopWindow> shown;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shown = OtherWindow(display, main);
+        return shown && hand.FocusWindow() == shown->id;
+      },
+      std::chrono::seconds(30)))
+      << "no box with the keyboard; windows: " << Describe(ViewableTopWindows(display)) << ", the keyboard with "
+      << hand.FocusWindow();
+  WaitForStillScreen(display);
+  desktop.Save(picture);
+  for (const std::string& key : keys) ASSERT_TRUE(hand.Tap(key));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::optional<TopWindow> now = OtherWindow(display, main);
+        return !now || now->id != shown->id;
+      },
+      std::chrono::seconds(20)))
+      << "the box was not answered; windows: " << Describe(ViewableTopWindows(display));
+}
+
+// Waits until the main window shows alone again and the screen is still.
+inline void SettleOnTheMainWindow(::Display* display) {
+  WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, std::chrono::seconds(20));
+  WaitForStillScreen(display);
+}
+
+// Where a clip goes into a title on the main window's edit page: the library's drop point,
+// the clip's item once it is there, the Add to Title button, and the storyboard's strip of
+// clips, each from the main window's corner.
+struct LibraryToTitle {
+  Point drop, item, addToTitle;
+  Area strip;
+};
+
+// Drops `clip` from the desktop (xdnd-drop) on the library, waits for its thumbnail, selects
+// it and adds it to the title with the pointer; the test fails where a step is not taken.
+inline void DropClipAndAddItToTheTitle(ShownProgram& desktop, const fs::path& clip, const LibraryToTitle& where) {
+  ::Display* display = desktop.display();
+  const TopWindow& main = desktop.Main();
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(platform::testing::RunProgram({dropTool, "--display", desktop.DisplayName(), "--x",
+                                           std::to_string(main.x + where.drop.x), "--y",
+                                           std::to_string(main.y + where.drop.y), "--timeout", "30", clip.string()}),
+            0)
+      << "the drop was not taken";
+  const fs::path thumbnails = desktop.install.Documents() / "Brantwell" / "Thumbnail";
+  ASSERT_TRUE(WaitUntil([&] { std::error_code e; return fs::exists(thumbnails, e) && !fs::is_empty(thumbnails, e); },
+                        std::chrono::seconds(120)))
+      << "the clip got no thumbnail";
+  WaitForStillScreen(display);
+  const auto strip = [&] {
+    return ScreenArea(display, main.x + where.strip.left, main.y + where.strip.top, where.strip.Width(), where.strip.Height());
+  };
+  const auto emptyStrip = strip();
+  desktop.Hand().Click(main.x + where.item.x, main.y + where.item.y);
+  WaitForStillScreen(display);
+  desktop.Hand().Click(main.x + where.addToTitle.x, main.y + where.addToTitle.y);
+  ASSERT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, std::chrono::seconds(30))) << "Add to Title added nothing";
+  WaitForStillScreen(display);
+}
+
 }  // namespace program_under_x

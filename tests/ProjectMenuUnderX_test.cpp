@@ -101,39 +101,16 @@ TEST_P(ProjectMenuUnderX, TheUserIsToldAndTheStoredMenuIsReplacedOnlyWhenTheUser
   ASSERT_TRUE(desktop.ShowTitledUnder(project.string(), {project.string()}, box));
   const TopWindow main = desktop.Main();
 
-  // Waits for a box over the main window that has the keyboard (a window manager gives it as it
-  // maps it), saves the screen, gives it `keys` and waits until it has gone.
   const auto answer = [&](const std::string& step, const std::vector<std::string>& keys) {
     SCOPED_TRACE(step);
-    std::optional<TopWindow> shown;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          shown = OtherWindow(display, main.id);
-          return shown && hand.FocusWindow() == shown->id;
-        },
-        30s))
-        << "no box with the keyboard; windows: " << Describe(ViewableTopWindows(display)) << ", the keyboard with "
-        << hand.FocusWindow();
-    WaitForStillScreen(display);
-    desktop.Save(name + "-" + step);
-    for (const std::string& key : keys) ASSERT_TRUE(hand.Tap(key));
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const std::optional<TopWindow> now = OtherWindow(display, main.id);
-          return !now || now->id != shown->id;
-        },
-        20s))
-        << "the box was not answered; windows: " << Describe(ViewableTopWindows(display));
+    AnswerBox(desktop, name + "-" + step, keys);
   };
   const auto save = [&] {
     hand.Click(main.x + kFileMenu.x, main.y + kFileMenu.y);
     WaitForStillScreen(display);
     hand.Click(main.x + kSaveItem.x, main.y + kSaveItem.y);
   };
-  const auto settle = [&] {
-    WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s);
-    WaitForStillScreen(display);
-  };
+  const auto settle = [&] { SettleOnTheMainWindow(display); };
 
   answer("told", {"Return"});
   settle();
