@@ -72,34 +72,23 @@ void DrawStretched(cairo_t* cr, const Picture& picture, double x, double y, doub
   cairo_paint(cr);
 }
 
-// Draws `picture` scaled to cover the rectangle (kept in proportion, centred, cut to it).
-void DrawCover(cairo_t* cr, const Picture& picture, double x, double y, double width, double height) {
-  if (width <= 0 || height <= 0) return;
-  const double scale = std::max(width / picture.Width(), height / picture.Height());
-  const double drawnWidth = picture.Width() * scale;
-  const double drawnHeight = picture.Height() * scale;
-  SavedState state(cr);
-  cairo_rectangle(cr, x, y, width, height);
-  cairo_clip(cr);
-  cairo_translate(cr, x + (width - drawnWidth) / 2, y + (height - drawnHeight) / 2);
-  cairo_scale(cr, scale, scale);
-  cairo_set_source_surface(cr, picture.Surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
-}
+// How a picture fills a rectangle of another shape, kept in proportion and centred: covering
+// it, cut at the sides that stand out, or whole in it, with bars where the shapes differ
+// (whatever the picture's size in pixels).
+enum class Fit { Cover, Contain };
 
-// Draws `picture` whole in the rectangle, kept in proportion and centred: a picture of another
-// shape leaves bars, whatever its size in pixels.
-void DrawContained(cairo_t* cr, const Picture& picture, double x, double y, double width, double height) {
+void DrawFitted(cairo_t* cr, const Picture& picture, double x, double y, double width, double height, Fit fit) {
   if (width <= 0 || height <= 0) return;
-  const double scale = std::min(width / picture.Width(), height / picture.Height());
+  const double across = width / picture.Width(), down = height / picture.Height();
+  const double scale = fit == Fit::Cover ? std::max(across, down) : std::min(across, down);
   const double drawnWidth = picture.Width() * scale;
   const double drawnHeight = picture.Height() * scale;
+  const double left = x + (width - drawnWidth) / 2, top = y + (height - drawnHeight) / 2;
   SavedState state(cr);
-  cairo_rectangle(cr, x + (width - drawnWidth) / 2, y + (height - drawnHeight) / 2, drawnWidth, drawnHeight);
+  if (fit == Fit::Cover) cairo_rectangle(cr, x, y, width, height);
+  else cairo_rectangle(cr, left, top, drawnWidth, drawnHeight);
   cairo_clip(cr);
-  cairo_translate(cr, x + (width - drawnWidth) / 2, y + (height - drawnHeight) / 2);
+  cairo_translate(cr, left, top);
   cairo_scale(cr, scale, scale);
   cairo_set_source_surface(cr, picture.Surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -487,7 +476,7 @@ void DrawBackground(cairo_t* cr, const PageContent& content, bool wide, double x
                     double height) {
   const std::u16string& path = BackgroundPicture(content, wide);
   if (const auto picture = path.empty() ? nullptr : LoadPicture(path)) {
-    DrawCover(cr, *picture, x, y, width, height);
+    DrawFitted(cr, *picture, x, y, width, height, Fit::Cover);
     return;
   }
   // No picture: a calm dark gradient.
@@ -535,7 +524,7 @@ void DrawElements(cairo_t* cr, const PageView& view, std::vector<std::u16string>
           if (thumbnail) cairo_set_source_rgb(cr, 0, 0, 0);
           else cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
           cairo_fill(cr);
-          if (thumbnail) DrawContained(cr, *thumbnail, window.left, window.top, window.Width(), window.Height());
+          if (thumbnail) DrawFitted(cr, *thumbnail, window.left, window.top, window.Width(), window.Height(), Fit::Contain);
         }
         if (frame)
           DrawStretched(cr, *frame, r.left, r.top, r.Width(), r.Height());
