@@ -673,51 +673,42 @@ void TControl::Repaint() {
   Update();
 }
 
+namespace {
+
+// Moves `item` to the end of `list` (the front of its siblings) or to its start (the back);
+// false when it is not in the list.
+template <class Item>
+bool MoveInOrder(std::vector<Item*>& list, Item* item, bool toFront) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return false;
+  list.erase(it);
+  if (toFront) list.push_back(item);
+  else list.insert(list.begin(), item);
+  return true;
+}
+
+}  // namespace
+
+// A windowed control moves among its windowed siblings, in the list and on the screen (a form
+// without a parent has only its window to move); a graphic control among the graphic ones.
 void TControl::BringToFront() {
   if (auto* self = dynamic_cast<TWinControl*>(this)) {
-    // A windowed control goes in front of its windowed siblings, in the list and on the
-    // screen; a form without a parent has only its window to raise.
-    if (FParent) {
-      auto& list = FParent->FWinControls;
-      auto it = std::find(list.begin(), list.end(), self);
-      if (it == list.end()) return;
-      list.erase(it);
-      list.push_back(self);
-    }
+    if (FParent && !MoveInOrder(FParent->FWinControls, self, true)) return;
     if (self->HandleAllocated())
       SetWindowPos(self->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (FParent ? SWP_NOACTIVATE : 0));
-    return;
+  } else if (FParent && MoveInOrder(FParent->FControls, this, true)) {
+    Invalidate();
   }
-  if (!FParent) return;
-  auto& list = FParent->FControls;
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
-  list.push_back(this);
-  Invalidate();
 }
 
 void TControl::SendToBack() {
   if (auto* self = dynamic_cast<TWinControl*>(this)) {
-    // A windowed control goes behind its windowed siblings, in the list and on the screen.
-    if (FParent) {
-      auto& list = FParent->FWinControls;
-      auto it = std::find(list.begin(), list.end(), self);
-      if (it == list.end()) return;
-      list.erase(it);
-      list.insert(list.begin(), self);
-    }
+    if (FParent && !MoveInOrder(FParent->FWinControls, self, false)) return;
     if (self->HandleAllocated())
       SetWindowPos(self->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return;
+  } else if (FParent && MoveInOrder(FParent->FControls, this, false)) {
+    Invalidate();
   }
-  if (!FParent) return;
-  auto& list = FParent->FControls;
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
-  list.insert(list.begin(), this);
-  Invalidate();
 }
 
 void TControl::Click() {
