@@ -41,6 +41,20 @@ class THolder {
   std::vector<THeldClipValue>& m_held;
 };
 
+// The effect codes the clip editor offers: none, grey, emboss, negative, old film.
+constexpr int32_t kEffectCodes[] = {0, 1, 2, 4, 32};
+
+// Points. The subtitle drawing takes no larger size, and a text this large is already taller than
+// a DVD picture. (0 is a record that never had its font chosen: the editor then offers its own.)
+constexpr int32_t kLargestFontSize = 500;
+
+// Bold, italic, underline and strike-out; no other bit means anything.
+int32_t TextStyle(THolder& hold, int32_t stored) {
+  const int32_t style = stored & 15;
+  hold.Note(u"INF_ProjectSetting_FontStyle", stored, style);
+  return style;
+}
+
 }  // namespace
 
 std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::optional<double>& TransitionLength,
@@ -105,6 +119,17 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
     hold.Note(u"INF_ProjectSetting_Zoom", Record.ResizeStyle, 0);
     Record.ResizeStyle = 0;
   }
+  // The effects the clip editor offers are one at a time; bits it cannot show would change the
+  // picture with the editor saying "no effect".
+  if (const int32_t effect = Record.FilterFlag; std::find(std::begin(kEffectCodes), std::end(kEffectCodes), effect) ==
+                                                std::end(kEffectCodes)) {
+    Record.FilterFlag = 0;
+    hold.Note(u"INF_ProjectSetting_Effect", effect, 0);
+  }
+  if (Record.Deinterlace < 0 || Record.Deinterlace > 4) {
+    hold.Note(u"INF_ProjectSetting_Deinterlace", Record.Deinterlace, 0);
+    Record.Deinterlace = 0;
+  }
   if ((Record.FlipFlag & ~3) != 0) {
     const int32_t stored = Record.FlipFlag;
     Record.FlipFlag &= 3;
@@ -128,6 +153,8 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
     mark.Enabled = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Enabled, 0, 1);
     mark.Kind = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Kind, 0, 1);
     mark.Transparency = hold.Integer(u"INF_ProjectSetting_Transparency", mark.Transparency, 0, 100);
+    if (mark.FontSize != 0) mark.FontSize = hold.Integer(u"INF_ProjectSetting_FontSize", mark.FontSize, 1, kLargestFontSize);
+    mark.TextStyle = TextStyle(hold, mark.TextStyle);
     if (picture) {
       mark.Width = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Width, 0, Source.Width);
       mark.Height = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Height, 0, Source.Height);
@@ -136,7 +163,19 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
     }
   }
   Record.WaterMark = mark;
-  if (!AllZero(Record.SubPicRec))
-    Record.SubPicRec.transparency = hold.Integer(u"INF_ProjectSetting_Transparency", Record.SubPicRec.transparency, 0, 100);
+
+  TClipSubPicRec subtitles = Record.SubPicRec;
+  if (!AllZero(subtitles)) {
+    subtitles.transparency = hold.Integer(u"INF_ProjectSetting_Transparency", subtitles.transparency, 0, 100);
+    if (subtitles.fontSize != 0)
+      subtitles.fontSize = hold.Integer(u"INF_ProjectSetting_FontSize", subtitles.fontSize, 1, kLargestFontSize);
+    subtitles.textStyle = TextStyle(hold, subtitles.textStyle);
+    // The clip editor's own ranges: the subtitle starts far enough inside the picture to show.
+    if (picture) {
+      subtitles.x = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.x, 0, std::max(0, Source.Width - 80));
+      subtitles.y = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.y, 0, std::max(0, Source.Height - 40));
+    }
+  }
+  Record.SubPicRec = subtitles;
   return held;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The numbers of a clip read from a project, held to what they describe: the clip's times to
-// its file's probed length, its tail transition to the clip, its crop and watermark to the
-// file's picture, its picture and sound settings to the ranges the clip editor offers. A
+// its file's probed length, its tail transition to the clip, its crop, watermark and subtitle
+// position to the file's picture, its picture, sound and text settings to the ranges and
+// choices the clip editor offers. A
 // project file is text that anything may have written, so none of these is taken on trust:
 // a value out of range is put right and reported, so the open can name the clip with what
 // was changed. Free functions, no state; any thread.

@@ -188,7 +188,8 @@ void SetEverySetting(EngineHandle clip, int n) {
   TCSetBrightness(clip, -20 - n);
   TCSetContrast(clip, 30 + n);
   TCSetSaturation(clip, -40 + n);
-  TCSetFilterFlag(clip, 5 + n);
+  constexpr int32_t kEffects[] = {1, 2, 4, 32};
+  TCSetFilterFlag(clip, kEffects[n % 4]);
   TCSetFlipFlag(clip, 3);
   TCSetDeintelace(clip, 2);
   TCSetResizeStyle(clip, 4);
@@ -219,8 +220,8 @@ void SetEverySetting(EngineHandle clip, int n) {
   subtitles.fontSize = 18;
   subtitles.textStyle = 2;
   subtitles.textColor = 0x00FFFFFF;
-  subtitles.x = 360;
-  subtitles.y = 500 - n;
+  subtitles.x = 40 + n;
+  subtitles.y = 70 - n;
   subtitles.transparency = 25;
   TCSetClipSubPicRec(clip, &subtitles);
 }

@@ -43,8 +43,16 @@ std::unique_ptr<TProjectClipInfo> SavedClip() {
   clip->WaterMark.Height = 32;
   clip->WaterMark.Transparency = 40;
   clip->SubPicRec.shown = -1;
-  clip->SubPicRec.x = 360;
-  clip->SubPicRec.y = 500;
+  clip->FilterFlag = 32;
+  clip->Deinterlace = 4;
+  clip->WaterMark.Kind = 1;
+  clip->WaterMark.FontSize = 24;
+  clip->WaterMark.TextStyle = 1 | 4;
+  SetRecordText(clip->SubPicRec.fontName, u"DejaVu Sans");
+  clip->SubPicRec.fontSize = 36;
+  clip->SubPicRec.textStyle = 2;
+  clip->SubPicRec.x = 53;
+  clip->SubPicRec.y = 80;
   clip->SubPicRec.transparency = 25;
   return clip;
 }
@@ -110,6 +118,19 @@ TEST(ProjectClipRanges, ValuesOutOfRangeAreHeldAndNamed) {
        0, nullptr},
       {"watermark wider than the picture", [](auto& c, auto&) { c.WaterMark.Width = 1 << 30; },
        u"INF_ProjectSetting_Watermark", 1 << 30, 160, nullptr},
+      {"several effects at once", [](auto& c, auto&) { c.FilterFlag = 1 | 4; }, u"INF_ProjectSetting_Effect", 5, 0,
+       nullptr},
+      {"deinterlacing", [](auto& c, auto&) { c.Deinterlace = -1; }, u"INF_ProjectSetting_Deinterlace", -1, 0, nullptr},
+      {"watermark font size", [](auto& c, auto&) { c.WaterMark.FontSize = 2147483647; }, u"INF_ProjectSetting_FontSize",
+       2147483647, 500, nullptr},
+      {"watermark font style", [](auto& c, auto&) { c.WaterMark.TextStyle = 0x7F; }, u"INF_ProjectSetting_FontStyle",
+       0x7F, 15, nullptr},
+      {"subtitle font size", [](auto& c, auto&) { c.SubPicRec.fontSize = -12; }, u"INF_ProjectSetting_FontSize", -12, 1,
+       nullptr},
+      {"subtitle off the picture", [](auto& c, auto&) { c.SubPicRec.y = 5000; }, u"INF_ProjectSetting_SubtitlePosition",
+       5000, 80, nullptr},
+      {"subtitle left of the picture", [](auto& c, auto&) { c.SubPicRec.x = -1; },
+       u"INF_ProjectSetting_SubtitlePosition", -1, 0, nullptr},
       {"subtitle transparency", [](auto& c, auto&) { c.SubPicRec.transparency = 101; },
        u"INF_ProjectSetting_Transparency", 101, 100, nullptr},
   };
@@ -125,7 +146,9 @@ TEST(ProjectClipRanges, ValuesOutOfRangeAreHeldAndNamed) {
     else
       EXPECT_EQ(held[0].Stored, test.stored) << test.name;
     EXPECT_EQ(held[0].Held, test.held) << test.name;
-    if (test.after) EXPECT_TRUE(test.after(*clip, transition)) << test.name;
+    if (test.after) {
+      EXPECT_TRUE(test.after(*clip, transition)) << test.name;
+    }
     // Checked again, the clip is in range.
     EXPECT_TRUE(HoldClipToSource(*clip, transition, kFourSeconds).empty()) << test.name;
   }
