@@ -23,6 +23,7 @@
 #include "engines/QM_DVDBurner/DVDBurner.h"  // WM_DVDBURNER_EVENT
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/user/Messages.h"
+#include "program/app/PressToDrag.h"
 #include "program/app/SharedRoutines.h"
 #include "program/controls/FSButton.h"
 #include "program/controls/FSButtonEdit.h"
@@ -457,6 +458,8 @@ class TMainForm : public TSkinForm {
   void PVEffectChange(TObject* Sender);
   void PVEffectDblClick(TObject* Sender);
   void PVEffectMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PVEffectMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void PVEffectMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void pmTransPopup(TObject* Sender);
   // The effect page's command buttons as the selection and the title allow.
   void UpdateTransitionButtons();
@@ -976,9 +979,10 @@ class TMainForm : public TSkinForm {
   std::map<WideString, TMeasuredMusic> FMusicLengths;
   int FCurrentTitle = 0;
   bool FSelIsTransition = false;
-  // Where the left button went down on a selected source of the library: a drag of the
-  // selected sources starts once the pointer has moved past the drag distance from there.
-  std::optional<TPoint> FSourcePressedAt;
+  // A press on the library's selected sources, and on the effect page's selected transition:
+  // each drags once the pointer moves on past the drag distance.
+  TPressToDrag FSourceDrag;
+  TPressToDrag FTransitionDrag;
   HWND FPlayerParent = nullptr;
   std::unique_ptr<TMediaTaskMgr> FTaskMgr;
   WideString FThumbnailPath;

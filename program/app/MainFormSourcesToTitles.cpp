@@ -293,29 +293,14 @@ void TMainForm::pvTessalyKeyDown(TObject*, WORD& Key, TShiftState) {
 // ---- dragging sources onto a timeline ----------------------------------------------------------
 
 void TMainForm::pvTessalyMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
-  // A press alone is a click, which the view hands on as one; only a press that moves on
-  // drags (the drag's own loop would take the release, and with it the click).
-  FSourcePressedAt.reset();
-  if (Button == mbLeft && pvTessaly->SelCount() > 0) FSourcePressedAt = TPoint(X, Y);
+  FSourceDrag.Press(Button, X, Y, pvTessaly->SelCount() > 0);
 }
 
 void TMainForm::pvTessalyMouseMove(TObject*, TShiftState Shift, int X, int Y) {
-  if (!FSourcePressedAt) return;
-  if (!Shift.Contains(ssLeft)) {
-    FSourcePressedAt.reset();
-    return;
-  }
-  // The distance the list itself takes for the start of a drag.
-  if (std::abs(X - FSourcePressedAt->X) <= GetSystemMetrics(SM_CXDRAG) &&
-      std::abs(Y - FSourcePressedAt->Y) <= GetSystemMetrics(SM_CYDRAG))
-    return;
-  FSourcePressedAt.reset();
-  DragSelectedSources();
+  if (FSourceDrag.MovedPast(Shift, X, Y)) DragSelectedSources();
 }
 
-void TMainForm::pvTessalyMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button == mbLeft) FSourcePressedAt.reset();
-}
+void TMainForm::pvTessalyMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) { FSourceDrag.Release(Button); }
 
 void TMainForm::DragSelectedSources() {
   if (pvTessaly->SelCount() <= 0) return;

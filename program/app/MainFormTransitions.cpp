@@ -66,6 +66,8 @@ void TMainForm::LoadTransitionList() {
   // not reach. Only a change of the selection previews, and only once the list is filled.
   PVEffect->OnClick = TNotifyEvent(this, &TMainForm::PVEffectClick);
   PVEffect->OnDblClick = TNotifyEvent(this, &TMainForm::PVEffectDblClick);
+  PVEffect->OnMouseMove = TMouseMoveEvent(this, &TMainForm::PVEffectMouseMove);
+  PVEffect->OnMouseUp = TMouseEvent(this, &TMainForm::PVEffectMouseUp);
   // A name too long for its two lines is cut with an ellipsis: the pointer resting on an item
   // shows it whole.
   PVEffect->SetShowHint(true);
@@ -176,9 +178,13 @@ void TMainForm::PVEffectDblClick(TObject* Sender) {
   if (btnAppTrans->Enabled()) acAppTransExecute(Sender);
 }
 
-void TMainForm::PVEffectMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
+void TMainForm::PVEffectMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
   UpdateTransitionButtons();
-  if (Button != mbLeft) return;
+  FTransitionDrag.Press(Button, X, Y, !SelectedTransitionId(PVEffect).empty());
+}
+
+void TMainForm::PVEffectMouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  if (!FTransitionDrag.MovedPast(Shift, X, Y)) return;
   const AnsiString id = SelectedTransitionId(PVEffect);
   if (id.empty()) return;
   // The timeline takes the drop on a slot and gives the slot this transition.
@@ -188,6 +194,8 @@ void TMainForm::PVEffectMouseDown(TObject*, TMouseButton Button, TShiftState, in
   drop->OleUninit();
   drop->Release();
 }
+
+void TMainForm::PVEffectMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) { FTransitionDrag.Release(Button); }
 
 // ---- applying ------------------------------------------------------------------------------
 

@@ -252,12 +252,42 @@ TEST_F(EffectPage, ATransitionDraggedOntoAClipBecomesItsTailTransition) {
               RECT client{};
               GetClientRect(timeline, &client);
               const POINT from = platform::testing::ScreenPoint(form->PVEffect->Handle(), (at.Left + at.Right) / 2, (at.Top + at.Bottom) / 2);
-              // The press starts the drag at once; the rest of the gesture waits in the queue.
+              // The press and the moves past the drag distance start the drag; the rest of the
+              // gesture waits in the queue.
               platform::testing::Drag(from, platform::testing::ScreenPoint(timeline, 60, client.bottom / 2), 6);
               ASSERT_TRUE(RunUntilIdle());
               const EngineHandle tail = TCGetClipTailTrans(clip);
               ASSERT_NE(tail, 0u);
               EXPECT_EQ(SlotId(tail), CatalogueIds().at(2));
+            }),
+            0);
+}
+
+// A click on the catalogue's selected transition is a click: it describes and plays that
+// transition again (after a slot of the timeline was described, say) and drags nothing.
+TEST_F(EffectPage, AClickOnTheSelectedTransitionDescribesItAgain) {
+  ASSERT_EQ(Run([](TMainForm* form) {
+              MakeTitle(form, 2);
+              form->acEffectExecute(form->btnEffect);
+              ASSERT_TRUE(RunUntilIdle());
+              TFSListItem* item = form->PVEffect->Items()->Item(2);
+              form->PVEffect->SetSelected(item);
+              ASSERT_TRUE(RunUntilIdle());
+              // What a click on a slot of the timeline leaves in the header.
+              form->lblSlideInfo->SetCaption(u"the slot");
+              const TRect at = item->DisplayRect(drBounds);
+              platform::testing::Click(platform::testing::ScreenPoint(form->PVEffect->Handle(), (at.Left + at.Right) / 2,
+                                                                      (at.Top + at.Bottom) / 2));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(platform::Utf16ToUtf8(form->lblSlideInfo->Caption()), item->Caption());
+              EXPECT_EQ(form->PVEffect->Selected(), item);
+              // A second click, after the first, is taken too (beside the first: not its double click).
+              form->lblSlideInfo->SetCaption(u"the slot");
+              platform::testing::Click(platform::testing::ScreenPoint(
+                  form->PVEffect->Handle(), (at.Left + at.Right) / 2 + GetSystemMetrics(SM_CXDOUBLECLK) + 2,
+                  (at.Top + at.Bottom) / 2));
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_EQ(platform::Utf16ToUtf8(form->lblSlideInfo->Caption()), item->Caption());
             }),
             0);
 }
