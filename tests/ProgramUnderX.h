@@ -209,7 +209,9 @@ inline ::Window ClientIn(::Display* display, ::Window window, bool overrideRedir
 // The viewable windows the program shows on the screen, bottom to top, as the root's children
 // stack them: with no window manager those children are the program's top-level windows; under
 // one, a managed window is read from its frame (its place on the screen), and the manager's
-// check window is left out. A window that goes between the listing and the reading of its
+// check window is left out, as is a frame that holds no managed window: one the manager is
+// still building, or tearing down after its window went (a box just answered would otherwise
+// pass for the next box). A window that goes between the listing and the reading of its
 // attributes (the splash closing) is gone: the connection's error handler (XConnection.h) takes
 // the server's BadWindow, and the failed read leaves it out.
 inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
@@ -224,6 +226,11 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
         attributes.map_state != IsViewable)
       continue;
     const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
+    // Every manager marks the windows it manages with WM_STATE: under one, a root child with
+    // none in it is the manager's own.
+    if (check && client == children[i] && !attributes.override_redirect &&
+        PropertyItems(display, client, "WM_STATE").empty())
+      continue;
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
     window.overrideRedirect = attributes.override_redirect != 0;

@@ -77,6 +77,7 @@ TEST_P(TallMessageUnderX, TheBoxStaysOnTheScreenAndItsButtonAnswers) {
   WaitForStillScreen(display);
 
   // Raises the message and waits until its box shows, placed and drawn.
+  std::string previous;
   const auto raise = [&](const std::string& step) -> std::optional<TopWindow> {
     hand.Click(main.x + kAddToTitle.x, main.y + kAddToTitle.y);
     std::optional<TopWindow> box;
@@ -85,9 +86,12 @@ TEST_P(TallMessageUnderX, TheBoxStaysOnTheScreenAndItsButtonAnswers) {
       desktop.Save(name + "-" + step + "-no-box");
       return box;
     }
+    const std::string first = Describe({*box});
     WaitForStillScreen(display);
     box = OtherWindow(display, main.id);
     desktop.Save(name + "-" + step);
+    if (!box) ADD_FAILURE() << "a window showed and went: " << first << " after " << previous;
+    previous = first;
     return box;
   };
   const auto answered = [&] { return WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s); };
