@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engines/media/ContainerLength.h"
@@ -231,6 +232,23 @@ int OpenContainer(const std::string& path, InputContextPtr& context) {
 constexpr int kMaxPhotoSide = 16384;
 constexpr int64_t kMaxPhotoPixels = int64_t{1} << 24;
 constexpr int kFrameWidth = 720, kFrameHeight = 576;
+
+// What the pictures a video decoder's threads hold in flight may take. Each frame thread decodes
+// a picture of its own: an 8192 x 4096 stream on every core of a machine took more than a
+// gigabyte (and longer than on two threads) to import. A stream of pictures that large decodes
+// on as many threads as fit; a DVD-sized or HD stream keeps every core.
+constexpr int64_t kThreadPicturesBudget = int64_t{128} << 20;
+
+// The thread count for a video decoder of `width` x `height` pictures, `asked` the caller's
+// (0: one per core and one more, as the decoder picks for itself).
+int VideoDecoderThreads(int asked, int width, int height) {
+  const int64_t pictureBytes = int64_t(std::max(width, 0)) * std::max(height, 0) * 3 / 2;
+  if (pictureBytes <= 0) return asked;
+  const int fit = int(std::clamp<int64_t>(kThreadPicturesBudget / pictureBytes, 1, 64));
+  const int wanted = asked > 0 ? asked : int(std::max(1u, std::thread::hardware_concurrency())) + 1;
+  if (wanted <= fit) return asked;
+  return fit;
+}
 
 uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
@@ -870,7 +888,10 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
     return nullptr;
   }
   state->codec->pkt_timebase = state->stream->time_base;
-  state->codec->thread_count = options.threads;
+  state->codec->thread_count =
+      kind == StreamKind::Video
+          ? VideoDecoderThreads(options.threads, state->stream->codecpar->width, state->stream->codecpar->height)
+          : options.threads;
   state->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   state->still = kind == StreamKind::Video && IsStillPicture(format);
   // A JPEG photo's decoder reports a cut-off picture instead of filling in what it could not
