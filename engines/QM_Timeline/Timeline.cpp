@@ -218,7 +218,7 @@ void Timeline::ZoomAround(double factor, double clientX) {
   if (zoom == metrics.zoomPercent) return;
   metrics.zoomPercent = zoom;
   // Keep the time under the pointer where it is.
-  m_scrollX = int(std::lround(metrics.leftMargin + time * metrics.PixelsPerSecond() - clientX));
+  m_scrollX = StripPixel(std::round(metrics.leftMargin + time * metrics.PixelsPerSecond() - clientX));
   UpdateScrollBar();
   InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -230,8 +230,9 @@ void Timeline::EnsureVisible(const Element* element) {
   for (const auto* tiles : {&layout.clips, &layout.transitions}) {
     for (const Tile& tile : *tiles) {
       if (tile.element.get() != element) continue;
-      if (tile.box.x < 0) ScrollTo(m_scrollX + int(std::floor(tile.box.x)) - metrics.leftMargin);
-      else if (tile.box.Right() > client.right) ScrollTo(m_scrollX + int(std::ceil(tile.box.Right())) - client.right + metrics.leftMargin);
+      if (tile.box.x < 0) ScrollTo(StripPixel(m_scrollX + std::floor(tile.box.x) - metrics.leftMargin));
+      else if (tile.box.Right() > client.right)
+        ScrollTo(StripPixel(m_scrollX + std::ceil(tile.box.Right()) - client.right + metrics.leftMargin));
       return;
     }
   }

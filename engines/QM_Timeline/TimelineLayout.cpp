@@ -58,7 +58,7 @@ TimelineLayout::TimelineLayout(const Document& doc, const Metrics& metrics, int 
   joins.push_back(clips.empty() ? TimeToX(0) : clips.front().box.x - 1);
   for (const Tile& tile : clips) joins.push_back(tile.box.Right() + 1);
   const double end = clips.empty() ? metrics.leftMargin : clips.back().box.Right() + m_scrollX;
-  stripWidth = int(std::ceil(end)) + metrics.rightMargin;
+  stripWidth = StripPixel(std::ceil(end) + metrics.rightMargin);
 }
 
 const Tile* TimelineLayout::HitTest(double x, double y) const {

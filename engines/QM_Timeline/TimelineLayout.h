@@ -4,6 +4,7 @@
 // transition, and the joins between clips where a drop or a moved clip lands. Pure geometry
 // over the document, the strip metrics, the client size and the scroll position.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct Box {
   double Right() const { return x + width; }
   double Bottom() const { return y + height; }
 };
+
+// A place on the strip as a whole pixel, held to a billion pixels either way: a clip of an
+// absurd length (a damaged file's, say) lays out far off, never past what an int holds.
+inline int StripPixel(double x) {
+  constexpr double kFarthest = 1 << 30;
+  if (!(x == x)) return 0;  // NaN
+  return int(std::clamp(x, -kFarthest, kFarthest));
+}
 
 struct Tile {
   std::shared_ptr<Element> element;

@@ -52,7 +52,9 @@ double Text(cairo_t* cr, const std::string& text, double x, double y, double wid
   if (bold) pango_font_description_set_weight(font.get(), PANGO_WEIGHT_SEMIBOLD);
   pango_layout_set_font_description(layout.get(), font.get());
   pango_layout_set_text(layout.get(), text.c_str(), int(text.size()));
-  pango_layout_set_width(layout.get(), int(width * PANGO_SCALE));
+  // No label needs a million pixels, which Pango's units still hold (a tile of an absurd
+  // length is wider).
+  pango_layout_set_width(layout.get(), std::min(StripPixel(width), 1 << 20) * PANGO_SCALE);
   pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
   pango_layout_set_alignment(layout.get(), align);
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
