@@ -569,8 +569,13 @@ TEST(Decoders, OnlyTheStreamThatIsReadIsProbedAndDecoded) {
   EXPECT_EQ(decoded.Width, 2048);
   EXPECT_EQ(decoded.Height, 1024);
   // Each further stream probed and decoded cost some 10 MB of pictures (340 MB in all), and
-  // each one that the probe only opened a decoder for 1 MB (32 MB).
+  // each one that the probe only opened a decoder for 1 MB (32 MB). (AddressSanitizer keeps
+  // what is freed a while before it reuses it: its figures are its own, not the program's.)
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(manyKb, oneKb + 16 * 1024) << "one stream: " << oneKb << " kB, 32 streams: " << manyKb << " kB";
+#else
+  (void)oneKb, (void)manyKb;
+#endif
 }
 
 // A stream that is not read does not decide about the file: a clip whose second video stream

@@ -808,10 +808,14 @@ TEST(Codecs, AnimationLargerThanOneImageIsRefused) {
   EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
   EXPECT_EQ(frames, 4u);
   GdipDisposeImage(image);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The GIF library grows its list of frames by one at every frame; the C library's realloc
+  // grows a block that large in place, AddressSanitizer's copies it every time (hours here).
   ASSERT_EQ(Load(GifOfPixelFrames(1, 65536), &image), Ok);
   EXPECT_EQ(GdipImageGetFrameCount(image, &FrameDimensionTime, &frames), Ok);
   EXPECT_EQ(frames, 65536u);
   GdipDisposeImage(image);
+#endif
 }
 
 // --- A use's cap on what its thread decodes -------------------------------------------------
