@@ -4,7 +4,9 @@
 
 #include "platform/gdi/CairoHandles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -130,20 +132,31 @@ Comparison CompareImages(const Image& expected, const Image& actual, int toleran
     return result;
   }
   const int channels = alpha == Alpha::Keep ? 4 : 3;
+  // The first differing pixel, and how many differ where: enough to tell a stray pixel from a
+  // control drawn in another state.
+  size_t differing = 0;
+  int left = expected.width, top = expected.height, right = -1, bottom = -1;
   for (int y = 0; y < expected.height; ++y) {
     for (int x = 0; x < expected.width; ++x) {
       const uint32_t a = expected.At(x, y), b = actual.At(x, y);
-      for (int c = 0; c < channels; ++c) {
-        const int difference = std::abs(static_cast<int>((a >> (8 * c)) & 0xFF) - static_cast<int>((b >> (8 * c)) & 0xFF));
-        if (difference > tolerance) {
-          char text[128];
-          std::snprintf(text, sizeof(text), "first difference at (%d, %d): expected 0x%08X, got 0x%08X", x, y, a, b);
-          result.same = false;
-          result.message = text;
-          return result;
-        }
+      bool differs = false;
+      for (int c = 0; c < channels && !differs; ++c)
+        differs = std::abs(static_cast<int>((a >> (8 * c)) & 0xFF) - static_cast<int>((b >> (8 * c)) & 0xFF)) > tolerance;
+      if (!differs) continue;
+      if (differing++ == 0) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "first difference at (%d, %d): expected 0x%08X, got 0x%08X", x, y, a, b);
+        result.same = false;
+        result.message = text;
       }
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
     }
+  }
+  if (differing > 0) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "; %zu pixels differ, from (%d, %d) to (%d, %d)", differing, left, top, right,
+                  bottom);
+    result.message += text;
   }
   return result;
 }

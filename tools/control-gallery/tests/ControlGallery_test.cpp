@@ -162,8 +162,11 @@ TEST(ControlGallery, UnderXvfbTheWindowEqualsItsHeadlessPicture) {
     same = comparison.same;
     difference = comparison.message;
   }
-  EXPECT_TRUE(same) << difference;
-  platform::testing::SavePng(actual, (fs::path(BRANTWELL_TEST_BIN_DIR) / "control-gallery-x-buttons.png").string());
+  const fs::path saved = fs::path(BRANTWELL_TEST_BIN_DIR) / "control-gallery-x-buttons.png";
+  platform::testing::SavePng(actual, saved.string());
+  // What it should have been, beside it, to compare.
+  if (!same) platform::testing::SavePng(expected, (saved.parent_path() / "control-gallery-x-buttons-expected.png").string());
+  EXPECT_TRUE(same) << difference << " (" << saved.string() << ")";
 }
 
 // Under X the open drop-down is an override-redirect window: the desktop neither decorates,
