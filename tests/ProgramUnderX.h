@@ -209,9 +209,7 @@ inline ::Window ClientIn(::Display* display, ::Window window, bool overrideRedir
 // The viewable windows the program shows on the screen, bottom to top, as the root's children
 // stack them: with no window manager those children are the program's top-level windows; under
 // one, a managed window is read from its frame (its place on the screen), and the manager's
-// check window is left out, as is a frame that holds no managed window: one the manager is
-// still building, or tearing down after its window went (a box just answered would otherwise
-// pass for the next box). A window that goes between the listing and the reading of its
+// check window is left out. A window that goes between the listing and the reading of its
 // attributes (the splash closing) is gone: the connection's error handler (XConnection.h) takes
 // the server's BadWindow, and the failed read leaves it out.
 inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
@@ -226,11 +224,6 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
         attributes.map_state != IsViewable)
       continue;
     const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
-    // Every manager marks the windows it manages with WM_STATE: under one, a root child with
-    // none in it is the manager's own.
-    if (check && client == children[i] && !attributes.override_redirect &&
-        PropertyItems(display, client, "WM_STATE").empty())
-      continue;
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
     window.overrideRedirect = attributes.override_redirect != 0;
@@ -283,10 +276,17 @@ inline std::optional<TopWindow> PlacedWindowTitled(::Display* display, const std
 }
 
 // The topmost viewable window other than `main` (a box or dialog over it), if one shows.
+// Under a window manager, a frame that holds no managed window (one being torn down after its
+// box was answered, or being built) is none: every manager marks the windows it manages with
+// WM_STATE, and a box answered must not pass for the next one.
 inline std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
+  const bool managed = ManagerCheckWindow(display) != 0;
   std::optional<TopWindow> found;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.id != main) found = w;
+  for (const TopWindow& w : ViewableTopWindows(display)) {
+    if (w.id == main) continue;
+    if (managed && !w.overrideRedirect && w.id == w.frame && PropertyItems(display, w.id, "WM_STATE").empty()) continue;
+    found = w;
+  }
   return found;
 }
 
