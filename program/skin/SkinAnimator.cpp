@@ -117,6 +117,17 @@ bool SkinAnimatorThreadRunning() {
   return g_thread && !g_thread->Ending();
 }
 
+bool SkinFadesSettled() {
+  std::lock_guard lock(g_threadLock);
+  if (!g_thread) return true;
+  bool settled = !g_thread->List.UpdatePending;
+  g_thread->List.ForEach([&](TSkinAnimator* animator) {
+    if (dynamic_cast<TSkinFadeAnimator*>(animator) && (animator->Running || animator->Pending)) settled = false;
+    return settled;
+  });
+  return settled;
+}
+
 void FreeSkinAnimatorThread() {
   StopThread();
   // The hook goes with its application; an application that is gone took it along (asking

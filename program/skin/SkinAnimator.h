@@ -229,3 +229,6 @@ DWORD SkinAnimatorTickCount();
 // (also removes the application-window hook).
 bool SkinAnimatorThreadRunning();
 void FreeSkinAnimatorThread();
+// Whether every hover fade has run its course and been painted (frame animations loop, so
+// they are not waited for): what a picture taken of a control after a hover waits for.
+bool SkinFadesSettled();

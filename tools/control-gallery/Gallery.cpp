@@ -8,6 +8,7 @@
 #include "platform/gdi/Objects.h"
 #include "platform/kernel/SysInfo.h"
 #include "platform/testing/Synthetic.h"
+#include "program/skin/SkinAnimator.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Canvas.h"
 
@@ -86,6 +87,9 @@ GallerySection::GallerySection(TCustomForm* form, TWinControl* host, std::string
 void GallerySection::Settle(int milliseconds) {
   testing::RunUntilIdle();
   testing::RunUntil([] { return false; }, milliseconds);
+  // A hover fade steps on the animator thread's ticks, which a busy machine delays: a picture
+  // taken halfway through it would show a look of the moment.
+  testing::RunUntil([] { return SkinFadesSettled(); }, 20000);
   m_form->Update();
   testing::RunUntilIdle();
 }
