@@ -5,6 +5,7 @@
 // over the document, the strip metrics, the client size and the scroll position.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct Box {
 // absurd length (a damaged file's, say) lays out far off, never past what an int holds.
 inline int StripPixel(double x) {
   constexpr double kFarthest = 1 << 30;
-  if (!(x == x)) return 0;  // NaN
+  if (std::isnan(x)) return 0;
   return int(std::clamp(x, -kFarthest, kFarthest));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "program/engine/TimelineEngine.h"
+#include "program/job/VideoEditSupport.h"
 
 namespace {
 
@@ -40,9 +41,6 @@ class THolder {
  private:
   std::vector<THeldClipValue>& m_held;
 };
-
-// The effect codes the clip editor offers: none, grey, emboss, negative, old film.
-constexpr int32_t kEffectCodes[] = {0, 1, 2, 4, 32};
 
 // Points. The subtitle drawing takes no larger size, and a text this large is already taller than
 // a DVD picture. (0 is a record that never had its font chosen: the editor then offers its own.)
@@ -121,12 +119,13 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
   }
   // The effects the clip editor offers are one at a time; bits it cannot show would change the
   // picture with the editor saying "no effect".
-  if (const int32_t effect = Record.FilterFlag; std::find(std::begin(kEffectCodes), std::end(kEffectCodes), effect) ==
-                                                std::end(kEffectCodes)) {
+  const auto& effects = videoedit::kEffectCodes;
+  if (const int32_t effect = Record.FilterFlag;
+      std::find(std::begin(effects), std::end(effects), effect) == std::end(effects)) {
     Record.FilterFlag = 0;
     hold.Note(u"INF_ProjectSetting_Effect", effect, 0);
   }
-  if (Record.Deinterlace < 0 || Record.Deinterlace > 4) {
+  if (Record.Deinterlace < 0 || Record.Deinterlace > videoedit::kLastDeinterlaceMode) {
     hold.Note(u"INF_ProjectSetting_Deinterlace", Record.Deinterlace, 0);
     Record.Deinterlace = 0;
   }
@@ -153,7 +152,8 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
     mark.Enabled = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Enabled, 0, 1);
     mark.Kind = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Kind, 0, 1);
     mark.Transparency = hold.Integer(u"INF_ProjectSetting_Transparency", mark.Transparency, 0, 100);
-    if (mark.FontSize != 0) mark.FontSize = hold.Integer(u"INF_ProjectSetting_FontSize", mark.FontSize, 1, kLargestFontSize);
+    if (mark.FontSize != 0)
+      mark.FontSize = hold.Integer(u"INF_ProjectSetting_FontSize", mark.FontSize, 1, kLargestFontSize);
     mark.TextStyle = TextStyle(hold, mark.TextStyle);
     if (picture) {
       mark.Width = hold.Integer(u"INF_ProjectSetting_Watermark", mark.Width, 0, Source.Width);
@@ -172,8 +172,10 @@ std::vector<THeldClipValue> HoldClipToSource(TProjectClipInfo& Record, std::opti
     subtitles.textStyle = TextStyle(hold, subtitles.textStyle);
     // The clip editor's own ranges: the subtitle starts far enough inside the picture to show.
     if (picture) {
-      subtitles.x = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.x, 0, std::max(0, Source.Width - 80));
-      subtitles.y = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.y, 0, std::max(0, Source.Height - 40));
+      subtitles.x = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.x, 0,
+                                 videoedit::LastSubtitleX(Source.Width));
+      subtitles.y = hold.Integer(u"INF_ProjectSetting_SubtitlePosition", subtitles.y, 0,
+                                 videoedit::LastSubtitleY(Source.Height));
     }
   }
   Record.SubPicRec = subtitles;

@@ -20,8 +20,6 @@ using namespace videoedit;
 namespace {
 
 // Item index of the effect list to the effect code, and back.
-constexpr int32_t kEffectCodes[] = {0, 1, 2, 4, 32};
-
 int EffectIndexOf(int32_t code) {
   for (int i = 1; i < 5; ++i)
     if (kEffectCodes[i] == code) return i;
@@ -68,7 +66,7 @@ void TVideoEditForm::SetupPictureRanges() {
   tbVolume->SetPosition(100);
   tbVolume->SetTickStep(20);
   // The subtitle position and transparency.
-  const int subtitleX = std::max(0, width - 80), subtitleY = std::max(0, height - 40);
+  const int subtitleX = LastSubtitleX(width), subtitleY = LastSubtitleY(height);
   for (auto [spin, bar, maximum] :
        {std::tuple{sedSubTitleX, tbSubTitleX, subtitleX}, std::tuple{sedSubTitleY, tbSubTitleY, subtitleY},
         std::tuple{sedSubTitleTrans, tbSubTitleTrans, 100}}) {
@@ -270,7 +268,7 @@ void TVideoEditForm::cbEffectChange(TObject*) {
 
 void TVideoEditForm::cbInterlacingChange(TObject*) {
   const int index = cbInterlacing->ItemIndex();
-  if (FProcessor) FProcessor->SetDeinterlace(index >= 0 && index <= 4 ? index : 0);
+  if (FProcessor) FProcessor->SetDeinterlace(index >= 0 && index <= kLastDeinterlaceMode ? index : 0);
   RedrawWhenStill();
 }
 

@@ -3,6 +3,8 @@
 // Small routines the clip editor's files share: time texts of its trim edits, its message
 // boxes, texts by key, and waiting with the message loop running. GUI thread.
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/user/UserTypes.h"
@@ -11,6 +13,15 @@
 class TFSSpinEdit;
 
 namespace videoedit {
+
+// What the editor offers, which a project's stored settings are held to as well.
+// The effect list's codes, item by item: none, grey, emboss, negative, old film.
+inline constexpr int32_t kEffectCodes[] = {0, 1, 2, 4, 32};
+// The deinterlacing list's modes run from 0 (none) to this.
+inline constexpr int32_t kLastDeinterlaceMode = 4;
+// Where a subtitle may start at most on a picture of that size, some of it still showing.
+inline int LastSubtitleX(int width) { return std::max(0, width - 80); }
+inline int LastSubtitleY(int height) { return std::max(0, height - 40); }
 
 // "hh:mm:ss", two digits each (more for hours past 99); negative seconds count as 0.
 AnsiString FormatSeconds(int64_t seconds);
