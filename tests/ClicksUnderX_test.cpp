@@ -61,7 +61,7 @@ class ClicksUnderX : public ::testing::TestWithParam<Manager> {
     if (const std::string missing = Missing(GetParam()); !missing.empty())
       GTEST_SKIP() << missing << ": the clicks under X are skipped";
     m_desktop.emplace("clicks-x", GetParam(), kScreenWidth, kScreenHeight);
-    m_name = GetParam() == Manager::Openbox ? "clicks-x-openbox" : "clicks-x";
+    m_name = "clicks-x" + ManagerSuffix(GetParam());
     ASSERT_TRUE(m_desktop->BringUp());
     display = m_desktop->display();
     hand = &m_desktop->Hand();

@@ -86,7 +86,7 @@ class ClipEditorUnderX : public ::testing::Test {
     if (const std::string missing = Missing(Desktop()); !missing.empty())
       GTEST_SKIP() << missing << ": the clip editor under X is skipped";
     m_desktop.emplace("clip-editor-x", Desktop(), kScreenWidth, kScreenHeight);
-    m_name = Desktop() == Manager::Openbox ? "clip-editor-x-openbox" : "clip-editor-x";
+    m_name = "clip-editor-x" + ManagerSuffix(Desktop());
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
     std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
     for (const std::string& argument : ClipSource()) encode.push_back(argument);

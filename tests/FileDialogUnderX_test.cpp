@@ -50,7 +50,7 @@ TEST_P(FileDialogUnderX, CtrlAChoosesEveryFileOnlyWhereSeveralMayBeChosen) {
   if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": the file dialog under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(300));
-  const std::string name = GetParam() == Manager::Openbox ? "file-dialog-x-openbox" : "file-dialog-x";
+  const std::string name = "file-dialog-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("file-dialog-x", GetParam(), kScreenWidth, kScreenHeight);
   // Three photos (named as a user names them) and a folder beside them; two projects elsewhere.
   const fs::path photos = desktop.install.root.path / "photos";

@@ -298,9 +298,9 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   pt::Watchdog watchdog(std::chrono::seconds(900));
   ShownProgram desktop("holiday-disc", GetParam(), kScreenWidth, kScreenHeight);
   const ScratchInstall& install = desktop.install;
-  const bool managed = GetParam() == Manager::Openbox;
+  const bool managed = GetParam() != Manager::Bare;
   const fs::path pictures(BRANTWELL_TEST_BIN_DIR);
-  const std::string name = managed ? "holiday-disc-openbox" : "holiday-disc";
+  const std::string name = "holiday-disc" + ManagerSuffix(GetParam());
   int shot = 0;
 
   // The media, as a phone, a camera and a camcorder leave it, under names with accents.

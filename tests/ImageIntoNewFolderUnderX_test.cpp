@@ -59,7 +59,7 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
   pt::Watchdog watchdog(std::chrono::seconds(560));
   ShownProgram desktop("image-folder-x11", GetParam());
   const ScratchInstall& install = desktop.install;
-  const std::string name = GetParam() == Manager::Openbox ? "image-folder-x11-openbox" : "image-folder-x11";
+  const std::string name = "image-folder-x11" + ManagerSuffix(GetParam());
   const fs::path clip = install.root.path / "Hafen.mp4";
   ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
                             "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "3", clip.string()}),

@@ -75,7 +75,7 @@ TEST_P(JobStartUnderX, StartRefusesATitleTheDiscCannotHold) {
   }
   ShownProgram desktop("job-start-x11", GetParam(), kScreenWidth, kScreenHeight);
   const ScratchInstall& install = desktop.install;
-  const std::string name = GetParam() == Manager::Openbox ? "job-start-x11-openbox" : "job-start-x11";
+  const std::string name = "job-start-x11" + ManagerSuffix(GetParam());
   const fs::path clip = install.root.path / "Zeitraffer Öresund.mp4";
   fs::copy_file(fixture, clip);
 

@@ -143,7 +143,7 @@ TEST_P(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
 
   ASSERT_TRUE(desktop.BringUp());
   const fs::path list = install.home / "Documents" / "Brantwell" / "QuorrinSource.ini";
-  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
+  const std::string suffix = "" + ManagerSuffix(GetParam());
 
   // Runs the program until the main window shows, does `act`, then closes it as the desktop
   // does; false when any of that fails.
@@ -216,7 +216,7 @@ TEST_P(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
   const ::testing::AssertionResult shown = desktop.Show();
   EXPECT_TRUE(shown);
   if (shown) {
-    const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
+    const std::string suffix = "" + ManagerSuffix(GetParam());
     // The pointer moved by the hand to the storyboard, then the files let go on the library.
     input.MoveTo(700, 650);
     std::this_thread::sleep_for(500ms);
@@ -275,7 +275,7 @@ TEST_P(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThro
   ::Display* display = desktop.display();
   platform::testing::XServerInput& input = desktop.Hand();
   if (!input.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the save under X is skipped";
-  const std::string suffix = GetParam() == Manager::Openbox ? "-openbox" : "";
+  const std::string suffix = "" + ManagerSuffix(GetParam());
 
   // Starts the program with the project, waits until it shows with the project open (its name
   // in the title), does `act`, then closes it as the desktop does: it must end with code 0 at
@@ -361,7 +361,7 @@ TEST_P(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
     std::this_thread::sleep_for(300ms);
     hand.Button(1, false);
     std::this_thread::sleep_for(2s);
-    desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-drag-openbox" : "main-window-x11-drag");
+    desktop.Save("main-window-x11-drag" + ManagerSuffix(GetParam()));
     // With a title on the storyboard the close asks first: a second window shows.
     SendDeleteWindow(display, main);
     bool asked = false;
@@ -460,7 +460,7 @@ TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   // Another page and back: the focus goes to the pages' tabs, and the start is taken.
   EXPECT_TRUE(showPage(cropX, cropY)) << "the crop page did not show";
   EXPECT_TRUE(showPage(trimX, trimY)) << "the trim page did not show again";
-  desktop.Save(GetParam() == Manager::Openbox ? "main-window-x11-editor-openbox" : "main-window-x11-editor");
+  desktop.Save("main-window-x11-editor" + ManagerSuffix(GetParam()));
   EXPECT_GT(Differing(Shot(display, start), before), 0) << "the start typed did not reach the edit";
 }
 

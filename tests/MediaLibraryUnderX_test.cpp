@@ -70,7 +70,7 @@ class MediaLibraryUnderX : public ::testing::TestWithParam<Manager> {};
 TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
   pt::Watchdog watchdog(std::chrono::seconds(400));
-  const std::string name = GetParam() == Manager::Openbox ? "media-library-x-openbox" : "media-library-x";
+  const std::string name = "media-library-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("media-library-x", GetParam(), kScreenWidth, kScreenHeight);
   const ScratchInstall& install = desktop.install;
   ASSERT_TRUE(desktop.BringUp());

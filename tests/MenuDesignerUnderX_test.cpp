@@ -74,7 +74,7 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
     if (const std::string missing = Missing(GetParam()); !missing.empty())
       GTEST_SKIP() << missing << ": the designer under X is skipped";
     m_desktop.emplace("menu-designer-x", GetParam(), kScreenWidth, kScreenHeight);
-    m_name = GetParam() == Manager::Openbox ? "menu-designer-x-openbox" : "menu-designer-x";
+    m_name = "menu-designer-x" + ManagerSuffix(GetParam());
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
     ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
                                                    "-i", "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4",

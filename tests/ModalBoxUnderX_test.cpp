@@ -39,7 +39,7 @@ TEST_P(ModalBoxUnderX, TheBoxRaisesNoXErrorAndATerminationSignalEndsTheProgram) 
   if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": the message box under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(300));
-  const std::string name = GetParam() == Manager::Openbox ? "modal-box-x-openbox" : "modal-box-x";
+  const std::string name = "modal-box-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("modal-box-x", GetParam());
   ASSERT_TRUE(desktop.BringUp());
   ::Display* display = desktop.display();

@@ -575,24 +575,41 @@ inline std::string ReadText(const fs::path& file) {
 }
 
 // Whether the program runs on a bare X server or under a window manager, as every user's
-// desktop has one.
-enum class Manager { Bare, Openbox };
+// desktop has one: openbox, which gives the focus to a new window only when it asks, or
+// fluxbox, which gives it to every window it maps and keeps a task bar on the screen.
+enum class Manager { Bare, Openbox, Fluxbox };
+
+// The desktops every X test of the program runs on.
+inline auto EveryDesktop() { return ::testing::Values(Manager::Bare, Manager::Openbox, Manager::Fluxbox); }
+
+// The manager's program, for what a manager is started as.
+inline platform::testing::ScopedWindowManager::Kind ManagerKind(Manager manager) {
+  return manager == Manager::Fluxbox ? platform::testing::ScopedWindowManager::Kind::Fluxbox
+                                     : platform::testing::ScopedWindowManager::Kind::Openbox;
+}
 
 // How a test's parameter shows in its runner's output.
 inline void PrintTo(Manager manager, std::ostream* out) {
-  *out << (manager == Manager::Openbox ? "openbox" : "a bare server");
+  *out << (manager == Manager::Openbox ? "openbox" : manager == Manager::Fluxbox ? "fluxbox" : "a bare server");
 }
 
 // The name of a value-parameterised test's case.
 inline std::string ManagerName(const ::testing::TestParamInfo<Manager>& info) {
-  return info.param == Manager::Openbox ? "UnderOpenbox" : "OnABareServer";
+  return info.param == Manager::Openbox ? "UnderOpenbox"
+         : info.param == Manager::Fluxbox ? "UnderFluxbox"
+                                          : "OnABareServer";
+}
+
+// The suffix of a scratch folder's and a saved picture's name under `manager`.
+inline std::string ManagerSuffix(Manager manager) {
+  return manager == Manager::Openbox ? "-openbox" : manager == Manager::Fluxbox ? "-fluxbox" : "";
 }
 
 // What this machine lacks to show the program with `manager`; empty when nothing.
 inline std::string Missing(Manager manager) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed";
-  if (manager == Manager::Openbox && !platform::testing::ScopedWindowManager::Installed())
-    return "openbox is not installed";
+  if (manager != Manager::Bare && !platform::testing::ScopedWindowManager::Installed(ManagerKind(manager)))
+    return std::string(platform::testing::ScopedWindowManager::Program(ManagerKind(manager))) + " is not installed";
   return {};
 }
 
@@ -616,7 +633,7 @@ inline ::Window TransientFor(::Display* display, ::Window window) {
 class ShownProgram {
  public:
   ShownProgram(const std::string& name, Manager manager, int width = 1280, int height = 800)
-      : install(name + (manager == Manager::Openbox ? "-openbox" : "")),
+      : install(name + ManagerSuffix(manager)),
         m_manager(manager),
         m_width(width),
         m_height(height) {}
@@ -637,18 +654,20 @@ class ShownProgram {
     if (m_server->Display().empty()) return ::testing::AssertionFailure() << "Xvfb did not come up";
     m_connection.emplace(m_server->Display());
     if (!m_connection->Get()) return ::testing::AssertionFailure() << "cannot open " << m_server->Display();
-    if (m_manager == Manager::Openbox && !managerLater) return StartManager();
+    if (m_manager != Manager::Bare && !managerLater) return StartManager();
     return ::testing::AssertionSuccess();
   }
 
   // Starts the window manager; once the program shows, waits until the manager has taken its
   // main window in (framed it and given it WM_STATE), and reads where it is then.
   ::testing::AssertionResult StartManager() {
-    m_windowManager = std::make_unique<platform::testing::ScopedWindowManager>(m_server->Display(),
-                                                                               install.root.path / "window-manager");
+    m_windowManager = std::make_unique<platform::testing::ScopedWindowManager>(
+        m_server->Display(), install.root.path / "window-manager", std::chrono::seconds(60),
+        platform::testing::ScopedWindowManager::Start::Fresh, ManagerKind(m_manager));
     if (!m_windowManager->Running())
-      return ::testing::AssertionFailure() << "openbox did not come up (" << (install.root.path / "window-manager")
-                                           << "/openbox.log)";
+      return ::testing::AssertionFailure() << ManagerProgram() << " did not come up ("
+                                           << (install.root.path / "window-manager") << "/" << ManagerProgram()
+                                           << ".log)";
     return TakenIn();
   }
 
@@ -664,7 +683,7 @@ class ShownProgram {
             return ::testing::AssertionSuccess();
           }
     }
-    return ::testing::AssertionFailure() << "openbox did not take the main window in; windows: "
+    return ::testing::AssertionFailure() << ManagerProgram() << " did not take the main window in; windows: "
                                          << Describe(ViewableTopWindows(display()));
   }
 
@@ -676,10 +695,11 @@ class ShownProgram {
     m_formerManagers.push_back(std::move(m_windowManager));
     m_windowManager = std::make_unique<platform::testing::ScopedWindowManager>(
         m_server->Display(), install.root.path / "window-manager", std::chrono::seconds(60),
-        platform::testing::ScopedWindowManager::Start::Replacing);
+        platform::testing::ScopedWindowManager::Start::Replacing, ManagerKind(m_manager));
     if (!m_windowManager->Running())
-      return ::testing::AssertionFailure() << "the replacing openbox did not come up ("
-                                           << (install.root.path / "window-manager") << "/openbox-replacing.log)";
+      return ::testing::AssertionFailure() << "the replacing " << ManagerProgram() << " did not come up ("
+                                           << (install.root.path / "window-manager") << "/" << ManagerProgram()
+                                           << "-replacing.log)";
     return TakenIn();
   }
 
@@ -741,6 +761,10 @@ class ShownProgram {
   ::Display* display() const { return m_connection ? m_connection->Get() : nullptr; }
   const std::string& DisplayName() const { return m_server->Display(); }
   Manager WindowManager() const { return m_manager; }
+  // The window manager's program ("openbox", "fluxbox"), for messages.
+  std::string ManagerProgram() const {
+    return platform::testing::ScopedWindowManager::Program(ManagerKind(m_manager));
+  }
   bool Managed() const { return m_windowManager && m_windowManager->Running(); }
   // The test's hand on the server (XTEST), made at its first use; tests skip when it is not
   // Usable().

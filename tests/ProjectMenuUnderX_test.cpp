@@ -80,7 +80,7 @@ TEST_P(ProjectMenuUnderX, TheUserIsToldAndTheStoredMenuIsReplacedOnlyWhenTheUser
   if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": the project's menu under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(400));
-  const std::string name = GetParam() == Manager::Openbox ? "project-menu-x-openbox" : "project-menu-x";
+  const std::string name = "project-menu-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("project-menu-x", GetParam());
   const fs::path clip = desktop.install.root.path / "Strand \xC3\xA4.mp4";
   const fs::path project = desktop.install.root.path / "Neuer Urlaub.kzm";

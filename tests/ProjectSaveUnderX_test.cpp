@@ -79,7 +79,7 @@ TEST_P(ProjectSaveUnderX, SaveNamesTheClipsLeftOutAndAsksBeforeReplacingAnotherP
   if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": saving a project under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(400));
-  const std::string name = GetParam() == Manager::Openbox ? "project-save-x-openbox" : "project-save-x";
+  const std::string name = "project-save-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("project-save-x", GetParam());
   const fs::path kept = desktop.install.root.path / "Strand.mp4", gone = desktop.install.root.path / "Hafen.mp4";
   const fs::path project = desktop.install.root.path / "Urlaub.projekt";

@@ -65,7 +65,7 @@ TEST_P(TallMessageUnderX, TheBoxStaysOnTheScreenAndItsButtonAnswers) {
   if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": the tall message under X is skipped";
   pt::Watchdog watchdog(std::chrono::seconds(300));
-  const std::string name = GetParam() == Manager::Openbox ? "tall-message-x-openbox" : "tall-message-x";
+  const std::string name = "tall-message-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("tall-message-x", GetParam(), kScreenWidth, kScreenHeight);
   ASSERT_NO_THROW(WriteLongLanguage(desktop.install.program, "INF_SelectPhotoViewFile", kLines));
   ASSERT_TRUE(desktop.BringUp());

@@ -110,7 +110,7 @@ class TypingUnderX : public ::testing::TestWithParam<Manager> {
     if (const std::string missing = Missing(GetParam()); !missing.empty())
       GTEST_SKIP() << missing << ": typing under X is skipped";
     m_desktop.emplace("typing-x", GetParam(), kScreenWidth, kScreenHeight);
-    m_name = GetParam() == Manager::Openbox ? "typing-x-openbox" : "typing-x";
+    m_name = "typing-x" + ManagerSuffix(GetParam());
     const fs::path clip = m_desktop->install.root.path / "Strand.mp4";
     ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
                                                    "-i", "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4",

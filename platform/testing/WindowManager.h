@@ -1,8 +1,9 @@
 #pragma once
 
-// A window manager on a test's own X server, as every user's desktop has one: openbox with the
-// settings it comes with (the system's, a home of the test's own so that no user's settings
-// count). It is a child of the test (ChildProcesses.h), so it never outlives the test, and it
+// A window manager on a test's own X server, as every user's desktop has one: openbox or fluxbox
+// with the settings it comes with (the system's, a home of the test's own so that no user's
+// settings count). Fluxbox gives the focus to every window it maps and keeps a task bar along
+// the bottom of the screen; openbox does neither by default. It is a child of the test (ChildProcesses.h), so it never outlives the test, and it
 // is ended with the object; the windows it managed go back to the root window then, still
 // shown, as when a user's window manager goes away.
 //
@@ -28,26 +29,34 @@ namespace platform::testing {
 
 class ScopedWindowManager {
  public:
-  // True when openbox is installed.
-  static bool Installed() { return OnPath("openbox"); }
+  enum class Kind { Openbox, Fluxbox };
+
+  // The manager's program.
+  static const char* Program(Kind kind) { return kind == Kind::Fluxbox ? "fluxbox" : "openbox"; }
+
+  // True when the manager is installed.
+  static bool Installed(Kind kind = Kind::Openbox) { return OnPath(Program(kind)); }
 
   // How the manager comes: on a screen that has none, or in the place of the one running
   // (`openbox --replace`, as a user switching or restarting the desktop's manager does: the one
   // running gives its windows back and ends).
   enum class Start { Fresh, Replacing };
 
-  // Starts openbox on `display` (":N") with `home` as its home (its cache and log go there) and
+  // Starts the manager on `display` (":N") with `home` as its home (its settings, cache and log go
+  // there: `<program>.log`, `<program>-replacing.log`) and
   // waits, `wait` at most, until it manages the screen: the root window names its check window
   // (_NET_SUPPORTING_WM_CHECK), which names itself (another than the replaced manager's), and a
   // window mapped then is taken in. The manager names its check window before it has started
   // up, and a window that asks to be shown meanwhile may never be: so the program a test starts
   // next finds a manager that answers. Running() tells whether it came up.
   ScopedWindowManager(const std::string& display, const std::filesystem::path& home,
-                      std::chrono::milliseconds wait = std::chrono::seconds(60), Start start = Start::Fresh)
+                      std::chrono::milliseconds wait = std::chrono::seconds(60), Start start = Start::Fresh,
+                      Kind kind = Kind::Openbox)
       : m_display(display) {
     std::error_code ignored;
     std::filesystem::create_directories(home, ignored);
-    const std::filesystem::path log = home / (start == Start::Replacing ? "openbox-replacing.log" : "openbox.log");
+    const std::string program = Program(kind);
+    const std::filesystem::path log = home / (program + (start == Start::Replacing ? "-replacing.log" : ".log"));
     ::Window replaced = 0;
     if (start == Start::Replacing) {
       XConnection before(display);
@@ -55,8 +64,12 @@ class ScopedWindowManager {
         replaced = WindowProperty(before, DefaultRootWindow(before.Get()), XInternAtom(before, "_NET_SUPPORTING_WM_CHECK", False));
     }
     const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    std::vector<std::string> command{"openbox", "--sm-disable"};
-    if (start == Start::Replacing) command.push_back("--replace");
+    // Fluxbox has no way to replace a running manager; it is asked to start fresh only.
+    std::vector<std::string> command{program};
+    if (kind == Kind::Openbox) {
+      command.push_back("--sm-disable");
+      if (start == Start::Replacing) command.push_back("--replace");
+    }
     m_pid = StartChild(command,
                        {"DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "XDG_DATA_HOME=" + (home / ".local").string(),
