@@ -34,14 +34,6 @@ using namespace program_under_x;
 namespace mt = engines::media::testing;
 namespace pt = platform::testing;
 
-// Where things are on the main window at its design size, 1280 x 800 (as the burn page's
-// pictures show them): the library's drop place and first item, Add to Title, the burn page's
-// tab, the image choice, the image name's edit and Start.
-constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
-constexpr Point kBurnTab{1209, 51}, kImageChoice{866, 137}, kImageName{845, 254}, kStart{1152, 707};
-// The storyboard's strip, where the added clip shows.
-constexpr int kStripLeft = 240, kStripTop = 545, kStripWidth = 1010, kStripHeight = 175;
-
 // The program's shown windows but the main window and the job window: its boxes.
 std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
   std::vector<TopWindow> boxes;
@@ -79,26 +71,18 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
   XFlush(display);
   WaitForStillScreen(display);
 
-  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(
-      desktop, clip, {kLibraryDrop, kLibraryItem, kAddToTitle, {kStripLeft, kStripTop, kStripLeft + kStripWidth, kStripTop + kStripHeight}}));
+  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
 
-  click(kBurnTab);
+  click(kBurnTabAt1280);
   WaitForStillScreen(display);
-  click(kImageChoice);
+  click(kImageChoiceAt1280);
   WaitForStillScreen(display);
-  // The edit has the keyboard once the click has been taken: the keys come after that.
-  click(kImageName);
-  WaitForStillScreen(display);
-  hand.Tap("End");
-  hand.Tap("Home", "Shift_L");
-  EXPECT_TRUE(hand.Type(image.string()));
-  hand.Tap("Tab");
-  WaitForStillScreen(display);
+  NameTheImage(desktop, image.string());
   save("named");
   ASSERT_FALSE(fs::exists(folder.parent_path()));
   ASSERT_EQ(Boxes(display, main.id).size(), 0u) << Describe(ViewableTopWindows(display));
 
-  click(kStart);
+  click(kStartAt1280);
   EXPECT_TRUE(WaitUntil([&] { return WindowTitled(display, "Converting").has_value() || !Boxes(display, main.id).empty(); }, 60s))
       << "Start showed nothing";
   // The job's end (or a refusal) puts up a box.

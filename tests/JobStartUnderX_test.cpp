@@ -45,18 +45,6 @@ constexpr Point kBurnTab{952, 51}, kStart{898, 607};
 // The storyboard's strip, where the added clip shows.
 constexpr int kStripLeft = 240, kStripTop = 548, kStripWidth = 756, kStripHeight = 76;
 
-// Whether a log file the program wrote below `folder` holds `line`.
-bool LogHolds(const fs::path& folder, const std::string& line) {
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    const std::string ext = it->path().extension().string();
-    if (!it->is_regular_file(error) || (ext != ".txt" && ext != ".log")) continue;
-    if (ReadText(it->path()).find(line) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class JobStartUnderX : public ::testing::TestWithParam<Manager> {};
 
 TEST_P(JobStartUnderX, StartRefusesATitleTheDiscCannotHold) {

@@ -574,6 +574,18 @@ inline std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
+// Whether a log file the program wrote below `folder` holds `line`.
+inline bool LogHolds(const fs::path& folder, const std::string& line) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    const std::string ext = it->path().extension().string();
+    if (!it->is_regular_file(error) || (ext != ".txt" && ext != ".log")) continue;
+    if (ReadText(it->path()).find(line) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Whether the program runs on a bare X server or under a window manager, as every user's
 // desktop has one: openbox, which gives the focus to a new window only when it asks, or
 // fluxbox, which gives it to every window it maps and keeps a task bar on the screen.
@@ -942,6 +954,29 @@ inline void DropClipAndAddItToTheTitle(ShownProgram& desktop, const fs::path& cl
   WaitForStillScreen(display);
   desktop.Hand().Click(main.x + where.addToTitle.x, main.y + where.addToTitle.y);
   ASSERT_TRUE(WaitUntil([&] { return strip() != emptyStrip; }, std::chrono::seconds(30))) << "Add to Title added nothing";
+  WaitForStillScreen(display);
+}
+
+// The main window at its design size, 1280 x 800 (as the burn page's pictures show it), for
+// the tests that make an ISO image of a clip: where the clip goes into the title, and the burn
+// page's tab, its image choice, the image name's edit and Start.
+constexpr LibraryToTitle kClipToTitleAt1280{{200, 330}, {70, 175}, {74, 404}, {240, 545, 1250, 720}};
+constexpr Point kBurnTabAt1280{1209, 51}, kImageChoiceAt1280{866, 137}, kImageNameAt1280{845, 254},
+    kStartAt1280{1152, 707};
+
+// On the burn page of the main window at 1280 x 800, with "Save as ISO image" chosen: the
+// image name's whole text replaced by `image`, typed with real keys, and the edit left by Tab.
+inline void NameTheImage(ShownProgram& desktop, const std::string& image) {
+  ::Display* display = desktop.display();
+  const TopWindow& main = desktop.Main();
+  platform::testing::XServerInput& hand = desktop.Hand();
+  // The edit has the keyboard once the click has been taken: the keys come after that.
+  hand.Click(main.x + kImageNameAt1280.x, main.y + kImageNameAt1280.y);
+  WaitForStillScreen(display);
+  hand.Tap("End");
+  hand.Tap("Home", "Shift_L");
+  EXPECT_TRUE(hand.Type(image));
+  hand.Tap("Tab");
   WaitForStillScreen(display);
 }
 

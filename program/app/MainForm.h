@@ -406,6 +406,14 @@ class TMainForm : public TSkinForm {
   // started, are removed.
   std::vector<std::pair<WideString, WideString>> FStartFolders;
   void RemoveEmptyStartFolders();
+  // A refusal of Start: logged, and shown in an error box.
+  void RefuseStart(const WideString& text);
+  // Whether the temporary folder, when it exists, takes the job's files; a box says why not.
+  bool CheckTempFolderWritable(const WideString& folder);
+  // Whether the image named on the page can be written when the job comes to it: a full file
+  // name, no folder of that name, its folder made (by makeFolder, as Start makes folders) and
+  // writable. A box says why not.
+  bool CheckImageTarget(const std::function<void(const WideString&, std::string&)>& makeFolder);
 
  public:
   // ---- player (MainFormPlayer.cpp)

@@ -8,11 +8,16 @@
 // handler: the job window's modal loop runs over the hidden overlay's, whose posted WM_CLOSE
 // ends it once the job window has gone.
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_OutputCtrl/OutputCtrl.h"
@@ -123,6 +128,25 @@ std::filesystem::path MakeFolderWithParents(const WideString& folder, std::strin
     return {};
   }
   return outermost;
+}
+
+// Why nothing can be written into `folder`, a folder that exists: a file of our own is made
+// there and removed again, so that a read-only disk, a folder the user may not write and the
+// like all show, whoever runs the program. Empty when it can be written.
+std::string WhyFolderCannotBeWritten(const WideString& folder) {
+  std::string probe = (std::filesystem::path(platform::FileSystemPath(WideToUTF8(folder))) / ".brantwell-start-XXXXXX").string();
+  const int file = ::mkstemp(probe.data());
+  if (file < 0) return std::error_code(errno, std::generic_category()).message();
+  ::close(file);
+  ::unlink(probe.c_str());
+  return {};
+}
+
+// An image's name the job can write: a full path that ends in a file name.
+bool IsImageFileName(const AnsiString& name) {
+  const std::filesystem::path path(name);
+  const std::string file = path.filename().string();
+  return path.is_absolute() && !file.empty() && file != "." && file != "..";
 }
 
 }  // namespace
@@ -303,6 +327,50 @@ bool TMainForm::CheckMenuCanBeMade() {
   return false;
 }
 
+void TMainForm::RefuseStart(const WideString& text) {
+  WriteLog("Start refused: " + WideToUTF8(text));
+  MessageBoxText(Handle(), text, MB_OK | MB_ICONERROR);
+}
+
+bool TMainForm::CheckTempFolderWritable(const WideString& folder) {
+  if (folder.empty() || !WideDirectoryExists(folder)) return true;
+  const std::string why = WhyFolderCannotBeWritten(folder);
+  if (why.empty()) return true;
+  RefuseStart(LanguageFormat(u"INF_TempFolder_CannotWrite", {folder, UTF8ToWide(why)}));
+  return false;
+}
+
+bool TMainForm::CheckImageTarget(const std::function<void(const WideString&, std::string&)>& makeFolder) {
+  const AnsiString name = edtISOFileName->Text();
+  const WideString image = UTF8ToWide(name);
+  const WideString folder = UTF8ToWide(CopyBeforeLast('/', name) + "/");
+  auto refuse = [this](const WideString& text) {
+    RefuseStart(text);
+    if (edtISOFileName->CanFocus()) edtISOFileName->SetFocus();
+    return false;
+  };
+  if (!IsImageFileName(name)) return refuse(LanguageFormat(u"INF_ISOFile_NotAFileName", {image}));
+  // A folder of the image's name would take no image: the job would fail at its very end.
+  if (WideDirectoryExists(image)) return refuse(LanguageFormat(u"INF_ISOFile_IsFolder", {image}));
+  if (!WideDirectoryExists(folder)) {
+    std::string error;
+    makeFolder(folder, error);
+    if (!WideDirectoryExists(folder))
+      return refuse(LanguageFormat(u"INF_ISOFolder_CannotCreate",
+                                   {UTF8ToWide(CopyBeforeLast('/', name)),
+                                    UTF8ToWide(error.empty() ? std::string("it is not a folder") : error)}));
+  }
+  std::string why = WhyFolderCannotBeWritten(folder);
+  // The image is written under its name with ".part" added first.
+  const long longest = ::pathconf(platform::FileSystemPath(WideToUTF8(folder)).c_str(), _PC_NAME_MAX);
+  if (why.empty() && longest > 0 &&
+      std::filesystem::path(name).filename().string().size() + std::string_view(".part").size() > static_cast<size_t>(longest))
+    why = std::error_code(ENAMETOOLONG, std::generic_category()).message();
+  if (!why.empty())
+    return refuse(LanguageFormat(u"INF_ISOFolder_CannotWrite", {UTF8ToWide(CopyBeforeLast('/', name)), UTF8ToWide(why)}));
+  return true;
+}
+
 void TMainForm::RemoveEmptyStartFolders() {
   for (const auto& [folder, outermost] : FStartFolders)
     RemoveEmptyFolders(FolderPath(folder), FolderPath(outermost));
@@ -319,6 +387,8 @@ void TMainForm::btnStartClick(TObject*) {
     MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
     return;
   }
+  // Every title is encoded into the temporary folder: one that takes no file is refused now.
+  if (!CheckTempFolderWritable(temp)) return;
   // What this start makes goes again, when empty, unless a job is started: the job's end
   // sees to it then.
   RemoveEmptyStartFolders();
@@ -348,21 +418,10 @@ void TMainForm::btnStartClick(TObject*) {
     }
     if (!CheckOutputSpace(u"", 0, chosenISO)) return;
   } else if (rbISO->Checked()) {
+    // The image is written only after every title is encoded: what would stop it then (its
+    // folder missing or read-only, a folder of its name) is refused now, and its folder made.
+    if (!CheckImageTarget(makeFolder)) return;
     const WideString isoFolder = UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text()) + "/");
-    // The image's folder is made now: the image is written only after every title is encoded.
-    if (!WideDirectoryExists(isoFolder)) {
-      std::string isoError;
-      makeFolder(isoFolder, isoError);
-      if (!WideDirectoryExists(isoFolder)) {
-        MessageBoxText(Handle(),
-                       LanguageFormat(u"INF_ISOFolder_CannotCreate",
-                                      {UTF8ToWide(CopyBeforeLast('/', edtISOFileName->Text())),
-                                       UTF8ToWide(isoError.empty() ? std::string("it is not a folder") : isoError)}),
-                       MB_OK | MB_ICONERROR);
-        if (edtISOFileName->CanFocus()) edtISOFileName->SetFocus();
-        return;
-      }
-    }
     if (!CheckOutputSpace(isoFolder, 2, chosenISO)) {
       // The image chosen in the reset-path window, if any; the settings keep only its folder.
       if (!chosenISO.empty()) edtISOFileName->SetText(WideToUTF8(chosenISO));
@@ -375,6 +434,13 @@ void TMainForm::btnStartClick(TObject*) {
         MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_DVDFolder_CannotCreate"), {folder, UTF8ToWide(folderError)}),
                        MB_OK | MB_ICONERROR);
       else MessageBoxText(Handle(), LanguageText(u"INF_Folder_UnExists"), MB_OK | MB_ICONINFORMATION);
+      if (beDVDOutDir->CanFocus()) beDVDOutDir->SetFocus();
+      beDVDOutDir->SelectAll();
+      return;
+    }
+    // The DVD is authored into a folder made inside this one.
+    if (const std::string why = WhyFolderCannotBeWritten(folder); !why.empty()) {
+      RefuseStart(LanguageFormat(u"INF_DVDFolder_CannotWrite", {folder, UTF8ToWide(why)}));
       if (beDVDOutDir->CanFocus()) beDVDOutDir->SetFocus();
       beDVDOutDir->SelectAll();
       return;
@@ -501,6 +567,8 @@ void TMainForm::WMStartJob(TMessage& message) {
     MessageBoxText(Handle(), LanguageFormat(u"INF_TempFolder_Unsafe", {temp}), MB_OK | MB_ICONERROR);
     return;
   }
+  // The folder may have been made or changed since Start was pressed.
+  if (!CheckTempFolderWritable(temp)) return;
 
   TStringList missing;
   TBurnJob job;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "engines/QM_Timeline/TimelineApi.h"
 #include "platform/testing/Pictures.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
 #include "program/app/MainForm.h"
@@ -40,6 +42,10 @@ using app_test::ScopedEnv;
 using platform::testing::RunUntil;
 
 constexpr int64_t kMB = 1024 * 1024;
+
+// A read-only folder of the superuser's is a read-only mount, in a mount namespace of this
+// process's own, made before any thread starts.
+const std::string g_burnPageMounts = platform::testing::PrivateMountNamespace();
 
 std::string Text(const char16_t* key) { return WideToUTF8(LanguageText(key)); }
 
@@ -662,6 +668,81 @@ TEST_F(BurnPage, StartRefusesWhatCannotWorkAndAsksBeforeReplacing) {
                   EXPECT_EQ(form->edtISOFileName->Text(), existingIso.string());
               }
               EXPECT_TRUE(fs::is_regular_file(blocker));
+            }),
+            0);
+}
+
+// Where the job would write only after every title is encoded (the image, the DVD folder,
+// the temporary folder) is checked at Start: a folder of the image's name, a name that is no
+// file's, a folder that takes no file are refused there, saying which and why, and no job
+// starts. The same image, once its name is a file's in a folder that can be written, starts.
+TEST_F(BurnPage, StartRefusesATargetTheJobCouldNotWrite) {
+  ASSERT_EQ(Run([this](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              const WideString temp = AppConfig.ReadString(u"System", u"TempPath", u"");
+              const fs::path images = m_other / "images";
+              fs::create_directories(images / "holiday.iso");
+              platform::testing::ReadOnlyFolder readOnly(m_other / "read-only");
+              std::cout << "read-only folder: "
+                        << (readOnly.WhyNot().empty() ? readOnly.How() : "not made: " + readOnly.WhyNot()) << "\n";
+              auto format = [](const char16_t* key, std::vector<std::string> values) {
+                TVarRecs arguments;
+                for (const std::string& value : values) arguments.push_back(UTF8ToWide(value));
+                return WideToUTF8(WideFormat(LanguageText(key), arguments));
+              };
+              const std::string cannotWrite = readOnly.WriteError();
+
+              struct Case {
+                const char* what;
+                TFSRadioButton* target;
+                std::string name;  // the image's name or the DVD folder
+                std::string tempFolder;
+                bool needsReadOnly;
+                std::string seen;  // the box; empty: the job starts
+              };
+              const std::string ro = readOnly.Path().string();
+              const Case cases[] = {
+                  {"an image under a folder's name", form->rbISO, (images / "holiday.iso").string(), "", false,
+                   format(u"INF_ISOFile_IsFolder", {(images / "holiday.iso").string()})},
+                  {"an image under a folder's name, written with a slash", form->rbISO,
+                   (images / "holiday.iso").string() + "/", "", false,
+                   format(u"INF_ISOFile_NotAFileName", {(images / "holiday.iso").string() + "/"})},
+                  {"an image without its folder", form->rbISO, "holiday.iso", "", false,
+                   format(u"INF_ISOFile_NotAFileName", {"holiday.iso"})},
+                  // The image is written as its name with ".part" first: 257 characters here.
+                  {"an image of a name with no room left for the written part's", form->rbISO,
+                   (images / (std::string(248, 'a') + ".iso")).string(), "", false,
+                   format(u"INF_ISOFolder_CannotWrite", {images.string(), "File name too long"})},
+                  {"an image into a read-only folder", form->rbISO, ro + "/holiday.iso", "", true,
+                   format(u"INF_ISOFolder_CannotWrite", {ro, cannotWrite})},
+                  {"an image into a missing folder of a read-only one", form->rbISO, ro + "/new/holiday.iso", "", true,
+                   format(u"INF_ISOFolder_CannotCreate", {ro + "/new", cannotWrite})},
+                  {"a read-only DVD folder", form->rbDVDFolder, ro, "", true,
+                   format(u"INF_DVDFolder_CannotWrite", {ro, cannotWrite})},
+                  {"a read-only temporary folder", form->rbDVDFolder, (m_other / "dvd").string(), ro + "/", true,
+                   format(u"INF_TempFolder_CannotWrite", {ro + "/", cannotWrite})},
+                  {"an image with a name of its own", form->rbISO, (images / "holiday 2.iso").string(), "", false, ""},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                if (c.needsReadOnly && !readOnly.WhyNot().empty()) {
+                  std::cout << "skipped, no read-only folder: " << c.what << "\n";
+                  continue;
+                }
+                AppConfig.WriteString(u"System", u"TempPath", c.tempFolder.empty() ? temp : UTF8ToWide(c.tempFolder));
+                Choose(form, c.target);
+                if (c.target == form->rbISO) form->edtISOFileName->SetText(c.name);
+                else form->beDVDOutDir->SetText(c.name);
+                const size_t before = m_jobs.size();
+                Dialogs boxes({kOk});
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), c.seen.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.seen});
+                EXPECT_EQ(m_jobs.size(), before + (c.seen.empty() ? 1 : 0));
+              }
+              EXPECT_TRUE(fs::is_directory(images / "holiday.iso"));
+              AppConfig.WriteString(u"System", u"TempPath", temp);
             }),
             0);
 }

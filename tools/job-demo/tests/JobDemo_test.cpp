@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "engines/media/testing/MediaFixtures.h"
 #include "platform/testing/ChildProcesses.h"
 #include "platform/testing/Pictures.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/Watchdog.h"
 
 extern "C" {
@@ -339,6 +341,40 @@ TEST_F(JobDemo, ACancelledJobExitsWithFailureAndLeavesNoDvd) {
   EXPECT_NE(result.output.find("outcome cancelled"), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// An image the job could write only after every title is encoded is refused at Start: under a
+// folder's name, or into a folder that takes no file (read-only). A box says why and no stage
+// runs; the folder of the image's name stays as it was.
+TEST_F(JobDemo, AnImageTheJobCouldNotWriteIsRefusedBeforeEncoding) {
+  // Before any thread of the test: the superuser's read-only folder is a mount of its own.
+  const std::string mounts = platform::testing::PrivateMountNamespace();
+  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
+  const fs::path named = m_root / "images" / "summer.iso";
+  fs::create_directories(named / "kept");
+  platform::testing::ReadOnlyFolder readOnly(m_root / "read-only");
+  struct Case {
+    std::string image, box;
+  };
+  std::vector<Case> cases = {
+      {named.string(), "box: The ISO image cannot be written as " + named.string() + ": that is a folder."}};
+  if (readOnly.WhyNot().empty())
+    cases.push_back({(readOnly.Path() / "summer.iso").string(), "box: The ISO image cannot be written into the folder " +
+                                                                    readOnly.Path().string() + ": " +
+                                                                    readOnly.WriteError() + "."});
+  else
+    std::cout << "the read-only folder is skipped: " << readOnly.WhyNot() << "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const fs::path temp = m_root / "temp";
+    const Result result = RunDemo({"--title", m_clip, "--target", "iso:" + c.image, "--temp", temp.string()});
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find(c.box), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("job-demo: Start did not start a job"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("stage encoding"), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(temp) && !fs::is_empty(temp)) << "the job left files in its temporary folder";
+  }
+  EXPECT_TRUE(fs::is_directory(named / "kept"));
 }
 
 // A disc target the burner cannot use (its file cannot be made): the question to check again
