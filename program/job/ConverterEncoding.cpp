@@ -158,8 +158,9 @@ void TConverterForm::WMJobTitleDone(TMessage& m) {
 void TConverterForm::EncoderEnded(int32_t code) {
   WideString reason = m_encoder ? m_encoder->LastError() : WideString();
   if (code == kQEEndNoSpace) {
-    const WideString full = u"The disk holding " + m_jobFolder + u" is full.";
-    reason = reason.empty() ? full : full + u"\r\r" + reason;
+    // One sentence that names the user's folder; the encoder's own words go to the log.
+    WriteLog("Encoding ran out of space: " + WideToUTF8(reason));
+    reason = FullDiskText(m_jobFolder);
   } else if (reason.empty()) {
     reason = code == kQEEndAborted ? WideString(u"The encoding was stopped.") : WideString(u"The encoding failed.");
   }

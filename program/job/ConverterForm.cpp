@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cwctype>
 #include <filesystem>
 
 #include "engines/QMPlayer/PlayerApi.h"
@@ -254,9 +255,52 @@ void TConverterForm::FinishJob(TJobOutcome outcome, const WideString& text) {
   CloseWhenIdle();
 }
 
-// A failure on a full disk says which folder's disk is full: the engines' own reasons do not
-// always say so (a tool may report only that a write failed).
-WideString TConverterForm::FullDiskNote(const WideString& text) const {
+namespace {
+
+// A folder's path without its trailing separators ("/a/b/" is "/a/b").
+WideString WithoutTrailingSlash(WideString folder) {
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  return folder;
+}
+
+// The figures an engine gives with a full disk ("12.5 MB are needed and 0.0 MB are free"),
+// or empty.
+WideString FullDiskFigures(const WideString& text) {
+  const WideString needed = u" MB are needed and ", free = u" MB are free";
+  const size_t middle = text.find(needed);
+  if (middle == WideString::npos) return {};
+  const size_t end = text.find(free, middle + needed.size());
+  if (end == WideString::npos) return {};
+  size_t start = middle;
+  while (start > 0 && (std::iswdigit(text[start - 1]) || text[start - 1] == u'.')) --start;
+  if (start == middle) return {};
+  return text.substr(start, end + free.size() - start);
+}
+
+}  // namespace
+
+WideString TConverterForm::UserFolder(const WideString& folder) const {
+  const WideString plain = WithoutTrailingSlash(folder);
+  // A DVD folder target is authored into a staging folder inside the chosen folder.
+  if (FInfo.OutputType == TOutputType::DvdFolder && !m_authorFolder.empty() &&
+      plain == WithoutTrailingSlash(m_authorFolder))
+    return FInfo.DVDFolder;
+  // The job folder, and the DVD authored inside it, lie in the temporary folder.
+  if (!m_jobFolder.empty() && plain.compare(0, m_jobFolder.size(), m_jobFolder) == 0) return FInfo.TempPath;
+  if (!m_jobFolder.empty() && plain == WithoutTrailingSlash(m_jobFolder)) return FInfo.TempPath;
+  return folder;
+}
+
+WideString TConverterForm::FullDiskText(const WideString& folder, const WideString& figures) const {
+  WideString text = u"The disk holding " + UserFolder(folder) + u" is full";
+  if (!figures.empty()) text += u": " + figures;
+  return text + u".";
+}
+
+// A failure on a full disk says, in one sentence, which of the user's folders is on the full
+// disk: the engines' own reasons do not always say so (a tool may report only that a write
+// failed), and those that do name the job's working folders. Empty for any other failure.
+WideString TConverterForm::FullDiskFailure(const WideString& text) const {
   std::vector<WideString> folders;
   switch (m_stage) {
     case TJobStage::Encoding:
@@ -276,20 +320,32 @@ WideString TConverterForm::FullDiskNote(const WideString& text) const {
     default:
       return {};
   }
-  const bool saysFull = WideToUTF8(text).find("No space left") != std::string::npos;
+  const AnsiString said = WideToUTF8(text);
+  const bool saysFull = said.find("No space left") != std::string::npos || said.find("is full") != std::string::npos;
+  auto names = [&text](const WideString& folder) {
+    return !folder.empty() && text.find(WithoutTrailingSlash(folder)) != WideString::npos;
+  };
+  WideString full;
   for (const WideString& folder : folders) {
-    if (folder.empty() || text.find(folder) != WideString::npos) continue;
+    if (folder.empty()) continue;
     struct statvfs info {};
     const bool nearlyFull = statvfs(WideToUTF8(folder).c_str(), &info) == 0 &&
                             static_cast<uint64_t>(info.f_bavail) * info.f_frsize < 1024 * 1024;
-    if (nearlyFull || (saysFull && folders.size() == 1)) return u"\r\rThe disk holding " + folder + u" is full.";
+    if (saysFull && (names(folder) || names(UserFolder(folder)))) {
+      full = folder;
+      break;
+    }
+    if (full.empty() && (nearlyFull || (saysFull && folders.size() == 1))) full = folder;
   }
-  return {};
+  if (full.empty()) return {};
+  return FullDiskText(full, FullDiskFigures(text));
 }
 
 void TConverterForm::FailJob(const WideString& text, const WideString& keptFolder) {
   m_keptFolder = keptFolder;
-  FinishJob(TJobOutcome::Failed, text + FullDiskNote(text));
+  const WideString full = FullDiskFailure(text);
+  if (!full.empty()) WriteLog("The job failed on a full disk: " + WideToUTF8(text));
+  FinishJob(TJobOutcome::Failed, full.empty() ? text : full);
 }
 
 void TConverterForm::CloseWhenIdle() {

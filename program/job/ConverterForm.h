@@ -135,7 +135,14 @@ class TConverterForm : public TSkinForm {
   // A failure: the text, then (when given) the folder that keeps what the job made, shown on
   // the desktop.
   void FailJob(const WideString& text, const WideString& keptFolder = {});
-  WideString FullDiskNote(const WideString& text) const;
+  // The folder the user chose that holds one of the job's working folders (the job folder
+  // and what it holds: the temporary folder; a staging folder: the DVD folder); any other
+  // folder as it is.
+  WideString UserFolder(const WideString& folder) const;
+  // "The disk holding <the user's folder> is full[: figures]."
+  WideString FullDiskText(const WideString& folder, const WideString& figures = {}) const;
+  // That sentence, in place of a failure's text, when the failure is a full disk; else empty.
+  WideString FullDiskFailure(const WideString& text) const;
   void CancelJob();
   void CloseFinishedJob(bool& CanClose);
   void CloseWhenIdle();

@@ -550,6 +550,16 @@ TEST_F(ConverterFormTest, AFullDiskAtEachStageFailsNamingTheFolder) {
     });
     EXPECT_EQ(filled, where == "drive");
     EXPECT_EQ(outcome, TJobOutcome::Failed) << endText;
+    // One sentence, naming the folder the user chose: not the job's own working folders.
+    const std::string userFolder = where == "temp"  ? WideToUTF8(info.TempPath)
+                                   : where == "dvd" ? WideToUTF8(info.DVDFolder)
+                                                    : full.string();
+    EXPECT_EQ(endText.rfind("The disk holding " + userFolder + " is full", 0), 0u) << endText;
+    EXPECT_EQ(endText.find("is full", endText.find("is full") + 1), std::string::npos) << endText;
+    EXPECT_EQ(endText.find('\r'), std::string::npos) << endText;
+    ASSERT_FALSE(jobFolder.empty());
+    for (const std::string& hidden : {jobFolder.substr(0, jobFolder.size() - 1), std::string("/.brantwell-")})
+      EXPECT_EQ(endText.find(hidden), std::string::npos) << endText;
     EXPECT_NE(endText.find(full.string()), std::string::npos) << endText;
     // The encoder ran until the disk was full: that is what the box says, and only that.
     EXPECT_EQ(endText.find(Text(u"INF_Converterfaild")), std::string::npos) << endText;
