@@ -287,7 +287,8 @@ bool Save(const std::string& path, const std::string& bytes, bool exists) {
       keepMode = true;
     }
     if (access(path.c_str(), W_OK) != 0) {
-      SetLastError(ERROR_ACCESS_DENIED);  // A read-only file stays as it is.
+      // A read-only file stays as it is; so does a file on a read-only disk, which says so.
+      SetLastError(errno == EROFS ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
       return false;
     }
   }

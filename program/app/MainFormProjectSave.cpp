@@ -92,8 +92,9 @@ WideString WriteRefusal(const WideString& FileName) {
   const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-      return TextWith(u"INF_ProjectFolderNotWritable", folder);
+    // A read-only disk is no question of permission: the box says which it is.
+    if (error == ERROR_WRITE_PROTECT) return TextWith(u"INF_ProjectFolderReadOnly", folder);
+    if (error == ERROR_ACCESS_DENIED) return TextWith(u"INF_ProjectFolderNotWritable", folder);
     // A new file's save says itself what else is wrong.
     return attributes != INVALID_FILE_ATTRIBUTES ? LanguageText(u"INF_FileIsInUseing") : WideString();
   }

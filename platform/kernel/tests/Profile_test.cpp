@@ -1,5 +1,6 @@
 #include "platform/kernel/Profile.h"
 #include "platform/testing/FifoWait.h"
+#include "platform/testing/ReadOnlyFolder.h"
 
 #include "FileCalls.h"
 
@@ -32,6 +33,10 @@ extern "C" mode_t umask(mode_t mask) noexcept {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A read-only disk is a read-only mount, in a mount namespace of this process's own, made
+// before any thread starts.
+const std::string g_profileMounts = platform::testing::PrivateMountNamespace();
 
 class ProfileTest : public ::testing::Test {
  protected:
@@ -244,6 +249,24 @@ TEST_F(ProfileTest, NewFilesEncodingsAndBadInput) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(Read(), "\xEF\xBB\xBF[A]\nb=d\n");
   }
+}
+
+// A settings file on a read-only disk is not written, and the reason is the disk's, not a
+// missing permission: an old file and a new one alike.
+TEST_F(ProfileTest, AWriteOnAReadOnlyDiskSaysTheDiskIsWriteProtected) {
+  const std::string disk = m_root + "/disk";
+  fs::create_directories(disk);
+  std::ofstream(disk + "/old.ini") << "[A]\nb=c\n";
+  platform::testing::ReadOnlyFolder readOnly(disk, platform::testing::ReadOnlyFolder::Kind::ReadOnlyDisk);
+  if (!readOnly.WhyNot().empty()) GTEST_SKIP() << "no read-only disk: " << readOnly.WhyNot();
+  for (const std::string name : {"old.ini", "new.ini"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "b", "d", (disk + "/" + name).c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
+  }
+  char value[16] = {};
+  GetPrivateProfileStringA("A", "b", "", value, sizeof value, (disk + "/old.ini").c_str());
+  EXPECT_STREQ(value, "c");
 }
 
 TEST_F(ProfileTest, ANewFileTakesTheUmaskAndAnOldOneKeepsItsModeWithoutTheMaskChanging) {

@@ -161,6 +161,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_ProjectClipsLeftOutAs", "ss", {AnsiString("/home/me/Holiday.kzm"), AnsiString("Clip 1 of title 1: /a.mp4")}},
       {"INF_ProjectChangedOutside", "s", {AnsiString("/home/me/Holiday.kzm")}},
       {"INF_ProjectFolderNotWritable", "s", {AnsiString("/media/cd")}},
+      {"INF_ProjectFolderReadOnly", "s", {AnsiString("/media/cd")}},
       {"INF_ProjectValueHeld", "sss", {AnsiString("length (s)"), AnsiString("100"), AnsiString("4")}},
       {"INF_Refused_PictureTooLarge", "dd", {20000, 15000}},
       {"INF_Refused_VideoTooLarge", "dd", {16000, 16000}},

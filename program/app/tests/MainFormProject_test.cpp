@@ -28,6 +28,7 @@
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/ChildProcesses.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
 #include "platform/user/DropFiles.h"
@@ -57,6 +58,10 @@
 #include "vcl/Timer.h"
 
 namespace {
+
+// A read-only disk of the superuser's is a read-only mount, in a mount namespace of this
+// process's own, made before any thread starts.
+const std::string g_projectSaveMounts = platform::testing::PrivateMountNamespace();
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -1665,6 +1670,28 @@ TEST_F(Projects, SavingIntoAFolderNobodyMayWriteSaysSo) {
               fs::permissions(folder, fs::perms::owner_all);
             }),
             0);
+}
+
+// A folder on a read-only disk: Save As there says the disk is read-only, not that the user
+// may not write there, and nothing is written.
+TEST_F(Projects, SavingOntoAReadOnlyDiskSaysTheDiskIsReadOnly) {
+  platform::testing::ReadOnlyFolder disk(m_projects / "cd", platform::testing::ReadOnlyFolder::Kind::ReadOnlyDisk);
+  if (!disk.WhyNot().empty()) GTEST_SKIP() << "no read-only disk: " << disk.WhyNot();
+  const fs::path project = disk.Path() / "holiday.kzm";
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, Media("two.mp4"));
+              AddClip(form, 0);
+              BoxAnswers::Arm({{VK_RETURN}});
+              Script({SaveDialogAnswer(project)});
+              form->miSaveProjAsClick(form);
+              BoxAnswers::Disarm();
+              ASSERT_EQ(BoxAnswers::texts.size(), 1u);
+              EXPECT_EQ(BoxAnswers::texts[0],
+                        WideToUTF8(LanguageFormat(u"INF_ProjectFolderReadOnly", {disk.Path().string()})));
+              EXPECT_FALSE(form->Saved());
+            }),
+            0);
+  EXPECT_FALSE(fs::exists(project));
 }
 
 // ---- what the open names ----------------------------------------------------------------------------------------
