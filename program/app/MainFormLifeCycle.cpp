@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"
 #include "platform/comctl/ComboBox.h"
@@ -341,8 +342,14 @@ void TMainForm::TerminateStep() {
       PostMessageW(active, WM_CLOSE, 0, 0);
     } else if (told == 1) {
       // Still there after its close: a box that only its buttons answer (Yes or No) is told
-      // that the session ends, and answers as it does when the program ends under it.
+      // that the session ends, and answers as it does when the program ends under it. The
+      // windows that own it hear it first, as every window does when a session ends: the
+      // job window whose question it is stops its job instead of going on after a No.
       FTerminateClosed.push_back(active);
+      std::vector<HWND> owners;
+      for (HWND owner = GetWindow(active, GW_OWNER); owner && owner != Handle(); owner = GetWindow(owner, GW_OWNER))
+        owners.push_back(owner);
+      for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) PostMessageW(*owner, WM_ENDSESSION, TRUE, 0);
       PostMessageW(active, WM_ENDSESSION, TRUE, 0);
     }
     return;

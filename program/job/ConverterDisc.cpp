@@ -98,6 +98,7 @@ bool TConverterForm::WaitForDisc(const AnsiString& drive) {
     ~Reset() { flag = false; }
   } reset{m_waitingForDisc};
   for (;;) {
+    if (m_sessionEnding) return false;
     TQmBurnDiscInfo info{};
     TQmBurnDiscSpace space{};
     WriteLog("GetDiscInformation");
@@ -143,19 +144,19 @@ bool TConverterForm::AskDiscRetry(const AnsiString& drive, const WideString& tex
     TQmBurner ejector;
     ejector.Eject(drive);  // a drive that cannot eject is no reason to stop
   }
-  if (Ask(text, MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY) return false;
+  if (Ask(text, MB_RETRYCANCEL | MB_ICONINFORMATION) != IDRETRY || m_sessionEnding) return false;
   // The pause keeps the window answering (the desktop offers to kill one that does not),
-  // with its controls disabled.
+  // with its controls disabled; the session's end ends it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(JobTimings().DiscRetryPauseMs);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline && !m_sessionEnding) {
     Application->ProcessMessages();
     Sleep(10);
   }
-  return true;
+  return !m_sessionEnding;
 }
 
 bool TConverterForm::QueryAndEraseDisc() {
-  if (Ask(Text(u"INF_QueryToEraseDisc"), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  if (Ask(Text(u"INF_QueryToEraseDisc"), MB_YESNO | MB_ICONQUESTION) != IDYES || m_sessionEnding) return false;
   WriteLog("Erasing the disc");
   SetStage(TJobStage::Erasing);
   ShowPhaseImage(2);

@@ -392,6 +392,16 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
     ~Guard() { flag = false; }
   } guard(m_inCloseQuery);
 
+  if (m_sessionEnding) {
+    // Nothing is asked: whatever runs is stopped and the window goes.
+    if (m_finished || m_stage == TJobStage::Starting || m_stage == TJobStage::Finished) {
+      CloseFinishedJob(CanClose);
+      return;
+    }
+    CancelJob();
+    CanClose = true;
+    return;
+  }
   switch (m_stage) {
     case TJobStage::Starting:
     case TJobStage::Finished:
@@ -412,7 +422,8 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
         CanClose = true;
         return;
       }
-      const bool cancel = Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      // The session's end answers the question as Yes, whatever the box gave.
+      const bool cancel = Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) == IDYES || m_sessionEnding;
       if (m_finished) {
         CloseFinishedJob(CanClose);
         return;
@@ -435,7 +446,7 @@ void TConverterForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
     case TJobStage::WritingImage:
     case TJobStage::Burning:
       // A write-once disc is lost when a burn stops half way: ask first.
-      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      if (Ask(Text(u"INF_Cancel_Convert"), MB_YESNO | MB_ICONQUESTION) != IDYES && !m_sessionEnding) {
         if (m_finished) CloseFinishedJob(CanClose);
         return;
       }
@@ -482,6 +493,7 @@ void TConverterForm::CancelJob() {
       break;
     case TJobStage::WritingImage:
     case TJobStage::Burning:
+    case TJobStage::Erasing:
       if (m_thread) {
         m_thread->Cancel();
         if (!m_thread->WaitForReport(JobTimings().EngineEndWaitMs)) {
@@ -495,6 +507,22 @@ void TConverterForm::CancelJob() {
   }
   SetStage(TJobStage::Finished);
   m_closing = true;
+}
+
+void TConverterForm::EndSession() {
+  if (m_sessionEnding || m_closing) return;
+  m_sessionEnding = true;
+  WriteLog("The session ends: the job is stopped");
+  // A box of the job waiting for an answer (the cancel question, the disc boxes) takes the
+  // answer the session's end gives it; the step that asked sees the session end and stops.
+  const HWND box = GetActiveWindow();
+  if (box && box != Handle() && GetWindow(box, GW_OWNER) == Handle()) {
+    SendMessageW(box, WM_ENDSESSION, TRUE, 0);
+    return;
+  }
+  // The disc wait's pause, or a close query under way, goes on to its end and sees it.
+  if (m_inCloseQuery || m_waitingForDisc) return;
+  Close();
 }
 
 void TConverterForm::FormClose(TObject*, TCloseAction& Action) {
@@ -549,6 +577,10 @@ void TConverterForm::Dispatch(TMessage& message) {
     case WM_JOB_CLOSE:
       m_closing = true;
       Close();
+      return;
+    case WM_ENDSESSION:
+      if (message.WParam) EndSession();
+      message.Result = 0;
       return;
     case WM_OUTPUTCTRL_STATE:
       WMOutputCtrlState(message);

@@ -144,6 +144,10 @@ class TConverterForm : public TSkinForm {
   // That sentence, in place of a failure's text, when the failure is a full disk; else empty.
   WideString FullDiskFailure(const WideString& text) const;
   void CancelJob();
+  // WM_ENDSESSION: the program is told to end (a termination signal, the desktop's session
+  // ending). The job is stopped without a question at whatever stage, as a cancel stops it,
+  // and the window closes; a question of the job open now is taken as Yes.
+  void EndSession();
   void CloseFinishedJob(bool& CanClose);
   void CloseWhenIdle();
   bool EngineRunning() const;
@@ -226,6 +230,7 @@ class TConverterForm : public TSkinForm {
   bool m_closing = false;
   bool m_cancelRequested = false;
   bool m_inCloseQuery = false;
+  bool m_sessionEnding = false;  // WM_ENDSESSION came: stop without asking
   WideString m_endText;
   WideString m_keptFolder;     // shown after a failure's text (a failed burn's DVD folder)
   WideString m_jobFolder;      // the job's own folder, ending with "/"

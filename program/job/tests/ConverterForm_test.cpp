@@ -324,6 +324,54 @@ TEST_F(ConverterFormTest, CancelAtEachStageLeavesNothingAndKeepsTheEarlierTarget
   }
 }
 
+// The session ends (the program was told to terminate) while a job runs: the job stops as a
+// cancel stops it, without a question, at whatever stage. With the cancel question open, the
+// box's own answer to a session's end (No) does not let the job run on. Nothing is claimed
+// done, and nothing the job made stays.
+TEST_F(ConverterFormTest, TheSessionsEndStopsTheJobWithoutAsking) {
+  Watchdog watchdog(std::chrono::seconds(290));
+  MakeTitles();
+  struct Case {
+    const char* name;
+    TOutputType type;
+    TJobStage stage;
+    bool questionOpen;  // the user had asked to cancel: the question waits for its answer
+  };
+  const Case cases[] = {
+      {"encoding, the question open", TOutputType::Iso, TJobStage::Encoding, true},
+      {"encoding", TOutputType::DvdFolder, TJobStage::Encoding, false},
+      {"authoring, the question open", TOutputType::DvdFolder, TJobStage::Authoring, true},
+      {"ISO writing", TOutputType::Iso, TJobStage::WritingImage, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxes() = {};
+    fs::remove_all(folder / "dvd");
+    fs::remove(folder / "holiday.iso");
+    bool fired = false;
+    const TJobOutcome outcome = RunJob(Info(c.type), titles.Handles(), 1, [&](TConverterForm& form, TJobStage stage, int) {
+      if (fired || stage != c.stage) return;
+      fired = true;
+      const HWND window = form.Handle();
+      if (!c.questionOpen) {
+        PostMessageW(window, WM_ENDSESSION, TRUE, 0);
+        return;
+      }
+      MessageBoxes().answers = {IDNO};
+      MessageBoxes().whileShown = [window](const std::string&) { SendMessageW(window, WM_ENDSESSION, TRUE, 0); };
+      PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(outcome, TJobOutcome::Cancelled) << endText;
+    EXPECT_EQ(BoxTexts(), c.questionOpen ? std::vector<std::string>{Text(u"INF_Cancel_Convert")} : std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(jobFolder));
+    EXPECT_TRUE(fs::is_empty(folder / "temp"));
+    EXPECT_FALSE(fs::exists(folder / "dvd"));
+    EXPECT_FALSE(fs::exists(folder / "holiday.iso"));
+    EXPECT_FALSE(fs::exists(folder / "holiday.iso.part"));
+  }
+}
+
 // A job ends once: the burner engine's reports of a written image or a burnt disc coming
 // after the end (failed ones, too) change nothing.
 TEST_F(ConverterFormTest, BurnerReportsAfterTheEndAreIgnored) {

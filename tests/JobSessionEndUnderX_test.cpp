@@ -1,0 +1,163 @@
+// A termination signal (a logout, a `kill`) while an output job asks whether to cancel it, with
+// real X input (XTEST) against the built program on an X server of the test's own (1280 x 800),
+// on a bare server and under each window manager: a clip dropped on the library and added to
+// the title, an ISO image in a new folder chosen on the burn page, Start, then the job window's
+// Cancel button, so that the question shows. The signal comes with the question up: the job is
+// stopped as a cancel stops it (the box's own answer to a session's end, No, does not let it
+// run on), its folder and the image's new folder go, and the program ends with status 0 once
+// the close's own question to save the titles is answered No. The screens are saved as
+// build/tests-bin/job-session-end-x11[-openbox|-fluxbox]-*.png.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engines/media/testing/MediaFixtures.h"
+#include "platform/testing/ChildProcesses.h"
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Processes.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+namespace mt = engines::media::testing;
+namespace pt = platform::testing;
+
+// The job window's client area and the centre of its Cancel button in it (its form's design).
+constexpr int kJobClientWidth = 470, kJobClientHeight = 484;
+constexpr Point kJobCancel{404, 455};
+
+constexpr char kJobTitle[] = "Converting";
+
+// The program's shown windows but the main window and the job window: its boxes.
+std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
+  std::vector<TopWindow> boxes;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main && w.title != kJobTitle) boxes.push_back(w);
+  return boxes;
+}
+
+// The job folders in the temporary folder.
+std::vector<fs::path> JobFolders(const fs::path& temp) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(temp, error))
+    if (entry.path().filename().string().rfind("job-", 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+class JobSessionEndUnderX : public ::testing::TestWithParam<Manager> {};
+
+// The screen's height: fluxbox's task bar keeps a strip of it, and the main window is to have
+// its design size, 1280 x 800, in the rest.
+int ScreenHeight(Manager manager) { return manager == Manager::Fluxbox ? 820 : 800; }
+
+TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJobAndEndsTheProgram) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
+  pt::Watchdog watchdog(std::chrono::seconds(480));
+  ShownProgram desktop("job-session-end-x11", GetParam(), 1280, ScreenHeight(GetParam()));
+  const ScratchInstall& install = desktop.install;
+  const std::string name = "job-session-end-x11" + ManagerSuffix(GetParam());
+  // Long enough that its encoding is still under way when the question shows (the question
+  // pauses it): ten minutes.
+  const fs::path clip = install.root.path / "Hafen.mp4";
+  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "8", clip.string()}),
+            0);
+  const fs::path folder = install.root.path / "new images";
+  const fs::path image = folder / "harbour.iso";
+  // The program's temporary folder: its default below the home's cache.
+  const fs::path temp = install.home / ".cache" / "BrantwellTemp";
+
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
+  ASSERT_TRUE(desktop.Show());
+  const TopWindow main = desktop.Main();
+  ASSERT_EQ(main.width, 1280);
+  ASSERT_EQ(main.height, 800) << "the places the test clicks are the main window's at 1280 x 800";
+  auto click = [&](Point p) { hand.Click(main.x + p.x, main.y + p.y); };
+  XAutoRepeatOff(display);
+  XFlush(display);
+  WaitForStillScreen(display);
+
+  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
+  click(kBurnTabAt1280);
+  WaitForStillScreen(display);
+  click(kImageChoiceAt1280);
+  WaitForStillScreen(display);
+  NameTheImage(desktop, image.string());
+
+  click(kStartAt1280);
+  std::optional<TopWindow> job;
+  ASSERT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, kJobTitle)).has_value() || !Boxes(display, main.id).empty(); }, 60s))
+      << "Start showed nothing";
+  ASSERT_TRUE(job.has_value()) << "no job window: " << Describe(ViewableTopWindows(display));
+  job = PlacedWindowTitled(display, kJobTitle, 10s);
+  ASSERT_TRUE(job.has_value());
+  ASSERT_TRUE(WaitUntil([&] { return !JobFolders(temp).empty(); }, 30s)) << "the job made no folder in " << temp;
+
+  // The job window draws its own frame: its border and caption are what its window has beyond
+  // its client area.
+  const int border = (job->width - kJobClientWidth) / 2, caption = job->height - kJobClientHeight - border;
+  hand.Click(job->x + border + kJobCancel.x, job->y + caption + kJobCancel.y);
+  std::vector<TopWindow> question;
+  ASSERT_TRUE(WaitUntil([&] { return !(question = Boxes(display, main.id)).empty(); }, 30s))
+      << "Cancel asked nothing; windows: " << Describe(ViewableTopWindows(display));
+  // The close asked while a title is encoded: the cancel question.
+  ASSERT_TRUE(WaitUntil([&] { return LogHolds(install.root.path, "btnPause.tag in [0, 1]"); }, 10s))
+      << "the box is not the cancel question";
+  WaitForStillScreen(display);
+  desktop.Save(name + "-question");
+  ASSERT_TRUE(WindowTitled(display, kJobTitle).has_value()) << "the job ended before the signal";
+
+  ASSERT_EQ(kill(desktop.Program(), SIGTERM), 0);
+  // The job stops at once: its window and its question go, and what it made with them.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto now = Boxes(display, main.id);
+        const bool questionShown = !now.empty() && now.front().id == question.front().id;
+        return !WindowTitled(display, kJobTitle) && !questionShown;
+      },
+      30s))
+      << "the job runs on after the signal; windows: " << Describe(ViewableTopWindows(display));
+  EXPECT_TRUE(WaitUntil([&] { return JobFolders(temp).empty(); }, 10s)) << "the job's folder stays in " << temp;
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder); }, 10s)) << "the image's new folder stays";
+  EXPECT_TRUE(LogHolds(install.root.path, "The session ends: the job is stopped")) << "the log does not say so";
+
+  // The close asks whether to save the titles, and that question is the user's: No.
+  std::vector<TopWindow> save;
+  if (WaitUntil([&] { return !(save = Boxes(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
+      !save.empty()) {
+    WaitForStillScreen(display);
+    desktop.Save(name + "-save-question");
+    hand.Tap("Right");
+    hand.Tap("Return");
+  }
+  const std::optional<int> status = WaitFor(desktop.Program(), 30s);
+  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end; windows: "
+                                           << Describe(ViewableTopWindows(display));
+  EXPECT_FALSE(fs::exists(image));
+  EXPECT_FALSE(fs::exists(image.string() + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, JobSessionEndUnderX, EveryDesktop(), ManagerName);
+
+}  // namespace
