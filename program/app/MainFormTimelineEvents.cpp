@@ -177,6 +177,8 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
     case kTimelineEventChanged:
       RefreshTitleThumbnail();
       UpdateTimeLabel(0);
+      // A panel that describes the title shows its length as the change left it.
+      if (pnlSlideEditInfo->Visible()) DescribeSelectedTitle();
       break;
     case kTimelineEventDeleted:
       ClipsDeleted();
