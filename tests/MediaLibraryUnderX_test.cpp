@@ -1,10 +1,14 @@
-// A broken FFmpeg met by a user on an X desktop: a clip is imported while everything works and
-// the program is closed; the program is started again with a libavformat that is no library
-// found first (LD_LIBRARY_PATH), the clip is picked in the library and "Add to Title" clicked
-// with real X input (XTEST). A box names the library and why, Enter answers it, and the program
-// goes on with the library and the storyboard as they were, and closes as usual. On a bare
-// server and under a window manager (openbox); the screens are saved as
-// build/tests-bin/media-library-x[-openbox]-*.png.
+// A broken FFmpeg met by a user on an X desktop, with real X input (XTEST), on a bare server and
+// under each window manager:
+// - A clip is imported while everything works and the program is closed; the program is started
+//   again with a libavformat that is no library found first (LD_LIBRARY_PATH). The clip picked
+//   and "Add to Title" clicked, the clip double-clicked to play it, and two clips dropped from
+//   the desktop on the storyboard: each road shows one box naming the library (the log names it
+//   too), Enter answers it, and the program goes on with the library and the storyboard as they
+//   were, and closes with status 0.
+// - Yesterday's project named on the command line with a libswscale that is no library: one box,
+//   Enter, no project opened over the empty storyboard, and a close with status 0.
+// The screens are saved as build/tests-bin/media-library-x[-openbox|-fluxbox]-*.png.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 extern "C" {
 #include <libavformat/version.h>
 #include <libavutil/macros.h>
+#include <libswscale/version.h>
 }
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
@@ -38,16 +43,17 @@ using namespace program_under_x;
 namespace pt = platform::testing;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
-// The library's drop place and first item, and Add to Title, on the main window at 1280 x 800.
-constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
+// The library's drop place and first item, Add to Title, and a place on the storyboard's strip,
+// on the main window at 1280 x 800.
+constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404}, kStripDrop{600, 620};
 // The first item's picture in the library and the storyboard's strip, which the failed command
 // must leave as they are. (The item's frame and name show its selection only while the library
 // has the focus, which the button takes.)
 constexpr int kItemLeft = 38, kItemTop = 150, kItemWidth = 66, kItemHeight = 50;
 constexpr int kStripLeft = 240, kStripTop = 560, kStripWidth = 1000, kStripHeight = 120;
 
-// Whether a log file the program wrote below `folder` holds `text`.
-bool LogHolds(const fs::path& folder, const std::string& text) {
+// Whether a log file the program wrote below `folder` names `text`.
+bool ProgramLogNames(const fs::path& folder, const std::string& text) {
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
@@ -65,11 +71,59 @@ struct ProgramGuard {
   }
 };
 
-class MediaLibraryUnderX : public ::testing::TestWithParam<Manager> {};
+// A 4-s clip made by ffmpeg; whether it was made.
+bool MakeClip(const fs::path& clip) {
+  return pt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                         "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", clip.string()}) == 0;
+}
 
-TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
+// The program's environment with `library` a file of that name that is no library, found first.
+std::vector<std::string> WithBrokenLibrary(const ShownProgram& desktop, const std::string& library) {
+  const fs::path broken = desktop.install.root.path / "broken-libraries";
+  fs::create_directories(broken);
+  std::ofstream(broken / library) << "not a shared object\n";
+  std::vector<std::string> environment = desktop.Environment();
+  environment.push_back("LD_LIBRARY_PATH=" + broken.string());
+  return environment;
+}
+
+class MediaLibraryUnderX : public ::testing::TestWithParam<Manager> {
+ protected:
+  // Waits for a box over `main` that has the keyboard (a window manager may take a moment to
+  // frame it), saves the screen as `step`, answers it with Enter and waits until it has gone.
+  void AnswerTheBox(::Display* display, pt::XServerInput& hand, const TopWindow& main, pid_t program,
+                    const std::string& step) {
+    std::optional<TopWindow> box;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          box = OtherWindow(display, main.id);
+          return box && hand.FocusWindow() == box->id;
+        },
+        60s))
+        << "no box with the keyboard came at " << step << "; the program "
+        << (WaitFor(program, 0ms) ? "ended" : "runs") << "; windows: " << Describe(ViewableTopWindows(display))
+        << ", the keyboard with " << hand.FocusWindow();
+    WaitForStillScreen(display);
+    Save(display, step);
+    hand.Tap("Return");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const std::optional<TopWindow> now = OtherWindow(display, main.id);
+          return !now || now->id != box->id;
+        },
+        20s))
+        << "the box of " << step << " was not answered; windows: " << Describe(ViewableTopWindows(display));
+    WaitForStillScreen(display);
+  }
+
+  void Save(::Display* display, const std::string& step) const {
+    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / ("media-library-x" + ManagerSuffix(GetParam()) + "-" + step + ".png"));
+  }
+};
+
+TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedOnceOnEachRoadAndTheWorkStays) {
   if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
-  pt::Watchdog watchdog(std::chrono::seconds(400));
+  pt::Watchdog watchdog(std::chrono::seconds(500));
   const std::string name = "media-library-x" + ManagerSuffix(GetParam());
   ShownProgram desktop("media-library-x", GetParam(), kScreenWidth, kScreenHeight);
   const ScratchInstall& install = desktop.install;
@@ -77,15 +131,11 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   ::Display* display = desktop.display();
   pt::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
-  const auto save = [&](const std::string& step) {
-    SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (name + "-" + step + ".png"));
-  };
 
   // While FFmpeg works: a clip into the library, kept in its list when the program closes.
-  const fs::path clip = install.root.path / "Harbour.mp4";
-  ASSERT_EQ(pt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", clip.string()}),
-            0);
+  const fs::path clip = install.root.path / "Harbour.mp4", other = install.root.path / "Strand.mp4";
+  ASSERT_TRUE(MakeClip(clip));
+  ASSERT_TRUE(MakeClip(other));
   ASSERT_TRUE(desktop.Show());
   WaitForStillScreen(display);
   ASSERT_TRUE(DropOnLibrary(desktop, {desktop.Main().x + kLibraryDrop.x, desktop.Main().y + kLibraryDrop.y}, clip));
@@ -94,19 +144,14 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
 
   // Started again with a libavformat that is no library.
   const std::string library = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
-  const fs::path broken = install.root.path / "broken-libraries";
-  fs::create_directories(broken);
-  std::ofstream(broken / library) << "not a shared object\n";
-  std::vector<std::string> environment = desktop.Environment();
-  environment.push_back("LD_LIBRARY_PATH=" + broken.string());
   std::vector<TopWindow> windows;
   bool shown = false;
-  ProgramGuard program{
-      StartUntilShown(desktop.Path(), environment, display, kScreenWidth, kScreenHeight, windows, shown)};
+  ProgramGuard program{StartUntilShown(desktop.Path(), WithBrokenLibrary(desktop, library), display, kScreenWidth,
+                                       kScreenHeight, windows, shown)};
   ASSERT_GT(program.pid, 0) << "the program did not start";
   ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
   const TopWindow main = windows[0];
-  const auto click = [&](Point p) { hand.Click(main.x + p.x, main.y + p.y); };
+  const auto at = [&](Point p) { return Point{main.x + p.x, main.y + p.y}; };
   const auto itemPicture = [&] {
     return ScreenArea(display, main.x + kItemLeft, main.y + kItemTop, kItemWidth, kItemHeight);
   };
@@ -114,25 +159,34 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
     return ScreenArea(display, main.x + kStripLeft, main.y + kStripTop, kStripWidth, kStripHeight);
   };
   WaitForStillScreen(display);
-  click(kLibraryItem);
+  hand.Click(at(kLibraryItem).x, at(kLibraryItem).y);
+  WaitForPointerFree(display);
   WaitForStillScreen(display);
-  save("before");
+  Save(display, "before");
   const auto itemBefore = itemPicture();
   const auto stripBefore = strip();
 
-  click(kAddToTitle);
-  std::optional<TopWindow> box;
-  ASSERT_TRUE(WaitUntil([&] { return (box = OtherWindow(display, main.id)).has_value(); }, 60s))
-      << "no box came; the program " << (WaitFor(program.pid, 0ms) ? "ended" : "runs")
-      << "; windows: " << Describe(ViewableTopWindows(display));
+  // Add to Title.
+  hand.Click(at(kAddToTitle).x, at(kAddToTitle).y);
+  AnswerTheBox(display, hand, main, program.pid, "add-to-title");
+  EXPECT_TRUE(ProgramLogNames(install.program / "Log", library)) << "the log does not name " << library;
+
+  // The clip played from the library.
+  hand.DoubleClick(at(kLibraryItem).x, at(kLibraryItem).y);
+  AnswerTheBox(display, hand, main, program.pid, "play");
+
+  // Two clips dropped from the desktop on the storyboard: one box for the drop.
+  const pid_t drop = pt::StartChild({std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop", "--display",
+                                     desktop.DisplayName(), "--x", std::to_string(at(kStripDrop).x), "--y",
+                                     std::to_string(at(kStripDrop).y), "--timeout", "60", clip.string(), other.string()},
+                                    {});
+  ASSERT_GT(drop, 0) << "xdnd-drop did not start";
+  AnswerTheBox(display, hand, main, program.pid, "drop");
+  EXPECT_EQ(WaitFor(drop, 60s), std::optional<int>(0)) << "the drop was not taken";
+  EXPECT_FALSE(WaitUntil([&] { return OtherWindow(display, main.id).has_value(); }, 5s))
+      << "a second box for the same drop; windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
-  save("box");
-  EXPECT_TRUE(LogHolds(install.program / "Log", library)) << "the log does not name " << library;
-  hand.Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return !OtherWindow(display, main.id); }, 20s))
-      << "the box was not answered; windows: " << Describe(ViewableTopWindows(display));
-  WaitForStillScreen(display);
-  save("after");
+  Save(display, "after");
 
   EXPECT_FALSE(WaitFor(program.pid, 0ms)) << "the program ended";
   EXPECT_EQ(itemPicture(), itemBefore) << "the library's clip changed (" << name << "-after.png)";
@@ -142,6 +196,55 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   program.pid = -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+TEST_P(MediaLibraryUnderX, AProjectOnTheCommandLineWithABrokenLibswscaleIsNamedAndTheProgramClosesCleanly) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  pt::Watchdog watchdog(std::chrono::seconds(400));
+  ShownProgram desktop("media-library-project-x", GetParam(), kScreenWidth, kScreenHeight);
+  const ScratchInstall& install = desktop.install;
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
+
+  // Yesterday's project, saved while FFmpeg worked (by job-demo, in this install).
+  const fs::path clip = install.root.path / "Harbour.mp4", project = install.root.path / "Yesterday.kzm";
+  ASSERT_TRUE(MakeClip(clip));
+  const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", desktop.Environment(), nullptr,
+                           {"--title", clip.string(), "--no-menu", "--save-project", project.string()});
+  ASSERT_GT(demo, 0) << "job-demo did not start";
+  ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
+  const std::string stored = ReadText(project);
+
+  // Named on the command line, with a libswscale that is no library: the main window comes
+  // with a box over it.
+  const std::string library = "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR);
+  ProgramGuard program{Start(desktop.Path(), WithBrokenLibrary(desktop, library), nullptr, {project.string()})};
+  ASSERT_GT(program.pid, 0) << "the program did not start";
+  std::optional<TopWindow> main;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const TopWindow& w : WindowsToAnswer(display))
+          if (w.width == kScreenWidth && w.title.find("Brantwell") != std::string::npos) main = w;
+        return main && OtherWindow(display, main->id).has_value();
+      },
+      120s))
+      << "no main window with a box over it; the program " << (WaitFor(program.pid, 0ms) ? "ended" : "runs")
+      << "; windows: " << Describe(ViewableTopWindows(display));
+  AnswerTheBox(display, hand, *main, program.pid, "project-box");
+  EXPECT_TRUE(ProgramLogNames(install.program / "Log", library)) << "the log does not name " << library;
+  EXPECT_FALSE(WaitUntil([&] { return OtherWindow(display, main->id).has_value(); }, 5s))
+      << "another box or list after the library's; windows: " << Describe(ViewableTopWindows(display));
+  Save(display, "project-after");
+  EXPECT_EQ(TitleOf(display, main->id).find(project.filename().string()), std::string::npos)
+      << "the project opened: " << TitleOf(display, main->id);
+  EXPECT_FALSE(WaitFor(program.pid, 0ms)) << "the program ended";
+
+  SendDeleteWindow(display, main->id);
+  EXPECT_EQ(WaitFor(program.pid, 60s), std::optional<int>(0));
+  program.pid = -1;
+  EXPECT_EQ(ReadText(project), stored) << "the project file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

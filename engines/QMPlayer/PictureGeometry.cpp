@@ -79,7 +79,10 @@ void BgraBuffer::PaintBlack(HDC dc, int width, int height) {
   for (int y = 0; y < height; ++y) SetDIBitsToDevice(dc, 0, y, width, 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS);
 }
 
-Scaler::~Scaler() { sws_freeContext(m_context); }
+Scaler::~Scaler() {
+  // A scaler that never scaled holds nothing (and its library may be one that cannot be used).
+  if (m_context) sws_freeContext(m_context);
+}
 
 bool Scaler::ScaleDirect(const AVFrame* source, int cutLeft, int cutTop, int cutWidth, int cutHeight,
                          uint8_t* target, int stride, int width, int height) {

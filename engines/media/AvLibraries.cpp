@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engines/common/EngineLog.h"
@@ -36,6 +37,19 @@ constexpr std::array<LibraryInfo, 6> kLibraries = {{
     {"libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), "swresample_version", LIBSWRESAMPLE_VERSION_MAJOR},
     {"libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), "avfilter_version", LIBAVFILTER_VERSION_MAJOR},
 }};
+
+// The libraries of FFmpeg each one needs (but libavutil, which all need).
+std::span<const AvLibrary> Needs(AvLibrary library) {
+  static constexpr AvLibrary kCodec[] = {AvLibrary::Resample};
+  static constexpr AvLibrary kFormat[] = {AvLibrary::Codec};
+  static constexpr AvLibrary kFilter[] = {AvLibrary::Resample, AvLibrary::Scale, AvLibrary::Codec, AvLibrary::Format};
+  switch (library) {
+    case AvLibrary::Codec: return kCodec;
+    case AvLibrary::Format: return kFormat;
+    case AvLibrary::Filter: return kFilter;
+    default: return {};
+  }
+}
 
 struct Failure {
   std::string library;
@@ -90,8 +104,11 @@ void* Open(AvLibrary library) {
   void*& handle = g_handles[index];
   if (handle) return handle;
   if (g_failed[index]) Fail(index, *g_failed[index]);
-  // libavutil first, so that its log goes where it should before another library logs.
+  // libavutil first, so that its log goes where it should before another library logs; then
+  // the libraries this one needs, so that a broken one is named itself, not as the failure of
+  // the library that needs it.
   if (library != AvLibrary::Util) Open(AvLibrary::Util);
+  for (AvLibrary needed : Needs(library)) Open(needed);
   const LibraryInfo& info = kLibraries[index];
   dlerror();
   void* opened = dlopen(info.file, RTLD_NOW | RTLD_LOCAL);
@@ -124,6 +141,21 @@ void* AvFunction(AvLibrary library, const char* name) {
   void* function = dlsym(handle, name);
   if (!function) Fail(static_cast<size_t>(library), LoaderError(std::string(name) + " not found"));
   return function;
+}
+
+void* AvReleaseFunction(AvLibrary library, const char* name) noexcept {
+  try {
+    std::lock_guard lock(g_mutex);
+    void* handle = g_handles[static_cast<size_t>(library)];
+    if (!handle) return nullptr;
+    dlerror();
+    if (void* function = dlsym(handle, name)) return function;
+    LogLine("the media library " + std::string(kLibraries[static_cast<size_t>(library)].file) + " lacks " + name +
+            ": what it made is not freed");
+  } catch (...) {
+    // The lock or the log line failed: nothing is freed, and the caller goes on.
+  }
+  return nullptr;
 }
 
 bool AvLoadLibraries(std::string& library, std::string& reason) {

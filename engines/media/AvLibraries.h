@@ -29,11 +29,18 @@ class AvLibraryError : public std::runtime_error {
   std::string m_reason;
 };
 
-// The address of FFmpeg's function `name` in `library`, opening the library (and libavutil
-// first) if it is not open yet. Safe from any thread. Throws AvLibraryError when the library
+// The address of FFmpeg's function `name` in `library`, opening the library (and first
+// libavutil and the other libraries of FFmpeg it needs, so that a broken one is named as
+// itself) if it is not open yet. Safe from any thread. Throws AvLibraryError when the library
 // cannot be used or lacks the function; the first such failure is kept (AvLoadLibraries
 // reports it), and a library that failed is not tried again in this run.
 void* AvFunction(AvLibrary library, const char* name);
+
+// The address of `library`'s function `name` that frees, closes or unreferences what the library
+// made, for the paths that run in destructors and at close: never throws and never opens a
+// library. Null when the library is not open (it made nothing to free: it may be one that
+// cannot be used at all) or lacks the function (logged). Safe from any thread.
+void* AvReleaseFunction(AvLibrary library, const char* name) noexcept;
 
 // Opens every library of FFmpeg the engines call, where not open yet: true when all of them
 // can be used. Else false with the file name of the first that cannot be (or that lacked a

@@ -263,6 +263,9 @@ class TMainForm : public TSkinForm {
   void ClipsDeleted();
   // The answer to a file dropped on the current title's timeline: a new clip, or 0.
   EngineHandle ClipForDroppedFile(const WideString& Path);
+  // A clip of an existing file, which goes into the library first when it is new there; 0
+  // when it cannot be a source (listed among the drop's refused files). Nothing is left made
+  // for a refused file.
   EngineHandle MakeClipForFile(const WideString& Path);
   EngineHandle SelectedClip() const { return FSelectedClip; }
   EngineHandle SelectedTrans() const { return FSelectedTrans; }
@@ -974,6 +977,9 @@ class TMainForm : public TSkinForm {
   int FDropExpected = 0;
   int FDropDone = 0;
   std::unique_ptr<TStringList> FDropFailures;
+  // Whether the media libraries can be used, asked once per drop (a box names the one that
+  // cannot); unknown until the drop's first file that needs decoding.
+  std::optional<bool> FDropDecodersUsable;
   bool FSaved = false;
   WideString FAppTitle;
   WideString FPlayCaption;

@@ -5,13 +5,15 @@
 // there but cannot be read, with the reason, in one error list.
 //
 // The file is read first; only a project that was read whole replaces the storyboard, so a
-// missing, damaged or newer file changes nothing.
+// missing, damaged or newer file changes nothing. Nor does a project with clips while a media
+// library the decoders need cannot be used: a box names the library instead.
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "engines/QM_DVDTitleList/DVDTitleList.h"
@@ -28,6 +30,7 @@
 #include "program/core/Config.h"
 #include "program/core/LogFile.h"
 #include "program/core/WideFileUtils.h"
+#include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/MediaTask.h"
 #include "program/engine/Menu.h"
@@ -35,6 +38,7 @@
 #include "program/engine/ProjectRecords.h"
 #include "program/engine/TimelineEngine.h"
 #include "program/engine/VideoLibrary.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Numbers.h"
 #include "rtl/Strings.h"
@@ -56,6 +60,36 @@ bool IsUsableFile(const WideString& path) {
   if (IsBlankPath(path)) return false;
   struct stat info {};
   return ::stat(platform::FileSystemPath(WideToUTF8(path)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A path the open leaves out because it names no file to read, listed with why: it is gone, or
+// it is something that is no file (a folder, a pipe, a device).
+AnsiString NoFileLine(const WideString& path) {
+  struct stat info {};
+  const bool there = ::stat(platform::FileSystemPath(WideToUTF8(path)).c_str(), &info) == 0;
+  return WideToUTF8(path) + " (" + WideToUTF8(LanguageText(there ? u"INF_Refused_Unreadable" : u"INF_Refused_Missing")) +
+         ")";
+}
+
+// Whether the project has a clip whose file is there: opening it decodes that file.
+bool HasClipToDecode(TProjectDoc& doc) {
+  auto record = std::make_unique<TProjectClipInfo>();
+  for (int t = 0; t < doc.GetSlideshowCount(); ++t)
+    for (int c = 0; c < doc.GetClipCount(t); ++c)
+      if (doc.GetClipInfo(t, c, *record) && IsUsableFile(RecordText(record->FileName))) return true;
+  return false;
+}
+
+// Null when the media libraries can be used; else the failure that names the one that cannot
+// and why, for the box.
+std::exception_ptr MediaLibrariesFailure() {
+  try {
+    DecoderLibrary.LoadAndStart(nullptr);
+  } catch (const Exception& error) {
+    WriteLog(error.Message());
+    return std::current_exception();
+  }
+  return nullptr;
 }
 
 // A text an engine gives with its length asked first: never cut to a fixed buffer.
@@ -190,6 +224,7 @@ bool TMainForm::OpenProject(const WideString& FileName) {
     }
   }
   WideString failure;
+  std::exception_ptr libraryFailure;
   if (!BeginProjectWork()) return false;
   FMenuRefusal.clear();
   {
@@ -204,7 +239,12 @@ bool TMainForm::OpenProject(const WideString& FileName) {
     TProjectDoc doc;
     // Taken before the read: a change made while it reads counts as a change made after it.
     const TFileStamp stamp = StampOfFile(FileName);
-    if (doc.LoadFromFile(FileName)) {
+    if (!doc.LoadFromFile(FileName)) {
+      failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
+    } else if (HasClipToDecode(doc) && (libraryFailure = MediaLibrariesFailure())) {
+      // Without the media libraries every clip would be left out and the titles opened
+      // empty, for a Save to write over the project: the storyboard stays as it is.
+    } else {
       ShowPage(kPageEdit, false);
       Application->ProcessMessages();
       StopAllPlayback();
@@ -216,9 +256,12 @@ bool TMainForm::OpenProject(const WideString& FileName) {
       FLeftOutFile = FLeftOutClips.empty() ? WideString() : FileName;
       FProjectFileStamp = stamp;
       SetCaption(WideToUTF8(FAppTitle + u" - " + FileName));
-    } else {
-      failure = doc.ErrorText().empty() ? FileName : doc.ErrorText();
     }
+  }
+  if (libraryFailure) {
+    // The box that names the library, once the window takes input again.
+    Application->HandleException(this, libraryFailure);
+    return false;
   }
   if (!failure.empty()) {
     // Told once the window takes input again, so the message has the keyboard.
@@ -283,7 +326,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
       const WideString path = RecordText(record->FileName);
       if (IsUsableFile(path)) continue;
       all = false;
-      if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
+      if (!IsBlankPath(path) && Missing->IndexOf(NoFileLine(path)) < 0) Missing->Add(NoFileLine(path));
     }
   return all;
 }
@@ -396,7 +439,7 @@ bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
 void TMainForm::CheckMenuFiles(int TitleCount, TStrings* Missing) {
   const EngineHandle manager = FMenu->MenuMgr;
   auto addMissing = [Missing](const WideString& path) {
-    if (!IsBlankPath(path) && Missing->IndexOf(WideToUTF8(path)) < 0) Missing->Add(WideToUTF8(path));
+    if (!IsBlankPath(path) && Missing->IndexOf(NoFileLine(path)) < 0) Missing->Add(NoFileLine(path));
   };
   // Every page from the first, whichever page the restored menu made current; the first page
   // is current again afterwards.

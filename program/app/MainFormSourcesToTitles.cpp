@@ -193,6 +193,9 @@ void TMainForm::pvTessalyDblClick(TObject*) {
     InfoBox(Handle(), u"INF_Video_File_Exist");
     return;
   }
+  // Without the media libraries the preview would stay black: the box names the one that
+  // cannot be used, and the panel stays as it is.
+  if (!DecodersUsable(this)) return;
   VCTrack->SetPosition(0);
   TVideoInfo info{};
   FVideoLibrary->GetVideoInfo(index, info);

@@ -177,6 +177,8 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
     case kTimelineEventChanged:
       RefreshTitleThumbnail();
       UpdateTimeLabel(0);
+      // A panel that describes the title shows its length as the change left it.
+      if (pnlSlideEditInfo->Visible()) DescribeSelectedTitle();
       break;
     case kTimelineEventDeleted:
       ClipsDeleted();
@@ -186,6 +188,7 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
       FDropDone = 0;
       FDropExpected = static_cast<int>(P3);
       FDropFailures = std::make_unique<TStringList>();
+      FDropDecodersUsable.reset();
       break;
     case kTimelineEventSelectionCleared:
       FSelIsTransition = false;
@@ -365,22 +368,31 @@ intptr_t TMainForm::TimelineQuery(int32_t Code, intptr_t, intptr_t P4) {
 EngineHandle TMainForm::ClipForDroppedFile(const WideString& Path) {
   if (FPlayState != 4) acStop->Execute();
   EngineHandle answer = 0;
-  const WideString extension = WideLowerCase(WideExtractFileExt(Path));
-  const bool isVideo = !extension.empty() && LanguageText(u"VF_VideoFilter").find(extension) != WideString::npos;
-  if (FProjectBusy) {
-    // A project is being saved or opened: the storyboard takes nothing meanwhile.
-  } else if (!isVideo) {
-    // A project file opens once the drop has returned (the open destroys this timeline);
-    // any other file the filter does not list is skipped.
-    if (const WideString project = ProjectExtension(); !project.empty() && extension == project) OpenProjectLater(Path);
-  } else if (!WideFileExists(Path)) {
-    MessageBoxW(Handle(), LanguageText(u"INF_Video_File_Exist").c_str(), LanguageText(u"Info_Title").c_str(),
-                MB_OK | MB_ICONINFORMATION);
-  } else {
-    answer = MakeClipForFile(Path);
+  std::exception_ptr failure;
+  try {
+    const WideString extension = WideLowerCase(WideExtractFileExt(Path));
+    const bool isVideo = !extension.empty() && LanguageText(u"VF_VideoFilter").find(extension) != WideString::npos;
+    if (FProjectBusy) {
+      // A project is being saved or opened: the storyboard takes nothing meanwhile.
+    } else if (!isVideo) {
+      // A project file opens once the drop has returned (the open destroys this timeline);
+      // any other file the filter does not list is skipped.
+      if (const WideString project = ProjectExtension(); !project.empty() && extension == project)
+        OpenProjectLater(Path);
+    } else if (!WideFileExists(Path)) {
+      MessageBoxW(Handle(), LanguageText(u"INF_Video_File_Exist").c_str(), LanguageText(u"Info_Title").c_str(),
+                  MB_OK | MB_ICONINFORMATION);
+    } else {
+      // Without the media libraries no file of the drop can become a clip: the box names the
+      // one that cannot be used, once for the whole drop, and its files are not listed again.
+      if (!FDropDecodersUsable) FDropDecodersUsable = DecodersUsable(this);
+      if (*FDropDecodersUsable) answer = MakeClipForFile(Path);
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  // Every file the engine announced counts, refused ones too, so the failures of a drop are
-  // shown once its last file has been answered.
+  // Every file the engine announced counts, refused ones and failed ones too, so the failures
+  // of a drop are shown once its last file has been answered.
   ++FDropDone;
   if (FDropDone >= FDropExpected) {
     if (FDropFailures && FDropFailures->Count() > 0) {
@@ -389,11 +401,32 @@ EngineHandle TMainForm::ClipForDroppedFile(const WideString& Path) {
       list->ShowModal();
     }
     FDropFailures.reset();
+    FDropDecodersUsable.reset();
   }
+  if (failure) std::rethrow_exception(failure);
   return answer;
 }
 
 EngineHandle TMainForm::MakeClipForFile(const WideString& Path) {
+  // The file is a source of the library before anything is made for it, so that a file
+  // refused there (or an engine that fails on it) leaves no clip and no task behind.
+  int index = LibraryIndexOf(Path);
+  if (index < 0) {
+    index = FVideoLibrary->GetCount();
+    bool inserted = false;
+    try {
+      inserted = InsertDroppedSource(*this, Path);
+    } catch (const Exception& error) {
+      // An engine that cannot be loaded fails this file, not the drop.
+      WriteLog(error.Message());
+    }
+    if (!inserted) {
+      WriteLog("Can not Create Decoder!");
+      if (!FDropFailures) FDropFailures = std::make_unique<TStringList>();
+      FDropFailures->Add(RefusedFileLine(Path));
+      return 0;
+    }
+  }
   const EngineHandle clip = TCCreate(kTimelineVideoClip);
   TMediaTask* task = FTaskMgr->TaskList()->Add(Path, 0);
   TCSetResizeStyle(clip, 0);
@@ -402,20 +435,6 @@ EngineHandle TMainForm::MakeClipForFile(const WideString& Path) {
   task->LoadInfo();
   TCSetFileName(clip, Path.c_str());
 
-  int index = LibraryIndexOf(Path);
-  const bool isNew = index < 0;
-  if (isNew) {
-    index = FVideoLibrary->GetCount();
-    if (!InsertDroppedSource(*this, Path)) {
-      WriteLog("Can not Create Decoder!");
-      if (!FDropFailures) FDropFailures = std::make_unique<TStringList>();
-      FDropFailures->Add(RefusedFileLine(Path));
-      // The clip and its task were made for this file only: neither outlives the refusal.
-      FTaskMgr->TaskList()->Remove(task->ID);
-      TCRelease(clip);
-      return 0;
-    }
-  }
   TVideoInfo info{};
   FVideoLibrary->GetVideoInfo(index, info);
   TCSetClipVideoWidth(clip, info.Width);

@@ -302,17 +302,31 @@ void TMainForm::DeleteSelectedTitleNode() {
 // ---- the edit page ----------------------------------------------------------------------
 
 void TMainForm::acEditExecute(TObject*) {
+  // The panel describes again what the user last selected on this page, or nothing: the pages
+  // between (but the effect page) leave its description as it was.
+  const bool describedTitle = pnlSlideEditInfo->Visible() && IsTitleNode(tvStoryBoard->Selected());
+  const bool describedClip =
+      pnlClipEditInfo->Visible() && FSelectedClip != 0 && TCGetType(FSelectedClip) == kTimelineVideoClip;
   acStop->Execute();
   ShowPage(kPageEdit, true);
   const int count = pvTessaly->Items()->Count();
-  if (count > 0) {
-    ShowInfoPanel(4, 1);
-    // The source is described here, whether or not it was selected already: an item that
-    // stays selected raises no selection event, and the panel would go on describing what
-    // the last page showed.
-    SelectSource(std::max(pvTessaly->ItemIndex(), 0));
+  const int selected = pvTessaly->ItemIndex();
+  if (describedTitle) {
+    FPlaySource = 4;
+    DescribeSelectedTitle();
+    ShowInfoPanel(3, 0);
+    ShowInfoImage(0);
+  } else if (describedClip) {
+    FPlaySource = 2;
+    ShowInfoPanel(0, 0);
+    ShowInfoImage(3);
+  } else if (selected >= 0) {
+    // Described here whether or not it was selected already: an item that stays selected
+    // raises no selection event, and the panel would go on describing what the last page showed.
+    SelectSource(selected);
   } else {
-    ShowInfoPanel(2, 0);
+    // No source is selected: none is described.
+    ShowInfoPanel(count > 0 ? 4 : 2, count > 0 ? 1 : 0);
     lblSlideInfo->SetCaption("");
     ShowInfoImage(-1);
   }

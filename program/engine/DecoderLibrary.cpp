@@ -1,5 +1,8 @@
 #include "program/engine/DecoderLibrary.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/kernel/WinError.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
@@ -55,13 +58,19 @@ void TDecoderLibrary::CheckMediaLibraries() const {
   char library[256] = {};
   char reason[1024] = {};
   if (entry(library, sizeof library, reason, sizeof reason)) return;
-  // Reported as RaiseLoadLibraryError reports a failed load: the system-error
-  // line, the system's text with the loader's reason, and the library's name.
-  const DWORD code = ERROR_MOD_NOT_FOUND;
-  EOSError error(
-      Format("System Error.  Code: %d.\r\n%s", {static_cast<int>(code), SysErrorMessage(code) + ". " + reason}));
-  error.SetMessage(error.Message() + "\r\n" + (*library ? AnsiString(library) : LibraryName()));
-  throw error;
+  throw MediaLibraryError(*library ? AnsiString(library) : LibraryName(), reason);
+}
+
+EOSError TDecoderLibrary::MediaLibraryError(const AnsiString& library, const AnsiString& reason) {
+  // Reported as RaiseLoadLibraryError reports a failed load: the system-error line, the text,
+  // and the library's name. Only a library the loader found nowhere is "not found"; a file
+  // that is there but is no library, another library or another version is told by the
+  // loader's own reason alone.
+  const AnsiString absent = std::strerror(ENOENT);
+  const bool notFound = reason.empty() || reason.ends_with(absent);
+  const DWORD code = notFound ? ERROR_MOD_NOT_FOUND : ERROR_BAD_FORMAT;
+  const AnsiString text = notFound ? SysErrorMessage(code) + (reason.empty() ? "" : ". " + reason) : reason;
+  return EOSError(Format("System Error.  Code: %d.\r\n%s\r\n%s", {static_cast<int>(code), text, library}), code);
 }
 
 void* TDecoderLibrary::GetFileInfo(const char16_t* fileName, int32_t mode) const {

@@ -6,6 +6,7 @@
 // is not stopped again when its record unloads. File names are zero-terminated UTF-16.
 
 #include "program/engine/EngineLibrary.h"
+#include "rtl/Exceptions.h"
 
 class TDecoderLibrary : public TEngineLibrary {
  public:
@@ -27,6 +28,10 @@ class TDecoderLibrary : public TEngineLibrary {
   // the caller's command fails with that box instead of every decoder quietly opening
   // nothing. Nothing happens when the library is not loaded or has no such entry.
   void CheckMediaLibraries() const;
+  // The error CheckMediaLibraries raises for `library` (its file name) and the loader's
+  // `reason`: "not found" with the system's text only when the loader found no such file;
+  // a file that is there but cannot be used is told by the loader's reason alone.
+  static EOSError MediaLibraryError(const AnsiString& library, const AnsiString& reason);
   bool Started() const { return m_started.load() != 0; }
 
   // Wrappers: neutral values 0/null when the entry is missing.

@@ -99,6 +99,9 @@ void TVideoPlayer::OpenFile(TEngineHandle document) {
 }
 
 bool TVideoPlayer::OpenMedia(const WideString& fileName, int32_t mode, double& length, bool audioOnly) {
+  // Asked before anything stops: without the media libraries no decoder would open, and the
+  // preview would go black with no word.
+  DecoderLibrary.CheckMediaLibraries();
   Stop();
   TEngineHandle video = 0;
   if (!audioOnly) video = DecoderLibrary.QVDCreate(fileName.c_str(), nullptr, nullptr, mode);

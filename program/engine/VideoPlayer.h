@@ -51,7 +51,8 @@ class TVideoPlayer {
   void OpenFile(TEngineHandle document);
   // Plays a file through the decoder manager. With `audioOnly` only its sound, and `length`
   // becomes the sound's length (0.0 when the file describes none). False, with nothing
-  // opened, when neither decoder opens.
+  // opened, when neither decoder opens. Raises EOSError naming a media library the decoders
+  // cannot use (TDecoderLibrary::CheckMediaLibraries), with what was open left as it was.
   bool OpenMedia(const WideString& fileName, int32_t mode, double& length, bool audioOnly);
   // Plays what is open; the view's engine window is disabled so it takes no input.
   void Play(TEngineHandle view);

@@ -903,6 +903,9 @@ int main(int argc, char** argv) {
   };
   const int exitCode = RunBrantwell(seams);
   platform::display::StopDisplay();
+  // The program's own end, apart from what the demo makes of the run.
+  std::printf("program closed with status %d\n", exitCode);
+  std::fflush(stdout);
   if (!built) return 1;
   if (options.target == TargetKind::None) return exitCode == 0 ? 0 : 1;
   if (!ran || !outcome) return 1;

@@ -4,9 +4,16 @@
 // own, and none of them stands in for FFmpeg's functions seen from FFmpeg's libraries or from
 // anyone else.
 //
-// A function the engines begin to use is added here, with the declaration of its header.
+// The functions that free, close or unreference (called from destructors and at close) never
+// throw and open no library: with their library not open there is nothing of it to release,
+// and nothing at all with a null object.
+//
+// A function the engines begin to use is added here, with the declaration of its header; a
+// release function goes through Releaser.
 
 #include "engines/media/AvLibraries.h"
+
+#include <atomic>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -39,6 +46,22 @@ auto Real(AvLibrary library, const char* name) {
   return real;
 }
 
+// The real release function (free, close, unref) behind `Forward`, or null when there is
+// nothing it could release: its library is not open, so nothing of it exists. Never throws, so
+// that the destructors and the close that call these never end the process; it opens nothing,
+// so that a library that cannot be used is not tried again for a release.
+template <auto Forward>
+auto Releaser(AvLibrary library, const char* name) noexcept {
+  using Function = decltype(Forward);
+  static std::atomic<Function> found{nullptr};
+  Function real = found.load(std::memory_order_acquire);
+  if (!real) {
+    real = reinterpret_cast<Function>(engines::media::AvReleaseFunction(library, name));
+    if (real) found.store(real, std::memory_order_release);
+  }
+  return real;
+}
+
 }  // namespace
 
 extern "C" {
@@ -54,10 +77,14 @@ void av_channel_layout_default(AVChannelLayout* ch_layout, int nb_channels) {
   Real<&av_channel_layout_default>(AvLibrary::Util, "av_channel_layout_default")(ch_layout, nb_channels);
 }
 void av_channel_layout_uninit(AVChannelLayout* channel_layout) {
-  Real<&av_channel_layout_uninit>(AvLibrary::Util, "av_channel_layout_uninit")(channel_layout);
+  if (!channel_layout) return;
+  if (auto real = Releaser<&av_channel_layout_uninit>(AvLibrary::Util, "av_channel_layout_uninit")) real(channel_layout);
 }
 AVRational av_d2q(double d, int max) { return Real<&av_d2q>(AvLibrary::Util, "av_d2q")(d, max); }
-void av_dict_free(AVDictionary** m) { Real<&av_dict_free>(AvLibrary::Util, "av_dict_free")(m); }
+void av_dict_free(AVDictionary** m) {
+  if (!m || !*m) return;
+  if (auto real = Releaser<&av_dict_free>(AvLibrary::Util, "av_dict_free")) real(m);
+}
 AVDictionaryEntry* av_dict_get(const AVDictionary* m, const char* key, const AVDictionaryEntry* prev, int flags) {
   return Real<&av_dict_get>(AvLibrary::Util, "av_dict_get")(m, key, prev, flags);
 }
@@ -78,14 +105,20 @@ AVFrame* av_frame_clone(const AVFrame* src) { return Real<&av_frame_clone>(AvLib
 int av_frame_copy_props(AVFrame* dst, const AVFrame* src) {
   return Real<&av_frame_copy_props>(AvLibrary::Util, "av_frame_copy_props")(dst, src);
 }
-void av_frame_free(AVFrame** frame) { Real<&av_frame_free>(AvLibrary::Util, "av_frame_free")(frame); }
+void av_frame_free(AVFrame** frame) {
+  if (!frame || !*frame) return;
+  if (auto real = Releaser<&av_frame_free>(AvLibrary::Util, "av_frame_free")) real(frame);
+}
 int av_frame_get_buffer(AVFrame* frame, int align) {
   return Real<&av_frame_get_buffer>(AvLibrary::Util, "av_frame_get_buffer")(frame, align);
 }
 void av_frame_remove_side_data(AVFrame* frame, enum AVFrameSideDataType type) {
   Real<&av_frame_remove_side_data>(AvLibrary::Util, "av_frame_remove_side_data")(frame, type);
 }
-void av_frame_unref(AVFrame* frame) { Real<&av_frame_unref>(AvLibrary::Util, "av_frame_unref")(frame); }
+void av_frame_unref(AVFrame* frame) {
+  if (!frame) return;
+  if (auto real = Releaser<&av_frame_unref>(AvLibrary::Util, "av_frame_unref")) real(frame);
+}
 int av_get_bits_per_pixel(const AVPixFmtDescriptor* pixdesc) {
   return Real<&av_get_bits_per_pixel>(AvLibrary::Util, "av_get_bits_per_pixel")(pixdesc);
 }
@@ -140,11 +173,17 @@ int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
 
 // libavcodec
 AVPacket* av_packet_alloc(void) { return Real<&av_packet_alloc>(AvLibrary::Codec, "av_packet_alloc")(); }
-void av_packet_free(AVPacket** pkt) { Real<&av_packet_free>(AvLibrary::Codec, "av_packet_free")(pkt); }
+void av_packet_free(AVPacket** pkt) {
+  if (!pkt || !*pkt) return;
+  if (auto real = Releaser<&av_packet_free>(AvLibrary::Codec, "av_packet_free")) real(pkt);
+}
 void av_packet_rescale_ts(AVPacket* pkt, AVRational tb_src, AVRational tb_dst) {
   Real<&av_packet_rescale_ts>(AvLibrary::Codec, "av_packet_rescale_ts")(pkt, tb_src, tb_dst);
 }
-void av_packet_unref(AVPacket* pkt) { Real<&av_packet_unref>(AvLibrary::Codec, "av_packet_unref")(pkt); }
+void av_packet_unref(AVPacket* pkt) {
+  if (!pkt) return;
+  if (auto real = Releaser<&av_packet_unref>(AvLibrary::Codec, "av_packet_unref")) real(pkt);
+}
 AVCodecContext* avcodec_alloc_context3(const AVCodec* codec) {
   return Real<&avcodec_alloc_context3>(AvLibrary::Codec, "avcodec_alloc_context3")(codec);
 }
@@ -161,7 +200,8 @@ void avcodec_flush_buffers(AVCodecContext* avctx) {
   Real<&avcodec_flush_buffers>(AvLibrary::Codec, "avcodec_flush_buffers")(avctx);
 }
 void avcodec_free_context(AVCodecContext** avctx) {
-  Real<&avcodec_free_context>(AvLibrary::Codec, "avcodec_free_context")(avctx);
+  if (!avctx || !*avctx) return;
+  if (auto real = Releaser<&avcodec_free_context>(AvLibrary::Codec, "avcodec_free_context")) real(avctx);
 }
 const char* avcodec_get_name(enum AVCodecID id) {
   return Real<&avcodec_get_name>(AvLibrary::Codec, "avcodec_get_name")(id);
@@ -187,7 +227,10 @@ int avcodec_send_frame(AVCodecContext* avctx, const AVFrame* frame) {
 int avcodec_send_packet(AVCodecContext* avctx, const AVPacket* avpkt) {
   return Real<&avcodec_send_packet>(AvLibrary::Codec, "avcodec_send_packet")(avctx, avpkt);
 }
-void avsubtitle_free(AVSubtitle* sub) { Real<&avsubtitle_free>(AvLibrary::Codec, "avsubtitle_free")(sub); }
+void avsubtitle_free(AVSubtitle* sub) {
+  if (!sub) return;
+  if (auto real = Releaser<&avsubtitle_free>(AvLibrary::Codec, "avsubtitle_free")) real(sub);
+}
 
 // libavformat
 int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted_stream_nb, int related_stream,
@@ -223,13 +266,15 @@ int avformat_alloc_output_context2(AVFormatContext** ctx, const AVOutputFormat* 
       ctx, oformat, format_name, filename);
 }
 void avformat_close_input(AVFormatContext** s) {
-  Real<&avformat_close_input>(AvLibrary::Format, "avformat_close_input")(s);
+  if (!s || !*s) return;
+  if (auto real = Releaser<&avformat_close_input>(AvLibrary::Format, "avformat_close_input")) real(s);
 }
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {
   return Real<&avformat_find_stream_info>(AvLibrary::Format, "avformat_find_stream_info")(ic, options);
 }
 void avformat_free_context(AVFormatContext* s) {
-  Real<&avformat_free_context>(AvLibrary::Format, "avformat_free_context")(s);
+  if (!s) return;
+  if (auto real = Releaser<&avformat_free_context>(AvLibrary::Format, "avformat_free_context")) real(s);
 }
 AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* c) {
   return Real<&avformat_new_stream>(AvLibrary::Format, "avformat_new_stream")(s, c);
@@ -240,7 +285,11 @@ int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputForm
 int avformat_write_header(AVFormatContext* s, AVDictionary** options) {
   return Real<&avformat_write_header>(AvLibrary::Format, "avformat_write_header")(s, options);
 }
-int avio_closep(AVIOContext** s) { return Real<&avio_closep>(AvLibrary::Format, "avio_closep")(s); }
+int avio_closep(AVIOContext** s) {
+  if (!s || !*s) return 0;
+  auto real = Releaser<&avio_closep>(AvLibrary::Format, "avio_closep");
+  return real ? real(s) : 0;
+}
 int avio_feof(AVIOContext* s) { return Real<&avio_feof>(AvLibrary::Format, "avio_feof")(s); }
 void avio_flush(AVIOContext* s) { Real<&avio_flush>(AvLibrary::Format, "avio_flush")(s); }
 int avio_open2(AVIOContext** s, const char* url, int flags, const AVIOInterruptCB* int_cb, AVDictionary** options) {
@@ -252,7 +301,8 @@ int64_t avio_seek(AVIOContext* s, int64_t offset, int whence) {
 
 // libswscale
 void sws_freeContext(struct SwsContext* swsContext) {
-  Real<&sws_freeContext>(AvLibrary::Scale, "sws_freeContext")(swsContext);
+  if (!swsContext) return;
+  if (auto real = Releaser<&sws_freeContext>(AvLibrary::Scale, "sws_freeContext")) real(swsContext);
 }
 struct SwsContext* sws_getCachedContext(struct SwsContext* context, int srcW, int srcH, enum AVPixelFormat srcFormat,
                                         int dstW, int dstH, enum AVPixelFormat dstFormat, int flags,
@@ -282,7 +332,10 @@ int swr_alloc_set_opts2(struct SwrContext** ps, AVChannelLayout* out_ch_layout, 
 int swr_convert(struct SwrContext* s, uint8_t** out, int out_count, const uint8_t** in, int in_count) {
   return Real<&swr_convert>(AvLibrary::Resample, "swr_convert")(s, out, out_count, in, in_count);
 }
-void swr_free(struct SwrContext** s) { Real<&swr_free>(AvLibrary::Resample, "swr_free")(s); }
+void swr_free(struct SwrContext** s) {
+  if (!s || !*s) return;
+  if (auto real = Releaser<&swr_free>(AvLibrary::Resample, "swr_free")) real(s);
+}
 int swr_get_out_samples(struct SwrContext* s, int in_samples) {
   return Real<&swr_get_out_samples>(AvLibrary::Resample, "swr_get_out_samples")(s, in_samples);
 }
@@ -314,7 +367,8 @@ int avfilter_graph_create_filter(AVFilterContext** filt_ctx, const AVFilter* fil
       filt_ctx, filt, name, args, opaque, graph_ctx);
 }
 void avfilter_graph_free(AVFilterGraph** graph) {
-  Real<&avfilter_graph_free>(AvLibrary::Filter, "avfilter_graph_free")(graph);
+  if (!graph || !*graph) return;
+  if (auto real = Releaser<&avfilter_graph_free>(AvLibrary::Filter, "avfilter_graph_free")) real(graph);
 }
 int avfilter_link(AVFilterContext* src, unsigned srcpad, AVFilterContext* dst, unsigned dstpad) {
   return Real<&avfilter_link>(AvLibrary::Filter, "avfilter_link")(src, srcpad, dst, dstpad);

@@ -1008,9 +1008,11 @@ TEST_F(Projects, FilesThatAreGoneAreListedOnceAndReplaced) {
               ErrorListAnswer::Disarm();
               WaitWindowShot::Disarm();
               ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
+              // Each with why it is left out.
+              const std::string gone = " (" + WideToUTF8(LanguageText(u"INF_Refused_Missing")) + ")";
               EXPECT_EQ(ErrorListAnswer::lists[0],
-                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4"), "2. " + picture.string(),
-                                                  "3. " + music.string(), "4. " + thumb.string()}));
+                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4") + gone, "2. " + picture.string() + gone,
+                                                  "3. " + music.string() + gone, "4. " + thumb.string() + gone}));
               EXPECT_FALSE(WaitWindowShot::seenText.empty());
               // The clip is left out, the rest is there.
               const auto titles = Storyboard(form);
@@ -1059,7 +1061,7 @@ TEST_F(Projects, ClipsWhoseFilesCannotBeReadAreListedWithTheGoneOnes) {
               ErrorListAnswer::Disarm();
               ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
               EXPECT_EQ(ErrorListAnswer::lists[0],
-                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4"),
+                        (std::vector<std::string>{"1. " + Media("Ferien äöü 1.mp4") + " (the file does not exist)",
                                                   "2. " + Media("two.mp4") + " (not a video or picture file)",
                                                   "3. " + Media("four.dat") + " (.dat files are not taken)"}));
               const auto titles = Storyboard(form);
@@ -1102,8 +1104,10 @@ TEST_F(Projects, FilesAProjectNamesThatAreNoFilesAreListedAndNotRead) {
               ASSERT_TRUE(form->OpenProject(UTF8ToWide(project.string())));
               ErrorListAnswer::Disarm();
               ASSERT_EQ(ErrorListAnswer::lists.size(), 1u);
-              EXPECT_EQ(ErrorListAnswer::lists[0], (std::vector<std::string>{"1. " + clip.string(), "2. " + picture.string(),
-                                                                             "3. " + music.string()}));
+              const std::string unread = " (the file cannot be read)";
+              EXPECT_EQ(ErrorListAnswer::lists[0],
+                        (std::vector<std::string>{"1. " + clip.string() + unread, "2. " + picture.string() + unread,
+                                                  "3. " + music.string() + unread}));
               const auto titles = Storyboard(form);
               ASSERT_EQ(titles.size(), 1u);
               ASSERT_EQ(titles[0].size(), 1u);

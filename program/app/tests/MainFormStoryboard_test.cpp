@@ -565,6 +565,67 @@ TEST_F(Storyboard, TheSelectedSourceIsDescribedAgainAfterATitleOrTheEffectPage) 
             0);
 }
 
+// After a desktop drop onto the storyboard, and coming back from another page, the panel
+// describes what the user last selected on the edit page: the title clicked (with its length as
+// the drops leave it), not the library source the drop put in or an earlier click selected; with
+// nothing selected, nothing.
+TEST_F(Storyboard, AfterADropAndOnComingBackThePanelDescribesWhatWasSelectedOrNothing) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string source = Copy(clip, "harbour.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const POINT onTimeline = platform::testing::ScreenPoint(GetTimelineHwnd(form->Timelines()[0]), 40, 100);
+              const auto leaveAndComeBack = [&] {
+                form->acBurnerExecute(form->btnBurn);
+                ASSERT_TRUE(RunUntilIdle());
+                ASSERT_EQ(form->Page(), kPageBurn);
+                form->acEditExecute(form->btnEdit);
+                ASSERT_TRUE(RunUntilIdle());
+              };
+              const auto describesNothing = [&] {
+                EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+                EXPECT_FALSE(form->imgVideo->Visible());
+                EXPECT_FALSE(form->pvTessaly->Items()->GetItem(0)->Selected());
+                EXPECT_TRUE(form->pnlVideoInfo->Visible());
+                EXPECT_TRUE(form->pnlSubTipsInfo->Visible());
+              };
+
+              // A clip dropped from the desktop: its file goes into the library unselected.
+              ASSERT_TRUE(platform::detail::DropFiles(onTimeline, {source}));
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(TTGetClipCount(CurrentTrack(form)), 1);
+              ASSERT_EQ(form->pvTessaly->Items()->Count(), 1);
+              leaveAndComeBack();
+              describesNothing();
+
+              // The source stays selected in the library while the title is clicked.
+              form->SelectSource(0);
+              form->tvStoryBoardClick(form);
+              ASSERT_TRUE(form->pvTessaly->Items()->GetItem(0)->Selected());
+              ASSERT_EQ(form->lblSlidelength->Caption(), u"00:00:04");
+              ASSERT_TRUE(platform::detail::DropFiles(onTimeline, {source}));
+              ASSERT_TRUE(RunUntilIdle());
+              // Two clips of 4 s with the 2-s transition between them.
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"Titleset1");
+              EXPECT_EQ(form->lblSlidelength->Caption(), u"00:00:06");
+              leaveAndComeBack();
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"Titleset1");
+              EXPECT_EQ(form->lblSlidelength->Caption(), u"00:00:06");
+              EXPECT_TRUE(form->pnlSlideEditInfo->Visible());
+              EXPECT_TRUE(form->imgSlide->Visible());
+              EXPECT_FALSE(form->imgVideo->Visible());
+              EXPECT_EQ(form->PlaySource(), 4);
+
+              // Nothing selected: nothing described.
+              form->pvTessaly->ClearSelection();
+              form->pvTessalyClick(form->pvTessaly);
+              ASSERT_EQ(form->lblSlideInfo->Caption(), u"");
+              leaveAndComeBack();
+              describesNothing();
+            }),
+            0);
+}
+
 // ---- files dropped on a timeline ------------------------------------------------------------------
 
 TEST_F(Storyboard, FilesDroppedOnATimelineBecomeClipsAndTheUndecodableAreListedOnce) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "program/engine/BurnerLibrary.h"
 #include "program/engine/ConverterLibrary.h"
@@ -180,6 +183,31 @@ TEST(EngineLibraryTest, StartupBindingRaisesForAMissingEngineAndExitUnloads) {
   EXPECT_EQ(ConverterLibrary.QEStart(1, 0, 0, 0, nullptr, nullptr), -1);
   UnloadEngineLibraries();  // nothing loaded: nothing happens
   EXPECT_FALSE(DecoderLibrary.Started());
+}
+
+// A media library the decoders cannot use is named with why: "not found" only when the loader
+// found no file of its name; a file that is there says what the loader said of it.
+TEST(EngineLibraryTest, AMediaLibraryThatCannotBeUsedIsNamedWithTheLoadersReason) {
+  const std::string absent = "libavformat.so.59: cannot open shared object file: " + std::string(std::strerror(ENOENT));
+  struct Case {
+    std::string reason;
+    unsigned code;
+    bool notFound;  // the system's "could not be found" text comes before the reason
+  };
+  const Case cases[] = {
+      {absent, 126, true},
+      {"/opt/broken/libavformat.so.59: file too short", 11, false},
+      {"/opt/broken/libavformat.so.59: undefined symbol: avformat_version", 11, false},
+      {"it is version 58, this program needs version 59", 11, false},
+  };
+  for (const Case& c : cases) {
+    const EOSError error = TDecoderLibrary::MediaLibraryError("libavformat.so.59", c.reason);
+    const std::string text = error.Message();
+    EXPECT_EQ(error.ErrorCode, c.code) << text;
+    EXPECT_EQ(text.rfind("System Error.  Code: " + std::to_string(c.code) + ".\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason + "\r\nlibavformat.so.59"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not be found") != std::string::npos, c.notFound) << text;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
 // pictures, a menu set through the menu page and found on the disc, a cancelled job, and a disc
 // that never becomes usable given up on; and a broken media library, which the program names in
-// a box instead of ending.
+// a box instead of ending, at an import and at a project's open, and closes cleanly.
 
 #include <dlfcn.h>
 #include <dvdread/dvd_reader.h>
@@ -33,9 +33,13 @@
 #include "platform/testing/Watchdog.h"
 
 extern "C" {
+#include <libavcodec/version.h>
+#include <libavfilter/version.h>
 #include <libavformat/version.h>
 #include <libavutil/macros.h>
 #include <libavutil/version.h>
+#include <libswresample/version.h>
+#include <libswscale/version.h>
 }
 
 namespace {
@@ -92,6 +96,28 @@ std::string StoryboardLines(const std::string& output) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("title ", 0) == 0 || line.rfind("clip ", 0) == 0) lines += line + "\n";
   return lines;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kUtil = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+
+// The folder the loader finds the media libraries in; empty (with the loader's reason printed)
+// when it finds none.
+fs::path MediaLibraryFolder() {
+  void* util = dlopen(kUtil, RTLD_NOW);
+  if (!util) {
+    ADD_FAILURE() << dlerror();
+    return {};
+  }
+  char folder[4096] = {};
+  const bool found = dlinfo(util, RTLD_DI_ORIGIN, folder) == 0;
+  dlclose(util);
+  if (!found) ADD_FAILURE() << "the loader does not say where " << kUtil << " is";
+  return found ? fs::path(folder) : fs::path();
 }
 
 class JobDemo : public ::testing::Test {
@@ -238,11 +264,7 @@ TEST_F(JobDemo, AProjectWithAnEmptyTitleHasItsBoxesAnswered) {
   const fs::path project = m_root / "two titles.bwp";
   const Result saved = RunDemo({"--title", m_clip, "--title", m_clip, "--save-project", project.string()});
   ASSERT_EQ(saved.status, 0) << saved.output;
-  std::string text;
-  {
-    std::ifstream in(project, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string text = ReadBytes(project);
   // The second title keeps its encoding block and loses its clip.
   const size_t second = text.find("<Title", text.find("<Title") + 1);
   ASSERT_NE(second, std::string::npos);
@@ -403,11 +425,8 @@ TEST_F(JobDemo, AnUnusableDiscIsGivenUpOnAfterAFewTries) {
 TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(180));
   const std::string name = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
-  void* util = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW);
-  ASSERT_NE(util, nullptr) << dlerror();
-  char utilPath[4096] = {};
-  ASSERT_EQ(dlinfo(util, RTLD_DI_ORIGIN, utilPath), 0) << dlerror();
-  dlclose(util);
+  const fs::path utilPath = MediaLibraryFolder();
+  ASSERT_FALSE(utilPath.empty());
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
@@ -418,7 +437,7 @@ TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
        (m_root / "not a library" / name).string() + ": "},
       {"another library",
        [&](const fs::path& file) {
-         fs::copy_file(fs::path(utilPath) / ("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)), file);
+         fs::copy_file(utilPath / kUtil, file);
        },
        "avformat_version"},
   };
@@ -433,6 +452,60 @@ TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
     ASSERT_TRUE(std::regex_search(result.output, box, std::regex("box: [^\n]*" + name + "[^\n]*"))) << result.output;
     EXPECT_NE(box.str().find(c.reason), std::string::npos) << box.str();
     EXPECT_NE(result.output.find("could not be imported"), std::string::npos) << result.output;
+  }
+}
+
+// Yesterday's project opened after an FFmpeg upgrade went wrong: each media library in turn
+// is a file of its name that is no library, or another library, found first. Opening the
+// project names that library and the loader's reason in one box (not "module not found": the
+// file is there), leaves the project as it was (nothing opens empty over it), and the program
+// closes with status 0 however the library failed, the scaler's and the other holders of
+// FFmpeg objects freeing nothing they never made.
+TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClosesCleanly) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(420));
+  const fs::path project = m_root / "yesterday.bwp";
+  const Result saved = RunDemo({"--title", m_clip, "--save-project", project.string()});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const std::string before = ReadBytes(project);
+  const fs::path real = MediaLibraryFolder();
+  ASSERT_FALSE(real.empty());
+  struct Case {
+    const char* library;
+    bool anotherLibrary;  // a real library's file under the name; else a file that is no library
+  };
+  const Case cases[] = {
+      {kUtil, false},
+      {"libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), true},
+      {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), false},
+      {"libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), true},
+      {"libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), false},
+      {"libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    const fs::path folder = m_root / (std::string("broken ") + c.library);
+    fs::create_directories(folder);
+    if (c.anotherLibrary)
+      fs::copy_file(real / kUtil, folder / c.library);
+    else
+      std::ofstream(folder / c.library) << "not a shared object\n";
+    const Result result = RunDemo({"--open-project", project.string()}, {"LD_LIBRARY_PATH=" + folder.string()});
+    EXPECT_NE(result.output.find("program closed with status 0\n"), std::string::npos) << result.output;
+    // The project did not open: the demo says so and ends with 1.
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.output.find("opened " + project.string()), std::string::npos) << result.output;
+    std::vector<std::string> boxes;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("box: ", 0) == 0) boxes.push_back(line);
+    ASSERT_EQ(boxes.size(), 1u) << result.output;
+    EXPECT_NE(boxes[0].find(c.library), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.anotherLibrary ? "undefined symbol" : (folder / c.library).string() + ": "),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(boxes[0].find("could not be found"), std::string::npos) << boxes[0];
+    EXPECT_EQ(result.output.find("error: "), std::string::npos) << result.output;
+    EXPECT_EQ(ReadBytes(project), before);
   }
 }
 
