@@ -129,6 +129,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_NoFileManager", "s", {AnsiString("/home/me/Documents/Brantwell/DVD")}},
       {"INF_DVDFolder_CannotCreate", "ss", {AnsiString("/media/cd/DVD"), AnsiString("Read-only file system")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},
+      {"INF_Folder_NotUsable", "ss", {AnsiString("/usr/share"), AnsiString("this user may not write in it")}},
       {"INF_FoldersFallBack", "s", {AnsiString("Snapshot folder: ...")}},
       {"INF_FolderFallBackLine", "ssss",
        {AnsiString("Snapshot folder:"), AnsiString("/home/ann/Documents/Brantwell/Snapshot"),
