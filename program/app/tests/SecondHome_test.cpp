@@ -1,7 +1,8 @@
 // One program folder used from a second home (HOME changed, or a second user of a shared
 // install): the settings it shares keep the first home's folders. The second home's library
 // comes back at its next start; folders of the settings this user cannot use are replaced for
-// the run by this home's own, named in one box, while the settings keep what they name.
+// the run by this home's own, named in one box, while the settings keep what they name. A
+// source list the close cannot write is said in a box.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,23 @@ TEST_F(SecondHome, FoldersThisUserCannotUseAreReplacedForTheRunAndNamedOnce) {
       << text;
   // The settings file keeps the folders it named: they are another home's choice.
   EXPECT_EQ(ReadFile(SettingsFile()), settings);
+}
+
+// The close that cannot keep the library for the next start says so, with the reason, instead
+// of only writing it to the log.
+TEST_F(SecondHome, ASourceListThatCannotBeWrittenAtTheCloseIsSaidInABox) {
+  const fs::path list = m_home / "Documents" / "Brantwell" / "QuorrinSource.ini";
+  ASSERT_EQ(Run([&](TMainForm*) {
+              // A folder holds the name the new list is written under before it replaces the old.
+              fs::create_directories(list.string() + ".new");
+            }),
+            0);
+  ASSERT_EQ(BoxAnswer::texts.size(), 1u) << "no box at the close";
+  const std::string& text = BoxAnswer::texts[0];
+  EXPECT_NE(text.find("The library's clips cannot be kept for the next start. Cannot write the source list \"" +
+                      list.string() + "\""),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
