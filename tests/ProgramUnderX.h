@@ -191,16 +191,17 @@ inline ::Window ManagerCheckWindow(::Display* display) {
 }
 
 // A client's window in `window` (a root child): the window itself when a window manager manages
-// it (it has WM_STATE), passes it by (override-redirect) or there is none; else the managed
-// window its manager's frame holds.
-inline ::Window ClientIn(::Display* display, ::Window window, bool overrideRedirect, int depth = 0) {
-  if (overrideRedirect || !PropertyItems(display, window, "WM_STATE").empty()) return window;
+// it (it has WM_STATE), or when it holds no managed window (one that passes the manager by, or
+// with no manager at all); else the managed window its manager's frame holds. A manager may
+// make its frames override-redirect (fluxbox does), so those are looked into too.
+inline ::Window ClientIn(::Display* display, ::Window window, int depth = 0) {
+  if (!PropertyItems(display, window, "WM_STATE").empty()) return window;
   if (depth > 2) return 0;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   ::Window found = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = ClientIn(display, children[i], false, depth + 1);
+    for (unsigned int i = 0; i < count && !found; ++i) found = ClientIn(display, children[i], depth + 1);
     if (children) XFree(children);
   }
   return depth == 0 && !found ? window : found;
@@ -223,10 +224,10 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
     if (children[i] == check || !XGetWindowAttributes(display, children[i], &attributes) ||
         attributes.map_state != IsViewable)
       continue;
-    const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
+    const ::Window client = ClientIn(display, children[i]);
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
-    window.overrideRedirect = attributes.override_redirect != 0;
+    window.overrideRedirect = attributes.override_redirect != 0 && client == children[i];
     if (client != children[i]) {
       ::Window child = 0;
       if (!XGetWindowAttributes(display, client, &attributes) || attributes.map_state != IsViewable ||

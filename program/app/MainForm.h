@@ -283,8 +283,9 @@ class TMainForm : public TSkinForm {
   // Makes the source list object and binds the library view's handlers (FormCreate).
   void InitSourceImport();
   // Writes every library item into the source list and frees it (CloseEngines). A list that
-  // cannot be written is logged; the previous one stays.
-  void SaveSourcesList();
+  // cannot be written is logged and the previous one stays; the result says why (empty when
+  // it was written, or when there is no list to write).
+  AnsiString SaveSourcesList();
   void acLoadFilesExecute(TObject* Sender);
   // Adds the paths not yet in the library, with the wait overlay; the files that could not be
   // added are listed in the error list afterwards.

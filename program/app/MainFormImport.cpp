@@ -130,8 +130,8 @@ void TMainForm::InitSourceImport() {
   pvTessaly->OnMouseUp = TMouseEvent(this, &TMainForm::pvTessalyMouseUp);
 }
 
-void TMainForm::SaveSourcesList() {
-  if (!FSourcesList) return;
+AnsiString TMainForm::SaveSourcesList() {
+  if (!FSourcesList) return {};
   TSourceDataArray sources;
   if (FVideoLibrary) {
     for (int32_t i = 0; i < FVideoLibrary->GetCount(); ++i) {
@@ -147,13 +147,16 @@ void TMainForm::SaveSourcesList() {
       sources.push_back(std::move(source));
     }
   }
+  AnsiString failure;
   try {
     FSourcesList->WriteSources(sources);
   } catch (const Exception& error) {
     // The window closes all the same; the previous list stays whole on disk.
-    WriteLog(error.Message());
+    failure = error.Message();
+    WriteLog(failure);
   }
   FSourcesList.reset();
+  return failure;
 }
 
 // ---- the open command ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -385,7 +386,15 @@ bool TMainForm::AskToSaveBeforeClose() {
 void TMainForm::CloseEngines() {
   if (FEnginesClosed) return;
   FEnginesClosed = true;
-  SaveSourcesList();
+  if (const AnsiString failure = SaveSourcesList(); !failure.empty()) {
+    // The user learns that the library will not come back, in a box unless the session is
+    // ending (nobody is left to answer one then).
+    std::fprintf(stderr, "brantwell: %s\n", failure.c_str());
+    std::fflush(stderr);
+    if (!FTerminating && HandleAllocated() && IsWindowVisible(Handle()))
+      MessageBoxW(Handle(), LanguageFormat(u"INF_SourcesListNotSaved", {UTF8ToWide(failure)}).c_str(),
+                  LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
+  }
   auto freed = [this](const char* what) {
     if (OnEngineFreed) OnEngineFreed(what);
   };

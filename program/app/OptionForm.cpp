@@ -8,6 +8,7 @@
 #include "program/app/SmallWindows.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "program/engine/LanguageEngine.h"
 #include "rtl/Strings.h"
 
@@ -116,8 +117,15 @@ bool TOptionForm::ChooseFolder(TFSButtonEdit* edit, WideString& folder) {
     if (!SelectDirectory(this, Text(u"INF_Select_Folder"), u"", TSelectDirExtOpts{sdNewFolder, sdShowEdit, sdNewUI},
                          folder))
       return false;
-    if (WideDirectoryExists(folder)) return true;
-    MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
+    if (!WideDirectoryExists(folder)) {
+      MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
+      continue;
+    }
+    // A folder this user may not write in would only fail later, at the first file put there.
+    const AnsiString refusal = FolderRefusal(folder);
+    if (refusal.empty()) return true;
+    MsgBox(Handle(), WideToUTF8(LanguageFormat(u"INF_Folder_NotUsable", {folder, refusal})), Text(u"Info_Title"),
+           MB_ICONINFORMATION);
   }
 }
 

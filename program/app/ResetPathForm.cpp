@@ -7,6 +7,7 @@
 #include "program/app/SmallWindows.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/skin/FSSkinEngine.h"
 #include "rtl/Numbers.h"
@@ -101,12 +102,21 @@ void TResetPathForm::btnTempPathEdtButtonClick(TObject*) {
   WideString folder = AppConfig.ReadString(u"System", u"TempPath", u"");
   if (!SelectDirectory(this, Text(u"INF_Select_Folder"), u"", FolderOptions(), folder)) return;
   ForceDirectoriesW(folder);
-  if (WideDirectoryExists(folder)) {
+  if (!WideDirectoryExists(folder)) {
+    MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
+  } else if (!RefusedFolder(folder)) {
     const WideString name = AppConfig.ReadString(u"System", u"name", u"");
     btnTempPathEdt->SetText(WideToUTF8(WideIncludeTrailingBackslash(folder) + name + u"Temp/"));
-  } else {
-    MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
   }
+}
+
+bool TResetPathForm::RefusedFolder(const WideString& folder) {
+  // A folder this user may not write in would only fail the job once it has run.
+  const AnsiString refusal = FolderRefusal(folder);
+  if (refusal.empty()) return false;
+  MsgBox(Handle(), WideToUTF8(LanguageFormat(u"INF_Folder_NotUsable", {folder, refusal})), Text(u"Info_Title"),
+         MB_ICONINFORMATION);
+  return true;
 }
 
 void TResetPathForm::btnFolderEdtButtonClick(TObject*) {
@@ -123,7 +133,7 @@ void TResetPathForm::ChooseDVDFolder() {
     return;
   }
   if (!IsDriveRoot(folder)) {
-    btnFolderEdt->SetText(WideToUTF8(folder));
+    if (!RefusedFolder(folder)) btnFolderEdt->SetText(WideToUTF8(folder));
     return;
   }
   MessageBoxW(Handle(), LanguageText(u"INF_InvalidFolder").c_str(), LanguageText(u"Info_Title").c_str(),

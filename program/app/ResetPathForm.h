@@ -61,6 +61,8 @@ class TResetPathForm : public TSkinForm {
  private:
   void ChooseDVDFolder();
   void ChooseISOFile();
+  // Tells why this user cannot keep files in `folder` and returns true; false when they can.
+  bool RefusedFolder(const WideString& folder);
 
   TOutputKind FKind = okNone;
   bool FTempShort = false;

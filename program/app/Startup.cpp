@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engines/common/WindowPoster.h"
 #include "engines/QM_Log/QM_Log.h"
@@ -40,6 +41,7 @@
 #include "program/core/FSXMLPersistent.h"
 #include "program/core/LogFile.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/fc/FcModule.h"
@@ -62,6 +64,17 @@ namespace {
 constexpr char kDefaultFullName[] = "Zelvantic Brantwell";
 
 WideString g_productFullName;
+
+// A folder of the settings this user cannot keep files in, and the default used instead for
+// the run. The settings live in the program folder, which every user and home of the program
+// shares, so they may name a folder of another home (the one that started the program first).
+struct TFolderFallback {
+  const char16_t* caption;  // the language key that names the folder's use
+  WideString configured, used;
+  AnsiString reason;
+};
+// InitWorkFolders's, told once the main window shows.
+std::vector<TFolderFallback> g_folderFallbacks;
 
 // ---- signals ------------------------------------------------------------------------------
 //
@@ -181,6 +194,7 @@ class TStartup {
   void ReportFailure(const AnsiString& text);
   void KeepSettingsIfRefused(const std::function<void()>& step);
   static void TellSettingsAreNotKept(HWND owner);
+  static void TellFoldersFellBack(HWND owner);
   AnsiString ProgramFileName() const;
   static void MainWindowShown(HWND window, UINT message, UINT_PTR id, DWORD time);
   static constexpr UINT_PTR kShownTimer = 0x5EED;
@@ -300,6 +314,20 @@ void TStartup::TellSettingsAreNotKept(HWND owner) {
   MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
 }
 
+void TStartup::TellFoldersFellBack(HWND owner) {
+  WideString lines;
+  for (const TFolderFallback& fallback : g_folderFallbacks) {
+    if (!lines.empty()) lines += u"\n\n";
+    lines += LanguageFormat(u"INF_FolderFallBackLine", {LanguageText(fallback.caption), fallback.configured,
+                                                        UTF8ToWide(fallback.reason), fallback.used});
+  }
+  const WideString text = LanguageFormat(u"INF_FoldersFallBack", {lines});
+  std::fprintf(stderr, "brantwell: %s\n", WideToUTF8(lines).c_str());
+  std::fflush(stderr);
+  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
+  MessageBoxW(owner, text.c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
   KillTimer(window, id);
   CloseSplash();
@@ -308,6 +336,10 @@ void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
   if (AppConfig.KeepsInMemory()) {
     g_running->Trace("settings not kept");
     TellSettingsAreNotKept(window);
+  }
+  if (!g_folderFallbacks.empty() && !Application->Terminated()) {
+    g_running->Trace("folders fell back");
+    TellFoldersFellBack(window);
   }
   if (g_running->m_seams.MainFormShown) g_running->m_seams.MainFormShown(Application->MainForm());
 }
@@ -477,22 +509,50 @@ BOOL FindInstanceWindowProc(HWND hwnd, LPARAM) {
 
 void ActivatePreviousInstance() { EnumWindows(&FindInstanceWindowProc, 0); }
 
+namespace {
+
+bool SameFolder(const WideString& a, const WideString& b) {
+  return WideIncludeTrailingBackslash(a) == WideIncludeTrailingBackslash(b);
+}
+
+// A folder key whose folder this user cannot keep files in takes its default for this run,
+// when the default serves; the settings keep what they name. A folder that is merely missing
+// and can be made is kept: it is made when it is needed.
+void FallBackWhenUnusable(const char16_t* key, const char16_t* caption, const WideString& defaultFolder) {
+  const WideString configured = AppConfig.ReadString(u"System", key, u"");
+  if (configured.empty() || SameFolder(configured, defaultFolder)) return;
+  const AnsiString reason = FolderRefusal(configured);
+  if (reason.empty()) return;
+  AnsiString defaultRefusal;
+  if (!MakeFolder(defaultFolder, defaultRefusal)) {
+    WriteLog(Format("The folder \"%s\" of \"%s\" cannot be used (%s), nor its default \"%s\" (%s)",
+                    {WideToUTF8(configured), WideToUTF8(key), reason, WideToUTF8(defaultFolder), defaultRefusal}));
+    return;
+  }
+  AppConfig.SetForSession(u"System", key, defaultFolder);
+  g_folderFallbacks.push_back({caption, configured, defaultFolder, reason});
+  WriteLog(Format("The folder \"%s\" of \"%s\" cannot be used (%s); \"%s\" is used instead",
+                  {WideToUTF8(configured), WideToUTF8(key), reason, WideToUTF8(defaultFolder)}));
+}
+
+}  // namespace
+
 void InitWorkFolders() {
   WideString programFolder, ignored;
   WideGetAppPaths(u"", u"", programFolder, ignored);
   programFolder = WideIncludeTrailingBackslash(programFolder);
   const WideString name = AppConfig.ReadString(u"System", u"name", u"");
+  const WideString temp = GetUserTempPath() + name + u"Temp/";
+  const WideString documents = UTF8ToWide(GetMyDocumentsPath()) + name;
+  // Run again when the settings refused a write: the values are found set then.
+  g_folderFallbacks.clear();
 
   if (AppConfig.ReadString(u"System", u"TempPath", u"").empty()) {
-    const WideString temp = GetUserTempPath() + name + u"Temp/";
     if (!WideDirectoryExists(temp)) CreateDirectoryW(temp.c_str(), nullptr);
     AppConfig.WriteString(u"System", u"TempPath", temp);
   }
-  // Job folders of sessions that were killed would stay for ever; a running instance's stay.
-  if (const int removed = RemoveAbandonedJobFolders(AppConfig.ReadString(u"System", u"TempPath", u"")); removed > 0)
-    WriteLog("Removed " + std::to_string(removed) + " job folder(s) of sessions no longer running");
   if (AppConfig.ReadString(u"System", u"SnapshotPath", u"").empty()) {
-    const WideString snapshot = UTF8ToWide(GetMyDocumentsPath()) + name + u"/Snapshot";
+    const WideString snapshot = documents + u"/Snapshot";
     ForceDirectoriesW(snapshot);
     AppConfig.WriteString(u"System", u"SnapshotPath", snapshot);
   }
@@ -501,6 +561,13 @@ void InitWorkFolders() {
     if (!WideDirectoryExists(thumbnails)) CreateDirectoryW(thumbnails.c_str(), nullptr);
     AppConfig.WriteString(u"System", u"ThumbnailPath", thumbnails);
   }
+  FallBackWhenUnusable(u"TempPath", u"LBL_Temppath_Caption", temp);
+  FallBackWhenUnusable(u"SnapshotPath", u"LBL_Option_Dir_Caption", documents + u"/Snapshot");
+  FallBackWhenUnusable(u"ISOOutPath", u"LBL_ISOFolder_Caption", documents + u"/ISO");
+  FallBackWhenUnusable(u"DVDFolderOutPath", u"Reset_lblDVDFolder", documents + u"/DVD");
+  // Job folders of sessions that were killed would stay for ever; a running instance's stay.
+  if (const int removed = RemoveAbandonedJobFolders(AppConfig.ReadString(u"System", u"TempPath", u"")); removed > 0)
+    WriteLog("Removed " + std::to_string(removed) + " job folder(s) of sessions no longer running");
 }
 
 AnsiString AppExeNameOf(const AnsiString& programFile) {
@@ -526,7 +593,13 @@ void SaveForLostDisplay() {
   // Only what a normal end writes: the library's sources and the settings file. The rest of
   // the end (windows, engines) cannot run without the display.
   if (Application) {
-    if (auto* form = dynamic_cast<TMainForm*>(Application->MainForm())) form->SaveSourcesList();
+    if (auto* form = dynamic_cast<TMainForm*>(Application->MainForm())) {
+      // No box can show without the display: standard error says it.
+      if (const AnsiString failure = form->SaveSourcesList(); !failure.empty()) {
+        std::fprintf(stderr, "brantwell: %s\n", failure.c_str());
+        std::fflush(stderr);
+      }
+    }
   }
   try {
     AppConfig.Flush();

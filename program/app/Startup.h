@@ -18,7 +18,8 @@
 // standard error name the failure, the shut-down steps that apply run, and the exit code is 1.
 // A settings file that cannot be written does not: the settings are kept in memory for the
 // run, and once the main window shows, a message box and a line on standard error say why
-// they will not be kept. SIGINT and SIGTERM close the main window as its close button does;
+// they will not be kept; so are the folders of the settings this user cannot use (see
+// InitWorkFolders). SIGINT and SIGTERM close the main window as its close button does;
 // before the main window exists they end the start-up (and any message box it shows) and the
 // shut-down steps that apply run; a second signal ends the process at once.
 //
@@ -61,7 +62,12 @@ void ActivatePreviousInstance();
 BOOL FindInstanceWindowProc(HWND hwnd, LPARAM lParam);
 
 // Fills the empty folder keys "TempPath", "SnapshotPath" and "ThumbnailPath" of the settings
-// and makes their folders; a key that has a value is left alone.
+// and makes their folders; a key that has a value is left alone. A folder of "TempPath",
+// "SnapshotPath", "ISOOutPath" or "DVDFolderOutPath" that this user cannot keep files in (see
+// FolderRefusal: another user's folder, one below a file; not one that is merely missing)
+// is replaced for the run by its default, which is made; the settings file keeps its value.
+// Once the main window shows, one box (and a line on standard error) names each such folder,
+// why, and the one used instead.
 void InitWorkFolders();
 
 // The program's name for "AppExeName": the file name without its folder and without its

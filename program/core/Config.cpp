@@ -93,6 +93,10 @@ void TConfig::Flush() {
   if (!FileName.empty() && !KeepsInMemory()) IniFlush(FileName);
 }
 
+void TConfig::SetForSession(const WideString& section, const WideString& key, const WideString& value) {
+  Memory().Set(section, key, value);
+}
+
 void TConfig::KeepInMemory() { Memory().keepInMemory = true; }
 
 bool TConfig::KeepsInMemory() const { return Held() && Held()->keepInMemory; }

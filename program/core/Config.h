@@ -12,7 +12,8 @@
 // another FileName starts afresh): a write that the file refuses is kept (reads of this
 // run see it) and raises EIniWriteError as ever; after KeepInMemory, writes go to memory only
 // and raise nothing, so a program whose settings cannot be saved runs on with them for the
-// session. A write that reaches the file drops what memory held for that key or section.
+// session. SetForSession puts a value in memory without writing it. A write that reaches the
+// file drops what memory held for that key or section.
 //
 // AppConfig is the program's settings file. Start-up sets its FileName (the program's path
 // with ".ini"); it is flushed when the library unloads. It is used on the GUI thread.
@@ -43,6 +44,9 @@ struct TConfig {
   void WriteBool(const WideString& section, const WideString& key, bool value);
   void WriteDateTime(const WideString& section, const WideString& key, TDateTime value);
 
+  // A value for this run only: reads see it and the file keeps its own, until a write of the
+  // key reaches the file.
+  void SetForSession(const WideString& section, const WideString& key, const WideString& value);
   // From now on writes stay in memory and nothing is written to the file.
   void KeepInMemory();
   bool KeepsInMemory() const;

@@ -10,6 +10,7 @@
 #include "platform/kernel/WinError.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
@@ -43,7 +44,10 @@ class TFileHandle {
 TFileSourcesList::TFileSourcesList(const WideString& documentsFolder) {
   const WideString folder =
       WideIncludeTrailingBackslash(documentsFolder + AppConfig.ReadString(u"System", u"name", u""));
-  if (!WideDirectoryExists(folder)) CreateDirectoryW(folder.c_str(), nullptr);
+  // A home never used before has no documents folder yet either. What cannot be made here
+  // is reported by the first write.
+  AnsiString ignored;
+  MakeFolder(folder, ignored);
   FFileName = folder + kFileName;
 }
 
@@ -81,6 +85,11 @@ void TFileSourcesList::EraseSources() {
 }
 
 void TFileSourcesList::ReplaceText(const std::string& text) {
+  // The folder may have gone since the list was opened, or could not be made then.
+  const WideString folder = WideExtractFileDir(FFileName);
+  if (AnsiString reason; !MakeFolder(folder, reason))
+    throw EFCreateError(Format("Cannot write the source list \"%s\": its folder \"%s\" cannot be used (%s)",
+                               {WideToUTF8(FFileName), WideToUTF8(folder), reason}));
   const WideString temporary = FFileName + u".new";
   auto fail = [&](DWORD error) {
     DeleteFileW(temporary.c_str());

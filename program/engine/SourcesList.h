@@ -56,7 +56,7 @@ class TFileSourcesList {
   static constexpr const char16_t* kFileName = u"QuorrinSource.ini";
 
   // The list in documentsFolder (with a trailing delimiter) + "System"/"name" + "/"; that
-  // folder is created (one level) when missing. The file need not exist.
+  // folder is made, with every level it lacks, when missing. The file need not exist.
   explicit TFileSourcesList(const WideString& documentsFolder);
   TFileSourcesList(const TFileSourcesList&) = delete;
   TFileSourcesList& operator=(const TFileSourcesList&) = delete;
@@ -69,7 +69,8 @@ class TFileSourcesList {
   TSourceDataArray ReadSources() const;
   // Replaces the file's content with the list of `Sources`. A source whose path or thumbnail
   // holds a line break cannot be told apart from the lines around it and is left out.
-  // Raises EFCreateError naming the file when it cannot be written; the previous list stays.
+  // The folder is made again when it went away. Raises EFCreateError naming the file and why
+  // when it cannot be written; the previous list stays.
   void WriteSources(const TSourceDataArray& Sources);
   // Removes the section "SourcesFile" (the same replacement as a write). Raises
   // EFCreateError when the file is there but cannot be read (see kMaxFileBytes).

@@ -1,11 +1,16 @@
 // The options dialog through its skinned window and synthetic input: the settings it shows
 // (and the update period it stores at once), Cancel that changes nothing, the period and
 // format rows a stored value chooses, folders chosen through the folder chooser (a folder that
-// went away is told and asked again), the defaults, the snapshot folder opened only when it is
-// a folder, and OK writing everything and making the temporary folder.
+// went away, or one this user may not write in, is told and asked again), the defaults, the
+// snapshot folder opened only when it is a folder, and OK writing everything and making the
+// temporary folder.
+
+#include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -144,50 +149,55 @@ TEST_F(OptionFormTest, FoldersComeFromTheChooserAndOKWritesThem) {
   AppConfig.WriteStringA("System", "SnapshotFormat", "BMP");
   AppConfig.WriteStringA("System", "UpdatePeriod", "1");
   WideString message, chooserCaption;
-  Script({[&] { ClickEditButton(Active<TOptionForm>()->beTemppath); },
-          [&] {
-            TFileDialogForm* chooser = Active<TFileDialogForm>();
-            ASSERT_NE(chooser, nullptr) << "no folder chooser";
-            chooserCaption = UTF8ToWide(chooser->Caption());
-            ChooseInBrowser(root / "Work");
-          },
-          [&] {
-            TOptionForm* form = Active<TOptionForm>();
-            ASSERT_NE(form, nullptr);
-            EXPECT_EQ(form->beTemppath->Text(), (root / "Work" / "BrantwellTemp").string() + "/");
-            // A folder that already ends with the delimiter gets no second one.
-            ClickEditButton(form->beTemppath);
-          },
-          [&] { ChooseInBrowser("/"); },
-          [&] {
-            TOptionForm* form = Active<TOptionForm>();
-            EXPECT_EQ(form->beTemppath->Text(), "/BrantwellTemp/");
-            ClickEditButton(form->beTemppath);
-          },
-          [&] { ChooseInBrowser(root / "Work"); },
-          [&] { ClickEditButton(Active<TOptionForm>()->bePhotoDir); },
-          [&] {
-            // The chooser starts at the edit's folder; the folder goes away before OK.
-            TFileDialogForm* chooser = Active<TFileDialogForm>();
-            ASSERT_NE(chooser, nullptr);
-            EXPECT_EQ(chooser->Folder(), UTF8ToWide((root / "Pictures").string()));
-            ASSERT_TRUE(chooser->Navigate(UTF8ToWide((root / "Shots").string())));
-            fs::remove(root / "Shots");
-            ClickOn(chooser->btnOK);
-          },
-          [&] {
-            message = MessageShown();
-            pt::KeyPress(VK_RETURN);
-          },
-          [&] { ChooseInBrowser(root / "Work"); },
-          [&] {
-            TOptionForm* form = Active<TOptionForm>();
-            ASSERT_NE(form, nullptr);
-            EXPECT_EQ(form->bePhotoDir->Text(), (root / "Work").string());
-            form->cboformat->SetItemIndex(0);
-            form->cbbUpdatePeriod->SetItemIndex(3);
-            ClickOn(form->btnOK);
-          }});
+  std::deque<std::function<void()>> steps = {
+      [&] { ClickEditButton(Active<TOptionForm>()->beTemppath); },
+      [&] {
+        TFileDialogForm* chooser = Active<TFileDialogForm>();
+        ASSERT_NE(chooser, nullptr) << "no folder chooser";
+        chooserCaption = UTF8ToWide(chooser->Caption());
+        ChooseInBrowser(root / "Work");
+      },
+      [&] {
+        TOptionForm* form = Active<TOptionForm>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->beTemppath->Text(), (root / "Work" / "BrantwellTemp").string() + "/");
+        ClickEditButton(form->beTemppath);
+      }};
+  // A folder that already ends with the delimiter gets no second one: the top folder, where
+  // whoever runs the test may write.
+  if (::access("/", W_OK) == 0) {
+    steps.push_back([&] { ChooseInBrowser("/"); });
+    steps.push_back([&] {
+      TOptionForm* form = Active<TOptionForm>();
+      EXPECT_EQ(form->beTemppath->Text(), "/BrantwellTemp/");
+      ClickEditButton(form->beTemppath);
+    });
+  }
+  steps.push_back([&] { ChooseInBrowser(root / "Work"); });
+  steps.push_back([&] { ClickEditButton(Active<TOptionForm>()->bePhotoDir); });
+  steps.push_back([&] {
+    // The chooser starts at the edit's folder; the folder goes away before OK.
+    TFileDialogForm* chooser = Active<TFileDialogForm>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->Folder(), UTF8ToWide((root / "Pictures").string()));
+    ASSERT_TRUE(chooser->Navigate(UTF8ToWide((root / "Shots").string())));
+    fs::remove(root / "Shots");
+    ClickOn(chooser->btnOK);
+  });
+  steps.push_back([&] {
+    message = MessageShown();
+    pt::KeyPress(VK_RETURN);
+  });
+  steps.push_back([&] { ChooseInBrowser(root / "Work"); });
+  steps.push_back([&] {
+    TOptionForm* form = Active<TOptionForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->bePhotoDir->Text(), (root / "Work").string());
+    form->cboformat->SetItemIndex(0);
+    form->cbbUpdatePeriod->SetItemIndex(3);
+    ClickOn(form->btnOK);
+  });
+  Script(steps);
   EXPECT_TRUE(ShowOptions(nullptr));
   EXPECT_EQ(StepsLeft(), 0u);
   EXPECT_EQ(chooserCaption, LanguageText(u"INF_Select_Folder"));
@@ -198,6 +208,35 @@ TEST_F(OptionFormTest, FoldersComeFromTheChooserAndOKWritesThem) {
   EXPECT_EQ(Setting("UpdatePeriod"), "30");
   EXPECT_TRUE(fs::is_directory(root / "Work" / "BrantwellTemp"));
   EXPECT_FALSE(fs::exists("/BrantwellTemp"));
+}
+
+// A folder this user may not write in would only fail at the first file put there: it is
+// refused with the reason, and the chooser asks again.
+TEST_F(OptionFormTest, AFolderThisUserMayNotWriteInIsRefusedWithTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every folder takes the superuser's files";
+  fs::create_directories(root / "Theirs");
+  fs::create_directories(root / "Mine");
+  fs::permissions(root / "Theirs", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  WideString message;
+  Script({[&] { ClickEditButton(Active<TOptionForm>()->bePhotoDir); },
+          [&] { ChooseInBrowser(root / "Theirs"); },
+          [&] {
+            message = MessageShown();
+            pt::KeyPress(VK_RETURN);
+          },
+          [&] { ChooseInBrowser(root / "Mine"); },
+          [&] {
+            TOptionForm* form = Active<TOptionForm>();
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->bePhotoDir->Text(), (root / "Mine").string());
+            ClickOn(form->btnOK);
+          }});
+  EXPECT_TRUE(ShowOptions(nullptr));
+  EXPECT_EQ(StepsLeft(), 0u);
+  EXPECT_EQ(message, LanguageFormat(u"INF_Folder_NotUsable", {UTF8ToWide((root / "Theirs").string()),
+                                                               AnsiString("this user may not write in it")}));
+  EXPECT_EQ(Setting("SnapshotPath"), (root / "Mine").string());
+  fs::permissions(root / "Theirs", fs::perms::owner_all, fs::perm_options::replace);
 }
 
 TEST_F(OptionFormTest, DefaultsAndTheSnapshotFolderOpenedOnlyWhenItIsOne) {

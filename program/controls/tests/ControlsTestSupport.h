@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,55 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 0) {
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
   return true;
 }
+
+// A process-wide value a test changes, given back as it was when this goes, however the test
+// ended. Declare it where it outlives what reads the value (a fixture's member outlives the
+// forms and threads its TearDown ends).
+template <typename T>
+class Restored {
+ public:
+  explicit Restored(T& place) : m_place(place), m_saved(place) {}
+  ~Restored() { m_place = m_saved; }
+  Restored(const Restored&) = delete;
+  Restored& operator=(const Restored&) = delete;
+
+ private:
+  T& m_place;
+  T m_saved;
+};
+
+template <typename T>
+class Restored<std::atomic<T>> {
+ public:
+  explicit Restored(std::atomic<T>& place) : m_place(place), m_saved(place.load()) {}
+  ~Restored() { m_place = m_saved; }
+  Restored(const Restored&) = delete;
+  Restored& operator=(const Restored&) = delete;
+
+ private:
+  std::atomic<T>& m_place;
+  T m_saved;
+};
+
+// An environment variable set (or, with nothing, removed) for as long as this lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_saved = old;
+    Set(value);
+  }
+  ~ScopedEnvironment() { Set(m_saved); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) ::setenv(m_name.c_str(), value->c_str(), 1);
+    else ::unsetenv(m_name.c_str());
+  }
+  std::string m_name;
+  std::optional<std::string> m_saved;
+};
 
 class ControlsFixture : public ::testing::Test {
  protected:

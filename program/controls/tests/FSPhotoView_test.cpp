@@ -18,9 +18,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -57,12 +59,6 @@ class PhotoViewTest : public controls_test::ControlsFixture {
     view_->SetBounds(0, 0, 600, 400);
     view_->SetThumbnailSize(ts80x60);
     test::RunUntilIdle();
-  }
-  void TearDown() override {
-    TFSPhotoList::IdleTimeoutMs = 20000;
-    ControlsFixture::TearDown();
-    // Every thumbnail thread is gone with the view.
-    TThumbThread::Pause = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
   }
 
   // A 160 x 120 picture, red on the left half and blue on the right, saved by a picture class.
@@ -101,6 +97,10 @@ class PhotoViewTest : public controls_test::ControlsFixture {
     return test::CaptureBitmap(bitmap.Handle()).At(x, y) & 0xFFFFFF;
   }
 
+  // Given back once TearDown has ended the views and with them every thumbnail thread that
+  // reads them. (Declared first, they are destroyed last.)
+  controls_test::Restored<std::atomic<int>> idleTimeout_{TFSPhotoList::IdleTimeoutMs};
+  controls_test::Restored<std::function<void(std::chrono::milliseconds)>> pause_{TThumbThread::Pause};
   TForm* form_ = nullptr;
   TFSPhotoView* view_ = nullptr;
 };
@@ -525,9 +525,8 @@ class TPhotoForm : public TSkinForm {
 };
 
 TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
-  const char* old = getenv("BRANTWELL_PROGRAM_DIR");
-  const std::string oldProgramDir = old ? old : "";
-  setenv("BRANTWELL_PROGRAM_DIR", folder.string().c_str(), 1);
+  std::optional<controls_test::ScopedEnvironment> programFolder;
+  programFolder.emplace("BRANTWELL_PROGRAM_DIR", folder.string());
   fs::create_directories(folder / "xforms");
   std::ofstream(folder / "xforms" / "TPhotoForm.xfm") << R"xfm(<?xml version="1.0" encoding="UTF-8"?>
 <xform>
@@ -551,8 +550,7 @@ TEST_F(PhotoViewTest, AFormFileSetsTheViewsPublishedPropertiesAndEvents) {
 )xfm";
   auto* form = TCustomForm::Create<TPhotoForm>(nullptr);
   forms.push_back(form);
-  if (oldProgramDir.empty()) unsetenv("BRANTWELL_PROGRAM_DIR");
-  else setenv("BRANTWELL_PROGRAM_DIR", oldProgramDir.c_str(), 1);
+  programFolder.reset();
   TFSPhotoView* view = form->Photos;
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->PhotoViewStyle(), fvsReport);

@@ -76,6 +76,31 @@ TEST_F(SourcesListTest, LivesInTheProductFolderOfTheDocumentsAndMakesIt) {
   EXPECT_TRUE(list.ReadSources().empty());
 }
 
+// A home never used before has no documents folder: the list makes every level it needs, and
+// makes them again at a write when they went away meanwhile. When they cannot be made, the
+// write says which folder and why.
+TEST_F(SourcesListTest, AWriteMakesTheFoldersItNeedsOrSaysWhyItCannot) {
+  fs::remove_all(m_root / "Documents");
+  TFileSourcesList list(Documents());
+  EXPECT_TRUE(fs::is_directory(Folder()));
+  list.WriteSources({Sample("/a.mp4")});
+  fs::remove_all(m_root / "Documents");
+  list.WriteSources({Sample("/a.mp4"), Sample("/b.mp4")});
+  EXPECT_EQ(list.GetCount(), 2);
+
+  fs::remove_all(m_root / "Documents");
+  std::ofstream(m_root / "Documents") << "a file where the documents folder belongs";
+  try {
+    list.WriteSources({Sample("/a.mp4")});
+    FAIL() << "the write reported success";
+  } catch (const EFCreateError& error) {
+    const std::string expected = "Cannot write the source list \"" + ListFile().string() + "\": its folder \"" +
+                                 Folder().string() + "\" cannot be used (it cannot be made: \"" +
+                                 (m_root / "Documents").string() + "\" is not a folder)";
+    EXPECT_EQ(std::string(error.Message()), expected);
+  }
+}
+
 TEST_F(SourcesListTest, AnEmptyListIsTwoLines) {
   TFileSourcesList list(Documents());
   list.WriteSources({});
