@@ -21,6 +21,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/rational.h>
 #include <libavutil/samplefmt.h>
@@ -86,6 +87,9 @@ void av_frame_remove_side_data(AVFrame* frame, enum AVFrameSideDataType type) {
   Real<&av_frame_remove_side_data>(AvLibrary::Util, "av_frame_remove_side_data")(frame, type);
 }
 void av_frame_unref(AVFrame* frame) { Real<&av_frame_unref>(AvLibrary::Util, "av_frame_unref")(frame); }
+void av_free(void* ptr) { Real<&av_free>(AvLibrary::Util, "av_free")(ptr); }
+void av_freep(void* ptr) { Real<&av_freep>(AvLibrary::Util, "av_freep")(ptr); }
+void* av_malloc(size_t size) { return Real<&av_malloc>(AvLibrary::Util, "av_malloc")(size); }
 int av_get_bits_per_pixel(const AVPixFmtDescriptor* pixdesc) {
   return Real<&av_get_bits_per_pixel>(AvLibrary::Util, "av_get_bits_per_pixel")(pixdesc);
 }
@@ -240,7 +244,15 @@ int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputForm
 int avformat_write_header(AVFormatContext* s, AVDictionary** options) {
   return Real<&avformat_write_header>(AvLibrary::Format, "avformat_write_header")(s, options);
 }
+AVIOContext* avio_alloc_context(unsigned char* buffer, int buffer_size, int write_flag, void* opaque,
+                                int (*read_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int (*write_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int64_t (*seek)(void* opaque, int64_t offset, int whence)) {
+  return Real<&avio_alloc_context>(AvLibrary::Format, "avio_alloc_context")(buffer, buffer_size, write_flag, opaque,
+                                                                            read_packet, write_packet, seek);
+}
 int avio_closep(AVIOContext** s) { return Real<&avio_closep>(AvLibrary::Format, "avio_closep")(s); }
+void avio_context_free(AVIOContext** s) { Real<&avio_context_free>(AvLibrary::Format, "avio_context_free")(s); }
 int avio_feof(AVIOContext* s) { return Real<&avio_feof>(AvLibrary::Format, "avio_feof")(s); }
 void avio_flush(AVIOContext* s) { Real<&avio_flush>(AvLibrary::Format, "avio_flush")(s); }
 int avio_open2(AVIOContext** s, const char* url, int flags, const AVIOInterruptCB* int_cb, AVDictionary** options) {
