@@ -44,6 +44,17 @@ struct Source {
   }
 };
 
+// Up to `count` bytes of the file `fd` at `offset`; how many there were.
+size_t ReadAt(int fd, uint64_t offset, uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
 // A file read through a block that is kept: the walks below read many small headers.
 class FileReader {
  public:
@@ -87,15 +98,7 @@ class FileReader {
  private:
   static constexpr size_t kBlock = 4096;
 
-  size_t Direct(uint64_t offset, uint8_t* buffer, size_t count) const {
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(m_fd, buffer + done, count - done, off_t(offset + done));
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    return done;
-  }
+  size_t Direct(uint64_t offset, uint8_t* buffer, size_t count) const { return ReadAt(m_fd, offset, buffer, count); }
 
   int m_fd;
   uint64_t m_size = 0;
@@ -590,15 +593,7 @@ AVIOContext* OpenPlannedInput(const std::string& path, std::shared_ptr<const Png
   if (input->fd < 0 || !plan) return nullptr;
   input->plan = std::move(plan);
   const int fd = input->fd;
-  input->source = [fd](uint64_t offset, uint8_t* buffer, size_t count) -> size_t {
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    return done;
-  };
+  input->source = [fd](uint64_t offset, uint8_t* buffer, size_t count) { return ReadAt(fd, offset, buffer, count); };
   constexpr int kBufferSize = 64 * 1024;
   auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
