@@ -10,8 +10,13 @@ namespace platform::picture {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t kReadBlock = 64 * 1024;
-constexpr size_t kInflateBlock = 256 * 1024;
+// Small enough to come from the heap's free space: a picture read at start-up touches no fresh
+// pages for them.
+constexpr size_t kReadBlock = 16 * 1024;
+constexpr size_t kInflateBlock = 32 * 1024;
+// What one byte of a zlib stream inflates to at most (a run of 258-byte matches in 2-bit codes),
+// and a little more for the stream's head.
+constexpr uint64_t kMostInflatedPerByte = 1033;
 
 uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 void PutBig32(uint8_t* p, uint32_t v) {
@@ -92,7 +97,9 @@ struct Stream {
     if (open) inflateEnd(&z);
     open = false;
   }
-  void Start(int frameNumber, uint64_t bytes) {
+  // A stream of `compressed` bytes that cannot inflate past its pixels and the slack is not
+  // checked: a small picture's, as most are.
+  void Start(int frameNumber, uint64_t bytes, uint64_t compressed) {
     Close();
     frame = frameNumber;
     started = true;
@@ -100,8 +107,10 @@ struct Stream {
     expected = bytes;
     produced = 0;
     z = z_stream{};
-    open = inflateInit(&z) == Z_OK;
-    checking = open && expected > 0;
+    const bool mayRunOn = compressed > (UINT64_MAX - kMostInflatedPerByte) / kMostInflatedPerByte ||
+                          (compressed + 1) * kMostInflatedPerByte > SaturatingAdd(expected, kPngStreamSlack);
+    checking = expected > 0 && mayRunOn;
+    if (checking) open = checking = inflateInit(&z) == Z_OK;
   }
 };
 
@@ -143,14 +152,17 @@ class Planner {
         m_plan.changed = true;
       } else if (Is(type, "IDAT")) {
         // Every IDAT chunk is one stream, also when other chunks stand between them.
-        if (!m_picture.started) m_picture.Start(0, FrameBytes(m_layout, m_layout.width, m_layout.height));
+        if (!m_picture.started)
+          m_picture.Start(0, FrameBytes(m_layout, m_layout.width, m_layout.height), StreamBytes(at, "IDAT"));
         DataChunk(m_picture, at, length, 0);
       } else if (Is(type, "fdAT") && m_options.animationFrames) {
         if (!m_frame.started) {
           // A frame without its control chunk is as large as the picture at most.
           const bool controlled = frames > 0;
-          m_frame.Start(std::max(frames, 1), FrameBytes(m_layout, controlled ? frameWidth : m_layout.width,
-                                                       controlled ? frameHeight : m_layout.height));
+          m_frame.Start(std::max(frames, 1),
+                        FrameBytes(m_layout, controlled ? frameWidth : m_layout.width,
+                                   controlled ? frameHeight : m_layout.height),
+                        StreamBytes(at, "fdAT"));
         }
         DataChunk(m_frame, at, length, 4);
       } else {
@@ -178,6 +190,22 @@ class Planner {
   }
 
  private:
+  // The bytes of the chunks of `type` from `at` on that carry one stream: every IDAT chunk to
+  // the end, or the fdAT chunks up to the next frame's control chunk.
+  uint64_t StreamBytes(uint64_t at, const char* type) const {
+    uint64_t total = 0;
+    while (m_fileSize - at >= 12) {
+      uint8_t head[8];
+      if (m_source(at, head, 8) != 8) break;
+      const uint64_t length = Big32(head);
+      if (length > 0x7FFFFFFFu || length + 12 > m_fileSize - at || Is(head + 4, "IEND")) break;
+      if (Is(head + 4, "fcTL") && std::strcmp(type, "fdAT") == 0) break;
+      if (Is(head + 4, type)) total += length;
+      at += length + 12;
+    }
+    return total;
+  }
+
   struct Part {
     PngPiece piece;
     int frame = -1;  // the frame whose stream the chunk carries; -1 for any other chunk

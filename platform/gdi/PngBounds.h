@@ -25,8 +25,9 @@ namespace platform::picture {
 using PngSource = std::function<size_t(uint64_t offset, uint8_t* buffer, size_t size)>;
 
 // How far a frame's stream may run on past its pixels before it is replaced: what a decoder
-// may inflate in vain is this, not what the file asks for.
-constexpr uint64_t kPngStreamSlack = uint64_t{1} << 20;
+// may inflate in vain is this (some tens of milliseconds of its time), not what the file asks
+// for. A stream too short to inflate past it is not inflated to be checked.
+constexpr uint64_t kPngStreamSlack = uint64_t{4} << 20;
 // How many text chunks (tEXt, zTXt, iTXt) a photo may hold: decoders keep each one's key in
 // a list they search for every new one; a real photo has a few.
 constexpr int kMaxPngTextChunks = 4096;

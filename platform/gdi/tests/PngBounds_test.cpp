@@ -203,7 +203,7 @@ TEST(PngBounds, AnAnimationFrameThatRunsOnIsReplaced) {
   png.Chunk("fcTL", control(1, 8, 4));
   Bytes frame;
   AppendBig32(frame, 2);
-  const Bytes frameStream = Deflate(frameRows, 4 << 20);
+  const Bytes frameStream = Deflate(frameRows, 8 << 20);
   frame.insert(frame.end(), frameStream.begin(), frameStream.end());
   png.Chunk("fdAT", frame);
   png.End();
