@@ -560,7 +560,7 @@ CompressedParts CheckCompressedParts(const std::string& path) {
     } else if (plan->overBudget) {
       parts.status = kOpenStatusFramesTooLarge;
       parts.refusal = "the pictures of '" + path + "' inflate to more than " +
-                      Grouped(kMaxCheckedPictureBytes >> 20) + " MB";
+                      Grouped(kMaxCheckedPictureBytes >> 30) + " GB";
     } else if (plan->changed) {
       parts.png = std::move(plan);
     }
