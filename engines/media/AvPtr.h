@@ -14,8 +14,17 @@ extern "C" {
 
 namespace engines::media {
 
-// The release functions FFmpeg declares with the handle's address, bound by value.
-inline void CloseInput(AVFormatContext* context) { avformat_close_input(&context); }
+// Frees an input that FFmpeg read through one of ours (CompressedParts.h) and what it read
+// from; nullptr is ignored.
+__attribute__((visibility("default"))) void FreeCustomInput(AVIOContext* io);
+
+// The release functions FFmpeg declares with the handle's address, bound by value. FFmpeg
+// leaves a context's own input to whoever gave it one.
+inline void CloseInput(AVFormatContext* context) {
+  AVIOContext* custom = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+  avformat_close_input(&context);
+  FreeCustomInput(custom);
+}
 inline void CloseOutput(AVFormatContext* context) {
   if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
   avformat_free_context(context);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engines/media/CompressedParts.h"
 #include "engines/media/ContainerLength.h"
 #include "engines/media/MediaLog.h"
 #include "platform/kernel/RegularFile.h"
@@ -211,26 +212,33 @@ int32_t WhyUnreadable(const std::string& path, int result, bool opening, std::st
   return result == AVERROR_INVALIDDATA || result == AVERROR_EOF ? kOpenStatusNotMedia : kOpenStatusFailed;
 }
 
-// Opens the container of a file, with the probe's bounds set.
-int OpenContainer(const std::string& path, InputContextPtr& context) {
+// Opens the container of a file, with the probe's bounds set, once its compressed parts are
+// bounded (`parts`: a file refused for them is not opened, a planned PNG is read as planned).
+int OpenContainer(const std::string& path, const CompressedParts& parts, InputContextPtr& context) {
+  if (parts.status) return AVERROR(EFBIG);
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return AVERROR(ENOMEM);
   raw->probesize = kProbeBytes;
   raw->max_analyze_duration = kProbeSeconds * AV_TIME_BASE;
-  // On failure FFmpeg frees the context it was given.
+  AVIOContext* planned = nullptr;
+  if (parts.png) {
+    planned = OpenPlannedInput(path, parts.png);
+    if (!planned) {
+      avformat_free_context(raw);
+      return AVERROR(EIO);
+    }
+    raw->pb = planned;
+  }
+  // On failure FFmpeg frees the context it was given, but not an input of ours.
   const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-  if (result >= 0) context.reset(raw);
+  if (result >= 0) {
+    context.reset(raw);
+  } else {
+    FreeCustomInput(planned);
+  }
   return result;
 }
 
-
-// What a photo is decoded to at most. A photo is shown at a disc's frame size at most, but a
-// small file may ask for gigabytes of pixels. A JPEG larger than a frame is decoded at the
-// smallest of the decoder's scales (1/2, 1/4, 1/8) that still covers a frame, so a camera's
-// 100-megapixel photo imports; any other photo larger than this is refused with its size. The
-// decoded picture (at most 8 bytes a pixel) and its 32-bit copy stay under 256 MB.
-constexpr int kMaxPhotoSide = 16384;
-constexpr int64_t kMaxPhotoPixels = int64_t{1} << 24;
 constexpr int kFrameWidth = 720, kFrameHeight = 576;
 
 // What the pictures a video decoder's threads hold in flight may take. Each frame thread decodes
@@ -254,29 +262,6 @@ uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
-
-// How many text chunks (tEXt, zTXt, iTXt) a PNG photo may hold. The decoder keeps each one's
-// key and text in a list that it searches for every new one, so a small file of a hundred
-// thousand of them would take many minutes; a real photo has a few.
-constexpr int kMaxPngTextChunks = 4096;
-
-// Whether a PNG file holds more text chunks than that, found by walking its chunks' headers.
-bool PngTextOverCap(const std::string& path) {
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  unsigned char head[8];
-  if (!file || std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
-  int texts = 0;
-  while (std::fread(head, 1, 8, file.get()) == 8) {
-    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
-    if ((std::memcmp(head + 4, "tEXt", 4) == 0 || std::memcmp(head + 4, "zTXt", 4) == 0 ||
-         std::memcmp(head + 4, "iTXt", 4) == 0) &&
-        ++texts > kMaxPngTextChunks)
-      return true;
-    // The chunk's data and its CRC.
-    if (std::fseek(file.get(), long(Big32(head)) + 4, SEEK_CUR) != 0) break;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -374,8 +359,16 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     LogLine(error);
     return nullptr;
   }
+  // What the file's compressed parts inflate to is bounded before FFmpeg inflates any.
+  const CompressedParts parts = CheckCompressedParts(path);
+  if (parts.status) {
+    why = parts.status;
+    error = parts.refusal;
+    LogLine(error);
+    return nullptr;
+  }
   InputContextPtr context;
-  int result = OpenContainer(path, context);
+  int result = OpenContainer(path, parts, context);
   if (result < 0) {
     error = LogAvError("avformat_open_input", result, path);
     why = WhyUnreadable(path, result, true, error);
@@ -386,6 +379,15 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
   // them costs. Streams that only show up while probing are chosen among afterwards.
   int video = -1, audio = -1;
   ChooseStreams(context.get(), video, audio);
+  // Subtitles whose cues are compressed stay out of the probe: each cue may inflate to
+  // megabytes as it is read, and their codec data says all the probe would learn.
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream* stream = context->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+        std::find(parts.compressedFrameTracks.begin(), parts.compressedFrameTracks.end(), int64_t(stream->id)) !=
+            parts.compressedFrameTracks.end())
+      stream->discard = AVDISCARD_ALL;
+  }
   // The size the container declares comes before any decoding: a video no disc source is as
   // large as is refused before its first picture is made.
   int64_t width = 0, height = 0;
@@ -410,13 +412,6 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     }
     maxPixels = plan.maxPixels;
     lowres = plan.lowres;
-    if (context->streams[0]->codecpar->codec_id == AV_CODEC_ID_PNG && PngTextOverCap(path)) {
-      why = kOpenStatusDamaged;
-      error = "the picture of '" + path + "' is damaged: it holds more than " + std::to_string(kMaxPngTextChunks) +
-              " text chunks";
-      LogLine(error);
-      return nullptr;
-    }
   }
   for (AVDictionary*& entry : options) {
     av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
@@ -446,7 +441,7 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   platform::FileRefusal refusal;
   if (!platform::IsRegularFile(path, refusal)) return false;
   InputContextPtr context;
-  if (OpenContainer(path, context) < 0) return false;
+  if (OpenContainer(path, CheckCompressedParts(path), context) < 0) return false;
   // The size of the stream that is read, as the decoders choose it.
   int video = -1, audio = -1;
   auto chosen = [&] {

@@ -40,6 +40,14 @@ StillPlan PlanStill(const std::string& path, AVCodecID codec);
 // GIF, BMP, TIFF's first page). False when the header does not say.
 bool PhotoHeaderSize(const std::string& path, int64_t& width, int64_t& height);
 
+// What a photo is decoded to at most. A photo is shown at a disc's frame size at most, but a
+// small file may ask for gigabytes of pixels. A JPEG larger than a frame is decoded at the
+// smallest of the decoder's scales (1/2, 1/4, 1/8) that still covers a frame, so a camera's
+// 100-megapixel photo imports; any other photo larger than this is refused with its size. The
+// decoded picture (at most 8 bytes a pixel) and its 32-bit copy stay under 256 MB.
+constexpr int kMaxPhotoSide = 16384;
+constexpr int64_t kMaxPhotoPixels = int64_t{1} << 24;
+
 // The largest video a source may be: a disc's frame is 720 x 576, and a camera's 8K clip
 // (7680 x 4320) is the largest a user brings. A file that says its video is larger is refused
 // before anything of it is decoded: one frame of 16000 x 16000 takes gigabytes.

@@ -22,6 +22,9 @@ constexpr int32_t kOpenStatusCutOff = -6;           // the container goes on pas
 constexpr int32_t kOpenStatusDamaged = -7;          // known format, but its streams cannot be read
 constexpr int32_t kOpenStatusNoStream = -8;         // no stream of the kind asked for
 constexpr int32_t kOpenStatusNoDecoder = -9;        // a stream no decoder here reads
+constexpr int32_t kOpenStatusTooManyTexts = -10;    // a PNG photo of more text chunks than a photo holds
+constexpr int32_t kOpenStatusHeadersTooLarge = -11; // compressed headers that inflate past their cap
+constexpr int32_t kOpenStatusFramesTooLarge = -12;  // an animated PNG of more pictures than are checked
 
 // Bits of dwCapsFlag. The clip editor hides its trim page when either is set.
 constexpr uint32_t kCapsStillPicture = 0x1;  // a photo: one picture, shown for as long as wanted

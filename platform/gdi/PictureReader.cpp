@@ -1,7 +1,8 @@
 // BMP and DIB: the core header (12 bytes, 3-byte colour entries), the info header and its
 // version 2 to 5 extensions, OS/2 2.x headers without their own compressions; 1, 4, 8, 16, 24
 // and 32 bits; RLE8 and RLE4; bit fields and alpha bit fields; bottom-up and top-down rows.
-// ICO and CUR directories with DIB and PNG entries. PNG through libpng's simplified interface.
+// ICO and CUR directories with DIB and PNG entries. PNG through libpng's simplified interface,
+// its picture data bounded first (PngBounds.h).
 
 #include "platform/gdi/PictureReader.h"
 
@@ -11,6 +12,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#include "platform/gdi/PngBounds.h"
 
 namespace platform::picture {
 namespace {
@@ -383,6 +386,25 @@ PictureResult ReadPng(ByteView file, Png* out, PngLayout layout, const PictureLi
   png_image& image = state.image;
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return Invalid("damaged PNG header");
   if (PictureResult size = CheckSize(image.width, image.height, limits); !size) return size;
+  // libpng inflates the picture's stream to its end, however far that runs past the pixels:
+  // it reads one that holds just them. Its own limits keep the text and the profile small.
+  const PngSource source = [&](uint64_t offset, uint8_t* buffer, size_t size) -> size_t {
+    if (offset >= file.size()) return 0;
+    const size_t n = std::min<size_t>(size, file.size() - size_t(offset));
+    std::memcpy(buffer, file.data() + offset, n);
+    return n;
+  };
+  PngPlanOptions options;
+  options.animationFrames = false;
+  const PngPlan plan = PlanPng(file.size(), source, options);
+  std::vector<uint8_t> bounded;
+  if (plan.changed) {
+    bounded = AssemblePng(file, plan);
+    png_image_free(&image);
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bounded.data(), bounded.size())) return Invalid("damaged PNG header");
+  }
   Png png;
   png.width = static_cast<int>(image.width);
   png.height = static_cast<int>(image.height);

@@ -267,6 +267,9 @@ WideString TMainForm::RefusalReason(const WideString& FileName) {
           reason = LanguageText(IsPictureFile(FileName) ? u"INF_Refused_DamagedPicture" : u"INF_Refused_Damaged");
           break;
         case TVideoDecoder::kOpenNoDecoder: reason = LanguageText(u"INF_Refused_NoDecoder"); break;
+        case TVideoDecoder::kOpenTooManyTexts: reason = LanguageText(u"INF_Refused_TooManyTexts"); break;
+        case TVideoDecoder::kOpenHeadersTooLarge: reason = LanguageText(u"INF_Refused_HeadersTooLarge"); break;
+        case TVideoDecoder::kOpenFramesTooLarge: reason = LanguageText(u"INF_Refused_FramesTooLarge"); break;
         case TVideoDecoder::kOpenNoStream:
           reason = LanguageText(TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle() ? u"INF_Refused_NoPictures"
                                                                                          : u"INF_Refused_NotMedia");

@@ -85,6 +85,9 @@ class TVideoDecoder : public TRefCountedSource<IVideoDecoder> {
   static constexpr int32_t kOpenDamaged = -7;          // a known format whose streams do not read
   static constexpr int32_t kOpenNoStream = -8;         // no stream of pictures (sound only)
   static constexpr int32_t kOpenNoDecoder = -9;        // pictures of a kind no decoder reads
+  static constexpr int32_t kOpenTooManyTexts = -10;    // a photo of more text chunks than a photo holds
+  static constexpr int32_t kOpenHeadersTooLarge = -11; // compressed headers that inflate past their cap
+  static constexpr int32_t kOpenFramesTooLarge = -12;  // an animation whose pictures inflate past their cap
 
  protected:
   ~TVideoDecoder() override;

@@ -28,6 +28,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/rational.h>
 #include <libavutil/samplefmt.h>
@@ -119,6 +120,15 @@ void av_frame_unref(AVFrame* frame) {
   if (!frame) return;
   if (auto real = Releaser<&av_frame_unref>(AvLibrary::Util, "av_frame_unref")) real(frame);
 }
+void av_free(void* ptr) {
+  if (!ptr) return;
+  if (auto real = Releaser<&av_free>(AvLibrary::Util, "av_free")) real(ptr);
+}
+void av_freep(void* ptr) {
+  if (!ptr || !*static_cast<void**>(ptr)) return;
+  if (auto real = Releaser<&av_freep>(AvLibrary::Util, "av_freep")) real(ptr);
+}
+void* av_malloc(size_t size) { return Real<&av_malloc>(AvLibrary::Util, "av_malloc")(size); }
 int av_get_bits_per_pixel(const AVPixFmtDescriptor* pixdesc) {
   return Real<&av_get_bits_per_pixel>(AvLibrary::Util, "av_get_bits_per_pixel")(pixdesc);
 }
@@ -289,6 +299,17 @@ int avio_closep(AVIOContext** s) {
   if (!s || !*s) return 0;
   auto real = Releaser<&avio_closep>(AvLibrary::Format, "avio_closep");
   return real ? real(s) : 0;
+}
+AVIOContext* avio_alloc_context(unsigned char* buffer, int buffer_size, int write_flag, void* opaque,
+                                int (*read_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int (*write_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int64_t (*seek)(void* opaque, int64_t offset, int whence)) {
+  return Real<&avio_alloc_context>(AvLibrary::Format, "avio_alloc_context")(buffer, buffer_size, write_flag, opaque,
+                                                                            read_packet, write_packet, seek);
+}
+void avio_context_free(AVIOContext** s) {
+  if (!s || !*s) return;
+  if (auto real = Releaser<&avio_context_free>(AvLibrary::Format, "avio_context_free")) real(s);
 }
 int avio_feof(AVIOContext* s) { return Real<&avio_feof>(AvLibrary::Format, "avio_feof")(s); }
 void avio_flush(AVIOContext* s) { Real<&avio_flush>(AvLibrary::Format, "avio_flush")(s); }

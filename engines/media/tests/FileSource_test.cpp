@@ -33,7 +33,9 @@ TEST(FileSource, OpensOnlyWhatIsAFile) {
       {"/dev/zero", "it is not a file"},
       {(folder / "folder.mp4").string(), "it is a folder"},
   };
-  for (const auto& [path, reason] : cases) {
+  for (const auto& [file, reason] : cases) {
+    // clang before 16 cannot capture a structured binding in a lambda.
+    const std::string path = file;
     SCOPED_TRACE(path);
     std::string error;
     // A call that waits on the FIFO fails the test instead of hanging it.

@@ -178,16 +178,16 @@ TEST(Stills, AHugePhotoIsRefusedWithItsSizeOrAJpegDecodedScaled) {
   fs::remove_all(folder);
 }
 
-// A PNG of thousands of text chunks is refused as damaged before it is decoded (the decoder
-// searched every text read so far for each new one: a 2 MB file of them took many minutes);
-// one of a hundred opens.
-TEST(Stills, APngOfThousandsOfTextChunksIsRefusedAsDamaged) {
+// A PNG of more text chunks than a photo holds is refused for them, saying so, before it is
+// decoded (the decoder searched every text read so far for each new one: a 2 MB file of them
+// took many minutes); one of as many as it may hold opens.
+TEST(Stills, APngOfMoreTextChunksThanAPhotoHoldsIsRefusedForThem) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("stills-texts-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string some = (folder / "some.png").string(), many = (folder / "many.png").string();
-  WriteGreyPng(some, 64, 48, 100);
-  WriteGreyPng(many, 64, 48, 5000);
+  WriteGreyPng(some, 64, 48, 4096);
+  WriteGreyPng(many, 64, 48, 4097);
   std::string error;
   int32_t status = -1;
   auto source = FileSource::Open(some, StreamKind::Video, {}, error, &status);
@@ -195,8 +195,7 @@ TEST(Stills, APngOfThousandsOfTextChunksIsRefusedAsDamaged) {
   VideoFrame picture;
   EXPECT_TRUE(source->ReadVideo(picture)) << source->LastError();
   EXPECT_FALSE(FileSource::Open(many, StreamKind::Video, {}, error, &status));
-  EXPECT_EQ(status, kOpenStatusDamaged);
-  EXPECT_NE(error.find("the picture of '" + many + "' is damaged: it holds more than 4096 text chunks"), std::string::npos)
-      << error;
+  EXPECT_EQ(status, kOpenStatusTooManyTexts);
+  EXPECT_EQ(error, "the picture of '" + many + "' holds more than 4,096 text chunks");
   fs::remove_all(folder);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engines/QM_Timeline/TimelineApi.h"
+#include "engines/media/testing/CompressedFixtures.h"
 #include "engines/media/testing/ShapedFixtures.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/testing/Watchdog.h"
@@ -299,6 +300,51 @@ TEST_F(SourceImport, ASoundFileAndACutOffPhotoAreListedWithTheirReasons) {
                                      "3. huge.tif (the picture is 4200 x 4200 pixels; a photo may be at most 16384 on a side and "
                                      "16,777,216 pixels in all)",
                                      "4. sound only.mp4 (has no pictures)"}));
+}
+
+// Files whose compressed parts inflate past their bounds: photos whose compressed text or colour
+// profile inflates to tens of megabytes come in (without them, which the program never uses);
+// a photo of more text chunks than a photo holds and an MP4 whose compressed movie header asks
+// for more than a header may take are listed with the bound they pass.
+TEST_F(SourceImport, FilesThatInflatePastTheirBoundsComeInOrAreListedWithTheBound) {
+  namespace mt = engines::media::testing;
+  using platform::testing::BytesOf;
+  using platform::testing::Deflate;
+  auto write = [&](const char* name, const mt::Bytes& bytes) {
+    std::ofstream(m_media / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+  };
+  auto photo = [](const std::function<void(platform::testing::PngFile&)>& before) {
+    platform::testing::PngFile png;
+    png.Header(320, 240);
+    before(png);
+    png.Data(Deflate(platform::testing::RgbRows(320, 240)));
+    png.End();
+    return png.bytes;
+  };
+  write("texts.png", photo([](auto& png) {
+          for (int i = 0; i < 2; ++i) png.Compressed("zTXt", std::string("Comment\0\0", 9), Deflate(BytesOf("hi"), 32 << 20));
+        }));
+  write("profile.png", photo([](auto& png) { png.Compressed("iCCP", std::string("icc\0\0", 5), Deflate({}, 64 << 20)); }));
+  write("many.png", photo([](auto& png) {
+          for (int i = 0; i < 4097; ++i) png.Chunk("tEXt", BytesOf("k" + std::to_string(i) + std::string(1, '\0') + "t"));
+        }));
+  const std::string clip = ReadFile(m_media / "b.mp4");
+  const mt::Bytes movie = mt::WithCompressedMovieHeader(mt::Bytes(clip.begin(), clip.end()), (64 << 20) + 1);
+  ASSERT_FALSE(movie.empty());
+  write("header.mp4", movie);
+
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              app_test::ErrorListAnswer::Arm();
+              AddFiles(form, {Path("texts.png"), Path("many.png"), Path("profile.png"), Path("header.mp4")});
+              app_test::ErrorListAnswer::Disarm();
+              EXPECT_EQ(LibraryNames(form), (std::vector<std::string>{"texts.png", "profile.png"}));
+            }),
+            0);
+  ASSERT_EQ(app_test::ErrorListAnswer::lists.size(), 1u);
+  EXPECT_EQ(app_test::ErrorListAnswer::lists[0],
+            (std::vector<std::string>{"1. many.png (the picture holds more than 4,096 text chunks)",
+                                      "2. header.mp4 (its compressed headers inflate to more than 64 MB)"}));
 }
 
 // Every refused file says why: the broken files users meet (a text or noise under a video's
