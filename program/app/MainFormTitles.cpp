@@ -26,9 +26,6 @@ namespace {
 // The storyboard holds at most this many titles.
 constexpr int kMaxTitles = 20;
 
-// Half up, as the labels show minutes and seconds.
-int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
-
 AnsiString TitleName(int position) { return "Titleset" + IntToStr(position); }
 
 // A title node is a child of the root; the root has children, titles have none.
