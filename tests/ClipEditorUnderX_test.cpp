@@ -2,15 +2,16 @@
 // on an X server of the test's own (the sdl display) and everything reaches it as real X input
 // (XTEST) or as a file manager's drop (xdnd-drop). A clip is dropped on the library, added to
 // the title and opened in the clip editor. There a trim time typed after a click into its edit
-// is the time typed (the click that brings the focus selects the whole time, and so does a
-// double click, on a bare server and under a window manager), Ctrl+A selects the whole time
-// (and on the burn page the disc label's whole text), the pages show every control after a page
-// change and an edit, as they show when drawn afresh, and a click on a page tab gives the tabs
-// the focus, so that Tab goes on into the page (Ctrl+Tab switches pages); a crop typed while a
-// clip with a watermark plays takes the watermark's frame along with the picture, and one typed
-// once the clip has played to its end shows the source view's frame at the size typed. Each
-// step's screen is saved as build/tests-bin/clip-editor-x[-openbox]-*.png. Built on its own (it
-// includes Xlib).
+// is the time typed (the click that brings the focus selects the whole time, and so do a
+// double and a triple click, on a bare server and under a window manager; a whole time typed
+// after a second click, which puts the caret on one digit, is the time too), Ctrl+A selects
+// the whole time (and on the burn page the disc label's whole text), the pages show every
+// control after a page change and an edit, as they show when drawn afresh, and a click on a
+// page tab gives the tabs the focus, so that Tab goes on into the page (Ctrl+Tab switches
+// pages); a crop typed while a clip with a watermark plays takes the watermark's frame along
+// with the picture, and one typed once the clip has played to its end shows the source view's
+// frame at the size typed. Each step's screen is saved as
+// build/tests-bin/clip-editor-x[-openbox|-fluxbox]-*.png. Built on its own (it includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -577,6 +578,107 @@ TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterADoubleClickOnAnyGroupOfTheEndI
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTrimUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
                          ManagerName);
+
+// The trim times clicked as users click into a time they mean to replace, on every desktop.
+class ClipEditorTimeClicksUnderX : public ClipEditorTrimUnderX {
+ protected:
+  // Types `time` into `edit` after `click` (Ctrl+A first with `selectAll`) once the edit shows the
+  // click, and leaves it with Tab; false when a box says the time was refused (it is answered),
+  // or when nothing changed: the length worked out from the times shows each time taken.
+  bool TypeTime(const TrimEdit& edit, const std::function<void()>& click, bool selectAll, const std::string& time,
+                const std::string& step) {
+    const Area pages = InEditor(kPages), text = InEditor(edit.Text()), length = InEditor(kTrimLength.Text());
+    const pt::Image before = Shot(display, text);
+    click();
+    WaitForPointerFree(display);
+    EXPECT_TRUE(WaitForChange(display, text, before)) << "the click did not reach the time (" << Name() << "-" << step
+                                                      << ".png)";
+    const pt::Image lengthBefore = Shot(display, length);
+    if (selectAll) hand->Tap("a", "Control_L");
+    EXPECT_TRUE(hand->Type(time));
+    hand->Tap("Tab");
+    const bool changed = WaitUntil(
+        [&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; }, 30s);
+    WaitForStill(display, pages);
+    Save(step);
+    if (WindowsToAnswer(display).size() <= 2) return changed;
+    hand->Tap("Return");  // the box that says why
+    WaitUntil([&] { return WindowsToAnswer(display).size() <= 2; }, 30s);
+    return false;
+  }
+  // A click into the time (it takes the focus and selects the whole time), and once that shows,
+  // a second one on the same character, which puts the caret there.
+  std::function<void()> SecondClickAt(const TrimEdit& edit, int character) {
+    return [this, edit, character] {
+      const Point at = InEditor(edit.Character(character));
+      const Area text = InEditor(edit.Text());
+      const pt::Image before = Shot(display, text);
+      hand->Click(at.x, at.y);
+      WaitForPointerFree(display);
+      WaitForChange(display, text, before);
+      // Longer than a double click's time apart.
+      std::this_thread::sleep_for(1s);
+      hand->Click(at.x, at.y);
+    };
+  }
+  std::function<void()> TripleClickAt(Point p) {
+    return [this, p] {
+      const Point at = InEditor(p);
+      hand->TripleClick(at.x, at.y);
+    };
+  }
+
+  // Each of `times` (each differs from the one before it, round and round) typed into `edit`
+  // after a double, a triple and a second click on each group of its time is taken and shows as
+  // the same time typed after Ctrl+A.
+  void ExpectWholeTimesTaken(const std::string& name, const TrimEdit& edit, const std::vector<std::string>& times) {
+    pt::Watchdog watchdog(std::chrono::seconds(290));
+    ASSERT_TRUE(OpenTrimPage()) << "the trim page did not show: " << Describe(ViewableTopWindows(display));
+    std::vector<pt::Image> typedAfterCtrlA;
+    for (const std::string& time : times) {
+      const std::string step = name + "-ctrl-a-" + time.substr(6);
+      ASSERT_TRUE(TypeTime(edit, ClickAt(edit.Middle()), true, time, step))
+          << time << " typed after Ctrl+A was not taken (" << Name() << "-" << step << ".png)";
+      typedAfterCtrlA.push_back(Shot(display, InEditor(edit.Text())));
+    }
+    struct Group {
+      const char* name;
+      int character;
+    };
+    size_t next = 0;
+    for (const Group& g : {Group{"hours", 1}, Group{"minutes", 3}, Group{"seconds", 7}}) {
+      const Point at = edit.Character(g.character);
+      const std::pair<const char*, std::function<void()>> clicks[] = {
+          {"double", DoubleClickAt(at)}, {"triple", TripleClickAt(at)}, {"second", SecondClickAt(edit, g.character)}};
+      for (const auto& [how, click] : clicks) {
+        SCOPED_TRACE(std::string("a ") + how + " click on the " + g.name);
+        const std::string& time = times[next];
+        const std::string step = name + "-" + how + "-click-" + g.name;
+        const bool taken = TypeTime(edit, click, false, time, step);
+        EXPECT_TRUE(taken) << time << " was not taken (" << Name() << "-" << step << ".png)";
+        if (taken) {
+          EXPECT_EQ(Differing(WaitForPicture(display, InEditor(edit.Text()), typedAfterCtrlA[next]), typedAfterCtrlA[next]),
+                    0)
+              << "the " << name << " is not the " << time << " typed (" << Name() << "-" << step << ".png)";
+        }
+        next = (next + 1) % times.size();
+      }
+    }
+  }
+};
+
+// A whole time typed into the start or the end after a double click, a triple click or a
+// second click on any group of it is the time typed: it is taken (Tab) without a word and shows
+// as the same time typed after Ctrl+A does.
+TEST_P(ClipEditorTimeClicksUnderX, AWholeStartTypedAfterADoubleATripleOrASecondClickIsTheStart) {
+  ExpectWholeTimesTaken("start", kTrimStart, {"00:00:01", "00:00:02", "00:00:03"});
+}
+
+TEST_P(ClipEditorTimeClicksUnderX, AWholeEndTypedAfterADoubleATripleOrASecondClickIsTheEnd) {
+  ExpectWholeTimesTaken("end", kTrimEnd, {"00:00:06", "00:00:07", "00:00:05"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTimeClicksUnderX, EveryDesktop(), ManagerName);
 
 // A clip of flat red and blue halves that plays on through the test (five minutes), on a bare
 // server and under a window manager.

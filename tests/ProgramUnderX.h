@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/ChildProcesses.h"
@@ -191,9 +192,9 @@ inline ::Window ManagerCheckWindow(::Display* display) {
 }
 
 // A client's window in `window` (a root child): the window itself when a window manager manages
-// it (it has WM_STATE), or when it holds no managed window (one that passes the manager by, or
-// with no manager at all); else the managed window its manager's frame holds. A manager may
-// make its frames override-redirect (fluxbox does), so those are looked into too.
+// it (it has WM_STATE) or there is none; else the managed window its manager's frame holds. A
+// manager may make its frames override-redirect (fluxbox does), as a client's drop-down, menu or
+// tip is: such a window is a frame when it holds a managed window.
 inline ::Window ClientIn(::Display* display, ::Window window, int depth = 0) {
   if (!PropertyItems(display, window, "WM_STATE").empty()) return window;
   if (depth > 2) return 0;
@@ -227,6 +228,7 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
     const ::Window client = ClientIn(display, children[i]);
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
+    // A manager's frame passes by the manager only as a window of its own does.
     window.overrideRedirect = attributes.override_redirect != 0 && client == children[i];
     if (client != children[i]) {
       ::Window child = 0;
@@ -276,15 +278,24 @@ inline std::optional<TopWindow> PlacedWindowTitled(::Display* display, const std
   return last;
 }
 
-// The topmost viewable window other than `main` (a box or dialog over it), if one shows.
-// Under a window manager, a frame that holds no managed window (one being torn down after its
-// box was answered, or being built) is none: every manager marks the windows it manages with
-// WM_STATE, and a box answered must not pass for the next one.
+// Whether two windows are of one process (the program, say), as their _NET_WM_PID says; a
+// window that names none is of the process of another that names none.
+inline bool SameProcess(::Display* display, ::Window a, ::Window b) {
+  return PropertyItems(display, a, "_NET_WM_PID", XA_CARDINAL) == PropertyItems(display, b, "_NET_WM_PID", XA_CARDINAL);
+}
+
+// The topmost viewable window of the program other than `main` (a box or dialog over it), if
+// one shows; the desktop's own (a manager's tool bar, a panel) are none. Under a window
+// manager, a frame that holds no managed window (one being torn down after its box was
+// answered, or being built) is none: every manager marks the windows it manages with WM_STATE,
+// and a box answered must not pass for the next one.
 inline std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
   const bool managed = ManagerCheckWindow(display) != 0;
   std::optional<TopWindow> found;
   for (const TopWindow& w : ViewableTopWindows(display)) {
     if (w.id == main) continue;
+    if (w.id != w.frame && !SameProcess(display, w.id, main)) continue;
+    if (w.id == w.frame && w.overrideRedirect && !SameProcess(display, w.id, main)) continue;
     if (managed && !w.overrideRedirect && w.id == w.frame && PropertyItems(display, w.id, "WM_STATE").empty()) continue;
     found = w;
   }
@@ -323,15 +334,37 @@ inline void SendDeleteWindow(::Display* display, ::Window window) {
                     false);
 }
 
-// Waits for the start-up to end with the main window alone on the screen, at its size.
+// The width and height of the work area a window manager publishes (_NET_WORKAREA of the
+// first desktop); none without one.
+inline std::optional<std::pair<int, int>> WorkAreaSize(::Display* display) {
+  const std::vector<long> area = PropertyItems(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
+  if (area.size() < 4) return std::nullopt;
+  return std::make_pair(static_cast<int>(area[2]), static_cast<int>(area[3]));
+}
+
+// Waits for the start-up to end with the main window alone on the screen, at its size (or at
+// the size of the work area a manager's tool bar leaves, which it fills); the windows the
+// desktop shows of its own (such a tool bar) are left out of `windows`.
 inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
                               std::vector<TopWindow>& windows) {
   // The splash shows first; a loaded machine may take many seconds to get past it.
   for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
     windows = ViewableTopWindows(display);
-    if (windows.size() == 1 && windows[0].title == kFullName && windows[0].width == width &&
-        windows[0].height == height)
-      return true;
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const TopWindow& w) { return w.title == kFullName; });
+    if (main != windows.end()) {
+      const ::Window id = main->id;
+      windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                   [&](const TopWindow& w) {
+                                     return w.id == w.frame && w.overrideRedirect && !SameProcess(display, w.id, id);
+                                   }),
+                    windows.end());
+    }
+    const std::optional<std::pair<int, int>> work = WorkAreaSize(display);
+    const auto sized = [&](const TopWindow& w) {
+      return (w.width == width && w.height == height) ||
+             (work && w.width == std::min(width, work->first) && w.height == std::min(height, work->second));
+    };
+    if (windows.size() == 1 && windows[0].title == kFullName && sized(windows[0])) return true;
     if (WaitFor(program, 200ms)) return false;  // ended on its own
   }
   return false;

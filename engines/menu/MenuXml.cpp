@@ -125,16 +125,21 @@ void WritePage(xmlNode* parent, const PageContent& page) {
   }
 }
 
-// Whether `message` names line `line` ("line 38", not "line 380").
-bool NamesLine(const std::string& message, int line) {
-  const std::string named = "line " + std::to_string(line);
-  for (size_t at = message.find(named); at != std::string::npos; at = message.find(named, at + 1)) {
-    const size_t end = at + named.size();
-    const bool wordStart = at == 0 || !std::isalnum(static_cast<unsigned char>(message[at - 1]));
-    const bool wordEnd = end == message.size() || !std::isdigit(static_cast<unsigned char>(message[end]));
-    if (wordStart && wordEnd) return true;
+// `message` without the lines it names ("... in tag menu line 1" gives "... in tag menu"): the
+// parser names the line where an element it could not close began, which is not where it found
+// the fault.
+std::string WithoutLineNames(const std::string& message) {
+  std::string text;
+  size_t from = 0;
+  for (size_t at = message.find(" line "); at != std::string::npos; at = message.find(" line ", at + 1)) {
+    size_t end = at + 6;
+    while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+    const bool number = end > at + 6 && (end == message.size() || !std::isalnum(static_cast<unsigned char>(message[end])));
+    if (!number) continue;
+    text += message.substr(from, at - from);
+    from = end;
   }
-  return false;
+  return text + message.substr(from);
 }
 
 // Reading: every problem throws this, naming what is wrong.
@@ -344,9 +349,8 @@ bool ReadMenuXml(std::u16string_view xml, MenuDocument& document, std::string& e
     if (last && last->message) {
       std::string message = last->message;
       while (!message.empty() && message.back() == '\n') message.pop_back();
-      error += ": " + message;
-      // The parser's own message may already name the line ("... in tag page line 38").
-      if (!NamesLine(message, last->line)) error += " (line " + std::to_string(last->line) + ")";
+      // One line: where the parser found the fault.
+      error += ": " + WithoutLineNames(message) + " (line " + std::to_string(last->line) + ")";
     }
     return false;
   }

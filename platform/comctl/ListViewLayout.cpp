@@ -409,7 +409,10 @@ ItemGeometry ListView::Geometry(int row) {
   const int labelTop = g.icon.bottom + 1;
   const int labelLeft = x0 + (spacing.cx - labelWidth) / 2;
   g.label = RECT{labelLeft, labelTop, labelLeft + labelWidth, labelTop + lines * tm.tmHeight + 2};
-  if (m_exStyle & LVS_EX_HIDELABELS) g.label = RECT{g.icon.left, g.icon.bottom, g.icon.right, g.icon.bottom};
+  // Hidden labels, and an item without a caption, leave no label: nothing under the picture to
+  // mark as selected.
+  if ((m_exStyle & LVS_EX_HIDELABELS) || text.empty())
+    g.label = RECT{g.icon.left, g.icon.bottom, g.icon.right, g.icon.bottom};
   g.bounds = RECT{std::min(g.icon.left, g.label.left), y0, std::max(g.icon.right, g.label.right),
                   std::max(g.label.bottom, g.icon.bottom)};
   if (g.state.right > g.state.left) g.bounds.left = std::min(g.bounds.left, g.state.left);

@@ -120,12 +120,17 @@ void XServerInput::Click(int x, int y, int button) {
   Button(button, false);
 }
 
-void XServerInput::DoubleClick(int x, int y, int button) {
+void XServerInput::DoubleClick(int x, int y, int button) { Clicks(x, y, 2, button); }
+
+void XServerInput::TripleClick(int x, int y, int button) { Clicks(x, y, 3, button); }
+
+void XServerInput::Clicks(int x, int y, int count, int button) {
   MoveTo(x, y);
-  // The four in one request batch: the server stamps them as it reads them, and a test
-  // process held off the processor between two round trips would otherwise make its double
-  // click slower than any user's.
-  for (int i = 0; i < 4; ++i) m_calls->button(AsDisplay(m_display), static_cast<unsigned>(button), i % 2 == 0 ? 1 : 0, 0);
+  // The presses and releases in one request batch: the server stamps them as it reads them, and
+  // a test process held off the processor between two round trips would otherwise make its
+  // clicks slower than any user's.
+  for (int i = 0; i < 2 * count; ++i)
+    m_calls->button(AsDisplay(m_display), static_cast<unsigned>(button), i % 2 == 0 ? 1 : 0, 0);
   Sync();
 }
 

@@ -37,6 +37,8 @@ class XServerInput {
   void Click(int x, int y, int button = 1);
   // Two clicks in a row at one place.
   void DoubleClick(int x, int y, int button = 1);
+  // Three clicks in a row at one place.
+  void TripleClick(int x, int y, int button = 1);
   // One notch of the wheel (`notches` > 0 away from the user) at the pointer's place.
   void Wheel(int notches);
   // A key by its keysym name ("a", "Return", "Tab", "F2", "Shift_L"): down, up, or both.
@@ -84,6 +86,8 @@ class XServerInput {
 
  private:
   void Sync();
+  // `count` clicks in a row at one place.
+  void Clicks(int x, int y, int count, int button);
   bool KeyCode(unsigned long keysym, unsigned* code, bool* shifted);
 
   void* m_x11 = nullptr;

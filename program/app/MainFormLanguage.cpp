@@ -68,7 +68,7 @@ void TMainForm::ApplyLanguage() {
       {btnCapture, u"BTN_Photo_Hint"},       {btnOpen, u"BTN_Open_Hint"},
       {btnAddSlide, u"BTN_AddTitle_Hint"},   {btnDelSlide, u"BTN_DelTitle_Hint"},
       {btnPreSlide, u"BTN_PlaySlide_Hint"},  {btnClearSlide, u"NClearClip"},
-      {btnRemoveSlide, u"NRemoveClip"},      {btnEditBtn, u"INF_BtnEditBtn_Hit"},
+      {btnRemoveSlide, u"NRemoveClip"},      {btnEditBtn, u"BTN_ClipEdit_Caption"},
       {btnPrevMenuPage, u"BTN_MenuPrev_Hint"}, {btnPrev, u"BTN_MenuPrev_Hint"},
       {btnNextMenuPage, u"BTN_MenuNext_Hint"}, {btnNext, u"BTN_MenuNext_Hint"},
       {btnBack, u"BTN_MenuPlayBack_Hint"}};

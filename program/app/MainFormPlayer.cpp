@@ -306,6 +306,15 @@ void TMainForm::acPlaySildeExecute(TObject*) {
   }
   try {
     ShowSourceView(true);
+    if (FPage == kPageEffect) {
+      // The title plays in the player beside the transition catalogue: the effect page keeps
+      // its list and its buttons under its own heading.
+      pvTessaly->SetVisible(false);
+      btnLoadFile->SetVisible(false);
+      pnlSourceButtons->SetVisible(false);
+      PVEffect->SetVisible(true);
+      pnlTransButtons->SetVisible(true);
+    }
     SetPlayButtons(false);
     ShowInfoImage(0);
     WideString title;

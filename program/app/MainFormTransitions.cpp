@@ -116,10 +116,11 @@ void TMainForm::UpdateTransitionButtons() {
   btnAppTrans->SetEnabled(selected && hasLength && FSelIsTransition);
   btnAppallTrans->SetEnabled(selected && hasLength);
   btnRandomall->SetEnabled(hasLength);
-  // A length belongs to a slot of the timeline: it shows while a slot is selected, not for an
-  // item of the catalogue.
-  lblTransLength->SetVisible(FSelIsTransition);
-  lblTransLen->SetVisible(FSelIsTransition);
+  // A length belongs to a slot of the timeline: it shows while the name above it is a selected
+  // slot's, not once an item of the catalogue is chosen (the slot stays selected for Apply).
+  const bool slotShown = FSelIsTransition && !PVEffect->Selected();
+  lblTransLength->SetVisible(slotShown);
+  lblTransLen->SetVisible(slotShown);
 }
 
 void TMainForm::pmTransPopup(TObject*) {

@@ -6,6 +6,12 @@
 // buttons are TFSCustomEdit's.
 // The clip editor uses three with the time masks "!99:99:99;1;0" and "99:99:99;1;0".
 //
+// It holds times, typed whole wherever the caret stands: a click that brings the focus into it,
+// a double click and a triple click select the whole text; a single click into the focused edit
+// puts the caret on the character clicked, where a digit typed replaces that digit. And a whole
+// text of the mask, separators included ("00:00:04"), typed in one go after whatever placed the
+// caret, becomes the text, as a time picker takes it.
+//
 // Its errors are TFSCustomMaskEdit::EDBEditError, apart from the class library's class of
 // that name. TFSMaskEdit publishes it. GUI thread only.
 
@@ -18,8 +24,6 @@ class TFSCustomMaskEdit : public TMaskEditBase<TFSCustomEdit> {
  public:
   BRANTWELL_DECLARE_EXCEPTION(EDBEditError, Exception);
 
-  // A click that brings the focus into the edit and a double click select its whole text: the
-  // program's masked edits hold times, typed whole wherever the click landed.
   explicit TFSCustomMaskEdit(TComponent* owner) : TMaskEditBase(owner) { m_mask.SetSelectWholeValueOnClick(true); }
 
   // A text that does not fit the mask raises this class's EDBEditError.
@@ -28,6 +32,32 @@ class TFSCustomMaskEdit : public TMaskEditBase<TFSCustomEdit> {
 
  protected:
   void ValidateError() override;
+  void KeyPress(char16_t& key) override;
+  void WMLButtonDown(TWMMouse& m) override;
+  void WMLButtonDblClk(TWMMouse& m) override;
+  void WMLButtonUp(TWMMouse& m) override;
+  void CMEnter(TMessage& m) override;
+
+ private:
+  // How many of the last characters of `typed` lay into the mask from its first position, each
+  // where the mask takes it (a separator on its separator, a digit where a digit goes); 0 when
+  // none do.
+  int MaskPrefixAtEnd(const WideString& typed) const;
+  // The whole text of the mask typed: it replaces the text as one edit (Escape gives back the
+  // text from before it), and the caret goes past its end.
+  void TypeWholeText(const WideString& text);
+
+  // The characters typed since the caret was last placed by something other than typing (a
+  // click, the focus, a key that moves it), and where the caret stood after the last of them;
+  // -1 when nothing was typed since.
+  WideString m_typed;
+  int m_caretAfterTyping = -1;
+  // The last double click (message time, client point), for the press that makes it a triple
+  // click; a triple click's release selects the whole text.
+  bool m_doubleClicked = false;
+  LONG m_doubleClickTime = 0;
+  TPoint m_doubleClickPoint;
+  bool m_tripleClick = false;
 };
 
 class TFSMaskEdit : public TFSCustomMaskEdit {

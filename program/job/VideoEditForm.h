@@ -349,6 +349,9 @@ class TVideoEditForm : public TSkinForm {
   // The crop's size held inside the picture from its left and top: a side past the picture's
   // edge is cut to it, the other following while a shape is kept.
   void HoldCropSizeInside();
+  // While a shape is kept, a left or top typed so near the picture's edge that the shape's
+  // smallest frame would not fit is held back to where it fits.
+  void HoldCropPlaceForShape();
   void SendFlips();
   void ApplyAllSettings();
   void SetMuted(bool muted);

@@ -123,11 +123,31 @@ void TVideoEditForm::UpdateKeepRatio() {
 
 void TVideoEditForm::chbKeepRatioClick(TObject*) { UpdateKeepRatio(); }
 
+void TVideoEditForm::HoldCropPlaceForShape() {
+  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
+  if (!chbKeepRatio->Checked() || m_keepRatioShape.cx <= 0 || m_keepRatioShape.cy <= 0 || videoWidth <= 0 ||
+      videoHeight <= 0)
+    return;
+  // The shape's smallest frame: its shorter side at the smallest size.
+  const TSize smallest = FitToShape(TSize(0, 0), TShapeLead::Larger,
+                                    static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
+                                    TSize(videoWidth, videoHeight), seCropWidth->MinValue());
+  const TRect r = GetCropRectFromSpins();
+  const int left = std::min<int>(r.Left, std::max(0, videoWidth - static_cast<int>(smallest.cx)));
+  const int top = std::min<int>(r.Top, std::max(0, videoHeight - static_cast<int>(smallest.cy)));
+  if (left == seCropLeft->Value() && top == seCropTop->Value()) return;
+  FSettingCropSpins = true;
+  seCropLeft->SetValue(left);
+  seCropTop->SetValue(top);
+  FSettingCropSpins = false;
+}
+
 void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
   const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
   if (!chbKeepRatio->Checked() || m_keepRatioShape.cx <= 0 || m_keepRatioShape.cy <= 0 || videoWidth <= 0 ||
       videoHeight <= 0)
     return;
+  HoldCropPlaceForShape();
   const TRect r = GetCropRectFromSpins();
   const TSize typed(seCropWidth->Value(), seCropHeight->Value());
   const bool widthLeads = changed == seCropWidth;
@@ -148,6 +168,7 @@ void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
 void TVideoEditForm::HoldCropSizeInside() {
   const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
   if (videoWidth <= 0 || videoHeight <= 0) return;
+  HoldCropPlaceForShape();
   const TRect r = GetCropRectFromSpins();
   const TSize room(videoWidth - r.Left, videoHeight - r.Top);
   TSize size(seCropWidth->Value(), seCropHeight->Value());
@@ -167,7 +188,7 @@ void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   if (FSettingCropSpins || FCropFromView) return;
   if (Sender == seCropWidth || Sender == seCropHeight) MatchCropSpinsToShape(static_cast<TFSSpinEdit*>(Sender));
   // A place or size typed past the picture's edge: the size is cut to the edge, as a longer
-  // number would not fit either.
+  // number would not fit either; a place too near the edge for the kept shape is held back.
   if (Sender == seCropLeft || Sender == seCropTop || Sender == seCropWidth || Sender == seCropHeight)
     HoldCropSizeInside();
   if (!FPlayer) return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -156,7 +157,15 @@ TEST_F(MenuMgrTest, XmlTextEndsInsideTheBufferAndDamagedTextIsRefused) {
   const std::string cut = reason();
   EXPECT_NE(cut.find("line 3"), std::string::npos) << cut;
   EXPECT_EQ(cut.find("line 3"), cut.rfind("line 3")) << cut;
-  EXPECT_EQ(MGSetXmlText(manager, before.substr(0, before.size() - 20).c_str()), 0);
+  // A menu cut short: the parser names the line where <menu> began too; the reason names only
+  // the line where the text ended.
+  const std::u16string shortened = before.substr(0, before.size() - 20);
+  EXPECT_EQ(MGSetXmlText(manager, shortened.c_str()), 0);
+  const std::string ended = reason();
+  const std::string lastLine =
+      "(line " + std::to_string(std::count(shortened.begin(), shortened.end(), u'\n') + 1) + ")";
+  EXPECT_NE(ended.find(lastLine), std::string::npos) << ended;
+  EXPECT_EQ(ended.find("line "), ended.rfind("line ")) << ended;
   EXPECT_EQ(Xml(), before);
   EXPECT_EQ(MGGetPageCount(manager), 2);
   EXPECT_EQ(MGSetXmlText(manager, before.c_str()), 1);

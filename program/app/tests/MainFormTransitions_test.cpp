@@ -157,9 +157,21 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               EXPECT_TRUE(form->lblTransLength->Visible());
               EXPECT_TRUE(form->lblTransLen->Visible());
               EXPECT_FALSE(form->lblTransLen->Caption().empty());
-              form->PVEffect->SetSelected(form->PVEffect->Items()->Item(1));
-              EXPECT_TRUE(form->btnAppTrans->Enabled());
-              EXPECT_TRUE(form->lblTransLen->Visible()) << "the slot stays selected";
+              // A click on a catalogue item (not the one clicked above: no double click) then
+              // names the item: the slot stays selected for Apply, but its length no longer
+              // stands under the item's name.
+              TFSListItem* clicked = form->PVEffect->Items()->Item(3);
+              const TRect listed = clicked->DisplayRect(drBounds);
+              platform::testing::Click(platform::testing::ScreenPoint(
+                  form->PVEffect->Handle(), (listed.Left + listed.Right) / 2, (listed.Top + listed.Bottom) / 2));
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              ASSERT_EQ(form->PVEffect->Selected(), clicked);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), platform::Utf8ToUtf16(clicked->Caption()));
+              EXPECT_TRUE(form->btnAppTrans->Enabled()) << "the slot stays selected";
+              EXPECT_FALSE(form->lblTransLength->Visible()) << "a catalogue item named";
+              EXPECT_FALSE(form->lblTransLen->Visible()) << "a catalogue item named";
+              form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(slot));
+              EXPECT_TRUE(form->lblTransLen->Visible()) << "the slot selected again";
               const EngineHandle clip = TTGetClip(TDGetTrack(form->GetCurrentTimelineDoc(), kTimelineVideoTrack, 0), 0);
               form->TimelineEvent(kTimelineEventSelected, 0, static_cast<intptr_t>(clip));
               EXPECT_FALSE(form->btnAppTrans->Enabled()) << "a clip selected";

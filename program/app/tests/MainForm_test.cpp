@@ -252,12 +252,13 @@ TEST_F(MainWindow, QualityItemsFollowTheirRatesAndALanguageSwitchKeepsTheExplore
             0);
 }
 
-// The title buttons' tips name what the buttons do to titles; the library's menu keeps its own
-// words for files.
+// The storyboard's buttons' tips name what the buttons do to titles and clips (the pencil opens
+// the clip editor); the library's menu keeps its own words for files.
 TEST_F(MainWindow, TheTitleButtonsTipsSayWhatTheyDo) {
   ASSERT_EQ(Run([](TMainForm* form) {
               const std::pair<TControl*, const char*> tips[] = {{form->btnAddSlide, "Add a title"},
-                                                                {form->btnDelSlide, "Delete the selected title"}};
+                                                                {form->btnDelSlide, "Delete the selected title"},
+                                                                {form->btnEditBtn, "Edit Clip"}};
               for (const auto& [button, tip] : tips) EXPECT_EQ(button->Hint(), tip) << button->Name();
               EXPECT_EQ(form->miAddFiles->Caption(), "Add files");
               EXPECT_EQ(form->miDelfiles->Caption(), "Remove the selected files");

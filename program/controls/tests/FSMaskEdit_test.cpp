@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "EditTestSupport.h"
 #include "program/controls/FSMaskEdit.h"
 
@@ -108,6 +110,97 @@ TEST_F(MaskEditSkin, AClickIntoATimeWithoutTheFocusOrADoubleClickSelectsTheWhole
   RunUntilIdle();
   click(3);
   EXPECT_EQ(selection(), std::make_pair(3, 4));
+}
+
+// A whole time, separators included, typed after whatever placed the caret is the time: after a
+// click into the focused time on any group (the caret on one digit), after a triple click (which
+// selects the whole time, as a double click does) and after a digit typed first. A digit typed
+// after a single click still replaces the digit clicked, and a part of a time ("05:30" from the
+// minutes) still fills from the caret. Escape gives back the time from before the typing.
+TEST_F(MaskEditSkin, AWholeTimeTypedIsTheTimeWhateverPlacedTheCaret) {
+  // The clock moves only where the test says, so that two clicks are a double click or not.
+  platform::testing::UseManualClock(true);
+  struct ClockBack {
+    ~ClockBack() { platform::testing::UseManualClock(false); }
+  } clockBack;
+  auto* end = Add<TFSMaskEdit>(10, 10);
+  end->SetEditMask("!99:99:99;1;0");
+  auto* other = Add<TFSMaskEdit>(10, 40);
+  const auto at = [&](int character) {
+    const auto left = [&](int index) {
+      return static_cast<int>(static_cast<short>(LOWORD(end->Perform(EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
+    };
+    return platform::testing::ScreenPoint(end->Handle(), (left(character) + left(character + 1)) / 2,
+                                          end->ClientHeight() / 2);
+  };
+  const auto selection = [&] {
+    DWORD from = 0, to = 0;
+    end->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::make_pair(static_cast<int>(from), static_cast<int>(to));
+  };
+  // The focus there, the click puts the caret on the character clicked.
+  const auto secondClick = [&](int character) {
+    platform::testing::Click(at(character));
+    RunUntilIdle();
+    platform::testing::AdvanceClock(1000);  // no double click
+    platform::testing::Click(at(character));
+    RunUntilIdle();
+  };
+  const auto tripleClick = [&](int character) {
+    platform::testing::DoubleClick(at(character));
+    platform::testing::Click(at(character));
+    RunUntilIdle();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int)> place;
+    int character;
+    std::pair<int, int> placed;  // the selection the clicks leave
+    const char16_t* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a second click on the hours", secondClick, 1, {1, 2}, u"00:00:04", "00:00:04"},
+      {"a second click on the minutes", secondClick, 3, {3, 4}, u"00:00:04", "00:00:04"},
+      {"a second click on the seconds", secondClick, 7, {7, 8}, u"01:02:03", "01:02:03"},
+      {"a triple click on the hours", tripleClick, 0, {0, 8}, u"00:00:04", "00:00:04"},
+      {"a triple click on the minutes", tripleClick, 4, {0, 8}, u"00:00:04", "00:00:04"},
+      {"a triple click on the seconds", tripleClick, 6, {0, 8}, u"00:00:04", "00:00:04"},
+      {"a digit typed after a second click", secondClick, 4, {4, 5}, u"1", "00:01:05"},
+      {"a part of a time from the minutes", secondClick, 3, {3, 4}, u"05:30", "00:05:30"},
+      {"a digit, then a whole time", secondClick, 6, {6, 7}, u"900:00:04", "00:00:04"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    end->SetText("00:00:05");
+    other->SetFocus();
+    RunUntilIdle();
+    c.place(c.character);
+    EXPECT_EQ(selection(), c.placed);
+    platform::testing::TypeText(c.typed);
+    RunUntilIdle();
+    EXPECT_EQ(end->EditText(), c.shown);
+  }
+
+  // Escape after a whole time gives back the time the edit had when it got the focus.
+  end->SetText("00:00:05");
+  other->SetFocus();
+  RunUntilIdle();
+  secondClick(6);
+  platform::testing::TypeText(u"00:00:04");
+  RunUntilIdle();
+  ASSERT_EQ(end->EditText(), "00:00:04");
+  EXPECT_TRUE(end->Modified());
+  platform::testing::KeyPress(VK_ESCAPE);
+  RunUntilIdle();
+  EXPECT_EQ(end->EditText(), "00:00:05");
+
+  // A read-only time takes nothing.
+  end->SetReadOnly(true);
+  secondClick(6);
+  platform::testing::TypeText(u"00:00:04");
+  RunUntilIdle();
+  EXPECT_EQ(end->EditText(), "00:00:05");
 }
 
 TEST_F(MaskEditSkin, LeavingWithABrokenTextRaisesItsOwnError) {

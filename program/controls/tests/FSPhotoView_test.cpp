@@ -151,6 +151,36 @@ TEST_F(PhotoViewTest, ThumbnailsOfEveryPictureFormatAMissingFileAndAnUnknownType
   test::SaveWindowPng(form_->Handle(), (folder / "photo-view.png").string(), &error);
 }
 
+// An item without a caption (a menu template's picture) shows no caption under its picture:
+// selected, nothing there takes the selection's colour, while a captioned item selected shows
+// its caption on it.
+TEST_F(PhotoViewTest, ASelectedItemWithoutACaptionShowsNoCaptionStrip) {
+  const fs::path file = Save<TPNGImage>("template.png");
+  TFSPhotoItem* bare = view_->PhotoItems()->AddFile("", platform::Utf8ToUtf16(file.string()));
+  TFSPhotoItem* named = view_->PhotoItems()->AddFile("Cinema", platform::Utf8ToUtf16(file.string()));
+  ASSERT_TRUE(WaitForThumbnails());
+  view_->SetFocus();
+  const uint32_t highlight = static_cast<uint32_t>(GetSysColor(COLOR_HIGHLIGHT));
+  const uint32_t selectionColour = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  // The pixels of the selection's colour in the strip under an item's picture.
+  const auto highlighted = [&](TFSPhotoItem* item) {
+    view_->ClearSelection();
+    item->SetSelected(true);
+    item->SetFocused(true);
+    test::RunUntilIdle();
+    const TRect icon = item->DisplayRect(drIcon);
+    const auto window = test::ReadWindow(view_->Handle());
+    int count = 0;
+    for (int y = icon.Bottom; y < icon.Bottom + 24 && y < window.height; ++y)
+      for (int x = icon.Left; x < icon.Right; ++x) count += (window.At(x, y) & 0xFFFFFF) == selectionColour;
+    return count;
+  };
+  EXPECT_EQ(highlighted(bare), 0) << "a caption strip under a picture without a caption";
+  EXPECT_GT(highlighted(named), 0) << "the selected caption shows";
+  std::string error;
+  test::SaveWindowPng(form_->Handle(), (folder / "photo-view-no-caption.png").string(), &error);
+}
+
 // A file asking for far more pixels than a thumbnail needs is refused before its pixels are
 // decoded, and its tile is the one a damaged photo gets (its type's icon); a camera's large
 // JPEG is decoded at a small scale and shown, as is an ordinary photo.

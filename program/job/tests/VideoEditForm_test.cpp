@@ -567,7 +567,8 @@ TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
 }
 
 // A crop typed past the picture's edge is held inside it: the size is cut to the edge (its
-// other side following while the shape is kept), in the spins as in the left view's frame.
+// other side following while the shape is kept, the place held back where even the shape's
+// smallest frame would not fit), in the spins as in the left view's frame.
 TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
   const std::string clip = RedBlueClip();  // 720 x 480
@@ -589,6 +590,10 @@ TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
       {"a top and a height past the edge", false, {{form->seCropTop, 100}, {form->seCropHeight, 480}},
        TRect(0, 100, 720, 480)},
       {"kept, a left shrinks the frame in its shape", true, {{form->seCropLeft, 32}}, TRect(32, 0, 720, 459)},
+      // Past the room of the shape's smallest frame (24 x 16), the place is held back.
+      {"kept, a left past the edge", true, {{form->seCropLeft, 710}}, TRect(696, 0, 720, 16)},
+      {"kept, a left and a top past the edge", true, {{form->seCropLeft, 710}, {form->seCropTop, 470}},
+       TRect(696, 464, 720, 480)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
