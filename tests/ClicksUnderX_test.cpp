@@ -201,6 +201,6 @@ TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

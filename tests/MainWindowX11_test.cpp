@@ -77,7 +77,7 @@ class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, EveryDesktop(), ManagerName);
 
 // The main window as a window manager reads it: a normal window in the task bar, its frame its
 // own (no decorations asked for); a manager that framed it adds nothing around it.

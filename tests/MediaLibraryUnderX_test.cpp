@@ -142,6 +142,6 @@ TEST_P(MediaLibraryUnderX, ABrokenLibavformatIsNamedInABoxAndTheWorkStays) {
   program.pid = -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace
