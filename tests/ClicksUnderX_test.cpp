@@ -1,17 +1,17 @@
 // Clicks on the main window as a user gives them on an X desktop: brantwell on an X server of
-// the test's own (the sdl display), on a bare server and under a window manager (openbox), a
-// clip dropped on its library by a file manager (xdnd-drop) and everything else given as real X
-// input (XTEST).
+// the test's own (the sdl display), on a bare server and under a window manager (openbox, and
+// fluxbox, which gives the focus to every window it maps), a clip dropped on its library by a
+// file manager (xdnd-drop) and everything else given as real X input (XTEST).
 //
 // - What the edit page describes follows what was clicked last: a click on the library's video
 //   while it is still selected describes the video again after a title was clicked, and the edit
 //   page shown again after the effect page describes the video, not the transition.
 // - A timeline clip's context menu opens at the pointer.
-// - A drop-down list closed with Esc or Enter leaves the next click to what it lands on: the
-//   File menu opens at once.
+// - A drop-down list, which no window manager takes for a window of its own to focus, closes
+//   with Esc or Enter and leaves the next click to what it lands on: the File menu opens at once.
 //
-// The screens are saved as build/tests-bin/clicks-x[-openbox]-*.png. Built on its own (it
-// includes Xlib).
+// The screens are saved as build/tests-bin/clicks-x[-openbox|-fluxbox]-*.png. Built on its own
+// (it includes Xlib).
 
 #include <gtest/gtest.h>
 
@@ -45,11 +45,13 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
 // Where things are on the main window at 1280 x 800 (clicks-x-*.png show them): the library,
 // its first item and "Add to Title", the page tabs, the storyboard's first title in its tree and
-// the first clip on its timeline, the File menu and the status bar's quality list.
+// the first clip on its timeline, the File menu; and the status bar's quality list, 27 pixels
+// above the window's bottom (a window manager's task bar may leave the window less than 800).
 constexpr Point kLibraryDrop{200, 330}, kLibraryItem{70, 175}, kAddToTitle{74, 404};
 constexpr Point kEditTab{697, 51}, kEffectTab{825, 51};
 constexpr Point kFirstTitle{90, 544}, kFirstClip{300, 620};
-constexpr Point kFileMenu{31, 51}, kQualityList{100, 773};
+constexpr Point kFileMenu{31, 51};
+constexpr int kQualityListX = 100, kQualityListAboveBottom = 27;
 // The header of the information panel: what is described, with its picture.
 constexpr Area kDescription{628, 92, 840, 152};
 // Somewhere the pointer changes nothing.
@@ -172,7 +174,7 @@ TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
   pt::Watchdog watchdog(std::chrono::seconds(300));
   for (const char* key : {"Escape", "Return"}) {
     SCOPED_TRACE(std::string("the list closed with ") + key);
-    Click(kQualityList);
+    Click(Point{kQualityListX, main.height - kQualityListAboveBottom});
     ASSERT_TRUE(WaitUntil([&] { return !Popups().empty(); }, 20s)) << "the quality list did not open";
     // The pointer passes over the list's items on its way, as a user's does.
     const std::vector<TopWindow> list = Popups();
@@ -201,6 +203,6 @@ TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

@@ -576,7 +576,7 @@ TEST_P(ClipEditorTrimUnderX, AWholeTimeTypedAfterADoubleClickOnAnyGroupOfTheEndI
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTrimUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorTrimUnderX, EveryDesktop(),
                          ManagerName);
 
 // The trim times clicked as users click into a time they mean to replace, on every desktop.
@@ -776,7 +776,7 @@ TEST_P(ClipEditorCropUnderX, TheWatermarksFrameFollowsThePictureATypedCropMoves)
                         << "-cropped.png): " << describe(after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorCropUnderX, EveryDesktop(),
                          ManagerName);
 
 // A clip of flat red and blue halves that plays to its end in a few seconds, on a bare server
@@ -861,7 +861,7 @@ TEST_P(ClipEditorEndedCropUnderX, TheSourceViewsFrameShowsACropTypedAtTheClipsEn
                      << "-source-frame-typed.png): " << describe(after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorEndedCropUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, ClipEditorEndedCropUnderX, EveryDesktop(),
                          ManagerName);
 
 }  // namespace

@@ -173,14 +173,20 @@ void ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(ShownProgram& desktop, cons
   ExpectScreenShowsTheWindows(display, kPictures / (name + "-after"));
 }
 
-TEST(DesktopUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProgramComesBack) {
-  if (const std::string missing = Missing(Manager::Openbox); !missing.empty())
+// Under the managers with a task bar to bring the program back from.
+class DesktopWithTaskBarUnderX : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(DesktopWithTaskBarUnderX, TheEndBoxOfAJobThatEndedMinimisedTakesTheKeyboardWhenTheProgramComesBack) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty())
     GTEST_SKIP() << missing << ": the check under X is skipped";
   platform::testing::Watchdog watchdog(std::chrono::seconds(500));
-  ShownProgram desktop("desktop-minimised-job", Manager::Openbox);
+  ShownProgram desktop("desktop-minimised-job", GetParam());
   ASSERT_TRUE(desktop.BringUp());
-  ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job");
+  ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(desktop, "desktop-job" + ManagerSuffix(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWithTaskBarUnderX, ::testing::Values(Manager::Openbox, Manager::Fluxbox),
+                         ManagerName);
 
 // The same under a window manager that iconifies the windows of a hidden desktop and maps the
 // frame it puts each window in a moment after the window itself (desktops-wm --frames).
@@ -227,14 +233,6 @@ TEST(DesktopUnderX, TheEndBoxTakesTheKeyboardAfterTheTaskBarUnderAManagerThatIco
   XMapWindow(display, panel);
   XSync(display, False);
   return panel;
-}
-
-// The work area the window manager publishes (_NET_WORKAREA of the first desktop), if any.
-std::optional<Area> PublishedWorkArea(::Display* display) {
-  const std::vector<long> area = PropertyItems(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
-  if (area.size() < 4) return std::nullopt;
-  return Area{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[0] + area[2]),
-              static_cast<int>(area[1] + area[3])};
 }
 
 // With a task bar along the bottom of the screen the main window fills the work area above

@@ -147,6 +147,6 @@ TEST_P(FileDialogUnderX, CtrlAChoosesEveryFileOnlyWhereSeveralMayBeChosen) {
   EXPECT_EQ(list.find((photos / "album").string()), std::string::npos) << "the folder was imported:\n" << list;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, FileDialogUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, FileDialogUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

@@ -735,6 +735,6 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   ExpectScreenShowsTheWindows(display, pictures / (name + "-edit-again"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, HolidayDiscUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, HolidayDiscUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

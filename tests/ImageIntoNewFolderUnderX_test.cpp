@@ -98,7 +98,7 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
       << Describe(ViewableTopWindows(display));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ImageIntoNewFolderUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, ImageIntoNewFolderUnderX, EveryDesktop(),
                          ManagerName);
 
 }  // namespace

@@ -107,6 +107,6 @@ TEST_P(JobStartUnderX, StartRefusesATitleTheDiscCannotHold) {
   EXPECT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, JobStartUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, JobStartUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

@@ -77,7 +77,7 @@ class MainWindowUnderX : public ::testing::TestWithParam<Manager> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowUnderX, EveryDesktop(), ManagerName);
 
 // The main window as a window manager reads it: a normal window in the task bar, its frame its
 // own (no decorations asked for); a manager that framed it adds nothing around it.
@@ -115,9 +115,12 @@ TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest)
     ShownProgram desktop("main-window-x11", GetParam(), c.width, c.height);
     ASSERT_TRUE(desktop.BringUp());
     ASSERT_TRUE(desktop.Show());
-    // Centred on a screen of its size: it fills it.
+    // Centred on a screen of its size: it fills it, or the work area a window manager's task bar
+    // leaves; a work area below its smallest size (fluxbox's task bar on the small screen) is
+    // the manager's to place it in.
+    const std::optional<Area> work = PublishedWorkArea(desktop.display());
     EXPECT_EQ(desktop.Main().x, 0);
-    EXPECT_EQ(desktop.Main().y, 0);
+    if (!work || work->Height() >= desktop.Main().height) EXPECT_EQ(desktop.Main().y, work ? work->top : 0);
     ExpectAPlainMainWindow(desktop.display(), desktop.Main().id);
     const std::optional<int> exitCode = desktop.Close();
     EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "

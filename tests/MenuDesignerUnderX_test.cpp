@@ -247,7 +247,7 @@ TEST_P(MenuDesignerUnderX, AnAddedPictureThatDoesNotLoadIsRefusedWithABox) {
       << "the page changed with a picture that does not load (" << Name() << "-picture-refused.png)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MenuDesignerUnderX, ::testing::Values(Manager::Bare, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, MenuDesignerUnderX, EveryDesktop(),
                          ManagerName);
 
 }  // namespace

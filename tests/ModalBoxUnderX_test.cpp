@@ -121,6 +121,6 @@ TEST(ModalBoxUnderAFramingManager, TheBoxTakesTheKeyboardWithNoXError) {
   EXPECT_EQ(written.find("refused a request"), std::string::npos) << "on standard error:\n" << written;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ModalBoxUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ModalBoxUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

@@ -116,6 +116,19 @@ inline pid_t Start(const std::string& program, const std::vector<std::string>& e
   return pid;
 }
 
+// A place on the screen or in a window.
+struct Point {
+  int x = 0, y = 0;
+};
+
+// A part of the screen or of a window (right and bottom exclusive).
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
 struct TopWindow {
   ::Window id = 0;
   std::string title;
@@ -192,9 +205,8 @@ inline ::Window ManagerCheckWindow(::Display* display) {
 }
 
 // A client's window in `window` (a root child): the window itself when a window manager manages
-// it (it has WM_STATE) or there is none; else the managed window its manager's frame holds. A
-// manager may make its frames override-redirect (fluxbox does), as a client's drop-down, menu or
-// tip is: such a window is a frame when it holds a managed window.
+// it (it has WM_STATE) or none does; else the managed window its manager's frame holds. (A
+// manager's frame may pass the manager by itself: fluxbox makes its frames override-redirect.)
 inline ::Window ClientIn(::Display* display, ::Window window, int depth = 0) {
   if (!PropertyItems(display, window, "WM_STATE").empty()) return window;
   if (depth > 2) return 0;
@@ -206,6 +218,15 @@ inline ::Window ClientIn(::Display* display, ::Window window, int depth = 0) {
     if (children) XFree(children);
   }
   return depth == 0 && !found ? window : found;
+}
+
+// Whether a window names its class (WM_CLASS).
+inline bool HasClass(::Display* display, ::Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display, window, &hint)) return false;
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return true;
 }
 
 // The viewable windows the program shows on the screen, bottom to top, as the root's children
@@ -226,10 +247,13 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
         attributes.map_state != IsViewable)
       continue;
     const ::Window client = ClientIn(display, children[i]);
+    const bool passing = attributes.override_redirect && client == children[i];
+    // A window manager's own furniture (fluxbox's task bar) passes itself by without naming a
+    // class; every window the program shows, its drop-downs and menus too, names one.
+    if (passing && !HasClass(display, children[i])) continue;
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
-    // A manager's frame passes by the manager only as a window of its own does.
-    window.overrideRedirect = attributes.override_redirect != 0 && client == children[i];
+    window.overrideRedirect = passing;
     if (client != children[i]) {
       ::Window child = 0;
       if (!XGetWindowAttributes(display, client, &attributes) || attributes.map_state != IsViewable ||
@@ -334,37 +358,39 @@ inline void SendDeleteWindow(::Display* display, ::Window window) {
                     false);
 }
 
-// The width and height of the work area a window manager publishes (_NET_WORKAREA of the
-// first desktop); none without one.
-inline std::optional<std::pair<int, int>> WorkAreaSize(::Display* display) {
+// The work area the window manager publishes (_NET_WORKAREA of the first desktop: the screen but
+// for the strips its task bar and the desktop's panels keep), if any.
+inline std::optional<Area> PublishedWorkArea(::Display* display) {
   const std::vector<long> area = PropertyItems(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
   if (area.size() < 4) return std::nullopt;
-  return std::make_pair(static_cast<int>(area[2]), static_cast<int>(area[3]));
+  return Area{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[0] + area[2]),
+              static_cast<int>(area[1] + area[3])};
 }
 
-// Waits for the start-up to end with the main window alone on the screen, at its size (or at
-// the size of the work area a manager's tool bar leaves, which it fills); the windows the
-// desktop shows of its own (such a tool bar) are left out of `windows`.
+// The main window's smallest size: it does not shrink below it to fit a smaller work area.
+constexpr int kMainWindowSmallestWidth = 1024, kMainWindowSmallestHeight = 700;
+
+// The size the main window takes on a screen of `width` x `height` (its design size at most):
+// the screen's, or the work area's where a window manager's task bar keeps a strip of the
+// screen, but never below its smallest size.
+inline Area FittedMainWindow(::Display* display, int width, int height) {
+  const std::optional<Area> work = PublishedWorkArea(display);
+  const int usableWidth = work ? std::min(width, work->Width()) : width;
+  const int usableHeight = work ? std::min(height, work->Height()) : height;
+  return Area{0, 0, std::max(kMainWindowSmallestWidth, usableWidth), std::max(kMainWindowSmallestHeight, usableHeight)};
+}
+
+// Waits for the start-up to end with the main window alone on the screen, at its size on a
+// screen of `width` x `height` (FittedMainWindow).
 inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
                               std::vector<TopWindow>& windows) {
   // The splash shows first; a loaded machine may take many seconds to get past it.
   for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
     windows = ViewableTopWindows(display);
-    const auto main = std::find_if(windows.begin(), windows.end(), [](const TopWindow& w) { return w.title == kFullName; });
-    if (main != windows.end()) {
-      const ::Window id = main->id;
-      windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                   [&](const TopWindow& w) {
-                                     return w.id == w.frame && w.overrideRedirect && !SameProcess(display, w.id, id);
-                                   }),
-                    windows.end());
-    }
-    const std::optional<std::pair<int, int>> work = WorkAreaSize(display);
-    const auto sized = [&](const TopWindow& w) {
-      return (w.width == width && w.height == height) ||
-             (work && w.width == std::min(width, work->first) && w.height == std::min(height, work->second));
-    };
-    if (windows.size() == 1 && windows[0].title == kFullName && sized(windows[0])) return true;
+    const Area fitted = FittedMainWindow(display, width, height);
+    if (windows.size() == 1 && windows[0].title == kFullName && windows[0].width == fitted.Width() &&
+        windows[0].height == fitted.Height())
+      return true;
     if (WaitFor(program, 200ms)) return false;  // ended on its own
   }
   return false;
@@ -445,19 +471,6 @@ inline bool WaitForStillScreen(::Display* display, std::chrono::milliseconds sti
   XGetWindowAttributes(display, DefaultRootWindow(display), &root);
   return WaitForStillArea(display, 0, 0, root.width, root.height, still, limit);
 }
-
-// A place on the screen or in a window.
-struct Point {
-  int x = 0, y = 0;
-};
-
-// A part of the screen or of a window (right and bottom exclusive).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
 
 // The pixels of `area` of the screen.
 inline platform::testing::Image Shot(::Display* display, const Area& area) {
@@ -558,8 +571,9 @@ inline void SaveScreen(::Display* display, const fs::path& file) {
 
 // Covers the whole screen with a window of the test's own and takes it away, as a window
 // passing over the program does: the program's windows are exposed and show their pictures
-// again. What showed before must be what shows after, but for `moving`, a part that changes on
-// its own: anything drawn into a window but never shown, or shown and since lost, differs.
+// again. What showed before in the work area must be what shows after, but for `moving`, a part
+// that changes on its own: anything drawn into a window but never shown, or shown and since
+// lost, differs.
 // The pictures of both are saved when they differ.
 inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
   const platform::testing::Image before = ScreenImage(display);
@@ -578,7 +592,15 @@ inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pict
   WaitForStillScreen(display);
   const platform::testing::Image after = ScreenImage(display);
   ASSERT_EQ(before.pixels.size(), after.pixels.size());
-  const int differing = DifferingOutside(before, after, 0, 0, moving);
+  // What the program shows is in the work area; a window manager's task bar beside it (its
+  // clock) changes on its own.
+  const Area work = PublishedWorkArea(display).value_or(Area{0, 0, before.width, before.height});
+  int differing = 0;
+  for (int y = std::max(0, work.top); y < std::min(before.height, work.bottom); ++y)
+    for (int x = std::max(0, work.left); x < std::min(before.width, work.right); ++x) {
+      const size_t i = static_cast<size_t>(y) * before.width + x;
+      differing += !moving.Holds(x, y) && before.pixels[i] != after.pixels[i];
+    }
   EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
                           << pictures.string() << "-before.png, -after.png)";
   if (differing) {

@@ -153,6 +153,6 @@ TEST_P(ProjectMenuUnderX, TheUserIsToldAndTheStoredMenuIsReplacedOnlyWhenTheUser
                                                     << Describe(ViewableTopWindows(display));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ProjectMenuUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ProjectMenuUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

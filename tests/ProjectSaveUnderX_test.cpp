@@ -173,6 +173,6 @@ TEST_P(ProjectSaveUnderX, SaveNamesTheClipsLeftOutAndAsksBeforeReplacingAnotherP
                                                     << Describe(ViewableTopWindows(display));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ProjectSaveUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ProjectSaveUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

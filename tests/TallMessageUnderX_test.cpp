@@ -123,6 +123,6 @@ TEST_P(TallMessageUnderX, TheBoxStaysOnTheScreenAndItsButtonAnswers) {
   EXPECT_EQ(desktop.Close(), std::optional<int>(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, TallMessageUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, TallMessageUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

@@ -267,6 +267,6 @@ TEST_P(TypingUnderX, WhatAKeyDoesShowsWithoutFurtherInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, TypingUnderX, ::testing::Values(Manager::Bare, Manager::Openbox), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Desktops, TypingUnderX, EveryDesktop(), ManagerName);
 
 }  // namespace

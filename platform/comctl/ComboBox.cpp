@@ -157,8 +157,9 @@ void ComboBox::Create(const CREATESTRUCTW& create) {
     m_list = CreateWindowExW(0, WC_COMBOLBOXW, nullptr, WS_CHILD | WS_VISIBLE | listStyle, 0, 0, 0, 0, m_hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kComboListId)), instance, nullptr);
   } else {
-    // A popup's menu argument names a menu: the id is set after.
-    m_list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WC_COMBOLBOXW, nullptr, WS_POPUP | listStyle, 0, 0, 0, 0,
+    // A popup's menu argument names a menu: the id is set after. The list never takes the
+    // activation: the keys stay with the combo box while it is open.
+    m_list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_COMBOLBOXW, nullptr, WS_POPUP | listStyle, 0, 0, 0, 0,
                              m_hwnd, nullptr, instance, nullptr);
     if (m_list) {
       SetWindowLongPtrW(m_list, GWLP_ID, kComboListId);

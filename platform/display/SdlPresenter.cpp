@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/display/LostDisplay.h"
+#include "platform/display/XInputGrab.h"
 #include "platform/display/XWindowHints.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/user/DisplayChange.h"
@@ -178,6 +179,8 @@ void SdlPresenter::ArmWatcher() {
   if (fd >= 0) {
     const Uint32 since = SDL_GetTicks() - m_monitorsReadAt;
     timeoutMs = since >= kMonitorRereadMs ? 0 : static_cast<int>(kMonitorRereadMs - since);
+    // A refused grab is asked again soon: the server says nothing when it could be granted.
+    if (m_inputHeldFor && !m_inputHeld) timeoutMs = std::min(timeoutMs, static_cast<int>(kGrabRetryMs));
   }
   {
     std::lock_guard lock(m_watchMutex);
@@ -211,6 +214,10 @@ void SdlPresenter::Stop() {
     SDL_DestroyWindow(shown.window);
   }
   m_windows.clear();
+  // The connection goes with SDL's video, and its grabs with it.
+  m_hold = detail::InputHold{};
+  m_inputHeldFor = nullptr;
+  m_inputHeld = false;
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   platform::detail::SetMonitorAreas({});
@@ -441,11 +448,31 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
   // the program's order.
   if (popupMade) KeepPopupsAbove();
   if (focusInProgram) KeepFocus(active, madeOrUnmade);
+  HoldInput(list);
+}
+
+void SdlPresenter::HoldInput(const std::vector<platform::detail::PresentedWindow>& list) {
+  HWND wanted = nullptr;
+  for (const auto& p : list) {
+    auto it = m_windows.find(p.hwnd);
+    if (p.holdsInput && it != m_windows.end() && !it->second.minimized) wanted = p.hwnd;
+  }
+  // A popup that went took the server's grab with it; one that stays lets it go.
+  if (wanted != m_inputHeldFor && m_hold.Holding()) m_hold.LetGo(ShownWindows());
+  m_inputHeldFor = wanted;
+  // Held again for windows made since (a submenu), which must not hear the pointer cross.
+  m_inputHeld = wanted && m_hold.Hold(WindowOf(wanted), ShownWindows());
+}
+
+std::vector<SDL_Window*> SdlPresenter::ShownWindows() const {
+  std::vector<SDL_Window*> windows;
+  for (const auto& [hwnd, shown] : m_windows) windows.push_back(shown.window);
+  return windows;
 }
 
 SDL_Window* SdlPresenter::ManagerOwnerOf(const platform::detail::PresentedWindow& p) const {
   // A window without a caption (an overlay) stays an ordinary window of no owner's, as the
-  // desktop took it before; but a list kept on top (a combo box's) is its owner's, so the
+  // desktop took it before; but a window kept on top without a caption is its owner's, so the
   // manager stacks it with its owner: in the layer of a window that fills the screen (which a
   // manager puts above those kept on top while it has the keyboard), and above it.
   return p.captioned || p.topmost ? WindowOf(p.owner) : nullptr;
@@ -716,8 +743,11 @@ void SdlPresenter::HandleEvents() {
   // Keys typed right after a press go where the press puts the focus: the pass ends with the
   // press, and the keys are read once the window manager has handled it.
   bool pressHandledFirst = false;
-  // The server's time of the button event SDL reads next, from the X event it passed on first.
-  std::optional<uint32_t> buttonTime;
+  // Whether keys wait behind the button event just handled.
+  auto keysWaiting = [] {
+    SDL_Event key;
+    return SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
+  };
   std::vector<unsigned long> showingChanged;
   SDL_Event e;
   while (!pressHandledFirst && SDL_PollEvent(&e)) {
@@ -725,13 +755,11 @@ void SdlPresenter::HandleEvents() {
       case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
+        // On X the server's own button events count (SDL_SYSWMEVENT, just before these).
+        if (m_driver == "x11") break;
         InjectMouseButton(buttonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
-                          screenPoint(e.button.windowID, e.button.x, e.button.y), buttonTime);
-        buttonTime.reset();
-        {
-          SDL_Event key;
-          pressHandledFirst = SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
-        }
+                          screenPoint(e.button.windowID, e.button.x, e.button.y));
+        pressHandledFirst = keysWaiting();
         break;
       case SDL_MOUSEWHEEL: {
         POINT p;
@@ -781,8 +809,16 @@ void SdlPresenter::HandleEvents() {
       case SDL_SYSWMEVENT: {
         // A window of ours destroyed by another program ends the program here.
         detail::TakeXEvent(e);
-        uint32_t time = 0;
-        if (detail::IsButtonEvent(e, &time)) buttonTime = time;
+        // Every press and release the server reports, where the server says it was: SDL drops
+        // a press of a button it believes is down (it missed the release), and has no place for
+        // a press outside the program's windows that a held popup gets.
+        if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
+          const MouseButton which = button.button == 3 ? MouseButton::Right : button.button == 2 ? MouseButton::Middle
+                                                                                                 : MouseButton::Left;
+          InjectMouseButton(which, button.down, button.screen, button.time);
+          pressHandledFirst = keysWaiting();
+          break;
+        }
         unsigned long changed = 0;
         if (detail::IsStateChange(e, &changed)) FollowManagerState(changed);
         // Whether the desktop iconified a window or brought it back is read from the server
@@ -861,6 +897,9 @@ void SdlPresenter::HandleEvents() {
     m_focusAwaited = nullptr;
     if (awaited == GetActiveWindow()) KeepFocus(awaited, true);
   }
+  // The grab is asked again after every pass: the server may have refused it (another client
+  // held the pointer for a moment), or SDL let go of it (the keyboard's focus moved).
+  if (m_inputHeldFor) m_inputHeld = m_hold.Hold(WindowOf(m_inputHeldFor), ShownWindows());
   if (pressHandledFirst) {
     m_focusLossCarried = focusLost && !focusGained;
   } else if (focusLost && !focusGained) {

@@ -13,7 +13,9 @@
 // desktop's keyboard focus is in the program it follows the program's active window, so that
 // a hint, a menu or a window that goes away never leaves the keys without a window; keys that
 // came right behind a press are read once the press is handled, so they go where it put the
-// focus. The desktop's window manager is told what each window is (its owner, a dialog, modal,
+// focus; on X the buttons are the server's own events, with the place it gives them. While a
+// drop-down or a menu holds the mouse the desktop's pointer and keyboard are held for it. The
+// desktop's window manager is told what each window is (its owner, a dialog, modal,
 // drawn without the manager's frame) before it is mapped, and is asked to maximise, restore
 // and activate (XWindowHints.h); what it does to a window the window follows. Drop-downs, menus
 // and tips, which the manager does not stack, are stacked above the program's other windows in
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "platform/display/SdlDrops.h"
+#include "platform/display/XInputGrab.h"
 #include "platform/user/Present.h"
 
 struct SDL_Window;
@@ -95,6 +98,10 @@ class SdlPresenter : public platform::detail::Presenter {
   void KeepFocus(HWND active, bool windowsChanged);
   // Puts the shown drop-downs, menus and tips back above the program's other windows.
   void KeepPopupsAbove();
+  // Holds the desktop's pointer and keyboard for the shown drop-down or menu that holds the
+  // mouse (XInputGrab.h), and lets them go once none does.
+  void HoldInput(const std::vector<platform::detail::PresentedWindow>& list);
+  std::vector<SDL_Window*> ShownWindows() const;
   // The window a close request of the whole program goes to (none: no window is shown).
   HWND MainWindow() const;
   // Tells the window manager each window's owner and modal state, and maps the windows made in
@@ -136,6 +143,12 @@ class SdlPresenter : public platform::detail::Presenter {
   // The desktop's keyboard focus came to one of our windows and has not left for another
   // program's (a window of ours going away leaves it in the program).
   bool m_focusInProgram = false;
+  // The popup the pointer and keyboard are held for (null: none), and whether the server
+  // granted it: a refused grab is asked again on the next passes.
+  detail::InputHold m_hold;
+  HWND m_inputHeldFor = nullptr;
+  bool m_inputHeld = false;
+  static constexpr uint32_t kGrabRetryMs = 50;
   // A pass ended early (keys waiting behind a press) after the focus left one of our windows
   // with no other taking it yet: the next pass decides.
   bool m_focusLossCarried = false;

@@ -226,15 +226,6 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   return true;
 }
 
-bool IsButtonEvent(const SDL_Event& event, uint32_t* time) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.button < Button1 || x.xbutton.button > Button3)
-    return false;
-  *time = static_cast<uint32_t>(x.xbutton.time);
-  return true;
-}
-
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;

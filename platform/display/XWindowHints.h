@@ -9,14 +9,13 @@
 // - An owned window is transient for its owner's X window (WM_TRANSIENT_FOR); a dialog is of
 //   the dialog type; a window whose owner waits for it has the modal state. The window manager
 //   then keeps it above its owner and gives it the keyboard when the owner is clicked. A
-//   window kept on top (a combo box's list) is in the manager's layer above the ordinary ones:
-//   otherwise a manager raising the window clicked to drop the list puts it over the list.
+//   window kept on top is in the manager's layer above the ordinary ones.
 // - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
 //   decorations), whether a window manager runs yet or not: one that starts later reads it.
 // - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
 // - A region is the window's shape (the shape extension): the window keeps its X window.
-// - Drop-downs, menus and tips pass the manager by (override-redirect): the program stacks
-//   them itself.
+// - Drop-downs, combo boxes' lists, menus and tips pass the manager by (override-redirect):
+//   the program stacks them itself.
 //
 // Kept apart from the rest of the display: Xlib's macros would clash with the platform's names.
 // Each call does nothing on a window that is not an X window (SDL on another video driver).
@@ -73,9 +72,6 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window);
 // unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window; `mapping` tells
 // a map (1) or an unmap (-1) from a change of state (0).
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping);
-// Whether an X event SDL passed on is a press or release of one of the pointer's three buttons,
-// and the server's time of it: SDL passes the event on just before its own button event.
-bool IsButtonEvent(const SDL_Event& event, uint32_t* time);
 // How the X server shows a window now: on the screen (viewable), iconified by the window
 // manager (not viewable, and its ICCCM WM_STATE is IconicState, or its _NET_WM_STATE holds
 // _NET_WM_STATE_HIDDEN), or neither

@@ -154,13 +154,11 @@ void OnWindowHiddenOrDestroyed(HWND hwnd) {
 
 bool DesktopActivation() { return !g_desktopInactive; }
 
-namespace {
-
-// The window that takes the activation the desktop gives `hwnd`: itself when it can take it.
-// A window disabled by a modal window of its own (the main window under the job window, the
-// job window under its end box) takes no key and no click; the desktop's focus given to it
-// (its task-bar button, its manager's restore) goes to the modal window over it instead, as
-// a press on a disabled window's task-bar button brings its last active popup up on Windows.
+// The window that takes the activation given to `hwnd`: itself when it can take it. A window
+// disabled by a modal window of its own (the main window under the job window, the job window
+// under its end box) takes no key and no click; the activation given to it (its task-bar
+// button, its manager's restore) goes to the modal window over it instead, as a press on a
+// disabled window's task-bar button brings its last active popup up on Windows.
 HWND ActivationTargetFor(HWND hwnd) {
   WindowPtr w = FindWindowPtrQuiet(hwnd);
   if (!w) return hwnd;
@@ -181,8 +179,6 @@ HWND ActivationTargetFor(HWND hwnd) {
     if (takes(top)) return top->handle;
   return hwnd;
 }
-
-}  // namespace
 
 void SetDesktopActivation(bool active, HWND activate) {
   if (activate) activate = ActivationTargetFor(activate);

@@ -16,8 +16,9 @@
 namespace platform::detail {
 
 // How the desktop should treat a window. Windows that never take the activation
-// (WS_EX_NOACTIVATE) are shown as popup menus, or as tooltips when they also stay on top and
-// are not the menu class's: the desktop neither decorates, places, focuses nor lists them.
+// (WS_EX_NOACTIVATE) are shown as popup menus (menus, combo boxes' lists, drop-downs), or as
+// tooltips when they also stay on top and are neither a menu nor a combo box's list: the
+// desktop neither decorates, places, focuses nor lists them.
 enum class WindowRole { Normal, PopupMenu, Tooltip };
 
 struct PresentedWindow {
@@ -33,6 +34,10 @@ struct PresentedWindow {
   bool taskbar = false;        // the window has a task-bar button (Taskbar.h)
   bool active = false;         // the window manager's active window
   WindowRole role = WindowRole::Normal;
+  // A drop-down or a menu that holds the mouse (the capture is in it): while it is open the
+  // desktop's pointer and keyboard are the program's, wherever they are, so that a press
+  // anywhere closes it and its keys reach it whichever window the desktop focused.
+  bool holdsInput = false;
   // Minimised (WS_MINIMIZE): the desktop shows it iconified, and screenRect is the window
   // manager's parking place for it; restoredRect is where it comes back to.
   bool minimized = false;

@@ -94,6 +94,7 @@ std::map<HWND, LayeredState>& Layered() {
 Presenter* g_presenter = nullptr;
 std::vector<HWND> g_lastStack;
 HWND g_lastActive = nullptr;
+HWND g_lastCapture = nullptr;
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -386,6 +387,7 @@ Presenter* SetPresenter(Presenter* presenter) {
   g_presenter = presenter;
   g_lastStack.clear();
   g_lastActive = nullptr;
+  g_lastCapture = nullptr;
   for (auto& [hwnd, backing] : Backings()) backing->presented = false;
   return old;
 }
@@ -430,8 +432,11 @@ void PresentChanges() {
   std::vector<PresentedWindow> list;
   std::vector<HWND> stack;
   const HWND active = Input().active;
-  bool changed = active != g_lastActive;
+  const HWND capture = Input().capture;
+  bool changed = active != g_lastActive || capture != g_lastCapture;
   g_lastActive = active;
+  g_lastCapture = capture;
+  const WindowPtr captureWindow = FindWindowPtrQuiet(capture);
   for (Window* top : DesktopWindowRaw()->children) {
     if (!(top->style & WS_VISIBLE) || top->destroying) continue;
     auto backing = EnsureBacking(top);
@@ -454,9 +459,12 @@ void PresentChanges() {
     p.taskbar = top->taskbarButton;
     p.active = top->handle == active;
     if (top->exStyle & WS_EX_NOACTIVATE) {
-      const bool menuClass = top->cls && top->cls->name == u"#32768";
-      p.role = (top->exStyle & WS_EX_TOPMOST) && !menuClass ? WindowRole::Tooltip : WindowRole::PopupMenu;
+      // Menus and combo boxes' lists are kept on top as tips are, but they are what the user
+      // works in while they are open.
+      const bool dropDown = top->cls && (top->cls->name == u"#32768" || top->cls->name == u"ComboLBox");
+      p.role = (top->exStyle & WS_EX_TOPMOST) && !dropDown ? WindowRole::Tooltip : WindowRole::PopupMenu;
     }
+    p.holdsInput = p.role != WindowRole::Normal && captureWindow && IsDescendant(top, captureWindow.get());
     p.minimized = (top->style & WS_MINIMIZE) != 0;
     p.restoredRect = top->normalRect;
     p.fullScreen = p.role == WindowRole::Normal && CoversItsMonitor(top);

@@ -185,6 +185,9 @@ void SetPresentHook(void (*hook)());
 // Focus and activation (Focus.cpp).
 void ActivateWindowInternal(HWND hwnd, WORD how);
 void OnWindowHiddenOrDestroyed(HWND hwnd);
+// The window that takes the activation given to `hwnd`: itself, or the modal window of its own
+// that disables it (its last active popup), which has the keys.
+HWND ActivationTargetFor(HWND hwnd);
 
 // Applies the task-bar rule again after a change of visibility, owner or style (Taskbar.cpp;
 // user lock held).

@@ -300,8 +300,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 
   if (wp.flags & SWP_HIDEWINDOW) OnWindowHiddenOrDestroyed(hwnd);
   if (!(wp.flags & SWP_NOACTIVATE) && !isChild && IsWindowVisible(hwnd) && GetActiveWindow() != hwnd) {
-    WindowPtr again = FindWindowPtrQuiet(hwnd);
-    if (again && !(again->exStyle & WS_EX_NOACTIVATE)) ActivateWindowInternal(hwnd, WA_ACTIVE);
+    // A window shown or restored while a modal window of its own disables it (the desktop
+    // brought the program back from its task bar) leaves the activation, and the keys, with
+    // that modal window.
+    const HWND target = ActivationTargetFor(hwnd);
+    WindowPtr again = FindWindowPtrQuiet(target);
+    if (again && !(again->exStyle & WS_EX_NOACTIVATE) && GetActiveWindow() != target)
+      ActivateWindowInternal(target, WA_ACTIVE);
   }
   if (!IsWindow(hwnd)) return FALSE;
 

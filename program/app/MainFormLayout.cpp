@@ -183,9 +183,11 @@ void TMainForm::FitToWorkArea() {
   // The size lock reads these two, so they carry the chosen size and follow nothing else.
   pnlEditView->SetWidth(size.cx - kMainFormFrameWidth);
   gbDVDVolume->SetTop(size.cy - kMainFormFrameHeight - gbDVDVolume->Height());
-  // Centred on the work area again at the fitted size.
+  // Centred on the work area again at the fitted size; a window larger than the work area (it
+  // is never below its smallest size) starts at the area's top left, so its caption shows.
   const TRect work = Screen->WorkAreaRect();
-  SetBounds(work.Left + (work.Width() - size.cx) / 2, work.Top + (work.Height() - size.cy) / 2, size.cx, size.cy);
+  SetBounds(work.Left + std::max(0, (work.Width() - size.cx) / 2), work.Top + std::max(0, (work.Height() - size.cy) / 2),
+            size.cx, size.cy);
   // The frame settles while the window is sized, so the controls followed a client area the
   // skinned frame does not leave: they follow the final one now.
   Realign();

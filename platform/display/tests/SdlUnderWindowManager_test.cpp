@@ -140,8 +140,41 @@ class Look {
     XSendEvent(m_x, DefaultRootWindow(Get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(m_x);
   }
+  // From now on the requests clients send the window manager (client messages to the root) are
+  // heard here too.
+  void HearRequests() {
+    XSelectInput(m_x, DefaultRootWindow(Get()), SubstructureNotifyMask);
+    XSync(m_x, False);
+  }
+  // Whether a client asked the manager `type` about `window` with the first two words `l0`, `l1`
+  // since HearRequests (the requests read are kept).
+  bool Asked(::Window window, const char* type, long l0, long l1) {
+    XEvent event;
+    while (XCheckTypedEvent(m_x, ClientMessage, &event)) m_requests.push_back(event.xclient);
+    for (const XClientMessageEvent& request : m_requests)
+      if (request.window == window && request.message_type == A(type) && request.data.l[0] == l0 &&
+          request.data.l[1] == l1)
+        return true;
+    return false;
+  }
   // A manager that ended may leave the root's property behind.
   bool ManagerRuns() { return pt::ScopedWindowManager::Managing(Get()); }
+  // Whether no other client holds the pointer, or the keyboard (this connection can take it).
+  bool PointerFree() {
+    if (XGrabPointer(m_x, DefaultRootWindow(Get()), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) !=
+        GrabSuccess)
+      return false;
+    XUngrabPointer(m_x, CurrentTime);
+    XSync(m_x, False);
+    return true;
+  }
+  bool KeyboardFree() {
+    if (XGrabKeyboard(m_x, DefaultRootWindow(Get()), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+      return false;
+    XUngrabKeyboard(m_x, CurrentTime);
+    XSync(m_x, False);
+    return true;
+  }
   int TakeError() { return m_x.TakeError(); }
 
  private:
@@ -164,19 +197,23 @@ class Look {
   }
 
   pt::XConnection m_x;
+  std::vector<XClientMessageEvent> m_requests;
 };
 
-// Openbox on the test's server, its home a scratch folder of the test's, ended with the test.
-struct Openbox {
-  explicit Openbox(const std::string& display)
-      : home(std::filesystem::temp_directory_path() / ("sdl-wm-openbox-" + std::to_string(getpid()))),
-        manager(display, home.path) {}
+// A window manager on the test's server (openbox unless the child is told fluxbox), its home a
+// scratch folder of the test's, ended with the test.
+using Kind = pt::ScopedWindowManager::Kind;
+struct Manager {
+  explicit Manager(const std::string& display, Kind kind = Kind::Openbox)
+      : home(std::filesystem::temp_directory_path() /
+             (std::string("sdl-wm-") + pt::ScopedWindowManager::Program(kind) + "-" + std::to_string(getpid()))),
+        manager(display, home.path, std::chrono::seconds(60), pt::ScopedWindowManager::Start::Fresh, kind) {}
   pt::ScratchFolder home;
   pt::ScopedWindowManager manager;
 };
 
-bool Needs(std::string* why) {
-  for (const char* program : {"Xvfb", "openbox"}) {
+bool Needs(Kind kind, std::string* why) {
+  for (const char* program : {"Xvfb", pt::ScopedWindowManager::Program(kind)}) {
     if (pt::OnPath(program)) continue;
     *why = std::string(program) + " is missing: the checks under a window manager are skipped";
     return false;
@@ -184,26 +221,39 @@ bool Needs(std::string* why) {
   return true;
 }
 
-TEST(SdlUnderWindowManager, UnderOpenbox) {
-  if (getenv(kChild)) GTEST_SKIP() << "runs the child half only";
+// The child halves under the window manager `kind`; then, after openbox, the bare server's.
+void RunUnder(Kind kind) {
   std::string why;
-  if (!Needs(&why)) GTEST_SKIP() << why;
-  pt::Watchdog watchdog(std::chrono::seconds(300));
+  if (!Needs(kind, &why)) GTEST_SKIP() << why;
+  pt::Watchdog watchdog(std::chrono::seconds(400));
   pt::ScopedXvfb server("1280x800x24");
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
   if (!pt::XServerInput(server.Display()).Usable())
     GTEST_SKIP() << "the XTEST extension or libXtst is missing: the checks under a window manager are skipped";
   const std::string display = "DISPLAY=" + server.Display();
+  const std::string program = pt::ScopedWindowManager::Program(kind);
   {
     setenv("DISPLAY", server.Display().c_str(), 1);
-    Openbox openbox(server.Display());
-    ASSERT_TRUE(openbox.manager.Running()) << "openbox did not take the screen";
-    EXPECT_TRUE(pt::RunChildTests("SdlUnderWmChild.*", {display, "BRANTWELL_DISPLAY=sdl", std::string(kChild) + "=wm"}));
+    Manager manager(server.Display(), kind);
+    ASSERT_TRUE(manager.manager.Running()) << program << " did not take the screen";
+    EXPECT_TRUE(pt::RunChildTests("SdlUnderWmChild.*",
+                                  {display, "BRANTWELL_DISPLAY=sdl", std::string(kChild) + "=" + program}));
   }
+  if (kind != Kind::Openbox) return;
   // The bare server again: a manager that comes after the windows, and a window destroyed by
   // another program.
   EXPECT_TRUE(pt::RunChildTests("SdlLaterWmChild.*:SdlOutsideChild.*",
                                 {display, "BRANTWELL_DISPLAY=sdl", std::string(kChild) + "=bare"}));
+}
+
+TEST(SdlUnderWindowManager, UnderOpenbox) {
+  if (getenv(kChild)) GTEST_SKIP() << "runs the child half only";
+  RunUnder(Kind::Openbox);
+}
+
+TEST(SdlUnderWindowManager, UnderFluxbox) {
+  if (getenv(kChild)) GTEST_SKIP() << "runs the child half only";
+  RunUnder(Kind::Fluxbox);
 }
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
@@ -258,11 +308,11 @@ void SavePicture(const std::string& name) {
 
 // The program's windows as the manager has them: the main window ordinary and on the task bar,
 // the job window (owned, with a minimise box) ordinary, transient and on the task bar too, a
-// message box a modal dialog of the job window, a combo box's list ordinary, its owner's and
-// kept on top, a drop-down and a tip passing the manager by; every managed one undecorated and
-// where the program put it. A click on the main window leaves the job window and the box
-// above it, the box with the keyboard, and the drop-down and the tip above them all; the box gone and the main window enabled, the job
-// window is no longer modal.
+// message box a modal dialog of the job window, every managed one undecorated and where the
+// program put it; a combo box's list, a drop-down and a tip passing the manager by. A click on
+// the main window leaves the job window and the box above it, the box with the keyboard, and
+// the list, the drop-down and the tip above them all; the box gone and the main window enabled,
+// the job window is no longer modal.
 TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
   pt::Watchdog watchdog(std::chrono::seconds(120));
@@ -282,16 +332,16 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   EnableWindow(job, FALSE);
   HWND drop = Make(u"wm drop", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, {130, 450, 330, 540},
                    main);
-  // A combo box's list: a captionless popup of its owner's that takes the activation.
-  HWND list = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, {560, 440, 700, 520}, main);
+  // A combo box's list: a captionless popup of its owner's, kept on top, never activated.
+  HWND list = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+                   {560, 440, 700, 520}, main);
   HWND tip = Make(u"wm tip", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
                   {400, 470, 500, 490}, main);
   ::Window xMain = 0, xJob = 0, xBox = 0, xList = 0, xDrop = 0, xTip = 0;
   ASSERT_TRUE(Until([&] {
     xMain = look.Find("wm main"), xJob = look.Find("wm job"), xBox = look.Find("wm box"), xList = look.Find("wm list");
     xDrop = look.Find("wm drop"), xTip = look.Find("wm tip");
-    return xMain && xJob && xBox && xList && xDrop && xTip && look.WmState(xBox) == NormalState &&
-           look.WmState(xList) == NormalState;
+    return xMain && xJob && xBox && xList && xDrop && xTip && look.WmState(xBox) == NormalState;
   })) << "the windows were not all managed: " << xMain << " " << xJob << " " << xBox << " " << xDrop << " " << xTip
       << ", the box's state " << look.WmState(xBox);
   Settle();
@@ -306,8 +356,7 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   };
   for (const Expected& e : {Expected{xMain, "main", "_NET_WM_WINDOW_TYPE_NORMAL", 0, false, true, {60, 60}},
                             Expected{xJob, "job", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, true, true, {120, 120}},
-                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}},
-                            Expected{xList, "list", "_NET_WM_WINDOW_TYPE_NORMAL", xMain, false, false, {560, 440}}}) {
+                            Expected{xBox, "box", "_NET_WM_WINDOW_TYPE_DIALOG", xJob, true, false, {200, 200}}}) {
     SCOPED_TRACE(e.name);
     pt::XServerInput::Place place;
     EXPECT_TRUE(pt::XServerInput().WindowPlace(e.window, &place));
@@ -324,10 +373,10 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
     // What the manager made of it: no frame of its own around ours.
     EXPECT_EQ(look.Longs(e.window, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
   }
-  for (::Window passing : {xDrop, xTip}) {
+  for (::Window passing : {xList, xDrop, xTip}) {
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(look.Get(), passing, &attributes));
-    EXPECT_TRUE(attributes.override_redirect) << "drop-downs and tips pass the manager by";
+    EXPECT_TRUE(attributes.override_redirect) << "lists, drop-downs and tips pass the manager by";
     EXPECT_EQ(look.TransientFor(passing), 0u);
   }
   SavePicture("sdl-under-openbox.png");
@@ -342,19 +391,21 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   EXPECT_GT(look.StackPlace(look.Frame(xBox)), look.StackPlace(look.Frame(xJob)));
   EXPECT_TRUE(Until([&] { return look.Focus() == xBox; })) << "the box keeps the keyboard";
   EXPECT_EQ(GetActiveWindow(), box);
-  // The drop-down and the tip stay above every window of the program, the tip on top, however
-  // the manager stacked its windows: after the click, and after a task bar raised the main window.
+  // The list, the drop-down and the tip stay above every window of the program, in the
+  // program's order (the tip, made last, on top), however the manager stacked its windows: after
+  // the click, and after a task bar raised the main window.
   const auto popupsOnTop = [&] {
-    const int drop = look.StackPlace(xDrop), tip = look.StackPlace(xTip);
-    for (::Window managed : {xMain, xJob, xBox, xList})
-      if (look.StackPlace(look.Frame(managed)) > drop) return false;
-    return tip > drop;
+    const int list = look.StackPlace(xList), drop = look.StackPlace(xDrop), tip = look.StackPlace(xTip);
+    for (::Window managed : {xMain, xJob, xBox})
+      if (look.StackPlace(look.Frame(managed)) > std::min(list, drop)) return false;
+    return tip > drop && tip > list;
   };
-  EXPECT_TRUE(Until(popupsOnTop)) << "after the click: drop " << look.StackPlace(xDrop) << ", tip "
+  EXPECT_TRUE(Until(popupsOnTop)) << "after the click: list " << look.StackPlace(xList) << ", drop " << look.StackPlace(xDrop) << ", tip "
                                   << look.StackPlace(xTip) << ", main " << look.StackPlace(look.Frame(xMain));
   look.Ask(xMain, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
   Settle(500);
-  EXPECT_TRUE(Until(popupsOnTop)) << "after the main window was raised: drop " << look.StackPlace(xDrop) << ", tip "
+  EXPECT_TRUE(Until(popupsOnTop)) << "after the main window was raised: list " << look.StackPlace(xList) << ", drop "
+                                  << look.StackPlace(xDrop) << ", tip "
                                   << look.StackPlace(xTip) << ", main " << look.StackPlace(look.Frame(xMain));
 
   // The box ends: the job window has the keyboard again.
@@ -362,9 +413,15 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
   DestroyWindow(box);
   SetActiveWindow(job);
   EXPECT_TRUE(Until([&] { return look.Focus() == xJob; })) << "the job window has the keyboard back";
-  // The job ends its modal state: the manager hears it.
+  // The job ends its modal state: the manager is asked to drop it (a manager may keep it, as
+  // fluxbox does: the request is what the program owes it), and openbox drops it.
+  look.HearRequests();
   EnableWindow(main, TRUE);
-  EXPECT_TRUE(Until([&] { return !look.Has(xJob, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"); }));
+  EXPECT_TRUE(Until([&] {
+    return look.Asked(xJob, "_NET_WM_STATE", 0, static_cast<long>(look.A("_NET_WM_STATE_MODAL")));
+  })) << "the manager was not asked to drop the modal state";
+  if (std::string(getenv(kChild)) == "openbox")
+    EXPECT_TRUE(Until([&] { return !look.Has(xJob, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"); }));
   DestroyWindow(tip);
   DestroyWindow(list);
   DestroyWindow(drop);
@@ -462,20 +519,21 @@ TEST(SdlUnderWmChild, TheKeyboardFollowsClicksAndModalWindows) {
   platform::display::StopDisplay();
 }
 
-// A press on the window drops a combo box's list (kept on top, taking the activation), as a
-// combo box does on the press.
+// A press on the window drops a combo box's list (kept on top, never activated), as a combo box
+// does on the press.
 HWND g_dropped = nullptr;
 
 LRESULT OpenerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LBUTTONDOWN && !g_dropped)
-    g_dropped = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, {80, 300, 280, 460}, h);
+    g_dropped = Make(u"wm list", WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+                     {80, 300, 280, 460}, h);
   return DefWindowProcW(h, m, w, l);
 }
 
 // A drop-down shown over a window stays above it when the manager raises that window, and
 // above a window of the program's that the manager raises over it; a combo box's list dropped
-// by a press on a window behind another stays above it, though the manager raises the window
-// for the press after the list came.
+// by a press on a window behind another (filling the screen) stays above both, though the
+// manager raises the window for the press after the list came.
 TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
   pt::Watchdog watchdog(std::chrono::seconds(120));
@@ -557,18 +615,150 @@ TEST(SdlUnderWmChild, DropDownsStayAboveTheWindowsTheManagerRaises) {
   Settle(300);
   hand.Click(150, 200);
   ::Window xList = 0;
-  ASSERT_TRUE(Until([&] { return (xList = look.Find("wm list")) && look.WmState(xList) == NormalState; }));
-  EXPECT_TRUE(look.Has(xList, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "the list is kept on top";
-  EXPECT_EQ(look.TransientFor(xList), xMain) << "the list is its window's";
+  ASSERT_TRUE(Until([&] { return (xList = look.Find("wm list")) != 0; }));
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(look.Get(), xList, &attributes));
+  EXPECT_TRUE(attributes.override_redirect) << "the list passes the manager by";
   EXPECT_FALSE(look.Has(xMain, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
   ASSERT_TRUE(Until([&] { return look.StackPlace(look.Frame(xMain)) > look.StackPlace(look.Frame(xOther)); }));
   Settle(300);
   EXPECT_TRUE(Until([&] {
-    const int list = look.StackPlace(look.Frame(xList));
+    const int list = look.StackPlace(xList);
     return list > look.StackPlace(look.Frame(xMain)) && list > look.StackPlace(look.Frame(xOther));
-  })) << "the list is behind: list " << look.StackPlace(look.Frame(xList)) << ", main "
-      << look.StackPlace(look.Frame(xMain)) << ", other " << look.StackPlace(look.Frame(xOther));
+  })) << "the list is behind: list " << look.StackPlace(xList) << ", main " << look.StackPlace(look.Frame(xMain))
+      << ", other " << look.StackPlace(look.Frame(xOther));
   SavePicture("sdl-dropped-list-under-openbox.png");
+}
+
+// A drop-down that holds the mouse, as an open combo box's list or menu does: a press
+// anywhere closes it (its place on the screen as the press was made), and it lets the mouse go.
+std::vector<POINT> g_heldPresses;  // where presses reached the drop-down, on the screen
+std::map<HWND, int> g_presses;     // the presses each window has handled
+
+LRESULT HeldProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (m == WM_LBUTTONDOWN) {
+    POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ClientToScreen(h, &at);
+    g_heldPresses.push_back(at);
+    ReleaseCapture();
+    DestroyWindow(h);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+LRESULT CountingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) ++g_presses[h];
+  return DefWindowProcW(h, m, w, l);
+}
+
+// While a drop-down of the program holds the mouse the desktop's pointer and keyboard are the
+// program's, whatever the manager: a press on another program's window reaches the drop-down,
+// where it was made, and not that program; once it has let the mouse go the desktop has them
+// back, and the next click on the program's window is that window's.
+TEST(SdlUnderWmChild, ADropDownHoldingTheMouseHoldsTheDesktopsPointerAndKeyboard) {
+  if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
+  pt::Watchdog watchdog(std::chrono::seconds(120));
+  Look look;
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  Register(CountingProc, u"SdlUnderWmCounting", RGB(200, 200, 200));
+  Register(HeldProc, u"SdlUnderWmHeld", RGB(250, 250, 200));
+  HWND main = CreateWindowExW(0, u"SdlUnderWmCounting", u"wm held", kFramed | WS_VISIBLE, 40, 40, 600, 500, nullptr,
+                              nullptr, nullptr, nullptr);
+  ::Window xMain = 0;
+  ASSERT_TRUE(Until([&] { return (xMain = look.Find("wm held")) && look.WmState(xMain) == NormalState; }));
+  // Another program's window beside it, which hears its presses.
+  ::Display* d = look.Get();
+  const ::Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 800, 100, 400, 400, 0, 0, 0xFFFFFF);
+  XStoreName(d, other, "another program");
+  XSelectInput(d, other, ButtonPressMask);
+  XMapWindow(d, other);
+  XFlush(d);
+  // The manager gives it the keyboard as it maps it: the click below takes it back.
+  ASSERT_TRUE(Until([&] { return look.WmState(other) == NormalState && look.Focus() == other; }));
+  pt::XServerInput hand;
+  ASSERT_TRUE(hand.Usable());
+  hand.Click(300, 300);
+  ASSERT_TRUE(Until([&] { return g_presses[main] == 1 && look.Focus() == xMain && GetActiveWindow() == main; }))
+      << "presses " << g_presses[main] << ", X focus " << look.Focus() << " (main " << xMain << ", other " << other
+      << "), active " << GetActiveWindow() << " (main " << main << ")";
+  Settle(300);
+
+  HWND held = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"SdlUnderWmHeld", u"wm drop held",
+                              WS_POPUP | WS_BORDER | WS_VISIBLE, 100, 300, 200, 160, main, nullptr, nullptr, nullptr);
+  SetCapture(held);
+  EXPECT_TRUE(Until([&] { return !look.PointerFree() && !look.KeyboardFree(); }))
+      << "the pointer and the keyboard are not held: pointer free " << look.PointerFree() << ", keyboard free "
+      << look.KeyboardFree();
+  hand.Click(1000, 300);
+  EXPECT_TRUE(Until([&] { return !IsWindow(held); })) << "the press elsewhere did not reach the drop-down";
+  ASSERT_EQ(g_heldPresses.size(), 1u);
+  EXPECT_EQ(g_heldPresses[0].x, 1000);
+  EXPECT_EQ(g_heldPresses[0].y, 300);
+  EXPECT_TRUE(Until([&] { return look.PointerFree() && look.KeyboardFree(); })) << "the pointer and keyboard stay held";
+  XEvent event;
+  EXPECT_FALSE(XCheckWindowEvent(d, other, ButtonPressMask, &event)) << "the other program had the press too";
+  hand.Click(300, 300);
+  EXPECT_TRUE(Until([&] { return g_presses[main] == 2; })) << "the next click on the window was lost";
+  if (IsWindow(held)) DestroyWindow(held);
+  XDestroyWindow(d, other);
+  XFlush(d);
+  DestroyWindow(main);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
+}
+
+// A window that goes on a press (a dialog closed by a double click in its list) while the
+// program is busy: the button's release, which the server gave that window meanwhile, is read
+// once it is gone. The next click on the window behind it is taken all the same.
+std::atomic<bool> g_pressHandled{false}, g_released{false};
+
+LRESULT ClosingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) {
+    g_pressHandled = true;
+    // Busy until the hand has let go of the button.
+    for (int waited = 0; !g_released && waited < 10000; waited += 10) std::this_thread::sleep_for(10ms);
+    DestroyWindow(h);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(SdlUnderWmChild, AClickRightAfterAWindowWentOnAPressIsTaken) {
+  if (!getenv(kChild)) GTEST_SKIP() << "the X half of SdlUnderWindowManager";
+  pt::Watchdog watchdog(std::chrono::seconds(120));
+  Look look;
+  std::string error;
+  ASSERT_TRUE(platform::display::StartDisplay(&error)) << error;
+  Register(CountingProc, u"SdlUnderWmCounting", RGB(200, 200, 200));
+  Register(ClosingProc, u"SdlUnderWmClosing", RGB(200, 220, 250));
+  HWND main = CreateWindowExW(0, u"SdlUnderWmCounting", u"wm behind", kFramed | WS_VISIBLE, 40, 40, 600, 500, nullptr,
+                              nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, u"SdlUnderWmClosing", u"wm closing", kFramed | WS_VISIBLE, 150, 150,
+                                300, 200, main, nullptr, nullptr, nullptr);
+  ::Window xDialog = 0;
+  ASSERT_TRUE(Until([&] { return (xDialog = look.Find("wm closing")) && look.WmState(xDialog) == NormalState; }));
+  Settle(300);
+  pt::XServerInput hand;
+  ASSERT_TRUE(hand.Usable());
+  std::thread presser([&] {
+    pt::XServerInput own;
+    own.MoveTo(300, 300);
+    own.Button(1, true);
+    for (int waited = 0; !g_pressHandled && waited < 20000; waited += 10) std::this_thread::sleep_for(10ms);
+    own.Button(1, false);
+    g_released = true;
+  });
+  EXPECT_TRUE(Until([&] { return !IsWindow(dialog) && g_released; })) << "the press did not close the window";
+  presser.join();
+  Settle(300);
+  hand.Click(500, 450);
+  EXPECT_TRUE(Until([&] { return g_presses[main] == 1; })) << "the click after the window went was lost";
+  DestroyWindow(main);
+  pt::RunUntilIdle();
+  platform::display::StopDisplay();
 }
 
 // Minimising asks the manager (WM_CHANGE_STATE) and the window is iconified; the manager
@@ -630,7 +820,9 @@ void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   ASSERT_TRUE(hand.Usable());
   // A click into it first (a manager started later leaves the keyboard where it was).
   hand.Click(300, 300);
-  ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; })) << "the window has the keyboard";
+  ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; }))
+      << "the window has the keyboard: X focus " << look.Focus() << " (window " << x << "), active " << GetActiveWindow()
+      << " (window " << main << ")";
   // The press starts the move loop inside its dispatch: the hand runs beside the loop.
   std::atomic<bool> released{false};
   std::thread mover([&] {
@@ -757,7 +949,7 @@ TEST(SdlLaterWmChild, AManagerStartedLaterLeavesTheWindowUndecorated) {
   ASSERT_TRUE(Until([&] { return (x = look.Find("wm later")) != 0; }));
   Settle();
   EXPECT_EQ(look.TransientFor(x), 0u) << "no hint that a later manager would misread";
-  Openbox openbox(getenv("DISPLAY"));
+  Manager openbox(getenv("DISPLAY"));
   ASSERT_TRUE(openbox.manager.Running());
   EXPECT_TRUE(Until([&] { return look.Frame(x) != x && look.WmState(x) == NormalState; })) << "the manager took it";
   EXPECT_TRUE(Until([&] { return look.Longs(x, "_NET_FRAME_EXTENTS") == std::vector<long>{0, 0, 0, 0}; }))

@@ -490,4 +490,29 @@ TEST_F(InputTest, DesktopFocusGivenToADisabledWindowGoesToItsModalWindow) {
   EXPECT_EQ(GetActiveWindow(), main) << "an enabled window takes the activation itself";
 }
 
+// The desktop brings a minimised program back while a box waits over its windows: the box has
+// the desktop's focus, and restoring the windows it disables leaves the activation, its caption
+// and the keys with it.
+TEST_F(InputTest, RestoringAWindowAModalBoxDisablesLeavesTheActivationWithTheBox) {
+  HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  HWND job = Create(WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX | WS_VISIBLE, 50, 50, 200, 150, main);
+  ShowWindow(main, SW_MINIMIZE);
+  ShowWindow(job, SW_MINIMIZE);
+  HWND box = Create(WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 80, 100, 60, job);
+  EnableWindow(main, FALSE);
+  EnableWindow(job, FALSE);
+  SetActiveWindow(box);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), box);
+  for (HWND restored : {main, job}) {
+    ShowWindow(restored, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(restored));
+    EXPECT_EQ(GetActiveWindow(), box) << "the restored window took the activation from the box";
+  }
+  ShowWindow(main, SW_MINIMIZE);
+  EnableWindow(main, TRUE);
+  ShowWindow(main, SW_RESTORE);
+  EXPECT_EQ(GetActiveWindow(), main) << "an enabled window restored takes the activation itself";
+}
+
 }  // namespace

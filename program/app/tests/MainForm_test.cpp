@@ -691,15 +691,20 @@ TEST_F(MainWindow, EveryComponentIsAFieldAndNothingLeavesItsParentOrOverlapsAtBo
                      form->rbISOClick(form->rbISO);
                    }},
               };
-              for (const TSize size : {TSize{1280, 800}, TSize{1024, 700}}) {
-                platform::detail::SetMonitorAreas({{RECT{0, 0, 1280, 800}, RECT{0, 0, size.cx, size.cy}}});
+              // The work area and the size the window takes in it: a work area below the smallest
+              // size (a task bar on a small screen) has the window start at its top, caption shown.
+              for (const auto& [work, size] : {std::pair{TSize{1280, 800}, TSize{1280, 800}},
+                                               std::pair{TSize{1024, 700}, TSize{1024, 700}},
+                                               std::pair{TSize{1024, 680}, TSize{1024, 700}}}) {
+                platform::detail::SetMonitorAreas({{RECT{0, 0, 1280, 800}, RECT{0, 0, work.cx, work.cy}}});
                 form->FitToWorkArea();
                 EXPECT_EQ(form->Width(), size.cx);
                 EXPECT_EQ(form->Height(), size.cy);
+                EXPECT_EQ(form->Top(), 0) << "the caption is off the work area";
                 EXPECT_EQ(form->ClientHeight(), form->gbDVDVolume->Top() + form->gbDVDVolume->Height());
                 for (const auto& [name, show] : pages) {
                   show();
-                  CheckLayout(form, std::string(name) + " at " + std::to_string(size.cx));
+                  CheckLayout(form, std::string(name) + " at " + std::to_string(work.cx) + "x" + std::to_string(work.cy));
                 }
               }
               platform::detail::SetMonitorAreas({});
