@@ -192,15 +192,16 @@ inline ::Window ManagerCheckWindow(::Display* display) {
 
 // A client's window in `window` (a root child): the window itself when a window manager manages
 // it (it has WM_STATE), passes it by (override-redirect) or there is none; else the managed
-// window its manager's frame holds.
-inline ::Window ClientIn(::Display* display, ::Window window, bool overrideRedirect, int depth = 0) {
-  if (overrideRedirect || !PropertyItems(display, window, "WM_STATE").empty()) return window;
+// window its manager's frame holds. A manager may make its frames override-redirect (fluxbox
+// does): a window that passes the manager by is one that holds no managed window.
+inline ::Window ClientIn(::Display* display, ::Window window, int depth = 0) {
+  if (!PropertyItems(display, window, "WM_STATE").empty()) return window;
   if (depth > 2) return 0;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   ::Window found = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = ClientIn(display, children[i], false, depth + 1);
+    for (unsigned int i = 0; i < count && !found; ++i) found = ClientIn(display, children[i], depth + 1);
     if (children) XFree(children);
   }
   return depth == 0 && !found ? window : found;
@@ -223,10 +224,10 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
     if (children[i] == check || !XGetWindowAttributes(display, children[i], &attributes) ||
         attributes.map_state != IsViewable)
       continue;
-    const ::Window client = ClientIn(display, children[i], attributes.override_redirect);
+    const ::Window client = ClientIn(display, children[i]);
     TopWindow window{client, TitleOf(display, client), attributes.x, attributes.y, attributes.width,
                      attributes.height, children[i]};
-    window.overrideRedirect = attributes.override_redirect != 0;
+    window.overrideRedirect = attributes.override_redirect && client == children[i];
     if (client != children[i]) {
       ::Window child = 0;
       if (!XGetWindowAttributes(display, client, &attributes) || attributes.map_state != IsViewable ||
@@ -716,14 +717,15 @@ class ShownProgram {
   }
 
   // Starts the program and waits until its main window shows alone with `title`, whatever its
-  // size (but for `others`, windows of the test's own); the program is not started again.
+  // size (but for `others`, windows of the test's own, and a manager's own task bar, which
+  // passes itself by); the program is not started again.
   ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {},
                                         const std::vector<::Window>& others = {}) {
     m_program = Start(Path(), Environment(), nullptr, arguments);
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
     std::vector<TopWindow> windows;
     for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
-      windows = ViewableTopWindows(display());
+      windows = WindowsToAnswer(display());
       windows.erase(std::remove_if(windows.begin(), windows.end(),
                                    [&](const TopWindow& w) {
                                      return std::find(others.begin(), others.end(), w.id) != others.end();

@@ -211,6 +211,7 @@ void SdlPresenter::Stop() {
     SDL_DestroyWindow(shown.window);
   }
   m_windows.clear();
+  detail::EndWindowGroup();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   platform::detail::SetMonitorAreas({});

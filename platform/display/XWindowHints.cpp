@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet the platform's headers.
@@ -107,9 +109,69 @@ void WriteTransientFor(const XTarget& target, SDL_Window* owner) {
   else XDeleteProperty(target.display, target.window, XA_WM_TRANSIENT_FOR);
 }
 
+// The window every window of the program names as its group's leader (ICCCM: WM_HINTS window
+// group, WM_CLIENT_LEADER): one unmapped window of the program's own, as toolkits make, so that
+// the group outlives each of the program's windows (the main window is made again when its
+// task-bar entry changes) and a manager minimises, restores and stacks them as one program's.
+// GUI thread; made on the first window's connection, gone with EndWindowGroup.
+::Display* g_groupDisplay = nullptr;
+::Window g_groupLeader = 0;
+
+::Window GroupLeader(const XTarget& target) {
+  if (g_groupDisplay == target.display && g_groupLeader) return g_groupLeader;
+  ::Display* display = target.display;
+  const ::Window leader = XCreateSimpleWindow(display, DefaultRootWindow(display), -100, -100, 1, 1, 0, 0, 0);
+  // It names itself, as a leader does, and says whose it is: the class of the program's windows
+  // and the process.
+  XChangeProperty(display, leader, AtomOf(display, "WM_CLIENT_LEADER"), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&leader), 1);
+  if (XWMHints* hints = XAllocWMHints()) {
+    hints->flags = WindowGroupHint;
+    hints->window_group = leader;
+    XSetWMHints(display, leader, hints);
+    XFree(hints);
+  }
+  XClassHint kind{};
+  if (XGetClassHint(display, target.window, &kind)) {
+    XSetClassHint(display, leader, &kind);
+    if (kind.res_name) XFree(kind.res_name);
+    if (kind.res_class) XFree(kind.res_class);
+  }
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, leader, AtomOf(display, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  g_groupDisplay = display;
+  g_groupLeader = leader;
+  return leader;
+}
+
+// The window is in the program's group: its WM_HINTS (which SDL fills with a group of its own
+// making, a window that does not exist) and its client leader name the group's leader.
+void WriteGroup(const XTarget& target) {
+  const ::Window leader = GroupLeader(target);
+  XWMHints* hints = XGetWMHints(target.display, target.window);
+  if (!hints) hints = XAllocWMHints();
+  if (!hints) return;
+  hints->flags |= WindowGroupHint;
+  hints->window_group = leader;
+  XSetWMHints(target.display, target.window, hints);
+  XFree(hints);
+  XChangeProperty(target.display, target.window, AtomOf(target.display, "WM_CLIENT_LEADER"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&leader), 1);
+}
+
 }  // namespace
 
 unsigned long XWindowOf(SDL_Window* window) { return TargetOf(window).window; }
+
+void EndWindowGroup() {
+  if (g_groupDisplay && g_groupLeader) {
+    XDestroyWindow(g_groupDisplay, g_groupLeader);
+    XFlush(g_groupDisplay);
+  }
+  g_groupDisplay = nullptr;
+  g_groupLeader = 0;
+}
 
 void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   const XTarget target = TargetOf(window);
@@ -119,6 +181,7 @@ void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   XChangeProperty(display, target.window, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   WriteTransientFor(target, description.owner);
+  WriteGroup(target);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MODAL"), description.modal);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_VERT"), description.maximized);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_HORZ"), description.maximized);

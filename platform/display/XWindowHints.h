@@ -14,6 +14,8 @@
 // - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
 //   decorations), whether a window manager runs yet or not: one that starts later reads it.
 // - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
+// - Every window is in one group, the program's (WM_HINTS window group and WM_CLIENT_LEADER name
+//   one leader), so that a manager minimises and restores a window with the windows it owns.
 // - A region is the window's shape (the shape extension): the window keeps its X window.
 // - Drop-downs, menus and tips pass the manager by (override-redirect): the program stacks
 //   them itself.
@@ -44,6 +46,9 @@ struct WindowDescription {
 // place the window manager is to leave it at (SDL names the place it made the window at, which
 // for a shaped window is a parking place off the screen).
 void DescribeWindow(SDL_Window* window, const WindowDescription& description);
+// The group's leader goes (before SDL's connection closes): a connection opened later makes
+// its own.
+void EndWindowGroup();
 // The owner of a mapped window (its owner's X window was made again, or it has another owner).
 void SetTransientFor(SDL_Window* window, SDL_Window* owner);
 // The modal state of a mapped window changed: the window manager is asked (with none running
