@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/Pictures.h"
@@ -146,6 +147,10 @@ TEST_P(WindowGroupUnderX, TheJobWindowGoesAndComesBackWithTheMainWindow) {
         << Describe(ViewableTopWindows(display)) << "; states: main " << ManagedState(display, main.id) << ", job "
         << ManagedState(display, job->id);
     desktop.Save(name + "-restored-" + std::to_string(round));
+    // The program follows the manager's restore with requests of its own (the window mapped and
+    // activated again), which would bring back a window minimised that very moment: a user's
+    // hand takes longer.
+    std::this_thread::sleep_for(1s);
   }
   // The job window still works: its own minimise button takes the program to the task bar.
   const std::optional<TopWindow> shownJob = WindowTitled(display, job->title);
