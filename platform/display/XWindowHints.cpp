@@ -38,7 +38,8 @@ XTarget TargetOf(SDL_Window* window) {
 Atom AtomOf(::Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // A client message to the root window, as the protocols have the window manager hear them.
-void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0) {
+void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0,
+                     long l4 = 0) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = target.window;
@@ -48,6 +49,7 @@ void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 =
   e.xclient.data.l[1] = l1;
   e.xclient.data.l[2] = l2;
   e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
   XSendEvent(target.display, DefaultRootWindow(target.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
   XFlush(target.display);
@@ -276,6 +278,15 @@ bool PlaceOnScreen(SDL_Window* window, POINT* place) {
   return true;
 }
 
+bool RectOnScreen(SDL_Window* window, RECT* rect) {
+  POINT place{};
+  const XTarget target = TargetOf(window);
+  XWindowAttributes attributes{};
+  if (!PlaceOnScreen(window, &place) || !XGetWindowAttributes(target.display, target.window, &attributes)) return false;
+  *rect = RECT{place.x, place.y, place.x + attributes.width, place.y + attributes.height};
+  return true;
+}
+
 bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
@@ -296,6 +307,28 @@ bool IsButtonEvent(const SDL_Event& event, uint32_t* time) {
     return false;
   *time = static_cast<uint32_t>(x.xbutton.time);
   return true;
+}
+
+bool IsPointerEvent(const SDL_Event& event, POINT* screen) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  switch (x.type) {
+    case MotionNotify:
+      if (!x.xmotion.same_screen) return false;
+      *screen = POINT{x.xmotion.x_root, x.xmotion.y_root};
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      if (!x.xbutton.same_screen) return false;
+      *screen = POINT{x.xbutton.x_root, x.xbutton.y_root};
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      if (!x.xcrossing.same_screen) return false;
+      *screen = POINT{x.xcrossing.x_root, x.xcrossing.y_root};
+      return true;
+    default: return false;
+  }
 }
 
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping) {
@@ -472,6 +505,88 @@ bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Win
   if (ours.size() > 1) XRestackWindows(display, ours.data(), static_cast<int>(ours.size()));
   XFlush(display);
   return true;
+}
+
+namespace {
+
+// The extended hints' directions of an interactive move: the whole window with the pointer, and
+// the end of one.
+constexpr long kMoveWithPointer = 8, kMoveCancel = 11;
+
+bool LeftButtonHeld(const XTarget& target) {
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(target.display, DefaultRootWindow(target.display), &root, &child, &rootX, &rootY, &x, &y,
+                       &mask) &&
+         (mask & Button1Mask);
+}
+
+}  // namespace
+
+bool ManagerMovesWindows(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target || !WindowManagerRuns(target.display)) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false;
+  if (XGetWindowProperty(target.display, DefaultRootWindow(target.display), AtomOf(target.display, "_NET_SUPPORTED"), 0,
+                         4096, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const Atom moveResize = AtomOf(target.display, "_NET_WM_MOVERESIZE");
+    const auto* list = reinterpret_cast<unsigned long*>(data);
+    listed = std::find(list, list + count, moveResize) != list + count;
+  }
+  if (data) XFree(data);
+  return listed;
+}
+
+bool RequestMove(SDL_Window* window, POINT pressedAt) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  // A button already released would leave the manager moving the window with a free pointer
+  // until the next click.
+  if (!LeftButtonHeld(target)) return false;
+  // The pointer is the manager's from here: the grab the press gave us (and SDL's own) goes
+  // first, or the manager could not take it.
+  XUngrabPointer(target.display, CurrentTime);
+  ToWindowManager(target, "_NET_WM_MOVERESIZE", pressedAt.x, pressedAt.y, kMoveWithPointer, Button1,
+                  kSourceApplication);
+  // The release goes to the manager, which holds the pointer now: SDL, which saw the press,
+  // hears of one of its own making, or it would take the next press for none and drop it.
+  XEvent release{};
+  release.xbutton.type = ButtonRelease;
+  release.xbutton.window = target.window;
+  release.xbutton.root = DefaultRootWindow(target.display);
+  release.xbutton.time = CurrentTime;
+  release.xbutton.state = Button1Mask;
+  release.xbutton.button = Button1;
+  release.xbutton.same_screen = True;
+  POINT place{};
+  if (PlaceOnScreen(window, &place)) release.xbutton.x = pressedAt.x - place.x, release.xbutton.y = pressedAt.y - place.y;
+  release.xbutton.x_root = pressedAt.x;
+  release.xbutton.y_root = pressedAt.y;
+  XSendEvent(target.display, target.window, False, NoEventMask, &release);
+  XFlush(target.display);
+  return true;
+}
+
+void CancelMove(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (target) ToWindowManager(target, "_NET_WM_MOVERESIZE", 0, 0, kMoveCancel, Button1, kSourceApplication);
+}
+
+bool LeftButtonHeld(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  return target && LeftButtonHeld(target);
+}
+
+bool IsOwnRelease(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == ButtonRelease && x.xbutton.send_event && x.xbutton.button == Button1;
 }
 
 void* XConnectionOf(SDL_Window* window) { return TargetOf(window).display; }
