@@ -784,14 +784,15 @@ class ShownProgram {
   }
 
   // Starts the program and waits until its main window shows alone with `title`, whatever its
-  // size (but for `others`, windows of the test's own); the program is not started again.
+  // size (but for `others`, windows of the test's own, and a manager's own task bar, which
+  // passes itself by); the program is not started again.
   ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {},
                                         const std::vector<::Window>& others = {}) {
     m_program = Start(Path(), Environment(), nullptr, arguments);
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
     std::vector<TopWindow> windows;
     for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
-      windows = ViewableTopWindows(display());
+      windows = WindowsToAnswer(display());
       windows.erase(std::remove_if(windows.begin(), windows.end(),
                                    [&](const TopWindow& w) {
                                      return std::find(others.begin(), others.end(), w.id) != others.end();

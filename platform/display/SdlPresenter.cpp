@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/display/LostDisplay.h"
 #include "platform/display/XInputGrab.h"
@@ -112,6 +113,7 @@ bool SdlPresenter::Start(int* screenWidth, int* screenHeight, std::string* error
   m_started = true;
   g_active = this;
   platform::detail::SetPresentHook(&SdlPresenter::PumpEvents);
+  platform::detail::SetDesktopMover(this);
   // The loop sleeps in GetMessage; a message-only window lets the watcher wake it to read events.
   WNDCLASSW wc{};
   wc.lpfnWndProc = WakeProc;
@@ -182,6 +184,8 @@ void SdlPresenter::ArmWatcher() {
     // A refused grab is asked again soon: the server says nothing when it could be granted.
     if (m_inputHeldFor && !m_inputHeld) timeoutMs = std::min(timeoutMs, static_cast<int>(kGrabRetryMs));
   }
+  // The end of the window manager's move tells the program nothing: the button is asked for.
+  if (m_desktopMove) timeoutMs = std::min(timeoutMs, static_cast<int>(kTickerMs));
   {
     std::lock_guard lock(m_watchMutex);
     m_armed = true;
@@ -209,6 +213,8 @@ void SdlPresenter::Stop() {
   if (m_waker) DestroyWindow(m_waker);
   m_waker = nullptr;
   platform::detail::SetPresentHook(nullptr);
+  platform::detail::SetDesktopMover(nullptr);
+  m_desktopMove = m_desktopMoveEnded = nullptr;
   for (auto& [hwnd, shown] : m_windows) {
     detail::ForgetXWindow(detail::XWindowOf(shown.window));
     SDL_DestroyWindow(shown.window);
@@ -218,6 +224,7 @@ void SdlPresenter::Stop() {
   m_hold = detail::InputHold{};
   m_inputHeldFor = nullptr;
   m_inputHeld = false;
+  detail::EndWindowGroup();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   platform::detail::SetMonitorAreas({});
@@ -373,7 +380,12 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
         shown.maximizeAsked = detail::RequestMaximized(shown.window, p.maximized);
         shown.maximized = p.maximized;
       }
-      if (p.moved || IsRectEmpty(&shown.rect)) {
+      // A window the window manager is moving follows it: its place is the manager's already,
+      // and asking for it again would put the window back where the manager had it a moment ago.
+      const bool followingManager = p.hwnd == m_desktopMove && EqualRect(&p.screenRect, &shown.rect);
+      // A window the program put elsewhere than the manager has it (back where a move began,
+      // say) is put there, whether or not it moved since the last hand-over.
+      if ((p.moved || IsRectEmpty(&shown.rect) || !EqualRect(&p.screenRect, &shown.rect)) && !followingManager) {
         if (p.screenRect.left != shown.rect.left || p.screenRect.top != shown.rect.top)
           NotePlace(shown, p.screenRect.left, p.screenRect.top);
         SDL_SetWindowPosition(shown.window, p.screenRect.left, p.screenRect.top);
@@ -579,6 +591,44 @@ void SdlPresenter::NotePlace(Shown& shown, int x, int y) {
   shown.placedAt = SDL_GetTicks();
 }
 
+bool SdlPresenter::MovesWindow(HWND hwnd) {
+  auto it = m_windows.find(hwnd);
+  return it != m_windows.end() && it->second.role == platform::detail::WindowRole::Normal && !it->second.minimized &&
+         detail::ManagerMovesWindows(it->second.window);
+}
+
+bool SdlPresenter::BeginMove(HWND hwnd, POINT pressedAt) {
+  auto it = m_windows.find(hwnd);
+  if (it == m_windows.end() || !detail::RequestMove(it->second.window, pressedAt)) return false;
+  m_desktopMove = hwnd;
+  // Every place the manager reports from now on is its move, one of ours it may repeat too.
+  it->second.placed.clear();
+  return true;
+}
+
+void SdlPresenter::CancelMove(HWND hwnd) {
+  if (SDL_Window* window = WindowOf(hwnd)) detail::CancelMove(window);
+}
+
+void SdlPresenter::EndDesktopMove() {
+  const HWND hwnd = m_desktopMove;
+  m_desktopMove = nullptr;
+  m_desktopMoveEnded = hwnd;
+  // The window is where the server has it (a manager may report the place only at the end, or
+  // not at all), before the release ends the program's move loop.
+  auto it = m_windows.find(hwnd);
+  POINT at{};
+  if (it != m_windows.end() && detail::PlaceOnScreen(it->second.window, &at) &&
+      (at.x != it->second.rect.left || at.y != it->second.rect.top)) {
+    RECT& rect = it->second.rect;
+    rect = RECT{at.x, at.y, at.x + (rect.right - rect.left), at.y + (rect.bottom - rect.top)};
+    SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  InjectMouseButton(MouseButton::Left, false, POINT{x, y});
+}
+
 void SdlPresenter::FollowManagerState(unsigned long xWindow) {
   auto it = std::find_if(m_windows.begin(), m_windows.end(),
                          [&](const auto& entry) { return detail::XWindowOf(entry.second.window) == xWindow; });
@@ -590,6 +640,19 @@ void SdlPresenter::FollowManagerState(unsigned long xWindow) {
   if (shown.maximizeAsked) {
     if (maximized != shown.maximized) return;
     shown.maximizeAsked = false;
+    // Maximised, the window is where the manager put it, which it may have reported before it
+    // said it had maximised it (the report was passed over then). A place and size the program
+    // gave it are old news: the manager has still to move it, and will report it.
+    RECT at{};
+    if (maximized && detail::RectOnScreen(shown.window, &at) && !EqualRect(&at, &shown.rect) &&
+        !(std::any_of(shown.placed.begin(), shown.placed.end(),
+                      [&](const POINT& p) { return p.x == at.left && p.y == at.top; }) &&
+          std::any_of(shown.sized.begin(), shown.sized.end(),
+                      [&](const SIZE& size) { return size.cx == at.right - at.left && size.cy == at.bottom - at.top; }))) {
+      shown.rect = at;
+      NoteSize(shown, at.right - at.left, at.bottom - at.top);
+      SetWindowPos(hwnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
   if (maximized == shown.managerMaximized) return;
   shown.managerMaximized = maximized;
@@ -702,6 +765,22 @@ void SdlPresenter::HandleEvents() {
     ReadMonitors();
     FollowScreenSize();
   }
+  if (const HWND ended = std::exchange(m_desktopMoveEnded, nullptr); ended && ended != m_desktopMove) {
+    auto it = m_windows.find(ended);
+    RECT wanted{};
+    if (it != m_windows.end() && !it->second.minimized && GetWindowRect(ended, &wanted) &&
+        (wanted.left != it->second.rect.left || wanted.top != it->second.rect.top)) {
+      Shown& shown = it->second;
+      NotePlace(shown, wanted.left, wanted.top);
+      OffsetRect(&shown.rect, wanted.left - shown.rect.left, wanted.top - shown.rect.top);
+      SDL_SetWindowPosition(shown.window, wanted.left, wanted.top);
+    }
+  }
+  // The window manager's move of a window ends with the button's release, which it keeps.
+  if (m_desktopMove) {
+    auto it = m_windows.find(m_desktopMove);
+    if (it == m_windows.end() || !detail::LeftButtonHeld(it->second.window)) EndDesktopMove();
+  }
   // The shown window an event names, or m_windows.end() for one we did not make.
   auto shownFor = [&](Uint32 windowId) {
     SDL_Window* window = SDL_GetWindowFromID(windowId);
@@ -719,13 +798,17 @@ void SdlPresenter::HandleEvents() {
     }
     return global;
   };
-  // A mouse event's place on the screen: its window's place plus the event's coordinates. A
-  // window moved lately (dragged by its caption, say) may have been elsewhere when the event
-  // happened, and adding its new place would throw the pointer ahead by the move, and the drag
-  // after it: such a window's events take the pointer's place on the desktop. (SDL refreshes
-  // that place only when the server reports raw device motion, which a pointer moved by a
-  // remote desktop or an accessibility tool may not make: it serves only those moments.)
+  // A mouse event's place on the screen: where the X server had the pointer when it happened,
+  // which it tells in the event SDL passes on first (`serverPoint`, taken once). Elsewhere: its
+  // window's place plus the event's coordinates. A window moved lately (dragged by its caption,
+  // say) may have been elsewhere when the event happened, and adding its new place would throw
+  // the pointer ahead by the move, and the drag after it: such a window's events take the
+  // pointer's place on the desktop. (SDL refreshes that place only when the server reports raw
+  // device motion, and not for every motion: it lags behind the pointer, and serves only when
+  // the server's own word is missing.)
+  std::optional<POINT> serverPoint;
   auto screenPoint = [&](Uint32 windowId, int x, int y) {
+    if (serverPoint) return *std::exchange(serverPoint, std::nullopt);
     auto it = shownFor(windowId);
     if (it == m_windows.end()) return globalPoint();
     // Only X tells the pointer's place on the desktop; elsewhere SDL would answer with a place
@@ -809,10 +892,19 @@ void SdlPresenter::HandleEvents() {
       case SDL_SYSWMEVENT: {
         // A window of ours destroyed by another program ends the program here.
         detail::TakeXEvent(e);
+        // A pointer event's place on the screen, as the server had it (for the motion SDL
+        // reads next).
+        if (POINT at{}; detail::IsPointerEvent(e, &at)) serverPoint = at;
+        else serverPoint.reset();
         // Every press and release the server reports, where the server says it was: SDL drops
         // a press of a button it believes is down (it missed the release), and has no place for
-        // a press outside the program's windows that a held popup gets.
+        // a press outside the program's windows that a held popup gets. The release made up
+        // when a move went to the window manager is not the program's to hear; any other button
+        // reaching the program again ends the manager's move.
         if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
+          serverPoint.reset();
+          if (detail::IsOwnRelease(e)) break;
+          if (m_desktopMove) EndDesktopMove();
           const MouseButton which = button.button == 3 ? MouseButton::Right : button.button == 2 ? MouseButton::Middle
                                                                                                  : MouseButton::Left;
           InjectMouseButton(which, button.down, button.screen, button.time);

@@ -37,13 +37,14 @@
 
 #include "platform/display/SdlDrops.h"
 #include "platform/display/XInputGrab.h"
+#include "platform/user/DesktopMove.h"
 #include "platform/user/Present.h"
 
 struct SDL_Window;
 
 namespace platform::display {
 
-class SdlPresenter : public platform::detail::Presenter {
+class SdlPresenter : public platform::detail::Presenter, public platform::detail::DesktopMover {
  public:
   ~SdlPresenter() override;
   // Starts SDL video; fails with "no display" when SDL has no real video driver.
@@ -51,6 +52,12 @@ class SdlPresenter : public platform::detail::Presenter {
   void Stop();
   std::string Driver() const { return m_driver; }
   void Present(const std::vector<platform::detail::PresentedWindow>& list) override;
+  // A window dragged by its caption goes to the window manager where it moves windows itself
+  // (XWindowHints.h): the window follows its moves, and the left button's release is given once
+  // the server says the button is up (the manager has the real release).
+  bool MovesWindow(HWND hwnd) override;
+  bool BeginMove(HWND hwnd, POINT pressedAt) override;
+  void CancelMove(HWND hwnd) override;
 
  private:
   static void PumpEvents();
@@ -138,6 +145,15 @@ class SdlPresenter : public platform::detail::Presenter {
   bool m_started = false;
   HWND m_waker = nullptr;
   HWND m_focusGivenTo = nullptr;  // the window KeepFocus last gave the keyboard focus
+  // The window whose move the window manager was handed (null: none), until the server says
+  // the button is up or a button reaches the program again; then the window is put where the
+  // server has it and the release is given (EndDesktopMove).
+  HWND m_desktopMove = nullptr;
+  void EndDesktopMove();
+  // The window whose move the window manager ended last pass: the program's move loop has put
+  // it where it wants it since (back where the move began, after Escape), which goes to the
+  // server though the window may not have moved since the last hand-over.
+  HWND m_desktopMoveEnded = nullptr;
   // The window KeepFocus is to give the keyboard once the server shows it (null: none).
   HWND m_focusAwaited = nullptr;
   // The desktop's keyboard focus came to one of our windows and has not left for another

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 // Xlib last: its macros (None, Status, Bool ...) must not meet the platform's headers.
@@ -36,7 +38,8 @@ XTarget TargetOf(SDL_Window* window) {
 Atom AtomOf(::Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // A client message to the root window, as the protocols have the window manager hear them.
-void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0) {
+void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0,
+                     long l4 = 0) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = target.window;
@@ -46,6 +49,7 @@ void ToWindowManager(const XTarget& target, const char* type, long l0, long l1 =
   e.xclient.data.l[1] = l1;
   e.xclient.data.l[2] = l2;
   e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
   XSendEvent(target.display, DefaultRootWindow(target.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
   XFlush(target.display);
@@ -107,9 +111,69 @@ void WriteTransientFor(const XTarget& target, SDL_Window* owner) {
   else XDeleteProperty(target.display, target.window, XA_WM_TRANSIENT_FOR);
 }
 
+// The window every window of the program names as its group's leader (ICCCM: WM_HINTS window
+// group, WM_CLIENT_LEADER): one unmapped window of the program's own, as toolkits make, so that
+// the group outlives each of the program's windows (the main window is made again when its
+// task-bar entry changes) and a manager minimises, restores and stacks them as one program's.
+// GUI thread; made on the first window's connection, gone with EndWindowGroup.
+::Display* g_groupDisplay = nullptr;
+::Window g_groupLeader = 0;
+
+::Window GroupLeader(const XTarget& target) {
+  if (g_groupDisplay == target.display && g_groupLeader) return g_groupLeader;
+  ::Display* display = target.display;
+  const ::Window leader = XCreateSimpleWindow(display, DefaultRootWindow(display), -100, -100, 1, 1, 0, 0, 0);
+  // It names itself, as a leader does, and says whose it is: the class of the program's windows
+  // and the process.
+  XChangeProperty(display, leader, AtomOf(display, "WM_CLIENT_LEADER"), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&leader), 1);
+  if (XWMHints* hints = XAllocWMHints()) {
+    hints->flags = WindowGroupHint;
+    hints->window_group = leader;
+    XSetWMHints(display, leader, hints);
+    XFree(hints);
+  }
+  XClassHint kind{};
+  if (XGetClassHint(display, target.window, &kind)) {
+    XSetClassHint(display, leader, &kind);
+    if (kind.res_name) XFree(kind.res_name);
+    if (kind.res_class) XFree(kind.res_class);
+  }
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, leader, AtomOf(display, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  g_groupDisplay = display;
+  g_groupLeader = leader;
+  return leader;
+}
+
+// The window is in the program's group: its WM_HINTS (which SDL fills with a group of its own
+// making, a window that does not exist) and its client leader name the group's leader.
+void WriteGroup(const XTarget& target) {
+  const ::Window leader = GroupLeader(target);
+  XWMHints* hints = XGetWMHints(target.display, target.window);
+  if (!hints) hints = XAllocWMHints();
+  if (!hints) return;
+  hints->flags |= WindowGroupHint;
+  hints->window_group = leader;
+  XSetWMHints(target.display, target.window, hints);
+  XFree(hints);
+  XChangeProperty(target.display, target.window, AtomOf(target.display, "WM_CLIENT_LEADER"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&leader), 1);
+}
+
 }  // namespace
 
 unsigned long XWindowOf(SDL_Window* window) { return TargetOf(window).window; }
+
+void EndWindowGroup() {
+  if (g_groupDisplay && g_groupLeader) {
+    XDestroyWindow(g_groupDisplay, g_groupLeader);
+    XFlush(g_groupDisplay);
+  }
+  g_groupDisplay = nullptr;
+  g_groupLeader = 0;
+}
 
 void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   const XTarget target = TargetOf(window);
@@ -119,6 +183,7 @@ void DescribeWindow(SDL_Window* window, const WindowDescription& description) {
   XChangeProperty(display, target.window, AtomOf(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   WriteTransientFor(target, description.owner);
+  WriteGroup(target);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MODAL"), description.modal);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_VERT"), description.maximized);
   WriteState(target, AtomOf(display, "_NET_WM_STATE_MAXIMIZED_HORZ"), description.maximized);
@@ -213,6 +278,15 @@ bool PlaceOnScreen(SDL_Window* window, POINT* place) {
   return true;
 }
 
+bool RectOnScreen(SDL_Window* window, RECT* rect) {
+  POINT place{};
+  const XTarget target = TargetOf(window);
+  XWindowAttributes attributes{};
+  if (!PlaceOnScreen(window, &place) || !XGetWindowAttributes(target.display, target.window, &attributes)) return false;
+  *rect = RECT{place.x, place.y, place.x + attributes.width, place.y + attributes.height};
+  return true;
+}
+
 bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
@@ -224,6 +298,28 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window) {
   if (x.xproperty.atom != state) return false;
   *window = x.xproperty.window;
   return true;
+}
+
+bool IsPointerEvent(const SDL_Event& event, POINT* screen) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  switch (x.type) {
+    case MotionNotify:
+      if (!x.xmotion.same_screen) return false;
+      *screen = POINT{x.xmotion.x_root, x.xmotion.y_root};
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      if (!x.xbutton.same_screen) return false;
+      *screen = POINT{x.xbutton.x_root, x.xbutton.y_root};
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      if (!x.xcrossing.same_screen) return false;
+      *screen = POINT{x.xcrossing.x_root, x.xcrossing.y_root};
+      return true;
+    default: return false;
+  }
 }
 
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping) {
@@ -400,6 +496,88 @@ bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Win
   if (ours.size() > 1) XRestackWindows(display, ours.data(), static_cast<int>(ours.size()));
   XFlush(display);
   return true;
+}
+
+namespace {
+
+// The extended hints' directions of an interactive move: the whole window with the pointer, and
+// the end of one.
+constexpr long kMoveWithPointer = 8, kMoveCancel = 11;
+
+bool LeftButtonHeld(const XTarget& target) {
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(target.display, DefaultRootWindow(target.display), &root, &child, &rootX, &rootY, &x, &y,
+                       &mask) &&
+         (mask & Button1Mask);
+}
+
+}  // namespace
+
+bool ManagerMovesWindows(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (!target || !WindowManagerRuns(target.display)) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false;
+  if (XGetWindowProperty(target.display, DefaultRootWindow(target.display), AtomOf(target.display, "_NET_SUPPORTED"), 0,
+                         4096, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const Atom moveResize = AtomOf(target.display, "_NET_WM_MOVERESIZE");
+    const auto* list = reinterpret_cast<unsigned long*>(data);
+    listed = std::find(list, list + count, moveResize) != list + count;
+  }
+  if (data) XFree(data);
+  return listed;
+}
+
+bool RequestMove(SDL_Window* window, POINT pressedAt) {
+  const XTarget target = TargetOf(window);
+  if (!target) return false;
+  // A button already released would leave the manager moving the window with a free pointer
+  // until the next click.
+  if (!LeftButtonHeld(target)) return false;
+  // The pointer is the manager's from here: the grab the press gave us (and SDL's own) goes
+  // first, or the manager could not take it.
+  XUngrabPointer(target.display, CurrentTime);
+  ToWindowManager(target, "_NET_WM_MOVERESIZE", pressedAt.x, pressedAt.y, kMoveWithPointer, Button1,
+                  kSourceApplication);
+  // The release goes to the manager, which holds the pointer now: SDL, which saw the press,
+  // hears of one of its own making, or it would take the next press for none and drop it.
+  XEvent release{};
+  release.xbutton.type = ButtonRelease;
+  release.xbutton.window = target.window;
+  release.xbutton.root = DefaultRootWindow(target.display);
+  release.xbutton.time = CurrentTime;
+  release.xbutton.state = Button1Mask;
+  release.xbutton.button = Button1;
+  release.xbutton.same_screen = True;
+  POINT place{};
+  if (PlaceOnScreen(window, &place)) release.xbutton.x = pressedAt.x - place.x, release.xbutton.y = pressedAt.y - place.y;
+  release.xbutton.x_root = pressedAt.x;
+  release.xbutton.y_root = pressedAt.y;
+  XSendEvent(target.display, target.window, False, NoEventMask, &release);
+  XFlush(target.display);
+  return true;
+}
+
+void CancelMove(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  if (target) ToWindowManager(target, "_NET_WM_MOVERESIZE", 0, 0, kMoveCancel, Button1, kSourceApplication);
+}
+
+bool LeftButtonHeld(SDL_Window* window) {
+  const XTarget target = TargetOf(window);
+  return target && LeftButtonHeld(target);
+}
+
+bool IsOwnRelease(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == ButtonRelease && x.xbutton.send_event && x.xbutton.button == Button1;
 }
 
 void* XConnectionOf(SDL_Window* window) { return TargetOf(window).display; }

@@ -13,6 +13,10 @@
 // - Every window the program draws its own frame for says so (_MOTIF_WM_HINTS without
 //   decorations), whether a window manager runs yet or not: one that starts later reads it.
 // - Maximising asks the window manager (_NET_WM_STATE), activating too (_NET_ACTIVE_WINDOW).
+// - Every window is in one group, the program's (WM_HINTS window group and WM_CLIENT_LEADER name
+//   one leader), so that a manager minimises and restores a window with the windows it owns.
+// - A window dragged by its own caption is moved by the manager where it can do so
+//   (_NET_WM_MOVERESIZE), as it moves the windows it frames itself.
 // - A region is the window's shape (the shape extension): the window keeps its X window.
 // - Drop-downs, combo boxes' lists, menus and tips pass the manager by (override-redirect):
 //   the program stacks them itself.
@@ -43,6 +47,9 @@ struct WindowDescription {
 // place the window manager is to leave it at (SDL names the place it made the window at, which
 // for a shaped window is a parking place off the screen).
 void DescribeWindow(SDL_Window* window, const WindowDescription& description);
+// The group's leader goes (before SDL's connection closes): a connection opened later makes
+// its own.
+void EndWindowGroup();
 // The owner of a mapped window (its owner's X window was made again, or it has another owner).
 void SetTransientFor(SDL_Window* window, SDL_Window* owner);
 // The modal state of a mapped window changed: the window manager is asked (with none running
@@ -63,6 +70,20 @@ void RequestNormalState(SDL_Window* window);
 // Asks the window manager to activate a mapped window (raise it and give it the keyboard), as
 // a request the user made (a second start of the program) or as the program's own.
 void RequestActivation(SDL_Window* window, bool byUser);
+// Whether a window manager runs that moves a window with the pointer on the window's request
+// (it lists _NET_WM_MOVERESIZE in _NET_SUPPORTED).
+bool ManagerMovesWindows(SDL_Window* window);
+// Hands the move of the window to the window manager, the left button held since it was
+// pressed at `pressedAt` (screen): the pointer's grab is given up, and SDL hears a release of
+// the button (the manager has the real one), which IsOwnRelease tells apart. False when the
+// button is no longer held: nothing was asked.
+bool RequestMove(SDL_Window* window, POINT pressedAt);
+// Asks the window manager to end a move it was handed.
+void CancelMove(SDL_Window* window);
+// Whether the pointer's left button is held now, as the X server has it.
+bool LeftButtonHeld(SDL_Window* window);
+// Whether an X event SDL passed on is the release RequestMove made up.
+bool IsOwnRelease(const SDL_Event& event);
 // Whether the window manager has the window maximised (both directions, in _NET_WM_STATE).
 bool ManagerHasMaximized(SDL_Window* window);
 // Whether an X event SDL passed on (SDL_SYSWMEVENT) tells a changed _NET_WM_STATE, and of
@@ -72,6 +93,11 @@ bool IsStateChange(const SDL_Event& event, unsigned long* window);
 // unmapped, or its WM_STATE or _NET_WM_STATE changed), and of which X window; `mapping` tells
 // a map (1) or an unmap (-1) from a change of state (0).
 bool IsShowingChange(const SDL_Event& event, unsigned long* window, int* mapping);
+// Whether an X event SDL passed on is one of the pointer's (a move, a button, the pointer coming
+// or going), and where on the screen the server had the pointer then: SDL passes the event on
+// just before its own mouse event, whose place it gives only in the window, wherever the window
+// was at that moment.
+bool IsPointerEvent(const SDL_Event& event, POINT* screen);
 // How the X server shows a window now: on the screen (viewable), iconified by the window
 // manager (not viewable, and its ICCCM WM_STATE is IconicState, or its _NET_WM_STATE holds
 // _NET_WM_STATE_HIDDEN), or neither
@@ -98,6 +124,8 @@ bool SetShape(SDL_Window* window, const std::vector<RECT>& rects);
 bool KeepAbove(const std::vector<SDL_Window*>& popups, const std::vector<SDL_Window*>& managed);
 // Where the X server has the window on the screen now; false when it cannot tell.
 bool PlaceOnScreen(SDL_Window* window, POINT* place);
+// The same with the window's size: its rectangle on the screen.
+bool RectOnScreen(SDL_Window* window, RECT* rect);
 // The X window of `window`, 0 when it is none.
 unsigned long XWindowOf(SDL_Window* window);
 // The X connection SDL shows `window` through, null when it is no X window.

@@ -53,4 +53,25 @@ class XConnection {
   ::Display* m_display = nullptr;
 };
 
+// The window named `title` (WM_NAME) anywhere under `under` (the root window when 0): a client's
+// window inside its window manager's frame too. 0 when there is none. The errors of a window
+// that goes meanwhile are left for the connection's handler.
+inline ::Window FindNamedWindow(::Display* display, const std::string& title, ::Window under = 0) {
+  if (!under) under = DefaultRootWindow(display);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = FindNamedWindow(display, title, children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 }  // namespace platform::testing

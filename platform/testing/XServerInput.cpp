@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 
 // Xlib last, for the shapes of its structures only (its functions are looked up at run time):
 // its macros (None, Status, Bool ...) must not meet any other header.
@@ -118,6 +119,17 @@ void XServerInput::Click(int x, int y, int button) {
   MoveTo(x, y);
   Button(button, true);
   Button(button, false);
+}
+
+void XServerInput::PressAndMove(int x, int y, int dx, int dy, int steps, std::chrono::milliseconds pause) {
+  MoveTo(x, y);
+  // A moment for the program to see the pointer there before the press.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Button(1, true);
+  for (int step = 1; step <= steps; ++step) {
+    std::this_thread::sleep_for(pause);
+    MoveTo(x + dx * step / steps, y + dy * step / steps);
+  }
 }
 
 void XServerInput::DoubleClick(int x, int y, int button) { Clicks(x, y, 2, button); }

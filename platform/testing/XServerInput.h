@@ -7,6 +7,7 @@
 // server tells a window manager or a user sees: where the input focus is, which windows there
 // are and where a window named so-and-so is, what the screen shows. Any thread; one object per thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ class XServerInput {
   // Button 1 left, 2 middle, 3 right; 4 and 5 the wheel away from and towards the user.
   void Button(int button, bool down);
   void Click(int x, int y, int button = 1);
+  // A drag begun: the button pressed at (x, y), then the pointer taken by (dx, dy) in `steps`
+  // even steps `pause` apart, as a hand moves it; the button stays down.
+  void PressAndMove(int x, int y, int dx, int dy, int steps = 25,
+                    std::chrono::milliseconds pause = std::chrono::milliseconds(15));
   // Two clicks in a row at one place.
   void DoubleClick(int x, int y, int button = 1);
   // Three clicks in a row at one place.

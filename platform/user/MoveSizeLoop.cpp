@@ -3,10 +3,14 @@
 // released or Enter accepts, or Escape cancels. The arrow keys move the window or the edge
 // being sized by kKeyboardStep pixels. The loops read every mouse
 // message, whichever window it was routed to, and take the pointer from the message; other
-// messages are dispatched as usual.
+// messages are dispatched as usual. A top-level window dragged by its caption is moved by the
+// desktop where it moves windows itself (DesktopMove.h), once the pointer has gone a drag's
+// distance: until then the press may still be a click.
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/user/DesktopMove.h"
 #include "platform/user/FrameParts.h"
 #include "platform/user/InputState.h"
 #include "platform/user/ScrollBars.h"
@@ -22,6 +26,8 @@ constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, 
                  WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
 
 constexpr int kKeyboardStep = 8;
+
+DesktopMover* g_mover = nullptr;  // GUI thread
 
 bool IsMouseMessage(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
@@ -112,6 +118,65 @@ bool MouseLoop(HWND hwnd, POINT start, ArrowKeys arrows, Follow follow) {
   }
 }
 
+// How a caption drag offered to the desktop ended.
+enum class Handed {
+  Released,   // the desktop moved the window, and the button was released
+  Cancelled,  // Escape, or the loop was left: the window goes back
+  Clicked,    // released (or Enter) before the pointer went a drag's distance: nothing moves
+  Refused,    // the desktop did not take it: the program's own loop moves the window
+};
+
+// Waits until the pointer has gone a drag's distance from `start` with the button held, then
+// hands the desktop the move and waits for the button's release, which comes once the
+// desktop's move is over; the window follows the desktop meanwhile, so pointer moves are
+// nothing to the loop. Escape asks the desktop to stop and puts the window back at once.
+Handed HandMoveToDesktop(HWND hwnd, POINT start, const RECT& original, DesktopMover& mover) {
+  const int dragX = GetSystemMetrics(SM_CXDRAG), dragY = GetSystemMetrics(SM_CYDRAG);
+  bool handed = false, cancelled = false;
+  auto putBack = [&] {
+    SetWindowPos(hwnd, nullptr, original.left, original.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  MSG msg;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      if (handed && !cancelled) mover.CancelMove(hwnd);
+      return Handed::Cancelled;
+    }
+    if (IsMouseMessage(msg.message)) {
+      if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP)
+        return !handed ? Handed::Clicked : cancelled ? Handed::Cancelled : Handed::Released;
+      if (!handed && (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) &&
+          (std::abs(msg.pt.x - start.x) >= dragX || std::abs(msg.pt.y - start.y) >= dragY)) {
+        if (!mover.BeginMove(hwnd, start)) return Handed::Refused;
+        handed = true;
+      }
+      continue;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+      if (msg.wParam == VK_ESCAPE) {
+        if (!handed) return Handed::Cancelled;
+        if (!cancelled) {
+          cancelled = true;
+          mover.CancelMove(hwnd);
+          putBack();
+        }
+      } else if (msg.wParam == VK_RETURN && !handed) {
+        return Handed::Clicked;
+      }
+      continue;
+    }
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (!IsWindow(hwnd) || GetCapture() != hwnd) {
+      // The desktop goes on with a move it was handed; the window stays where it puts it.
+      return handed && !cancelled ? Handed::Released : Handed::Cancelled;
+    }
+  }
+}
+
 void MoveOrSize(HWND hwnd, WPARAM command, POINT start) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
   if (style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
@@ -148,9 +213,16 @@ void MoveOrSize(HWND hwnd, WPARAM command, POINT start) {
                  SWP_NOZORDER | SWP_NOACTIVATE | (sizing ? 0 : SWP_NOSIZE));
     UpdateWindow(hwnd);
   };
-  const bool done = MouseLoop(hwnd, start, ArrowKeys::Step, follow);
+  // A drag of a top-level window's caption (not a move chosen from the system menu, which the
+  // keys and the pointer make without a button held).
+  DesktopMover* mover = !sizing && (command & 0x000F) == HTCAPTION && !(style & WS_CHILD) ? g_mover : nullptr;
+  Handed handed = Handed::Refused;
+  if (mover && mover->MovesWindow(hwnd)) handed = HandMoveToDesktop(hwnd, start, original, *mover);
+  const bool done = handed == Handed::Refused ? MouseLoop(hwnd, start, ArrowKeys::Step, follow)
+                                              : handed != Handed::Cancelled;
   if (!IsWindow(hwnd)) return;
-  if (!done && !EqualRect(&last, &original))
+  // Cancelled: back where it was, wherever the loop or the desktop left it.
+  if (const RECT now = RectInParent(hwnd); !done && !EqualRect(&now, &original))
     SetWindowPos(hwnd, nullptr, original.left, original.top, original.right - original.left,
                  original.bottom - original.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (GetCapture() == hwnd) ReleaseCapture();
@@ -238,6 +310,12 @@ LRESULT DefaultSysCommandLoop(HWND hwnd, WPARAM command, LPARAM lParam) {
     case SC_HSCROLL: TrackWindowScrollBar(hwnd, SB_HORZ, start); return 0;
     default: return 0;
   }
+}
+
+DesktopMover* SetDesktopMover(DesktopMover* mover) {
+  DesktopMover* old = g_mover;
+  g_mover = mover;
+  return old;
 }
 
 }  // namespace platform::detail

@@ -57,7 +57,11 @@ class Look {
   Atom A(const char* name) const { return XInternAtom(m_x, name, False); }
 
   // The client window named `title` anywhere under the root (a manager puts it in a frame).
-  ::Window Find(const std::string& title) { return Find(DefaultRootWindow(Get()), title); }
+  ::Window Find(const std::string& title) {
+    const ::Window found = pt::FindNamedWindow(m_x, title);
+    m_x.TakeError();
+    return found;
+  }
 
   std::vector<long> Longs(::Window window, const char* property) {
     std::vector<long> out;
@@ -178,24 +182,6 @@ class Look {
   int TakeError() { return m_x.TakeError(); }
 
  private:
-  ::Window Find(::Window under, const std::string& title) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(m_x, under, &root, &parent, &children, &count)) return 0;
-    ::Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(m_x, children[i], &name) && name) {
-        if (title == name) found = children[i];
-        XFree(name);
-      }
-      if (!found) found = Find(children[i], title);
-    }
-    if (children) XFree(children);
-    m_x.TakeError();
-    return found;
-  }
-
   pt::XConnection m_x;
   std::vector<XClientMessageEvent> m_requests;
 };

@@ -1,4 +1,5 @@
 #include "platform/gdi/WinGdi.h"
+#include "platform/user/DesktopMove.h"
 #include "platform/testing/Pictures.h"
 #include "platform/user/FunctionTable.h"
 #include "platform/user/InputSink.h"
@@ -195,6 +196,101 @@ TEST_F(FrameTest, DraggingTheCaptionMovesTheWindow) {
   GetWindowRect(hwnd, &r);
   EXPECT_EQ(r.left, 200);
   EXPECT_EQ(r.top, 180);
+}
+
+// A desktop that moves windows itself: what the move loop asked of it. Taking a move, it puts
+// the window at `movesTo`, as a window manager does while the user drags.
+struct DesktopThatMoves : platform::detail::DesktopMover {
+  bool takes = true;
+  POINT movesTo{200, 180};
+  std::vector<POINT> begun;
+  int cancelled = 0;
+  bool MovesWindow(HWND) override { return true; }
+  bool BeginMove(HWND hwnd, POINT pressedAt) override {
+    begun.push_back(pressedAt);
+    if (takes) SetWindowPos(hwnd, nullptr, movesTo.x, movesTo.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return takes;
+  }
+  void CancelMove(HWND) override { ++cancelled; }
+};
+
+TEST_F(FrameTest, ACaptionDragGoesToADesktopThatMovesWindows) {
+  struct Case {
+    const char* what;
+    bool takes;
+    std::vector<POINT> path;  // from the press on the caption to the release
+    std::vector<int> keys;    // typed before the release
+    size_t begun;
+    int cancelled;
+    POINT ends;
+  };
+  const std::vector<Case> cases = {
+      {"a drag: handed over once, the window where the desktop put it",
+       true, {{250, 110}, {251, 111}, {300, 150}, {350, 190}, {400, 210}}, {}, 1, 0, {200, 180}},
+      {"a click, or a press that stays within a drag's distance: nothing moves",
+       true, {{250, 110}, {252, 111}, {250, 110}}, {}, 0, 0, {100, 100}},
+      {"Escape: the desktop is asked to stop and the window goes back",
+       true, {{250, 110}, {300, 150}}, {VK_ESCAPE}, 1, 1, {100, 100}},
+      {"a desktop that does not take it: the window follows the pointer",
+       false, {{250, 110}, {300, 150}, {350, 190}}, {}, 1, 0, {200, 180}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesktopThatMoves desktop;
+    desktop.takes = c.takes;
+    platform::detail::DesktopMover* before = platform::detail::SetDesktopMover(&desktop);
+    HWND hwnd = Overlapped();
+    Pump();
+    InjectMouseMove(c.path.front());
+    InjectMouseButton(MouseButton::Left, true, c.path.front());
+    for (size_t i = 1; i < c.path.size(); ++i) InjectMouseMove(c.path[i]);
+    for (int key : c.keys) {
+      InjectKey(key, true);
+      InjectKey(key, false);
+    }
+    InjectMouseButton(MouseButton::Left, false, c.path.back());
+    Pump();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, c.ends.x);
+    EXPECT_EQ(r.top, c.ends.y);
+    ASSERT_EQ(desktop.begun.size(), c.begun);
+    if (c.begun) {
+      EXPECT_EQ(desktop.begun[0].x, 250) << "handed over with the press's place";
+      EXPECT_EQ(desktop.begun[0].y, 110);
+    }
+    EXPECT_EQ(desktop.cancelled, c.cancelled);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(hwnd);
+    platform::detail::SetDesktopMover(before);
+  }
+
+  // The system menu's Move (the keys, no button held) and a maximised window's caption are no
+  // drags for the desktop.
+  DesktopThatMoves desktop;
+  platform::detail::DesktopMover* before = platform::detail::SetDesktopMover(&desktop);
+  HWND hwnd = Overlapped();
+  Pump();
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE, 0);
+  InjectKey(VK_RIGHT, true);
+  InjectKey(VK_RIGHT, false);
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  Pump();
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 108);
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  Pump();
+  RECT maximised;
+  GetWindowRect(hwnd, &maximised);
+  Drag({{maximised.left + 150, maximised.top + 10}, {maximised.left + 300, maximised.top + 100}});
+  Pump();
+  GetWindowRect(hwnd, &r);
+  EXPECT_TRUE(EqualRect(&r, &maximised));
+  EXPECT_TRUE(desktop.begun.empty());
+  DestroyWindow(hwnd);
+  platform::detail::SetDesktopMover(before);
 }
 
 TEST_F(FrameTest, DraggingAnEdgeSizesTheWindowWithinItsLimits) {

@@ -1,0 +1,168 @@
+// The program's windows as one program's to the desktop, through a real X server (Xvfb) and
+// real X input (XTEST), on a bare server and under openbox and fluxbox: during a job the main
+// window and the job window name one group leader (WM_HINTS window group, WM_CLIENT_LEADER) and
+// the job window is transient for the main window, so that a task bar minimising the main
+// window takes the job window with it, and bringing the main window back brings both, the job
+// window in front and still working (its own minimise button takes the program to the task bar
+// again).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/Pictures.h"
+#include "platform/testing/Watchdog.h"
+#include "platform/testing/XServerInput.h"
+
+// Xlib last: its macros (None, Status, Bool ...) must not meet any other header.
+#include "ProgramUnderX.h"
+
+#include "platform/testing/XConnection.h"
+
+namespace {
+
+using namespace program_under_x;
+
+// On the main window at its design size: the burn page tab, the DVD folder output and the Start
+// button; on the job window, its minimise button (desktop-job-*.png show them).
+constexpr Point kBurnTab{1208, 51}, kDvdFolderChoice{500, 131}, kStart{1154, 707};
+constexpr Point kJobMinimise{399, 11};
+constexpr Area kPageArea{14, 88, 1264, 728};
+
+// A clip from FFmpeg's test source, long enough for a job that outlasts the test's steps.
+bool MakeLongClip(const fs::path& file) {
+  return platform::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                        "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "3",
+                                        file.string()}) == 0;
+}
+
+// Clicks at `at` of `window` and waits until the page area shows something else.
+bool ClickAndSeeThePage(::Display* display, platform::testing::XServerInput& hand, const TopWindow& window, Point at) {
+  const Area page{window.x + kPageArea.left, window.y + kPageArea.top, window.x + kPageArea.right,
+                  window.y + kPageArea.bottom};
+  WaitForStill(display, page);
+  const platform::testing::Image before = Shot(display, page);
+  hand.Click(window.x + at.x, window.y + at.y);
+  return WaitForChange(display, page, before, 700ms, 20s, 0);
+}
+
+// The group leader a window names in its WM_HINTS (0: none).
+::Window GroupOf(::Display* display, ::Window window) {
+  XWMHints* hints = XGetWMHints(display, window);
+  if (!hints) return 0;
+  const ::Window leader = (hints->flags & WindowGroupHint) ? hints->window_group : 0;
+  XFree(hints);
+  return leader;
+}
+
+// Whether the window is on the screen (not iconified, not withdrawn).
+bool Viewable(::Display* display, ::Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+class WindowGroupUnderX : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(WindowGroupUnderX, TheJobWindowGoesAndComesBackWithTheMainWindow) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty())
+    GTEST_SKIP() << missing << ": the check under X is skipped";
+  platform::testing::Watchdog watchdog(std::chrono::seconds(500));
+  ShownProgram desktop("window-group", GetParam());
+  const std::string name = "window-group" + ManagerSuffix(GetParam());
+  const fs::path clip = desktop.install.root.path / "long.mp4", project = desktop.install.root.path / "long.kzm";
+  ASSERT_TRUE(MakeLongClip(clip));
+  ASSERT_TRUE(desktop.BringUp());
+  {
+    // The project of one title, saved by job-demo through the main window on its headless display.
+    const pid_t demo = Start(std::string(BRANTWELL_BIN_DIR) + "/job-demo", desktop.Environment(), nullptr,
+                             {"--title", clip.string(), "--no-menu", "--save-project", project.string()});
+    ASSERT_GT(demo, 0);
+    ASSERT_EQ(WaitFor(demo, 120s), std::optional<int>(0)) << "job-demo did not save the project";
+  }
+  platform::testing::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
+  ::Display* display = desktop.display();
+  ASSERT_TRUE(desktop.ShowTitled(project.string(), {project.string()}));
+  if (desktop.Managed()) {
+    ASSERT_TRUE(WaitUntil([&] { return ManagedState(display, desktop.Main().id) == 1; }, 30s));
+  }
+  WaitForStillScreen(display);
+  const TopWindow main = *WindowTitled(display, desktop.Main().title);
+  ASSERT_TRUE(ClickAndSeeThePage(display, hand, main, kBurnTab)) << "the burn page did not show";
+  ASSERT_TRUE(ClickAndSeeThePage(display, hand, main, kDvdFolderChoice)) << "the DVD folder was not chosen";
+  hand.Click(main.x + kStart.x, main.y + kStart.y);
+  std::optional<TopWindow> job;
+  ASSERT_TRUE((job = PlacedWindowTitled(display, "Converting", 30s)).has_value())
+      << "no job window; windows: " << Describe(ViewableTopWindows(display));
+  desktop.Save(name + "-job");
+  // The job's progress moves on from here: no still screen to wait for.
+
+  // What the desktop is told: one group, the job window transient for the main window.
+  const ::Window leader = GroupOf(display, main.id);
+  EXPECT_NE(leader, 0ul) << "the main window names no group";
+  EXPECT_EQ(GroupOf(display, job->id), leader) << "the job window is not in the main window's group";
+  for (const ::Window window : {main.id, job->id})
+    EXPECT_EQ(PropertyItems(display, window, "WM_CLIENT_LEADER", XA_WINDOW), std::vector<long>{static_cast<long>(leader)})
+        << "window " << window << " names another client leader";
+  XWindowAttributes attributes{};
+  EXPECT_TRUE(leader && XGetWindowAttributes(display, leader, &attributes)) << "the group's leader is no window";
+  EXPECT_EQ(TransientFor(display, job->id), main.id);
+  if (!desktop.Managed()) return;  // no task bar minimises anything on a bare server
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // The task bar minimises the main window (ICCCM: WM_CHANGE_STATE to the root).
+    SendClientMessage(display, main.id, "WM_CHANGE_STATE", IconicState, true);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return ManagedState(display, main.id) == 3 && ManagedState(display, job->id) == 3 &&
+                 !Viewable(display, main.id) && !Viewable(display, job->id);
+        },
+        30s))
+        << "the task bar minimised the main window; the manager's states: main " << ManagedState(display, main.id)
+        << ", job " << ManagedState(display, job->id) << "; windows: " << Describe(ViewableTopWindows(display));
+    desktop.Save(name + "-minimised-" + std::to_string(round));
+    // And brings it back.
+    ActivateAsATaskBarDoes(display, main.id);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<TopWindow> shown = WindowsToAnswer(display);
+          const auto place = [&](::Window id) {
+            const auto at = std::find_if(shown.begin(), shown.end(), [&](const TopWindow& w) { return w.id == id; });
+            return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+          };
+          return place(main.id) >= 0 && place(job->id) > place(main.id) && ManagedState(display, main.id) == 1 &&
+                 ManagedState(display, job->id) == 1;
+        },
+        30s))
+        << "the task bar did not bring both back, the job window in front; windows: "
+        << Describe(ViewableTopWindows(display)) << "; states: main " << ManagedState(display, main.id) << ", job "
+        << ManagedState(display, job->id);
+    desktop.Save(name + "-restored-" + std::to_string(round));
+    // The program follows the manager's restore with requests of its own (the window mapped and
+    // activated again), which would bring back a window minimised that very moment: a user's
+    // hand takes longer.
+    std::this_thread::sleep_for(1s);
+  }
+  // The job window still works: its own minimise button takes the program to the task bar.
+  const std::optional<TopWindow> shownJob = WindowTitled(display, job->title);
+  ASSERT_TRUE(shownJob.has_value());
+  hand.Click(shownJob->x + kJobMinimise.x, shownJob->y + kJobMinimise.y);
+  EXPECT_TRUE(WaitUntil([&] { return ManagedState(display, main.id) == 3 && ManagedState(display, job->id) == 3; }, 30s))
+      << "the job window's minimise button left the manager's states " << ManagedState(display, main.id) << " and "
+      << ManagedState(display, job->id);
+  ActivateAsATaskBarDoes(display, main.id);
+  EXPECT_TRUE(WaitUntil([&] { return ManagedState(display, main.id) == 1 && ManagedState(display, job->id) == 1; }, 30s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowGroupUnderX, EveryDesktop(), ManagerName);
+
+}  // namespace
