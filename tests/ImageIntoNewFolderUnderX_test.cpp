@@ -34,14 +34,6 @@ using namespace program_under_x;
 namespace mt = engines::media::testing;
 namespace pt = platform::testing;
 
-// The program's shown windows but the main window and the job window: its boxes.
-std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
-  std::vector<TopWindow> boxes;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.id != main && w.title.find("Converting") == std::string::npos) boxes.push_back(w);
-  return boxes;
-}
-
 class ImageIntoNewFolderUnderX : public ::testing::TestWithParam<Manager> {};
 
 TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
@@ -71,22 +63,17 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
   XFlush(display);
   WaitForStillScreen(display);
 
-  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
-
-  click(kBurnTabAt1280);
-  WaitForStillScreen(display);
-  click(kImageChoiceAt1280);
-  WaitForStillScreen(display);
+  ASSERT_NO_FATAL_FAILURE(ChooseAnImageOfTheClip(desktop, clip));
   NameTheImage(desktop, image.string());
   save("named");
   ASSERT_FALSE(fs::exists(folder.parent_path()));
-  ASSERT_EQ(Boxes(display, main.id).size(), 0u) << Describe(ViewableTopWindows(display));
+  ASSERT_EQ(BoxesBesideTheJob(display, main.id).size(), 0u) << Describe(ViewableTopWindows(display));
 
   click(kStartAt1280);
-  EXPECT_TRUE(WaitUntil([&] { return WindowTitled(display, "Converting").has_value() || !Boxes(display, main.id).empty(); }, 60s))
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitled(display, "Converting").has_value() || !BoxesBesideTheJob(display, main.id).empty(); }, 60s))
       << "Start showed nothing";
   // The job's end (or a refusal) puts up a box.
-  ASSERT_TRUE(WaitUntil([&] { return !Boxes(display, main.id).empty(); }, 420s))
+  ASSERT_TRUE(WaitUntil([&] { return !BoxesBesideTheJob(display, main.id).empty(); }, 420s))
       << "no box came; the windows: " << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("end");

@@ -41,10 +41,6 @@ namespace pt = platform::testing;
 
 class ImageStartChecksUnderX : public ::testing::TestWithParam<Manager> {};
 
-// The screen's height: fluxbox's task bar keeps a strip of it, and the main window is to have
-// its design size, 1280 x 800, in the rest.
-int ScreenHeight(Manager manager) { return manager == Manager::Fluxbox ? 820 : 800; }
-
 TEST_P(ImageStartChecksUnderX, StartRefusesAnImageUnderAFoldersNameOrInAReadOnlyFolder) {
   if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
   // Before any thread of the test: the superuser's read-only folder is a mount of the test's
@@ -53,7 +49,7 @@ TEST_P(ImageStartChecksUnderX, StartRefusesAnImageUnderAFoldersNameOrInAReadOnly
   const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
   pt::Watchdog watchdog(std::chrono::seconds(400));
-  ShownProgram desktop("image-start-x11", GetParam(), 1280, ScreenHeight(GetParam()));
+  ShownProgram desktop("image-start-x11", GetParam(), 1280, ScreenHeightFor1280x800(GetParam()));
   const ScratchInstall& install = desktop.install;
   const std::string name = "image-start-x11" + ManagerSuffix(GetParam());
   const fs::path clip = install.root.path / "Hafen.mp4";
@@ -92,11 +88,7 @@ TEST_P(ImageStartChecksUnderX, StartRefusesAnImageUnderAFoldersNameOrInAReadOnly
   XFlush(display);
   WaitForStillScreen(display);
 
-  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
-  click(kBurnTabAt1280);
-  WaitForStillScreen(display);
-  click(kImageChoiceAt1280);
-  WaitForStillScreen(display);
+  ASSERT_NO_FATAL_FAILURE(ChooseAnImageOfTheClip(desktop, clip));
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

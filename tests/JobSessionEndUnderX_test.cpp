@@ -43,14 +43,6 @@ constexpr Point kJobCancel{404, 455};
 
 constexpr char kJobTitle[] = "Converting";
 
-// The program's shown windows but the main window and the job window: its boxes.
-std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
-  std::vector<TopWindow> boxes;
-  for (const TopWindow& w : ViewableTopWindows(display))
-    if (w.id != main && w.title != kJobTitle) boxes.push_back(w);
-  return boxes;
-}
-
 // The job folders in the temporary folder.
 std::vector<fs::path> JobFolders(const fs::path& temp) {
   std::vector<fs::path> found;
@@ -62,16 +54,12 @@ std::vector<fs::path> JobFolders(const fs::path& temp) {
 
 class JobSessionEndUnderX : public ::testing::TestWithParam<Manager> {};
 
-// The screen's height: fluxbox's task bar keeps a strip of it, and the main window is to have
-// its design size, 1280 x 800, in the rest.
-int ScreenHeight(Manager manager) { return manager == Manager::Fluxbox ? 820 : 800; }
-
 TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJobAndEndsTheProgram) {
   if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
   const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
   pt::Watchdog watchdog(std::chrono::seconds(480));
-  ShownProgram desktop("job-session-end-x11", GetParam(), 1280, ScreenHeight(GetParam()));
+  ShownProgram desktop("job-session-end-x11", GetParam(), 1280, ScreenHeightFor1280x800(GetParam()));
   const ScratchInstall& install = desktop.install;
   const std::string name = "job-session-end-x11" + ManagerSuffix(GetParam());
   // Long enough that its encoding is still under way when the question shows (the question
@@ -98,16 +86,12 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
   XFlush(display);
   WaitForStillScreen(display);
 
-  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
-  click(kBurnTabAt1280);
-  WaitForStillScreen(display);
-  click(kImageChoiceAt1280);
-  WaitForStillScreen(display);
+  ASSERT_NO_FATAL_FAILURE(ChooseAnImageOfTheClip(desktop, clip));
   NameTheImage(desktop, image.string());
 
   click(kStartAt1280);
   std::optional<TopWindow> job;
-  ASSERT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, kJobTitle)).has_value() || !Boxes(display, main.id).empty(); }, 60s))
+  ASSERT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, kJobTitle)).has_value() || !BoxesBesideTheJob(display, main.id).empty(); }, 60s))
       << "Start showed nothing";
   ASSERT_TRUE(job.has_value()) << "no job window: " << Describe(ViewableTopWindows(display));
   job = PlacedWindowTitled(display, kJobTitle, 10s);
@@ -119,7 +103,7 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
   const int border = (job->width - kJobClientWidth) / 2, caption = job->height - kJobClientHeight - border;
   hand.Click(job->x + border + kJobCancel.x, job->y + caption + kJobCancel.y);
   std::vector<TopWindow> question;
-  ASSERT_TRUE(WaitUntil([&] { return !(question = Boxes(display, main.id)).empty(); }, 30s))
+  ASSERT_TRUE(WaitUntil([&] { return !(question = BoxesBesideTheJob(display, main.id)).empty(); }, 30s))
       << "Cancel asked nothing; windows: " << Describe(ViewableTopWindows(display));
   // The close asked while a title is encoded: the cancel question.
   ASSERT_TRUE(WaitUntil([&] { return LogHolds(install.root.path, "btnPause.tag in [0, 1]"); }, 10s))
@@ -132,7 +116,7 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
   // The job stops at once: its window and its question go, and what it made with them.
   EXPECT_TRUE(WaitUntil(
       [&] {
-        const auto now = Boxes(display, main.id);
+        const auto now = BoxesBesideTheJob(display, main.id);
         const bool questionShown = !now.empty() && now.front().id == question.front().id;
         return !WindowTitled(display, kJobTitle) && !questionShown;
       },
@@ -144,7 +128,7 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
 
   // The close asks whether to save the titles, and that question is the user's: No.
   std::vector<TopWindow> save;
-  if (WaitUntil([&] { return !(save = Boxes(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
+  if (WaitUntil([&] { return !(save = BoxesBesideTheJob(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
       !save.empty()) {
     WaitForStillScreen(display);
     desktop.Save(name + "-save-question");

@@ -1021,6 +1021,29 @@ constexpr LibraryToTitle kClipToTitleAt1280{{200, 330}, {70, 175}, {74, 404}, {2
 constexpr Point kBurnTabAt1280{1209, 51}, kImageChoiceAt1280{866, 137}, kImageNameAt1280{845, 254},
     kStartAt1280{1152, 707};
 
+// The screen's height on which the main window has its design size, 1280 x 800, under
+// `manager`: fluxbox's task bar keeps a strip of the screen.
+inline int ScreenHeightFor1280x800(Manager manager) { return manager == Manager::Fluxbox ? 820 : 800; }
+
+// With `clip` dropped on the library and added to the title, the burn page of the main window
+// at 1280 x 800 shows with "Save as ISO image" chosen.
+inline void ChooseAnImageOfTheClip(ShownProgram& desktop, const fs::path& clip) {
+  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
+  const TopWindow& main = desktop.Main();
+  for (const Point p : {kBurnTabAt1280, kImageChoiceAt1280}) {
+    desktop.Hand().Click(main.x + p.x, main.y + p.y);
+    WaitForStillScreen(desktop.display());
+  }
+}
+
+// The program's boxes: its shown windows but the main window and the job window.
+inline std::vector<TopWindow> BoxesBesideTheJob(::Display* display, ::Window main) {
+  std::vector<TopWindow> boxes;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (w.id != main && w.title.find("Converting") == std::string::npos) boxes.push_back(w);
+  return boxes;
+}
+
 // On the burn page of the main window at 1280 x 800, with "Save as ISO image" chosen: the
 // image name's whole text replaced by `image`, typed with real keys, and the edit left by Tab.
 inline void NameTheImage(ShownProgram& desktop, const std::string& image) {

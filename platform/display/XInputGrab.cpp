@@ -8,22 +8,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "platform/display/XTarget.h"
+
 namespace platform::display::detail {
 namespace {
-
-struct XTarget {
-  ::Display* display = nullptr;
-  ::Window window = 0;
-  explicit operator bool() const { return display && window; }
-};
-
-XTarget TargetOf(SDL_Window* window) {
-  if (!window) return {};
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return {};
-  return XTarget{info.info.x11.display, info.info.x11.window};
-}
 
 constexpr long kCrossings = EnterWindowMask | LeaveWindowMask;
 

@@ -13,6 +13,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include "platform/display/XTarget.h"
+
 namespace platform::display::detail {
 namespace {
 
@@ -20,20 +22,6 @@ constexpr long kStateRemove = 0, kStateAdd = 1;
 // The source of an activation request: an application's own, or a user's through a tool
 // standing for the desktop (a pager, a task bar; here: the program started again).
 constexpr long kSourceApplication = 1, kSourcePager = 2;
-
-struct XTarget {
-  ::Display* display = nullptr;
-  ::Window window = 0;
-  explicit operator bool() const { return display && window; }
-};
-
-XTarget TargetOf(SDL_Window* window) {
-  if (!window) return {};
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return {};
-  return XTarget{info.info.x11.display, info.info.x11.window};
-}
 
 Atom AtomOf(::Display* display, const char* name) { return XInternAtom(display, name, False); }
 

@@ -159,6 +159,7 @@ class TMainForm : public TSkinForm {
   void ShowInfoPanel(int Kind, int Sub);
   void ShowInfoImage(int Kind);
   void ShowSourceView(bool Show);
+  void ShowPlayerBesideTransitions();
   void cbExplorerChange(TObject* Sender);
   void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void tbMenuCustomDrawButton(TToolBar* Sender, TToolButton* Button, UINT State, bool& DefaultDraw);

@@ -317,21 +317,8 @@ bool TMainForm::AddFileToLibrary(int, const WideString& FileName, void* DecodePa
 }
 
 WideString TMainForm::MakeSourceThumbnail(const WideString& BaseName, EngineHandle Processor) {
-  const WideString folder =
-      WideIncludeTrailingBackslash(UTF8ToWide(GetMyDocumentsPath()) + SystemValue(u"name") + u"/Thumbnail");
-  if (!WideDirectoryExists(folder)) ForceDirectoriesW(folder);
-  const WideString format = WideLowerCase(SystemValue(u"SnapshotFormat"));
-  const bool jpeg = format.empty() || format == u"jpg";
-  const WideString extension = jpeg ? u".jpg" : u".bmp";
-  WideString stem = folder + BaseName;
-  for (int n = 2; WideFileExists(stem + u".bmp") || WideFileExists(stem + u".jpg"); ++n)
-    stem = folder + BaseName + u"_" + UTF8ToWide(std::to_string(n));
-  const WideString name = stem + extension;
-  if (!DataProcessLibrary.SaveSnapshot(Processor, name.c_str(), jpeg ? 1 : 0, false)) {
-    MessageBoxW(Handle(), LanguageText(u"INF_SnapShot_Failed").c_str(), LanguageText(u"Info_Title").c_str(),
-                MB_OK | MB_ICONINFORMATION);
-    return {};
-  }
+  WideString name;
+  TakeSnapshot(BaseName, Processor, false, name);
   return name;
 }
 

@@ -227,6 +227,17 @@ void TMainForm::ShowSourceView(bool Show) {
   pnlTransButtons->SetVisible(!Show);
 }
 
+void TMainForm::ShowPlayerBesideTransitions() {
+  // The player of the video page, beside the transition catalogue and its buttons: the effect
+  // page keeps its list under its own heading while a title or a slot plays.
+  ShowSourceView(true);
+  pvTessaly->SetVisible(false);
+  btnLoadFile->SetVisible(false);
+  pnlSourceButtons->SetVisible(false);
+  PVEffect->SetVisible(true);
+  pnlTransButtons->SetVisible(true);
+}
+
 void TMainForm::cbExplorerChange(TObject*) {
   switch (cbExplorer->ItemIndex()) {
     case 0:

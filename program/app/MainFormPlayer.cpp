@@ -20,6 +20,7 @@
 #include "program/app/SharedRoutines.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/engine/DataProcessLibrary.h"
 #include "program/engine/EngineBinding.h"
@@ -305,16 +306,8 @@ void TMainForm::acPlaySildeExecute(TObject*) {
     return;
   }
   try {
-    ShowSourceView(true);
-    if (FPage == kPageEffect) {
-      // The title plays in the player beside the transition catalogue: the effect page keeps
-      // its list and its buttons under its own heading.
-      pvTessaly->SetVisible(false);
-      btnLoadFile->SetVisible(false);
-      pnlSourceButtons->SetVisible(false);
-      PVEffect->SetVisible(true);
-      pnlTransButtons->SetVisible(true);
-    }
+    if (FPage == kPageEffect) ShowPlayerBesideTransitions();
+    else ShowSourceView(true);
     SetPlayButtons(false);
     ShowInfoImage(0);
     WideString title;
@@ -497,7 +490,15 @@ bool TMainForm::TakeSnapshot(const WideString& BaseName, EngineHandle Processor,
   WideString folder = ToSnapshotFolder ? SnapshotFolder()
                                        : UTF8ToWide(GetMyDocumentsPath()) + SystemValue(u"name") + u"/Thumbnail/";
   folder = WideIncludeTrailingBackslash(folder);
-  if (!WideDirectoryExists(folder)) ForceDirectoriesW(folder);
+  // A picture that cannot be saved is said with the folder and why, when the folder tells.
+  const auto failed = [&](const AnsiString& reason) {
+    if (reason.empty()) ShowInfo(Handle(), u"INF_SnapShot_Failed");
+    else
+      MessageBoxW(Handle(), LanguageFormat(u"INF_SnapShot_FailedIn", {folder, UTF8ToWide(reason)}).c_str(),
+                  LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
+    return false;
+  };
+  if (AnsiString reason; !MakeFolder(folder, reason)) return failed(reason);
   WideString format = SystemValue(u"SnapshotFormat");
   if (format.empty()) format = u"jpg";
   std::transform(format.begin(), format.end(), format.begin(),
@@ -508,10 +509,7 @@ bool TMainForm::TakeSnapshot(const WideString& BaseName, EngineHandle Processor,
   for (int n = 2; WideFileExists(stem + u".bmp") || WideFileExists(stem + u".jpg"); ++n)
     stem = folder + BaseName + u"_" + UTF8ToWide(IntToStr(n));
   const WideString name = stem + (jpeg ? u".jpg" : u".bmp");
-  if (!DataProcessLibrary.SaveSnapshot(Processor, name.c_str(), jpeg ? 1 : 0, false)) {
-    ShowInfo(Handle(), u"INF_SnapShot_Failed");
-    return false;
-  }
+  if (!DataProcessLibrary.SaveSnapshot(Processor, name.c_str(), jpeg ? 1 : 0, false)) return failed(FolderRefusal(folder));
   FileName = name;
   return true;
 }

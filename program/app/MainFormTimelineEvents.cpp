@@ -264,10 +264,7 @@ void TMainForm::TimelineElementDoubleClicked(EngineHandle Element) {
       FPlaySource = 2;
       break;
     case kTimelineTransition:
-      ShowSourceView(true);
-      pvTessaly->SetVisible(false);
-      btnLoadFile->SetVisible(false);
-      PVEffect->SetVisible(true);
+      ShowPlayerBesideTransitions();
       lblSlideInfo->SetCaption(TreeText(*this) + " : " + Utf8(TCGetLabel(Element)));
       FPlayCaption = lblSlideInfo->Caption();
       FSelectedTrans = Element;

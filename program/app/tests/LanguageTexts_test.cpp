@@ -130,6 +130,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_DVDFolder_CannotCreate", "ss", {AnsiString("/media/cd/DVD"), AnsiString("Read-only file system")}},
       {"INF_TempFolder_Unsafe", "s", {AnsiString("/home/me/")}},
       {"INF_Folder_NotUsable", "ss", {AnsiString("/usr/share"), AnsiString("this user may not write in it")}},
+      {"INF_SnapShot_FailedIn", "ss", {AnsiString("/media/cd/Snapshot/"), AnsiString("the disk that holds it is read-only")}},
       {"INF_FoldersFallBack", "s", {AnsiString("Snapshot folder: ...")}},
       {"INF_FolderFallBackLine", "ssss",
        {AnsiString("Snapshot folder:"), AnsiString("/home/ann/Documents/Brantwell/Snapshot"),

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "engines/QMPlayer/PlayerApi.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/Synthetic.h"
 #include "platform/user/WinUser.h"
 #include "program/app/tests/LibrarySource.h"
@@ -43,6 +46,10 @@ using platform::testing::RunUntil;
 using platform::testing::RunUntilIdle;
 using player_test::AddFileClip;
 using player_test::BoxCounter;
+
+// A read-only folder of the superuser's is a read-only mount, in a mount namespace of this
+// process's own, made before any thread starts.
+const std::string g_snapshotMounts = platform::testing::PrivateMountNamespace();
 using Access = PlayerPanelTestAccess;
 
 constexpr uint8_t kPlaying = 1, kPaused = 2, kStopped = 4;
@@ -401,6 +408,36 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAcrossBothKinds) {
               EXPECT_FALSE(form->TakeSnapshot(u"none", 0, true, name));
               EXPECT_TRUE(name.empty());
               EXPECT_EQ(boxes.Shown(), 1);
+              EXPECT_EQ(boxes.LastText(), platform::Utf16ToUtf8(LanguageText(u"INF_SnapShot_Failed")));
+
+              // A snapshot folder that cannot be made, or that takes no file: the box names the
+              // folder and why, and nothing is named.
+              std::ofstream(m_root / "a file") << "x";
+              platform::testing::ReadOnlyFolder readOnly(m_root / "read-only");
+              struct Folder {
+                fs::path path;
+                std::string why;
+              };
+              std::vector<Folder> folders = {{m_root / "a file" / "shots", "\"" + (m_root / "a file").string() + "\" is not a folder"}};
+              if (readOnly.WhyNot().empty())
+                folders.push_back({readOnly.Path(), readOnly.How() == "its permission bits" ? "this user may not write in it"
+                                                                                              : "the disk that holds it is read-only"});
+              else
+                std::cout << "the read-only folder is skipped: " << readOnly.WhyNot() << "\n";
+              form->acPlayExecute(form->btnPlayer);
+              ASSERT_TRUE(WaitUntilPlaying(form));
+              form->acPauseExecute(form);
+              for (const Folder& folder : folders) {
+                SCOPED_TRACE(folder.path.string());
+                AppConfig.WriteString(u"System", u"SnapshotPath", platform::Utf8ToUtf16(folder.path.string()));
+                const int before = boxes.Shown();
+                EXPECT_FALSE(form->TakeSnapshot(u"other", form->VideoPlayer()->VideoProcessor(), true, name));
+                EXPECT_TRUE(name.empty());
+                ASSERT_TRUE(RunUntil([&] { return boxes.Shown() > before; }, 5000));
+                EXPECT_NE(boxes.LastText().find(folder.path.string()), std::string::npos) << boxes.LastText();
+                EXPECT_NE(boxes.LastText().find(folder.why), std::string::npos) << boxes.LastText();
+              }
+              form->acStopExecute(form);
             }),
             0);
 }

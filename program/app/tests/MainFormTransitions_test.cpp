@@ -181,6 +181,15 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               form->TimelineEvent(kTimelineEventSelectionCleared, 0, 0);
               EXPECT_FALSE(form->btnAppTrans->Enabled()) << "the selection cleared";
               EXPECT_FALSE(form->lblTransLen->Visible()) << "the selection cleared";
+              // A double click on the slot plays it beside the catalogue: the page keeps its
+              // list and its buttons, and the library's stay hidden.
+              form->TimelineEvent(kTimelineEventDoubleClicked, 0, static_cast<intptr_t>(slot));
+              EXPECT_TRUE(form->PVEffect->Visible());
+              EXPECT_TRUE(form->pnlTransButtons->Visible());
+              EXPECT_FALSE(form->pvTessaly->Visible());
+              EXPECT_FALSE(form->pnlSourceButtons->Visible());
+              EXPECT_FALSE(form->btnLoadFile->Visible());
+              form->acStop->Execute();
               form->acEffectExecute(form->btnEffect);
 
               // Choosing an item previews it and makes the catalogue the play target.

@@ -18,6 +18,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/testing/Synthetic.h"
 #include "program/app/MainForm.h"
+#include "program/app/dialogs/MessageBoxForm.h"
 #include "program/app/tests/MainWindowTest.h"
 
 extern char** environ;
@@ -75,11 +76,14 @@ class BoxCounter {
   BoxCounter() {
     s_shown = 0;
     s_last = nullptr;
+    s_lastText.clear();
     m_timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
       HWND box = MessageBoxWindow();
       if (!box || box == s_last) return;
       s_last = box;
       ++s_shown;
+      auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
+      s_lastText = form ? AnsiString(form->lblText->Caption()) : AnsiString();
       PostMessageW(box, WM_CLOSE, 0, 0);
     });
   }
@@ -87,10 +91,13 @@ class BoxCounter {
   BoxCounter(const BoxCounter&) = delete;
   BoxCounter& operator=(const BoxCounter&) = delete;
   int Shown() const { return s_shown; }
+  // The text of the last message box (empty for an error list).
+  const std::string& LastText() const { return s_lastText; }
 
  private:
   static inline int s_shown = 0;
   static inline HWND s_last = nullptr;
+  static inline std::string s_lastText;
   UINT_PTR m_timer = 0;
 };
 

@@ -122,6 +122,13 @@ class ConverterFormTest : public JobWindowTest {
   Titles titles;
 };
 
+// The script of a stand-in for the desktop's handler (xdg-open) that records the path it was
+// given in `record`, whole once the file shows: it is written beside and renamed.
+std::string OpenedRecorder(const fs::path& record) {
+  return "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".part' && mv '" + record.string() + ".part' '" +
+         record.string() + "'\n";
+}
+
 TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
   Watchdog watchdog(std::chrono::seconds(240));
   MakeTitles();
@@ -130,8 +137,7 @@ TEST_F(ConverterFormTest, MakesADvdFolderOfTwoTitlesInPlaceOfAnEarlierOne) {
   std::ofstream(folder / "dvd" / "VIDEO_TS" / "OLD.IFO") << "old";
   // The output folder is opened with the desktop's handler: a stand-in records it.
   fs::create_directories(folder / "bin");
-  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
-                                             << "'\n";
+  std::ofstream(folder / "bin" / "xdg-open") << OpenedRecorder(folder / "opened");
   fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
   const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
   setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
@@ -201,8 +207,7 @@ TEST_F(ConverterFormTest, WritesAnIsoImageWithAMenuAndTheLabel) {
   // The image's folder is handed to a desktop whose handler finds no program for folders (it
   // ends with 3, as xdg-open does): a box says so once the handler has ended.
   fs::create_directories(folder / "bin");
-  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
-                                             << "'\nexit 3\n";
+  std::ofstream(folder / "bin" / "xdg-open") << OpenedRecorder(folder / "opened") << "exit 3\n";
   fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
   const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
   setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
@@ -451,8 +456,7 @@ TEST_F(ConverterFormTest, AFailedBurnShowsTheKeptFolderOrSaysItCannot) {
   MakeTitles();
   UsePseudoDrive();
   fs::create_directories(folder / "bin");
-  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opened").string()
-                                             << "'\nexit 3\n";
+  std::ofstream(folder / "bin" / "xdg-open") << OpenedRecorder(folder / "opened") << "exit 3\n";
   fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
   const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
   setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
