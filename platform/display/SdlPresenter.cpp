@@ -896,18 +896,23 @@ void SdlPresenter::HandleEvents() {
         // reads next).
         if (POINT at{}; detail::IsPointerEvent(e, &at)) serverPoint = at;
         else serverPoint.reset();
-        // Every press and release the server reports, where the server says it was: SDL drops
-        // a press of a button it believes is down (it missed the release), and has no place for
-        // a press outside the program's windows that a held popup gets. The release made up
-        // when a move went to the window manager is not the program's to hear; any other button
-        // reaching the program again ends the manager's move.
+        // Every press and release the server reports: SDL drops a press of a button it believes
+        // is down (it missed the release), and has no place for a press outside the program's
+        // windows that a held popup gets. A press is where the server says; a release is where
+        // the pointer last moved to: a window manager that froze the pointer while it passed a
+        // click on (a passive grab, replayed) may give the release the place of a move that
+        // came after it. The release made up when a move went to the window manager is not
+        // the program's to hear; any other button reaching the program again ends the
+        // manager's move.
         if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
           serverPoint.reset();
           if (detail::IsOwnRelease(e)) break;
           if (m_desktopMove) EndDesktopMove();
           const MouseButton which = button.button == 3 ? MouseButton::Right : button.button == 2 ? MouseButton::Middle
                                                                                                  : MouseButton::Left;
-          InjectMouseButton(which, button.down, button.screen, button.time);
+          POINT at = button.screen;
+          if (!button.down) GetCursorPos(&at);
+          InjectMouseButton(which, button.down, at, button.time);
           pressHandledFirst = keysWaiting();
           break;
         }
