@@ -61,6 +61,10 @@ namespace cp = circle_pictures;
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 700;
 
+// The screen's height under `manager` that leaves the main window its smallest size, 1024 x 700:
+// fluxbox's task bar keeps a strip of 20 pixels.
+int ScreenHeightUnder(Manager manager) { return kScreenHeight + (manager == Manager::Fluxbox ? 20 : 0); }
+
 // Where things are on the main window at 1024 x 700 (the pictures of main-window-shots show
 // them): the page tabs, the library's items and buttons, the storyboard, the burn page.
 constexpr Point kEditTab{440, 51}, kEffectTab{569, 51}, kMenuTab{697, 51}, kPreviewTab{824, 51}, kBurnTab{952, 51};
@@ -296,7 +300,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
   ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
   pt::Watchdog watchdog(std::chrono::seconds(900));
-  ShownProgram desktop("holiday-disc", GetParam(), kScreenWidth, kScreenHeight);
+  ShownProgram desktop("holiday-disc", GetParam(), kScreenWidth, ScreenHeightUnder(GetParam()));
   const ScratchInstall& install = desktop.install;
   const bool managed = GetParam() != Manager::Bare;
   const fs::path pictures(BRANTWELL_TEST_BIN_DIR);

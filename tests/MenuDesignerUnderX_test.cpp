@@ -97,7 +97,11 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
 
   void TearDown() override { m_desktop.reset(); }
 
-  Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
+  // The main window's area: a manager's task bar beside it has a clock of its own.
+  Area Whole() const {
+    const TopWindow& main = m_desktop->Main();
+    return Area{main.x, main.y, main.x + main.width, main.y + main.height};
+  }
   void Save(const std::string& step) const {
     SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
   }
