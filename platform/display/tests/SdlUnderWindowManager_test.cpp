@@ -347,7 +347,14 @@ TEST(SdlUnderWmChild, EachWindowTellsTheManagerWhatItIs) {
     pt::XServerInput::Place place;
     EXPECT_TRUE(pt::XServerInput().WindowPlace(e.window, &place));
     EXPECT_EQ(place.x, e.at.x) << "the manager leaves it where the program put it";
-    EXPECT_EQ(place.y, e.at.y);
+    // fluxbox may map a window of a program whose windows name a group leader one title bar
+    // lower than asked, as if it framed it with a bar it then takes away.
+    if (std::string(getenv(kChild)) == "fluxbox") {
+      EXPECT_GE(place.y, e.at.y);
+      EXPECT_LE(place.y, e.at.y + 24);
+    } else {
+      EXPECT_EQ(place.y, e.at.y);
+    }
     EXPECT_EQ(look.Type(e.window), e.type);
     EXPECT_EQ(look.TransientFor(e.window), e.owner);
     EXPECT_EQ(look.Has(e.window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"), e.modal);
@@ -799,25 +806,29 @@ TEST(SdlUnderWmChild, MinimiseMaximiseAndRestoreGoThroughTheManager) {
   platform::display::StopDisplay();
 }
 
-// The program's own frame under the manager: a drag by its caption (from 100, 100) moves the
-// window where the server shows it, and its own minimise and close buttons work.
+// The program's own frame under the manager: a drag by its caption (made at 100, 100, and
+// wherever the manager put it) moves the window by the drag where the server shows it, and its
+// own minimise and close buttons work.
 void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   pt::XServerInput hand;
   ASSERT_TRUE(hand.Usable());
+  RECT start{};
+  ASSERT_TRUE(GetWindowRect(main, &start));
   // A click into it first (a manager started later leaves the keyboard where it was).
-  hand.Click(300, 300);
+  hand.Click(start.left + 200, start.top + 200);
   ASSERT_TRUE(Until([&] { return look.Focus() == x && GetActiveWindow() == main; }))
       << "the window has the keyboard: X focus " << look.Focus() << " (window " << x << "), active " << GetActiveWindow()
       << " (window " << main << ")";
   // The press starts the move loop inside its dispatch: the hand runs beside the loop.
   std::atomic<bool> released{false};
+  const int pressX = start.left + 100, pressY = start.top + 10;
   std::thread mover([&] {
-    hand.MoveTo(200, 110);
+    hand.MoveTo(pressX, pressY);
     std::this_thread::sleep_for(100ms);
     hand.Button(1, true);
     for (int step = 1; step <= 20; ++step) {
       std::this_thread::sleep_for(12ms);
-      hand.MoveTo(200 + step * 5, 110 + step * 3);
+      hand.MoveTo(pressX + step * 5, pressY + step * 3);
     }
     std::this_thread::sleep_for(100ms);
     hand.Button(1, false);
@@ -825,11 +836,12 @@ void CheckOwnFrame(Look& look, HWND main, ::Window x) {
   });
   pt::RunUntil([&] { return released.load() && GetCapture() == nullptr; }, 20000);
   mover.join();
+  const int movedX = start.left + 100, movedY = start.top + 60;
   RECT r{};
-  EXPECT_TRUE(Until([&] { return GetWindowRect(main, &r) && r.left == 200 && r.top == 160; }))
-      << "the window is at " << r.left << ", " << r.top;
+  EXPECT_TRUE(Until([&] { return GetWindowRect(main, &r) && r.left == movedX && r.top == movedY; }))
+      << "the window is at " << r.left << ", " << r.top << ", not " << movedX << ", " << movedY;
   pt::XServerInput::Place place;
-  EXPECT_TRUE(Until([&] { return hand.WindowPlace(x, &place) && place.x == 200 && place.y == 160; }))
+  EXPECT_TRUE(Until([&] { return hand.WindowPlace(x, &place) && place.x == movedX && place.y == movedY; }))
       << "the server shows it at " << place.x << ", " << place.y;
 
   // The caption's own buttons, found where the frame answers for them.
