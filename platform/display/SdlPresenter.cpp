@@ -899,19 +899,20 @@ void SdlPresenter::HandleEvents() {
         // Every press and release the server reports: SDL drops a press of a button it believes
         // is down (it missed the release), and has no place for a press outside the program's
         // windows that a held popup gets. A press is where the server says; a release is where
-        // the pointer last moved to: a window manager that froze the pointer while it passed a
-        // click on (a passive grab, replayed) may give the release the place of a move that
-        // came after it. The release made up when a move went to the window manager is not
-        // the program's to hear; any other button reaching the program again ends the
-        // manager's move.
+        // the server last had the pointer move to, or pressed: a window manager that froze the
+        // pointer while it passed a click on (a passive grab, replayed) may give the release
+        // the place of a move that came after it. The release made up when a move went to the
+        // window manager is not the program's to hear; any other button reaching the program
+        // again ends the manager's move.
+        if (POINT moved{}; detail::ReadMotionEvent(e, &moved)) m_pointerMovedTo = moved;
         if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
           serverPoint.reset();
           if (detail::IsOwnRelease(e)) break;
           if (m_desktopMove) EndDesktopMove();
           const MouseButton which = button.button == 3 ? MouseButton::Right : button.button == 2 ? MouseButton::Middle
                                                                                                  : MouseButton::Left;
-          POINT at = button.screen;
-          if (!button.down) GetCursorPos(&at);
+          if (button.down) m_pointerMovedTo = button.screen;
+          const POINT at = button.down ? button.screen : m_pointerMovedTo.value_or(button.screen);
           InjectMouseButton(which, button.down, at, button.time);
           pressHandledFirst = keysWaiting();
           break;

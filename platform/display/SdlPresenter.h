@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,9 @@ class SdlPresenter : public platform::detail::Presenter, public platform::detail
   detail::InputHold m_hold;
   HWND m_inputHeldFor = nullptr;
   bool m_inputHeld = false;
+  // Where the X server last had the pointer move to, or pressed a button (the place of the
+  // next release), from its own events: none before the first.
+  std::optional<POINT> m_pointerMovedTo;
   static constexpr uint32_t kGrabRetryMs = 50;
   // A pass ended early (keys waiting behind a press) after the focus left one of our windows
   // with no other taking it yet: the next pass decides.

@@ -72,4 +72,12 @@ bool ReadButtonEvent(const SDL_Event& event, ButtonEvent* button) {
   return true;
 }
 
+bool ReadMotionEvent(const SDL_Event& event, POINT* screen) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != MotionNotify || !x.xmotion.same_screen) return false;
+  *screen = POINT{x.xmotion.x_root, x.xmotion.y_root};
+  return true;
+}
+
 }  // namespace platform::display::detail

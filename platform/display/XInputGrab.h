@@ -60,5 +60,9 @@ struct ButtonEvent {
   uint32_t time = 0;
 };
 bool ReadButtonEvent(const SDL_Event& event, ButtonEvent* button);
+// A move of the pointer, from an X event SDL passed on: where on the screen the server had it.
+// SDL makes no event of its own of a move that leaves the pointer where it was in its window (a
+// window that follows the pointer as it is dragged).
+bool ReadMotionEvent(const SDL_Event& event, POINT* screen);
 
 }  // namespace platform::display::detail
