@@ -136,7 +136,8 @@ class ClipEditorUnderX : public ::testing::Test {
     const Area pages = InEditor(kPages);
     pt::Image before{pages.Width(), pages.Height(), {}};
     for (int y = pages.top; y < pages.bottom; ++y)
-      for (int x = pages.left; x < pages.right; ++x) before.pixels.push_back(under.At(x, y));
+      for (int x = pages.left; x < pages.right; ++x)
+        before.pixels.push_back(x >= 0 && y >= 0 && x < under.width && y < under.height ? under.At(x, y) : 0);
     // Drawn: not what was under the window, nor one colour.
     const bool drawn = WaitUntil(
         [&] {

@@ -285,16 +285,22 @@ inline std::optional<TopWindow> WindowTitled(::Display* display, const std::stri
   return found;
 }
 
-// The window titled `title` once it shows (within `appear`) and stays where it is between two
-// looks (a busy machine may show a window before it is centred); none when it did not show.
+// The window titled `title` once it shows (within `appear`) on the screen and stays where it
+// is between two looks (a busy machine may show a window before it is centred, or while it is
+// still where the display makes a shaped window, off the screen); none when it did not show.
 inline std::optional<TopWindow> PlacedWindowTitled(::Display* display, const std::string& title,
                                                    std::chrono::milliseconds appear) {
-  if (!WaitUntil([&] { return WindowTitled(display, title).has_value(); }, appear)) return std::nullopt;
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+  auto onScreen = [&](const std::optional<TopWindow>& w) {
+    return w && w->x + w->width > 0 && w->y + w->height > 0 && w->x < screenWidth && w->y < screenHeight;
+  };
+  if (!WaitUntil([&] { return onScreen(WindowTitled(display, title)); }, appear)) return std::nullopt;
   std::optional<TopWindow> last = WindowTitled(display, title);
   WaitUntil(
       [&] {
         std::optional<TopWindow> now = WindowTitled(display, title);
-        const bool same = now && last && now->x == last->x && now->y == last->y;
+        const bool same = onScreen(now) && last && now->x == last->x && now->y == last->y;
         last = now;
         return same;
       },
