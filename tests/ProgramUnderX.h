@@ -394,8 +394,11 @@ inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int 
   for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
     windows = ViewableTopWindows(display);
     const Area fitted = FittedMainWindow(display, width, height);
+    // On the screen: the display makes a shaped window off the screen and then puts it in its
+    // place, which a busy machine may show between two looks.
     if (windows.size() == 1 && windows[0].title == kFullName && windows[0].width == fitted.Width() &&
-        windows[0].height == fitted.Height())
+        windows[0].height == fitted.Height() && windows[0].x + windows[0].width > 0 &&
+        windows[0].y + windows[0].height > 0 && windows[0].x < width && windows[0].y < height)
       return true;
     if (WaitFor(program, 200ms)) return false;  // ended on its own
   }
