@@ -63,14 +63,6 @@ bool ProgramLogNames(const fs::path& folder, const std::string& text) {
   return false;
 }
 
-// Ends the program it holds when the test leaves before the program did.
-struct ProgramGuard {
-  pid_t pid = -1;
-  ~ProgramGuard() {
-    if (pid > 0 && !WaitFor(pid, 0ms)) pt::EndChild(pid);
-  }
-};
-
 // A 4-s clip made by ffmpeg; whether it was made.
 bool MakeClip(const fs::path& clip) {
   return pt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",

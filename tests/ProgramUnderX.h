@@ -386,6 +386,14 @@ inline Area FittedMainWindow(::Display* display, int width, int height) {
   return Area{0, 0, std::max(kMainWindowSmallestWidth, usableWidth), std::max(kMainWindowSmallestHeight, usableHeight)};
 }
 
+// Ends the program it holds when the test leaves before the program did.
+struct ProgramGuard {
+  pid_t pid = -1;
+  ~ProgramGuard() {
+    if (pid > 0 && !WaitFor(pid, std::chrono::milliseconds(0))) platform::testing::EndChild(pid);
+  }
+};
+
 // Waits for the start-up to end with the main window alone on the screen, at its size on a
 // screen of `width` x `height` (FittedMainWindow).
 inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,

@@ -41,14 +41,6 @@ constexpr Point kLibraryDrop{200, 330};
 // The user the second home belongs to when the test may start a program as another user.
 constexpr int kOtherUser = 65534;
 
-// Ends the program it holds when the test leaves before the program did.
-struct ProgramGuard {
-  pid_t pid = -1;
-  ~ProgramGuard() {
-    if (pid > 0 && !WaitFor(pid, 0ms)) pt::EndChild(pid);
-  }
-};
-
 class SecondHomeUnderX : public ::testing::TestWithParam<Manager> {};
 
 TEST_P(SecondHomeUnderX, FoldersOfAnotherHomeAreNamedInABoxAndTheLibraryIsKept) {
