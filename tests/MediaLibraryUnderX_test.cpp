@@ -8,10 +8,15 @@
 //   were, and closes with status 0.
 // - Yesterday's project named on the command line with a libswscale that is no library: one box,
 //   Enter, no project opened over the empty storyboard, and a close with status 0.
+// - The same clip's program started with a libavcodec cut to its first 20,000 bytes (an upgrade
+//   that stopped half way: loading it ends a loader with a bus error): one click of Add to
+//   Title shows one box naming the library and the file as damaged or cut short, and the
+//   program goes on and closes with status 0.
 // The screens are saved as build/tests-bin/media-library-x[-openbox|-fluxbox]-*.png.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "platform/testing/XServerInput.h"
 
 extern "C" {
+#include <libavcodec/version.h>
 #include <libavformat/version.h>
 #include <libavutil/macros.h>
 #include <libswscale/version.h>
@@ -69,14 +75,35 @@ bool MakeClip(const fs::path& clip) {
                          "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", clip.string()}) == 0;
 }
 
-// The program's environment with `library` a file of that name that is no library, found first.
-std::vector<std::string> WithBrokenLibrary(const ShownProgram& desktop, const std::string& library) {
+// The program's environment with `library` a file of that name holding `content`, found first.
+std::vector<std::string> WithLibraryFile(const ShownProgram& desktop, const std::string& library,
+                                         const std::string& content) {
   const fs::path broken = desktop.install.root.path / "broken-libraries";
   fs::create_directories(broken);
-  std::ofstream(broken / library) << "not a shared object\n";
+  std::ofstream(broken / library, std::ios::binary) << content;
   std::vector<std::string> environment = desktop.Environment();
   environment.push_back("LD_LIBRARY_PATH=" + broken.string());
   return environment;
+}
+
+// The program's environment with `library` a file of that name that is no library, found first.
+std::vector<std::string> WithBrokenLibrary(const ShownProgram& desktop, const std::string& library) {
+  return WithLibraryFile(desktop, library, "not a shared object\n");
+}
+
+// The first `bytes` of the file of FFmpeg's `library` this machine has; empty when it has none.
+std::string LibraryHead(const std::string& library, size_t bytes) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW);
+  if (!handle) return {};
+  char folder[4096] = {};
+  const bool found = dlinfo(handle, RTLD_DI_ORIGIN, folder) == 0;
+  dlclose(handle);
+  if (!found) return {};
+  std::ifstream in(fs::path(folder) / library, std::ios::binary);
+  std::string head(bytes, '\0');
+  in.read(head.data(), std::streamsize(bytes));
+  head.resize(size_t(in.gcount()));
+  return head;
 }
 
 class MediaLibraryUnderX : public ::testing::TestWithParam<Manager> {
@@ -235,6 +262,55 @@ TEST_P(MediaLibraryUnderX, AProjectOnTheCommandLineWithABrokenLibswscaleIsNamedA
   EXPECT_EQ(WaitFor(program.pid, 60s), std::optional<int>(0));
   program.pid = -1;
   EXPECT_EQ(ReadText(project), stored) << "the project file changed";
+}
+
+TEST_P(MediaLibraryUnderX, ALibraryCutShortIsNamedOnAddToTitleAndTheProgramGoesOn) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  pt::Watchdog watchdog(std::chrono::seconds(400));
+  ShownProgram desktop("media-library-cut-x", GetParam(), kScreenWidth, kScreenHeight);
+  const ScratchInstall& install = desktop.install;
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
+
+  // While FFmpeg works: a clip into the library, kept in its list when the program closes.
+  const fs::path clip = install.root.path / "Harbour.mp4";
+  ASSERT_TRUE(MakeClip(clip));
+  ASSERT_TRUE(desktop.Show());
+  WaitForStillScreen(display);
+  ASSERT_TRUE(DropOnLibrary(desktop, {desktop.Main().x + kLibraryDrop.x, desktop.Main().y + kLibraryDrop.y}, clip));
+  WaitForStillScreen(display);
+  ASSERT_EQ(desktop.Close(60s), std::optional<int>(0));
+
+  const std::string library = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+  const std::string head = LibraryHead(library, 20000);
+  ASSERT_EQ(head.size(), 20000u) << "no " << library << " to cut";
+  std::vector<TopWindow> windows;
+  bool shown = false;
+  ProgramGuard program{StartUntilShown(desktop.Path(), WithLibraryFile(desktop, library, head), display, kScreenWidth,
+                                       kScreenHeight, windows, shown)};
+  ASSERT_GT(program.pid, 0) << "the program did not start";
+  ASSERT_TRUE(shown) << "the windows on the screen: " << Describe(windows);
+  const TopWindow main = windows[0];
+  const auto at = [&](Point p) { return Point{main.x + p.x, main.y + p.y}; };
+  WaitForStillScreen(display);
+  hand.Click(at(kLibraryItem).x, at(kLibraryItem).y);
+  WaitForPointerFree(display);
+  WaitForStillScreen(display);
+
+  hand.Click(at(kAddToTitle).x, at(kAddToTitle).y);
+  AnswerTheBox(display, hand, main, program.pid, "cut-add-to-title");
+  EXPECT_TRUE(ProgramLogNames(install.program / "Log", "'" + (install.root.path / "broken-libraries" / library).string() +
+                                                          "' is damaged or cut short"))
+      << "the log does not name " << library << " as cut short";
+  EXPECT_FALSE(WaitUntil([&] { return OtherWindow(display, main.id).has_value(); }, 3s))
+      << "another box; windows: " << Describe(ViewableTopWindows(display));
+  Save(display, "cut-after");
+  EXPECT_FALSE(WaitFor(program.pid, 0ms)) << "the program ended";
+  SendDeleteWindow(display, main.id);
+  EXPECT_EQ(WaitFor(program.pid, 60s), std::optional<int>(0));
+  program.pid = -1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MediaLibraryUnderX, EveryDesktop(), ManagerName);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engines/common/EngineLog.h"
+#include "engines/media/MediaCheck.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -58,19 +59,45 @@ struct Failure {
 
 std::mutex g_mutex;
 std::array<void*, kLibraries.size()> g_handles{};
-// Why each library that could not be used failed; such a library is not tried again.
-std::array<std::optional<std::string>, kLibraries.size()> g_failed;
+// Why each library that could not be used failed (under the name of what failed: the library,
+// or the check program when no check could be made); such a library is not tried again.
+std::array<std::optional<Failure>, kLibraries.size()> g_failed;
 // The first failure of the run, library or function: what AvLoadLibraries reports.
 std::optional<Failure> g_firstFailure;
 AvLogCallback g_logCallback = nullptr;
+// Whether a library is loaded here only once the check program loaded it (MediaCheck.h), and
+// that check's report, made once.
+bool g_checkFirst = true;
+std::optional<LibraryCheck> g_check;
 
-[[noreturn]] void Fail(size_t index, const std::string& reason) {
-  const std::string library = kLibraries[index].file;
+[[noreturn]] void Fail(const Failure& failure) {
   if (!g_firstFailure) {
-    g_firstFailure = Failure{library, reason};
-    LogLine("the media library " + library + " cannot be used: " + reason);
+    g_firstFailure = failure;
+    LogLine("the media library " + failure.library + " cannot be used: " + failure.reason);
   }
-  throw AvLibraryError(library, reason);
+  throw AvLibraryError(failure.library, failure.reason);
+}
+
+[[noreturn]] void Fail(size_t index, const std::string& reason) { Fail(Failure{kLibraries[index].file, reason}); }
+
+// Why the library at `index` must not be loaded here, as the check program found: a library
+// file cut short ends the loader with a bus error, and that must end the check program, not
+// this one. Nothing for a library that is in this process already (a program or test that
+// links FFmpeg), or when the check is off.
+std::optional<Failure> RefusedByCheck(size_t index) {
+  if (!g_checkFirst) return std::nullopt;
+  if (void* loaded = dlopen(kLibraries[index].file, RTLD_NOW | RTLD_NOLOAD)) {
+    dlclose(loaded);
+    return std::nullopt;
+  }
+  if (!g_check) {
+    std::array<const char*, kLibraries.size()> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = kLibraries[i].file;
+    g_check = CheckLibrariesInCheckProcess(names);
+  }
+  if (!g_check->checkRefusal.empty()) return Failure{kCheckProgramName, g_check->checkRefusal};
+  if (!g_check->refusals[index].empty()) return Failure{kLibraries[index].file, g_check->refusals[index]};
+  return std::nullopt;
 }
 
 std::string LoaderError(const std::string& fallback) {
@@ -103,12 +130,16 @@ void* Open(AvLibrary library) {
   const auto index = static_cast<size_t>(library);
   void*& handle = g_handles[index];
   if (handle) return handle;
-  if (g_failed[index]) Fail(index, *g_failed[index]);
+  if (g_failed[index]) Fail(*g_failed[index]);
   // libavutil first, so that its log goes where it should before another library logs; then
   // the libraries this one needs, so that a broken one is named itself, not as the failure of
   // the library that needs it.
   if (library != AvLibrary::Util) Open(AvLibrary::Util);
   for (AvLibrary needed : Needs(library)) Open(needed);
+  if (std::optional<Failure> refused = RefusedByCheck(index)) {
+    g_failed[index] = *refused;
+    Fail(*refused);
+  }
   const LibraryInfo& info = kLibraries[index];
   dlerror();
   void* opened = dlopen(info.file, RTLD_NOW | RTLD_LOCAL);
@@ -119,7 +150,7 @@ void* Open(AvLibrary library) {
     dlclose(opened);
   }
   if (wrong) {
-    g_failed[index] = *wrong;
+    g_failed[index] = Failure{info.file, *wrong};
     Fail(index, *wrong);
   }
   handle = opened;
@@ -169,6 +200,25 @@ bool AvLoadLibraries(std::string& library, std::string& reason) {
   library = g_firstFailure->library;
   reason = g_firstFailure->reason;
   return false;
+}
+
+bool AvOpenLibrary(AvLibrary library, std::string& reason) {
+  std::lock_guard lock(g_mutex);
+  try {
+    Open(library);
+    return true;
+  } catch (const AvLibraryError& error) {
+    const std::string file = kLibraries[static_cast<size_t>(library)].file;
+    reason = error.Library() == file ? error.Reason() : "it needs " + error.Library() + ", which cannot be used";
+    return false;
+  }
+}
+
+const char* AvLibraryFile(AvLibrary library) { return kLibraries[static_cast<size_t>(library)].file; }
+
+void AvCheckLibrariesFirst(bool check) {
+  std::lock_guard lock(g_mutex);
+  g_checkFirst = check;
 }
 
 void SetAvLogCallback(AvLogCallback callback) {

@@ -42,10 +42,25 @@ void* AvFunction(AvLibrary library, const char* name);
 // cannot be used at all) or lacks the function (logged). Safe from any thread.
 void* AvReleaseFunction(AvLibrary library, const char* name) noexcept;
 
+// Before a library of FFmpeg is first loaded into this process, the check program loads them
+// all in a process of its own (MediaCheck.h), once; a library it could not load, or whose load
+// ended it, is not loaded here: it fails as any library that cannot be used, with the check's
+// reason (a file cut short: "'<path>' is damaged or cut short: loading it ended the check with a
+// bus error (SIGBUS)"). The check costs one process start, at the first use of FFmpeg.
+
 // Opens every library of FFmpeg the engines call, where not open yet: true when all of them
 // can be used. Else false with the file name of the first that cannot be (or that lacked a
 // function asked for earlier) and why. Safe from any thread.
 bool AvLoadLibraries(std::string& library, std::string& reason);
+
+// For the check program: opens `library` (and the libraries it needs), where not open yet. False
+// with why it cannot be used (a library it needs that cannot be used is named).
+bool AvOpenLibrary(AvLibrary library, std::string& reason);
+// The file name of `library` ("libavformat.so.61").
+const char* AvLibraryFile(AvLibrary library);
+// Whether libraries are checked in the check program before they are loaded here (on unless
+// turned off; the check program itself turns it off).
+void AvCheckLibrariesFirst(bool check);
 
 using AvLogCallback = void (*)(void* object, int level, const char* format, va_list args);
 // Points av_log at `callback`: at once if libavutil is loaded, else as soon as it is opened.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -200,6 +201,75 @@ TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error) {
   if (known && platform::IdentityOf(path, after) && after == before)
     Remember(before, std::shared_ptr<const FileInfoBlock>(Clone(*block)));
   return HandOut(std::move(block));
+}
+
+namespace {
+
+// A block's records in a row, pointers left out (they are made again on the other side): the
+// file's record, the program's, a byte each for a video and an audio description, those
+// descriptions, and the sub-stream records.
+std::string BlockBytes(const FileInfoBlock& block) {
+  TMediaFileInfo info = block.info;
+  info.programs = nullptr;
+  TMediaProgram program = block.program;
+  program.video = program.audio = nullptr;
+  program.subStreams = nullptr;
+  std::string bytes;
+  const auto put = [&](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
+  put(&info, sizeof(info));
+  put(&program, sizeof(program));
+  const char video = block.program.video ? 1 : 0, audio = block.program.audio ? 1 : 0;
+  put(&video, 1);
+  put(&audio, 1);
+  put(&block.video, sizeof(block.video));
+  put(&block.audio, sizeof(block.audio));
+  put(block.subStreams.data(), block.subStreams.size() * sizeof(TSubStreamInfo));
+  return bytes;
+}
+
+std::unique_ptr<FileInfoBlock> BlockFromBytes(const std::string& bytes) {
+  constexpr size_t kFixed = sizeof(TMediaFileInfo) + sizeof(TMediaProgram) + 2 + 2 * sizeof(TStreamDescription);
+  if (bytes.size() < kFixed || (bytes.size() - kFixed) % sizeof(TSubStreamInfo) != 0) return nullptr;
+  auto block = std::make_unique<FileInfoBlock>();
+  const char* at = bytes.data();
+  const auto take = [&](void* data, size_t size) {
+    std::memcpy(data, at, size);
+    at += size;
+  };
+  take(&block->info, sizeof(block->info));
+  take(&block->program, sizeof(block->program));
+  char video = 0, audio = 0;
+  take(&video, 1);
+  take(&audio, 1);
+  take(&block->video, sizeof(block->video));
+  take(&block->audio, sizeof(block->audio));
+  block->subStreams.resize((bytes.size() - kFixed) / sizeof(TSubStreamInfo));
+  take(block->subStreams.data(), block->subStreams.size() * sizeof(TSubStreamInfo));
+  if (block->info.size != int32_t(sizeof(TMediaFileInfo)) || block->info.programCount != 1 ||
+      block->program.subStreamCount != int32_t(block->subStreams.size()))
+    return nullptr;
+  block->info.programs = &block->program;
+  block->program.video = video ? &block->video : nullptr;
+  block->program.audio = audio ? &block->audio : nullptr;
+  block->program.subStreams = block->subStreams.empty() ? nullptr : block->subStreams.data();
+  return block;
+}
+
+}  // namespace
+
+bool FileInfoBytes(const std::string& path, std::string& bytes, std::string& error) {
+  std::unique_ptr<FileInfoBlock> block = ReadFileInfo(path, error);
+  if (!block) return false;
+  bytes = BlockBytes(*block);
+  return true;
+}
+
+bool KeepFileInfoBytes(const platform::FileIdentity& identity, const std::string& bytes) {
+  std::unique_ptr<FileInfoBlock> block = BlockFromBytes(bytes);
+  if (!block) return false;
+  ++g_reads;
+  Remember(identity, std::shared_ptr<const FileInfoBlock>(Clone(*block)));
+  return true;
 }
 
 uint64_t FileInfoReadCount() { return g_reads.load(); }

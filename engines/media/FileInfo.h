@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engines/media/MediaRecords.h"
+#include "platform/kernel/RegularFile.h"
 
 namespace engines::media {
 
@@ -21,6 +22,13 @@ TMediaFileInfo* CreateFileInfo(const std::string& path, std::string& error);
 __attribute__((visibility("default"))) uint64_t FileInfoReadCount();
 // Frees a block CreateFileInfo returned; an unknown pointer or nullptr is ignored.
 void FreeFileInfo(TMediaFileInfo* info);
+
+// For the first look (FileLook.h), which reads a file in a process of its own: the file
+// information of `path` as bytes (false, with why in `error`, when the file cannot be read), and
+// in the program, those bytes kept for the file whose identity `identity` is, as if read here
+// (counted as a read). False when the bytes hold no file information.
+bool FileInfoBytes(const std::string& path, std::string& bytes, std::string& error);
+bool KeepFileInfoBytes(const platform::FileIdentity& identity, const std::string& bytes);
 
 // Copies UTF-8 text into a fixed UTF-16 field, cut to capacity - 1 units and zero-terminated
 // (never splitting a surrogate pair).

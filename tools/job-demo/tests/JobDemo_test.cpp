@@ -510,3 +510,53 @@ TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClos
 }
 
 }  // namespace
+
+namespace {
+
+// Each of FFmpeg's libraries cut to its first 20,000 bytes (an upgrade or a disk that stopped
+// half way), found first: the file still begins like a library, and loading it ends a loader
+// with a bus error. At the import and at a project's opening the program names the library,
+// with why, in one box (the check program's load of it ended, the program's own never began),
+// the demo ends as for a file that did not become a clip or a project that did not open, and
+// the program closes with status 0.
+TEST_F(JobDemo, EachMediaLibraryCutShortIsNamedAtTheImportAndAtAProjectsOpening) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(900));
+  const fs::path project = m_root / "yesterday.bwp";
+  const Result saved = RunDemo({"--title", m_clip, "--save-project", project.string()});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const fs::path real = MediaLibraryFolder();
+  ASSERT_FALSE(real.empty());
+  for (const char* library : {kUtil, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                              "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                              "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+                              "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+                              "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR)}) {
+    SCOPED_TRACE(library);
+    const fs::path folder = m_root / (std::string("cut ") + library);
+    fs::create_directories(folder);
+    {
+      std::ifstream in(real / library, std::ios::binary);
+      std::string head(20000, '\0');
+      in.read(head.data(), std::streamsize(head.size()));
+      ASSERT_EQ(in.gcount(), 20000);
+      std::ofstream(folder / library, std::ios::binary) << head;
+    }
+    const std::vector<std::string> roads[] = {{"--title", m_clip}, {"--open-project", project.string()}};
+    for (const std::vector<std::string>& road : roads) {
+      SCOPED_TRACE(road[0]);
+      const Result result = RunDemo(road, {"LD_LIBRARY_PATH=" + folder.string()});
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_NE(result.output.find("program closed with status 0\n"), std::string::npos) << result.output;
+      // One box names the library (the close may ask about the changed project as well).
+      std::vector<std::string> boxes;
+      std::istringstream lines(result.output);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("box: ", 0) == 0 && line.find(library) != std::string::npos) boxes.push_back(line);
+      ASSERT_EQ(boxes.size(), 1u) << result.output;
+      EXPECT_NE(boxes[0].find("'" + (folder / library).string() + "' is damaged or cut short"), std::string::npos)
+          << boxes[0];
+    }
+  }
+}
+
+}  // namespace
