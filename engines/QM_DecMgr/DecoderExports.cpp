@@ -11,6 +11,9 @@
 #include "engines/media/DecoderApi.h"
 #include "engines/media/FileInfo.h"
 #include "engines/media/FileSource.h"
+#include "engines/media/FirstLooks.h"
+#include "engines/media/LookedSource.h"
+#include "engines/media/MediaCheck.h"
 #include "platform/kernel/Unicode.h"
 
 namespace {
@@ -38,12 +41,39 @@ EngineHandle CreateDecoder(const char* entry, const char16_t* fileName, const vo
       std::memcpy(&block, params, sizeof(block));
       options.subtitleStreamId = block.subtitleStreamId;
     }
-    std::string error;
-    int32_t why = kOpenStatusFailed;
-    std::shared_ptr<FileSource> source = FileSource::Open(path, kind, options, error, &why);
-    if (!source) {
-      if (status) *status = why;
-      return 0;
+    // A new file is looked at in the check program first; the first picture comes along for
+    // this decoder unless it shows subtitles, which the look did not read.
+    LookResult looked = LookAtFile(path, kLookDecoders, kind == StreamKind::Video && options.subtitleStreamId == 0);
+    std::shared_ptr<MediaSource> source;
+    switch (looked.kind) {
+      case LookResult::Kind::Refused:
+        if (!looked.fresh) LogLine(looked.refusal);
+        if (status) *status = looked.status;
+        return 0;
+      case LookResult::Kind::Looked: {
+        const FileLook::Opening& opening =
+            kind == StreamKind::Video ? looked.look->videoOpening : looked.look->audioOpening;
+        if (opening.status != 0) {
+          // The look logged it when it was made; a later decoder logs it again, as its own.
+          if (!looked.fresh && !opening.error.empty()) LogLine(opening.error);
+          if (status) *status = opening.status;
+          return 0;
+        }
+        source = std::make_shared<LookedSource>(path, kind, options, looked.look, std::move(looked.picture),
+                                                looked.identity);
+        break;
+      }
+      case LookResult::Kind::Plain: {
+        // No regular file with bytes in it: refused before FFmpeg reads anything.
+        std::string error;
+        int32_t why = kOpenStatusFailed;
+        source = FileSource::Open(path, kind, options, error, &why);
+        if (!source) {
+          if (status) *status = why;
+          return 0;
+        }
+        break;
+      }
     }
     EngineHandle handle = engines::RegisterObject(std::move(source));
     if (handle && status) *status = 0;
@@ -62,11 +92,15 @@ void CopyText(const std::string& text, char* buffer, int32_t capacity) {
 void DestroyDecoder(const char* entry, EngineHandle handle) {
   engines::Guarded(entry, [&] {
     // Only file decoders are destroyed here; another engine's object is left alone.
-    if (engines::Lookup<FileSource>(handle)) engines::UnregisterObject(handle);
+    if (engines::Lookup<FileSource>(handle) || engines::Lookup<LookedSource>(handle)) engines::UnregisterObject(handle);
   });
 }
 
 }  // namespace
+
+ENGINE_API void QDMStopFileChecks() {
+  engines::Guarded("QDMStopFileChecks", [] { StopLooks(); });
+}
 
 ENGINE_API int32_t QDMStart() {
   RouteAvLog();
@@ -92,6 +126,17 @@ ENGINE_API TMediaFileInfo* QDMGetFileInfo(const char16_t* fileName, int32_t /*mo
   return engines::Guarded("QDMGetFileInfo", static_cast<TMediaFileInfo*>(nullptr), [&]() -> TMediaFileInfo* {
     const std::string path = PathOf(fileName);
     if (path.empty()) return nullptr;
+    // A new file is looked at in the check program first, which reads its information too; a
+    // file looked at before is read here, within what its look showed.
+    const LookResult looked = LookAtFile(path, kLookInformation, false);
+    if (looked.kind == LookResult::Kind::Refused) {
+      if (!looked.fresh) LogLine(looked.refusal);
+      return nullptr;
+    }
+    if (looked.look && !looked.look->informationRead && !looked.look->informationError.empty()) {
+      if (!looked.fresh) LogLine(looked.look->informationError);
+      return nullptr;
+    }
     std::string error;
     return CreateFileInfo(path, error);
   });
@@ -117,8 +162,16 @@ ENGINE_API EngineHandle QADCreate(const char16_t* fileName, const void* params, 
 ENGINE_API int32_t QDMGetPictureSize(const char16_t* fileName, int32_t* width, int32_t* height) {
   return engines::Guarded("QDMGetPictureSize", int32_t(0), [&]() -> int32_t {
     const std::string path = PathOf(fileName);
+    if (path.empty() || !width || !height) return 0;
     int64_t w = 0, h = 0;
-    if (path.empty() || !width || !height || !DeclaredPictureSize(path, w, h) || w > INT32_MAX || h > INT32_MAX) return 0;
+    const LookResult looked = LookAtFile(path, kLookDecoders, false);
+    if (looked.kind == LookResult::Kind::Refused) return 0;
+    if (looked.look && looked.look->declaredSizeKnown) {
+      w = looked.look->declaredWidth, h = looked.look->declaredHeight;
+    } else if (!DeclaredPictureSize(path, w, h)) {
+      return 0;
+    }
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return 0;
     *width = int32_t(w), *height = int32_t(h);
     return 1;
   });

@@ -31,6 +31,18 @@ ENGINE_API void QDMStop();
 // by QDMStart.
 ENGINE_API int32_t QDMLoadLibraries(char* library, int32_t libraryCapacity, char* reason, int32_t reasonCapacity);
 
+// A file not seen before in this run (in its present state) is first looked at in the check
+// program (engines/media/MediaCheck.h, FileLook.h), within a memory and a processor time bound,
+// before anything of it is read here: a file the look could not read within them, or that
+// ended it, is refused (kOpenStatusMemoryBound, kOpenStatusTimeBound, kOpenStatusStalled,
+// kOpenStatusDamaged), and so is every file once the check was stopped. What the look found
+// answers the file information and the decoders' records; a decoder reads the file here from
+// its second picture, its sound or a seek on.
+
+// Stops the checks for good: the one under way ends, later files are refused. For a program
+// that was told to end (SIGTERM): an import then ends at once. Any thread.
+ENGINE_API void QDMStopFileChecks();
+
 // File information (ordinal 1), nullptr when the file cannot be read; free it with ordinal 2.
 // Each state of a file is read once per run (engines/media/FileInfo.h): asking again for an
 // unchanged file answers a copy without opening it.

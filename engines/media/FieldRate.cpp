@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engines/media/FileSource.h"
+#include "engines/media/LookedSource.h"
 #include "engines/media/MediaLog.h"
 
 extern "C" {
@@ -27,8 +28,9 @@ struct FilterGraphDeleter {
 }  // namespace
 
 AVFieldOrder SourceFieldOrder(const MediaSource& source) {
-  const auto* file = dynamic_cast<const FileSource*>(&source);
-  return file ? file->FieldOrder() : AV_FIELD_PROGRESSIVE;
+  if (const auto* file = dynamic_cast<const FileSource*>(&source)) return file->FieldOrder();
+  if (const auto* looked = dynamic_cast<const LookedSource*>(&source)) return looked->FieldOrder();
+  return AV_FIELD_PROGRESSIVE;
 }
 
 // The deinterlacer of one run of same-sized pictures: buffer -> bwdif -> buffersink.

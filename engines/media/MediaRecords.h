@@ -25,6 +25,12 @@ constexpr int32_t kOpenStatusNoDecoder = -9;        // a stream no decoder here 
 constexpr int32_t kOpenStatusTooManyTexts = -10;    // a PNG photo of more text chunks than a photo holds
 constexpr int32_t kOpenStatusHeadersTooLarge = -11; // compressed headers that inflate past their cap
 constexpr int32_t kOpenStatusFramesTooLarge = -12;  // an animated PNG of more pictures than are checked
+// The first look at a file (FileLook.h) ended by one of its bounds (MediaCheck.h): the file needs
+// more memory, or more processor time, than a file may take to be read, or was not read within
+// the look's time on the clock. A look that crashed gives kOpenStatusDamaged.
+constexpr int32_t kOpenStatusMemoryBound = -20;
+constexpr int32_t kOpenStatusTimeBound = -21;
+constexpr int32_t kOpenStatusStalled = -22;
 
 // Bits of dwCapsFlag. The clip editor hides its trim page when either is set.
 constexpr uint32_t kCapsStillPicture = 0x1;  // a photo: one picture, shown for as long as wanted

@@ -270,6 +270,9 @@ WideString TMainForm::RefusalReason(const WideString& FileName) {
         case TVideoDecoder::kOpenTooManyTexts: reason = LanguageText(u"INF_Refused_TooManyTexts"); break;
         case TVideoDecoder::kOpenHeadersTooLarge: reason = LanguageText(u"INF_Refused_HeadersTooLarge"); break;
         case TVideoDecoder::kOpenFramesTooLarge: reason = LanguageText(u"INF_Refused_FramesTooLarge"); break;
+        case TVideoDecoder::kOpenMemoryBound: reason = LanguageText(u"INF_Refused_MemoryBound"); break;
+        case TVideoDecoder::kOpenTimeBound: reason = LanguageText(u"INF_Refused_TimeBound"); break;
+        case TVideoDecoder::kOpenStalled: reason = LanguageText(u"INF_Refused_Stalled"); break;
         case TVideoDecoder::kOpenNoStream:
           reason = LanguageText(TAudioDecoder::Create(FileName, nullptr, 0)->GetHandle() ? u"INF_Refused_NoPictures"
                                                                                          : u"INF_Refused_NotMedia");

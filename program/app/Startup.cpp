@@ -155,6 +155,8 @@ class TSignalWatcher {
       const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
       if (got < 0 && errno == EINTR) continue;
       if (got != 1 || byte == kQuitByte) break;
+      // A file being looked at ends now, and no other is: an import under way ends with it.
+      DecoderLibrary.StopFileChecks();
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_window) {
         PostClose(m_window);

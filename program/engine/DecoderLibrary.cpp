@@ -21,7 +21,8 @@ TDecoderLibrary::TDecoderLibrary(AnsiString libraryName)
     : TEngineLibrary(std::move(libraryName),
                      {ByOrdinal(30), ByOrdinal(31), ByOrdinal(1), ByOrdinal(2), ByName("QVDCreate"),
                       ByName("QVDDestroy"), ByName("QVDGetVideoInfo"), ByName("QADCreate"), ByName("QADDestroy"),
-                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"), ByName("QDMLoadLibraries")}) {}
+                      ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"), ByName("QDMLoadLibraries"),
+                      ByName("QDMStopFileChecks")}) {}
 
 bool TDecoderLibrary::Load(const char* libraryName) {
   if (!libraryName) return Load();
@@ -49,6 +50,10 @@ bool TDecoderLibrary::LoadAndStart(const char* libraryName) {
   if (!Load(libraryName) || !Start()) return false;
   CheckMediaLibraries();
   return true;
+}
+
+void TDecoderLibrary::StopFileChecks() const {
+  if (auto entry = EntryAs<Procedure>(kStopFileChecks)) entry();
 }
 
 void TDecoderLibrary::CheckMediaLibraries() const {

@@ -33,6 +33,11 @@ class TDecoderLibrary : public TEngineLibrary {
   // a file that is there but cannot be used is told by the loader's reason alone.
   static EOSError MediaLibraryError(const AnsiString& library, const AnsiString& reason);
   bool Started() const { return m_started.load() != 0; }
+  // Stops the engine's first looks at files for good (the one under way ends, later files are
+  // refused): for a program told to end, so that an import under way ends at once. Any thread,
+  // also while another thread is inside the engine. Nothing happens when the library is not
+  // loaded or has no such entry.
+  void StopFileChecks() const;
 
   // Wrappers: neutral values 0/null when the entry is missing.
   void* GetFileInfo(const char16_t* fileName, int32_t mode) const;
@@ -49,7 +54,7 @@ class TDecoderLibrary : public TEngineLibrary {
 
   enum Entry : size_t {
     kStart, kStop, kGetFileInfo, kFreeFileInfo, kQVDCreate, kQVDDestroy, kQVDGetVideoInfo,
-    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kLoadLibraries, kEntryCount
+    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kLoadLibraries, kStopFileChecks, kEntryCount
   };
 
  protected:

@@ -88,6 +88,12 @@ class TVideoDecoder : public TRefCountedSource<IVideoDecoder> {
   static constexpr int32_t kOpenTooManyTexts = -10;    // a photo of more text chunks than a photo holds
   static constexpr int32_t kOpenHeadersTooLarge = -11; // compressed headers that inflate past their cap
   static constexpr int32_t kOpenFramesTooLarge = -12;  // an animation whose pictures inflate past their cap
+  // The file's first look, in a process of its own, needed more memory or processor time than a
+  // file may take to be read, or did not end within its time on the clock (a look that crashed
+  // is kOpenDamaged).
+  static constexpr int32_t kOpenMemoryBound = -20;
+  static constexpr int32_t kOpenTimeBound = -21;
+  static constexpr int32_t kOpenStalled = -22;
 
  protected:
   ~TVideoDecoder() override;

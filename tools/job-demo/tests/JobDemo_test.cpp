@@ -7,7 +7,9 @@
 #include <dlfcn.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +22,12 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engines/media/testing/DiscContent.h"
@@ -556,6 +561,87 @@ TEST_F(JobDemo, EachMediaLibraryCutShortIsNamedAtTheImportAndAtAProjectsOpening)
       EXPECT_NE(boxes[0].find("'" + (folder / library).string() + "' is damaged or cut short"), std::string::npos)
           << boxes[0];
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The process ids whose parent is `parent` and whose name begins with `name`, that run.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadBytes(entry.path() / "stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    const char state = stat[close + 2];
+    if (state != 'Z' && std::atoi(stat.c_str() + close + 4) == parent && comm.rfind(name, 0) == 0)
+      children.push_back(std::atoi(id.c_str()));
+  }
+  return children;
+}
+
+// A termination signal while twenty files are imported (the desktop closing, a user's kill)
+// ends the import at once: the file being looked at is let go with its look's process, no other
+// file is looked at, the program closes as it does on the signal, and nothing of the check
+// program is left running.
+TEST_F(JobDemo, ATerminationSignalDuringAnImportEndsItAtOnceAndLeavesNoCheckProcess) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(300));
+  const std::string clip =
+      Generated("job_demo_clip_1080p.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=2", "-c:v",
+                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(clip.empty());
+  std::string files;
+  for (int i = 1; i <= 20; ++i) {
+    const fs::path copy = m_root / ("clip " + std::to_string(i) + ".mp4");
+    fs::copy_file(clip, copy);
+    files += (i > 1 ? "," : "") + copy.string();
+  }
+  const fs::path output = m_root / "output.txt";
+  const int descriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(descriptor, 0);
+  const pid_t demo = platform::testing::StartChild({std::string(BRANTWELL_BIN_DIR) + "/job-demo", "--title", files}, {},
+                                                   {{descriptor, STDOUT_FILENO}, {descriptor, STDERR_FILENO}});
+  ::close(descriptor);
+  ASSERT_GT(demo, 0);
+  // The check program's server under job-demo, and a look's process under it.
+  constexpr const char* kCheck = "brantwell-media";
+  pid_t server = 0, look = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!look && std::chrono::steady_clock::now() < deadline &&
+         !platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))) {
+    if (!server) {
+      const std::vector<pid_t> servers = ChildrenNamed(demo, kCheck);
+      if (!servers.empty()) server = servers.front();
+    }
+    if (server) {
+      const std::vector<pid_t> looks = ChildrenNamed(server, kCheck);
+      if (!looks.empty()) look = looks.front();
+    }
+  }
+  ASSERT_GT(look, 0) << "no look was seen: " << ReadBytes(output);
+  ::kill(demo, SIGTERM);
+  // Every look seen from now on: the one under way, and none after it.
+  std::set<pid_t> looks = {look};
+  std::optional<int> status;
+  while (!(status = platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))))
+    for (pid_t other : ChildrenNamed(server, kCheck)) looks.insert(other);
+  EXPECT_LE(looks.size(), 1u) << "files were looked at after the signal";
+  EXPECT_LT(*status, 128) << ReadBytes(output);
+  EXPECT_NE(ReadBytes(output).find("program closed with status"), std::string::npos) << ReadBytes(output);
+  for (pid_t pid : {server, look}) {
+    const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < gone && fs::exists(stat) &&
+           ReadBytes(stat).find(") Z ") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(!fs::exists(stat) || ReadBytes(stat).find(") Z ") != std::string::npos)
+        << pid << " of the check program outlived job-demo";
   }
 }
 
