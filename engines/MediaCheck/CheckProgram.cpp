@@ -15,6 +15,7 @@
 // crashes or sleeps, to see its end told).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -316,7 +318,7 @@ std::string Exercise(const std::string& what, int64_t memoryBytes) {
 constexpr int kLookParentGone = 3;
 constexpr int kLookNotWritten = 4;
 
-[[noreturn]] void RunLook(const Request& request, int output, pid_t server) {
+[[noreturn]] void RunLook(const Request& request, int output, int finished, pid_t server) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != server) _exit(kLookParentGone);
   // A reader that crashes ends the process on its signal, whatever handler the server had.
@@ -327,6 +329,13 @@ constexpr int kLookNotWritten = 4;
   dup2(nothing, STDOUT_FILENO);
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  // All its memory is new to it: a picture's buffers are taken from the heap and kept there when
+  // freed, so that buffers freed and taken again are given by the system once. The heap grows by
+  // what is asked of it, no more, and its threads share it: the memory bound counts what the
+  // reading takes, not room kept for later.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_ARENA_MAX, 1);
   // What it found is written whole, whatever file size bound the program ran under.
   rlimit size{};
   if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
@@ -361,32 +370,52 @@ constexpr int kLookNotWritten = 4;
     if (n <= 0) _exit(kLookNotWritten);
     written += size_t(n);
   }
+  // Says it is done, with the processor time it took, before the process is taken down: the
+  // answer goes out while the system frees its memory.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const int64_t cpuMs = int64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  [[maybe_unused]] const ssize_t told = write(finished, &cpuMs, sizeof(cpuMs));
   _exit(0);
 }
 
-// Waits for the look's process to end, at most `wallSeconds`; kills it then, or when the program
-// goes away (its socket closes: this server ends too). True when it ended by itself.
-bool AwaitLook(pid_t look, int wallSeconds, int& status, rusage& usage, bool& programGone) {
+// How a look's process came to an end.
+enum class LookOutcome {
+  Finished,     // it wrote what it found and said so (it may still be on its way out)
+  Ended,        // it ended without saying so: `status` and `usage` say how
+  Stalled,      // killed at the wall-clock bound
+  ProgramGone,  // killed because the program went away
+};
+
+// Waits for the look's process to finish, at most `wallSeconds`; kills it then, or when the
+// program goes away (its socket closes: this server ends too).
+LookOutcome AwaitLook(pid_t look, int finished, int wallSeconds, int& status, rusage& usage, int64_t& cpuMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
   const int handle = int(syscall(SYS_pidfd_open, look, 0));
+  const auto end = [&](LookOutcome outcome) {
+    if (handle >= 0) close(handle);
+    return outcome;
+  };
   for (;;) {
-    const pid_t ended = wait4(look, &status, WNOHANG, &usage);
-    if (ended == look) {
-      if (handle >= 0) close(handle);
-      return true;
-    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || programGone) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLRDHUP, 0}, {finished, POLLIN, 0}, {handle, POLLIN, 0}};
+    // Without a process descriptor (an old kernel), its end is seen within 10 ms.
+    const int ready = poll(fds, handle >= 0 ? 3 : 2, int(std::clamp<long long>(left, 0, handle >= 0 ? 1000 : 10)));
+    const bool programGone = ready > 0 && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR));
+    if (programGone || left <= 0) {
       kill(look, SIGKILL);
       wait4(look, &status, 0, &usage);
-      if (handle >= 0) close(handle);
-      return false;
+      return end(programGone ? LookOutcome::ProgramGone : LookOutcome::Stalled);
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLRDHUP, 0}, {handle, POLLIN, 0}};
-    // Without a process descriptor (an old kernel), the end is seen within 10 ms.
-    const int ready = poll(fds, handle >= 0 ? 2 : 1, int(std::min<long long>(left, handle >= 0 ? 1000 : 10)));
-    if (ready > 0 && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) programGone = true;
+    if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      if (read(finished, &cpuMs, sizeof(cpuMs)) == ssize_t(sizeof(cpuMs))) return end(LookOutcome::Finished);
+      // It closed its end without saying it finished: it ended some other way.
+      wait4(look, &status, 0, &usage);
+      return end(LookOutcome::Ended);
+    }
+    if (wait4(look, &status, WNOHANG, &usage) == look) return end(LookOutcome::Ended);
   }
 }
 
@@ -408,31 +437,48 @@ bool Answer(const Request& request, const std::string& how, int signal, int64_t 
 // Serves one request; false when the program has gone.
 bool Serve(const Request& request) {
   const int payload = memfd_create("brantwell-look", MFD_CLOEXEC);
-  if (payload < 0) return Answer(request, "failed", 0, 0, -1, 0);
+  int finished[2] = {-1, -1};
+  if (payload < 0 || pipe2(finished, O_CLOEXEC) != 0) {
+    if (payload >= 0) close(payload);
+    return Answer(request, "failed", 0, 0, -1, 0);
+  }
   g_shared->allocationFailed = 0;
+  // The look's memory bound counts from what the server maps: it keeps no free memory of its own.
+  malloc_trim(0);
   const pid_t server = getpid();
   const pid_t look = fork();
-  if (look == 0) RunLook(request, payload, server);
+  if (look == 0) {
+    close(finished[0]);
+    RunLook(request, payload, finished[1], server);
+  }
+  close(finished[1]);
   if (look < 0) {
     close(payload);
+    close(finished[0]);
     return Answer(request, "failed", 0, 0, -1, 0);
   }
   int status = 0;
   rusage usage{};
-  bool programGone = false;
-  const bool ended = AwaitLook(look, request.wallSeconds, status, usage, programGone);
-  if (programGone) {
+  int64_t cpuMs = 0;
+  const LookOutcome outcome = AwaitLook(look, finished[0], request.wallSeconds, status, usage, cpuMs);
+  close(finished[0]);
+  if (outcome == LookOutcome::ProgramGone) {
     close(payload);
     return false;
   }
-  const int64_t cpuMs = int64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  if (outcome != LookOutcome::Finished)
+    cpuMs = int64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
   const bool memory = g_shared->allocationFailed.load() != 0;
   std::string how;
   int signal = 0;
   size_t length = 0;
-  if (!ended) {
+  if (outcome == LookOutcome::Stalled) {
     how = "stalled";
+  } else if (outcome == LookOutcome::Finished) {
+    how = memory ? "memory" : "done";
+    struct stat written {};
+    if (!memory && fstat(payload, &written) == 0) length = size_t(written.st_size);
   } else if (WIFSIGNALED(status)) {
     signal = WTERMSIG(status);
     // SIGXCPU at the soft bound; SIGKILL at the hard one, a second on.
@@ -444,16 +490,15 @@ bool Serve(const Request& request) {
     how = "memory";
   } else if (WEXITSTATUS(status) == kLookParentGone || WEXITSTATUS(status) == kLookNotWritten) {
     how = "failed";
-  } else if (WEXITSTATUS(status) != 0) {
-    // Ended by a check of its own (a sanitized build's report, the C++ library's terminate).
-    how = "crashed";
   } else {
-    how = "done";
-    struct stat written {};
-    if (fstat(payload, &written) == 0) length = size_t(written.st_size);
+    // Ended without saying it finished: by a check of its own (a sanitized build's report, the
+    // C++ library's terminate).
+    how = "crashed";
   }
   const bool answered = Answer(request, how, signal, cpuMs, payload, length);
   close(payload);
+  // A process that finished is on its way out: it is reaped once the answer is out.
+  if (outcome == LookOutcome::Finished) wait4(look, &status, 0, &usage);
   return answered;
 }
 

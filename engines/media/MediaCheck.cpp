@@ -85,6 +85,9 @@ constexpr auto kLibraryCheckTime = std::chrono::seconds(60);
 // What the program waits beyond a look's own wall-clock bound, which the server enforces, before
 // it takes the server itself for stuck.
 constexpr auto kAnswerGrace = std::chrono::seconds(15);
+// The check program's allocator takes transparent huge pages where the system gives them (its
+// own settings for the looks are made by the look's process: CheckProgram.cpp).
+constexpr char kAllocatorTunables[] = "glibc.malloc.hugetlb=1";
 
 std::string Signalled(int signal) {
   const char* abbreviation = sigabbrev_np(signal);
@@ -352,11 +355,28 @@ class Client {
     // a look that ended on a signal.
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    // Each look is a fresh process whose memory is all new: the allocator takes it in large
+    // pieces (transparent huge pages where the system gives them), which cuts the time a look
+    // spends being given memory.
+    std::vector<std::string> environment;
+    bool tuned = false;
+    for (char** entry = environ; entry && *entry; ++entry) {
+      std::string text = *entry;
+      if (text.rfind("GLIBC_TUNABLES=", 0) == 0) {
+        text += std::string(text.size() > 15 ? ":" : "") + kAllocatorTunables;
+        tuned = true;
+      }
+      environment.push_back(std::move(text));
+    }
+    if (!tuned) environment.push_back(std::string("GLIBC_TUNABLES=") + kAllocatorTunables);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const std::string version = std::to_string(kCheckProtocolVersion), parent = std::to_string(getpid());
     std::vector<char*> argv = {m_server.program.data(), const_cast<char*>("--serve"), const_cast<char*>(version.c_str()),
                                m_server.token.data(), const_cast<char*>(parent.c_str()), nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, m_server.program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, m_server.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pair[1]);

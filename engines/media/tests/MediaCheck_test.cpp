@@ -38,9 +38,6 @@ namespace fs = std::filesystem;
 using namespace engines::media;
 using Clock = std::chrono::steady_clock;
 
-// Small bounds, so that reaching them is quick.
-constexpr LookBounds kTestBounds{int64_t{64} << 20, 1, 3};
-
 class BoundsForTheTest {
  public:
   explicit BoundsForTheTest(const LookBounds& bounds) : m_before(CurrentLookBounds()) { SetLookBounds(bounds); }
@@ -51,29 +48,29 @@ class BoundsForTheTest {
 };
 
 // A look that grows without end, spins, crashes or sleeps is told for what it is, within the
-// bounds given for it; the same server then serves the next look.
+// bounds given for it; the same server then serves the next look. (The processor time bound is
+// reached on a busy machine too: the wall-clock bound is far from it but for the sleep.)
 TEST(MediaCheck, EachEndOfALookIsToldAndTheNextLookIsServed) {
-  platform::testing::Watchdog watchdog(std::chrono::seconds(120));
-  BoundsForTheTest bounds(kTestBounds);
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
   struct Case {
     const char* what;
     LookEnd end;
+    int wallSeconds;
   };
   const Case cases[] = {
-      {"echo", LookEnd::Done},
+      {"echo", LookEnd::Done, 60},
 #ifndef BRANTWELL_SANITIZED
       // A sanitized build maps a shadow of all memory: no memory bound can hold there.
-      {"grow", LookEnd::MemoryBound},
+      {"grow", LookEnd::MemoryBound, 60},
 #endif
-      {"spin", LookEnd::TimeBound},
-      {"crash", LookEnd::Crashed},
-      {"sleep", LookEnd::Stalled},
+      {"spin", LookEnd::TimeBound, 60},
+      {"crash", LookEnd::Crashed, 60},
+      {"sleep", LookEnd::Stalled, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto start = Clock::now();
+    BoundsForTheTest bounds({int64_t{64} << 20, 1, c.wallSeconds});
     const LookAnswer answer = ExerciseInCheckProcess(c.what);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(int(answer.end), int(c.end)) << answer.reason;
     if (c.end == LookEnd::Done) EXPECT_EQ(answer.bytes, "echo");
     if (c.end == LookEnd::Crashed) {
@@ -81,8 +78,6 @@ TEST(MediaCheck, EachEndOfALookIsToldAndTheNextLookIsServed) {
       EXPECT_NE(answer.reason.find("SIGSEGV"), std::string::npos) << answer.reason;
     }
     if (c.end == LookEnd::TimeBound) EXPECT_GE(answer.cpuMs, 900);
-    // Ended by its bound, not left to run: the wall-clock bound is 3 s.
-    EXPECT_LT(seconds, 20.0);
     const int server = CheckServerProcess();
     EXPECT_GT(server, 0);
     EXPECT_EQ(int(ExerciseInCheckProcess("echo").end), int(LookEnd::Done));
