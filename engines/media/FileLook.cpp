@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "engines/media/FileInfo.h"
 #include "engines/media/FileSource.h"
@@ -25,9 +29,30 @@ constexpr char kLookMagic[] = "BWLOOK2";
 constexpr size_t kMaxLogLines = 400;
 std::vector<std::string>* g_capturedLog = nullptr;
 
+// Called under the engine log's lock, from any of the look's threads.
 void CaptureLine(const char* line) {
   if (g_capturedLog && g_capturedLog->size() < kMaxLogLines) g_capturedLog->emplace_back(line ? line : "");
 }
+
+// Work done on a thread of its own, or at once when no thread can be made (the look's memory
+// bound may refuse a thread's stack).
+class Beside {
+ public:
+  explicit Beside(std::function<void()> work) {
+    try {
+      m_thread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  ~Beside() { Join(); }
+  void Join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
 
 class Writer {
  public:
@@ -191,10 +216,14 @@ std::string MakeFileLook(const std::string& path, uint32_t parts) {
   FileLook look;
   g_capturedLog = &look.log;
   SetLogHook(&CaptureLine);
-  // One thread: a decoder's frame threads would each hold a picture of their own, and the
-  // pictures are the same on any number of threads.
+  // One decoder thread: a decoder's frame threads would each hold a picture of their own, and
+  // the pictures are the same on any number of threads.
   DecoderOptions options;
   options.threads = 1;
+  // The file information reads the file beside the decoders, on a thread of its own.
+  std::optional<Beside> information;
+  if (parts & kLookInformation)
+    information.emplace([&] { look.informationRead = FileInfoBytes(path, look.information, look.informationError); });
   {
     std::string error;
     int32_t status = kOpenStatusFailed;
@@ -222,15 +251,19 @@ std::string MakeFileLook(const std::string& path, uint32_t parts) {
       look.audioOpening.duration = audio->Duration();
     }
   }
-  if (parts & kLookInformation) {
-    look.informationRead = FileInfoBytes(path, look.information, look.informationError);
-  }
   if (look.videoOpening.status == kOpenStatusPictureTooLarge || look.videoOpening.status == kOpenStatusVideoTooLarge)
     look.declaredSizeKnown = DeclaredPictureSize(path, look.declaredWidth, look.declaredHeight);
+  if (information) information->Join();
   SetLogHook(nullptr);
   g_capturedLog = nullptr;
 
   Writer out;
+  // The picture's bytes and a little more: the look is written once, not moved as it grows.
+  PlaneShape shape;
+  size_t pictureBytes = 0;
+  if (const AVFrame* frame = look.picture.frame.get(); frame && ShapeOf(frame->format, frame->width, frame->height, shape))
+    for (int plane = 0; plane < shape.count; ++plane) pictureBytes += size_t(shape.bytes[plane]) * size_t(shape.rows[plane]);
+  out.Bytes().reserve(pictureBytes + 64 * 1024);
   out.Raw(kLookMagic, sizeof(kLookMagic));
   WriteOpening(out, look.videoOpening);
   WriteOpening(out, look.audioOpening);
