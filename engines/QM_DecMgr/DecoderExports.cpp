@@ -98,6 +98,13 @@ void DestroyDecoder(const char* entry, EngineHandle handle) {
 
 }  // namespace
 
+ENGINE_API void QDMLookAhead(const char16_t* fileName) {
+  engines::Guarded("QDMLookAhead", [&] {
+    const std::string path = PathOf(fileName);
+    if (!path.empty()) LookAhead(path);
+  });
+}
+
 ENGINE_API void QDMStopFileChecks() {
   engines::Guarded("QDMStopFileChecks", [] { StopLooks(); });
 }

@@ -39,6 +39,10 @@ ENGINE_API int32_t QDMLoadLibraries(char* library, int32_t libraryCapacity, char
 // answers the file information and the decoders' records; a decoder reads the file here from
 // its second picture, its sound or a seek on.
 
+// Has the file looked at ahead, after the files asked for before it (FirstLooks.h): a command
+// over many files names them all first, and each decoder finds its file's look made. Any thread.
+ENGINE_API void QDMLookAhead(const char16_t* fileName);
+
 // Stops the checks for good: the one under way ends, later files are refused. For a program
 // that was told to end (SIGTERM): an import then ends at once. Any thread.
 ENGINE_API void QDMStopFileChecks();

@@ -26,7 +26,8 @@ struct LookResult {
   int32_t status = 0;  // Refused: kOpenStatus...
   std::string refusal;
   std::shared_ptr<const FileLook> look;  // Looked: without its picture
-  // Looked, when asked for and made by this call: the video decoder's first picture.
+  // Looked, when asked for: the video decoder's first picture, from a look made by this call or
+  // made ahead and not taken yet.
   VideoFrame picture;
   // Looked or Refused: made by this call (its lines are in the log already).
   bool fresh = false;
@@ -38,6 +39,13 @@ struct LookResult {
 // picture for the caller, when the look is made now.
 __attribute__((visibility("default"))) LookResult LookAtFile(const std::string& path, uint32_t parts,
                                                              bool wantPicture);
+
+// Looks at `path` ahead, on a thread of the engine's, after the files asked for before it: a
+// command over many files (an import) finds each look made when it comes to the file, while it
+// was busy with the one before. The first picture waits for the first video decoder over the
+// file (two at most wait). A file the decoders ask for first is looked at then, not again. Any
+// thread.
+__attribute__((visibility("default"))) void LookAhead(const std::string& path);
 
 // How many looks were made in the check program in this run (for tests).
 __attribute__((visibility("default"))) uint64_t FirstLookCount();

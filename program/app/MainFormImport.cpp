@@ -198,6 +198,10 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
       ~TEndUpdate() { items->EndUpdate(); }
     } endUpdate{items};
     const int total = Files->Count();
+    // Each new file is looked at ahead, while the one before it is added.
+    for (int i = 0; i < total; ++i)
+      if (const WideString path = UTF8ToWide(Files->Strings(i)); !IsInLibrary(path) && InVideoFilter(path))
+        DecoderLibrary.LookAhead(path.c_str());
     for (int i = 0; i < total; ++i) {
       const WideString path = UTF8ToWide(Files->Strings(i));
       if (IsInLibrary(path)) continue;

@@ -22,7 +22,7 @@ TDecoderLibrary::TDecoderLibrary(AnsiString libraryName)
                      {ByOrdinal(30), ByOrdinal(31), ByOrdinal(1), ByOrdinal(2), ByName("QVDCreate"),
                       ByName("QVDDestroy"), ByName("QVDGetVideoInfo"), ByName("QADCreate"), ByName("QADDestroy"),
                       ByName("QADGetAudioInfo"), ByName("QDMGetPictureSize"), ByName("QDMLoadLibraries"),
-                      ByName("QDMStopFileChecks")}) {}
+                      ByName("QDMStopFileChecks"), ByName("QDMLookAhead")}) {}
 
 bool TDecoderLibrary::Load(const char* libraryName) {
   if (!libraryName) return Load();
@@ -54,6 +54,10 @@ bool TDecoderLibrary::LoadAndStart(const char* libraryName) {
 
 void TDecoderLibrary::StopFileChecks() const {
   if (auto entry = EntryAs<Procedure>(kStopFileChecks)) entry();
+}
+
+void TDecoderLibrary::LookAhead(const char16_t* fileName) const {
+  if (auto entry = EntryAs<void (*)(const char16_t*)>(kLookAhead)) entry(fileName);
 }
 
 void TDecoderLibrary::CheckMediaLibraries() const {

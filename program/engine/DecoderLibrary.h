@@ -38,6 +38,9 @@ class TDecoderLibrary : public TEngineLibrary {
   // also while another thread is inside the engine. Nothing happens when the library is not
   // loaded or has no such entry.
   void StopFileChecks() const;
+  // Has the engine look at the file ahead of its decoders, after the files named before it (an
+  // import names its files first). Nothing happens when the entry is missing.
+  void LookAhead(const char16_t* fileName) const;
 
   // Wrappers: neutral values 0/null when the entry is missing.
   void* GetFileInfo(const char16_t* fileName, int32_t mode) const;
@@ -54,7 +57,7 @@ class TDecoderLibrary : public TEngineLibrary {
 
   enum Entry : size_t {
     kStart, kStop, kGetFileInfo, kFreeFileInfo, kQVDCreate, kQVDDestroy, kQVDGetVideoInfo,
-    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kLoadLibraries, kStopFileChecks, kEntryCount
+    kQADCreate, kQADDestroy, kQADGetAudioInfo, kGetPictureSize, kLoadLibraries, kStopFileChecks, kLookAhead, kEntryCount
   };
 
  protected:

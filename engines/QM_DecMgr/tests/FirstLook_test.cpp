@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +152,40 @@ TEST(FirstLooks, ADecoderOverALookedFileDeliversThePicturesADecoderHereDelivers)
     QVDDestroy(video);
     QADDestroy(audio);
   }
+}
+
+// An import names its files first: each is looked at ahead, once, in order, and the decoders
+// over it find the look made, its first picture from the look; a file that is not a media file
+// is refused by its decoder with its reason, and the log names it.
+TEST(FirstLooks, FilesLookedAtAheadAreLookedAtOnceAndTheirDecodersFindTheLook) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) paths.push_back(FreshCopy(mt::Fixture("h264_aac.mp4"), "ahead " + std::to_string(i) + ".mp4"));
+  const std::string text = FreshCopy(mt::Fixture("h264_aac.mp4"), "not media.mp4");
+  std::ofstream(text, std::ios::trunc) << "these are a user's notes, not a clip\n";
+  paths.push_back(text);
+  const uint64_t looks = FirstLookCount();
+  for (const std::string& path : paths) QDMLookAhead(Wide(path).c_str());
+  mt::LogCapture log;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    int32_t status = 1;
+    const EngineHandle video = QVDCreate(Wide(path).c_str(), nullptr, &status, 0);
+    if (path == text) {
+      EXPECT_EQ(video, 0u);
+      EXPECT_EQ(status, kOpenStatusNotMedia);
+      continue;
+    }
+    ASSERT_NE(video, 0u);
+    auto looked = engines::Lookup<LookedSource>(video);
+    ASSERT_TRUE(looked);
+    VideoFrame first;
+    ASSERT_TRUE(looked->ReadVideo(first));
+    EXPECT_FALSE(looked->OpenedHere()) << "the first picture is the look's";
+    looked.reset();
+    QVDDestroy(video);
+  }
+  EXPECT_EQ(FirstLookCount(), looks + paths.size());
+  EXPECT_NE(log.Text().find("not media.mp4"), std::string::npos) << log.Text();
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
