@@ -109,7 +109,7 @@ class ClicksUnderX : public ::testing::TestWithParam<Manager> {
   // The windows showing over the main window now: drop-down lists and menus.
   std::vector<TopWindow> Popups() const {
     std::vector<TopWindow> popups;
-    for (const TopWindow& w : ViewableTopWindows(display))
+    for (const TopWindow& w : ProgramWindows(display, main))
       if (w.id != main.id) popups.push_back(w);
     return popups;
   }

@@ -134,7 +134,7 @@ TEST_P(WindowGroupUnderX, TheJobWindowGoesAndComesBackWithTheMainWindow) {
     ActivateAsATaskBarDoes(display, main.id);
     EXPECT_TRUE(WaitUntil(
         [&] {
-          const std::vector<TopWindow> shown = WindowsToAnswer(display);
+          const std::vector<TopWindow> shown = WindowsToAnswer(display, main);
           const auto place = [&](::Window id) {
             const auto at = std::find_if(shown.begin(), shown.end(), [&](const TopWindow& w) { return w.id == id; });
             return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
