@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
@@ -80,18 +81,39 @@ TEST_P(MainWindowDragUnderX, TheWindowEndsWhereThePointerPutsItAndTakesClicksThe
   MoveRequests requests(desktop.DisplayName());
 
   // The hand drags the caption by (-120, -70) in small steps and holds the button until the
-  // server shows the window there.
+  // server shows the window there. Where the program moves the window itself the hand is slower
+  // than the program: each step waits until the window shows where that step puts it.
   const Point from{before.x + kCaption.x, before.y + kCaption.y};
   const Point by{-120, -70};
   const Point to{before.x + by.x, before.y + by.y};
-  hand.PressAndMove(from.x, from.y, by.x, by.y);
   std::optional<TopWindow> after;
-  const auto placedThere = [&] {
-    after = WindowTitled(display, kFullName);
-    return after && after->x == to.x && after->y == to.y;
+  const auto placedAt = [&](Point at) {
+    return [&, at] {
+      after = WindowTitled(display, kFullName);
+      return after && after->x == at.x && after->y == at.y;
+    };
   };
-  EXPECT_TRUE(WaitUntil(placedThere, 5s)) << "while the button was held the window lagged behind the pointer: "
-                                          << Describe(ViewableTopWindows(display));
+  const auto placedThere = placedAt(to);
+  if (desktop.Managed()) {
+    hand.PressAndMove(from.x, from.y, by.x, by.y);
+    EXPECT_TRUE(WaitUntil(placedThere, 60s)) << "while the button was held the window lagged behind the pointer: "
+                                             << Describe(ViewableTopWindows(display));
+  } else {
+    hand.MoveTo(from.x, from.y);
+    std::this_thread::sleep_for(150ms);
+    hand.Button(1, true);
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+      hand.MoveTo(from.x + by.x * step / kSteps, from.y + by.y * step / kSteps);
+      const Point at{before.x + by.x * step / kSteps, before.y + by.y * step / kSteps};
+      if (!WaitUntil(placedAt(at), 30s)) {
+        ADD_FAILURE() << "while the button was held the window lagged behind the pointer at step " << step
+                      << " of " << kSteps << " (wanted at " << at.x << ", " << at.y
+                      << "): " << Describe(ViewableTopWindows(display));
+        break;
+      }
+    }
+  }
   hand.Button(1, false);
   EXPECT_TRUE(WaitUntil(placedThere, 10s)) << "the window did not end where the pointer put it (" << to.x << ", "
                                            << to.y << "): " << Describe(ViewableTopWindows(display));

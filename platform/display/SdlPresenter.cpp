@@ -832,10 +832,23 @@ void SdlPresenter::HandleEvents() {
     return SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
   };
   std::vector<unsigned long> showingChanged;
+  // On X every move of the pointer is the server's own (its MotionNotify, passed on first), and
+  // the move SDL makes of the same event right after it is no other. SDL drops a move that
+  // leaves the pointer where it was in its window, which is every other move of a window that
+  // follows the pointer (dragged by its caption) once the window has caught up: the window
+  // would trail the pointer by the last step.
+  bool serverMoved = false;
   SDL_Event e;
   while (!pressHandledFirst && SDL_PollEvent(&e)) {
+    const bool afterServerMove = std::exchange(serverMoved, false);
     switch (e.type) {
-      case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
+      case SDL_MOUSEMOTION:
+        if (afterServerMove) {
+          serverPoint.reset();
+          break;
+        }
+        InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y));
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         // On X the server's own button events count (SDL_SYSWMEVENT, just before these).
@@ -904,7 +917,11 @@ void SdlPresenter::HandleEvents() {
         // the place of a move that came after it. The release made up when a move went to the
         // window manager is not the program's to hear; any other button reaching the program
         // again ends the manager's move.
-        if (POINT moved{}; detail::ReadMotionEvent(e, &moved)) m_pointerMovedTo = moved;
+        if (POINT moved{}; detail::ReadMotionEvent(e, &moved)) {
+          m_pointerMovedTo = moved;
+          InjectMouseMove(moved);
+          serverMoved = true;
+        }
         if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
           serverPoint.reset();
           if (detail::IsOwnRelease(e)) break;
