@@ -133,19 +133,21 @@ class ClipEditorUnderX : public ::testing::Test {
     const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 60s);
     if (!placed) return false;
     editor = *placed;
-    const Area pages = InEditor(kPages);
-    pt::Image before{pages.Width(), pages.Height(), {}};
-    for (int y = pages.top; y < pages.bottom; ++y)
-      for (int x = pages.left; x < pages.right; ++x)
-        before.pixels.push_back(x >= 0 && y >= 0 && x < under.width && y < under.height ? under.At(x, y) : 0);
-    // Drawn: not what was under the window, nor one colour.
+    // Drawn where it shows now: not what was under the window there, nor one colour. A window
+    // that was still on its way to its place at the first looks is read where it went.
     const bool drawn = WaitUntil(
         [&] {
+          if (const std::optional<TopWindow> now = WindowTitled(display, "Edit Clip")) editor = *now;
+          const Area pages = InEditor(kPages);
+          pt::Image before{pages.Width(), pages.Height(), {}};
+          for (int y = pages.top; y < pages.bottom; ++y)
+            for (int x = pages.left; x < pages.right; ++x)
+              before.pixels.push_back(x >= 0 && y >= 0 && x < under.width && y < under.height ? under.At(x, y) : 0);
           const pt::Image now = Shot(display, pages);
           return Differing(now, before) > 64 && ShowsSomething(now);
         },
         60s);
-    WaitForStill(display, pages);
+    WaitForStill(display, InEditor(kPages));
     return drawn;
   }
 

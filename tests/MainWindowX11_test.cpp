@@ -117,13 +117,21 @@ TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest)
     ASSERT_TRUE(desktop.Show());
     // Centred on a screen of its size: it fills it, or the work area a window manager's task bar
     // leaves; a work area below its smallest size (fluxbox's task bar on the small screen) is
-    // the manager's to place it in.
+    // the manager's to place it in. The window shows at its size before a manager that maps it
+    // elsewhere first has given it its place: the test waits for the place.
     const std::optional<Area> work = PublishedWorkArea(desktop.display());
-    EXPECT_EQ(desktop.Main().x, 0);
-    if (!work || work->Height() >= desktop.Main().height) EXPECT_EQ(desktop.Main().y, work ? work->top : 0);
+    const bool placedByUs = !work || work->Height() >= desktop.Main().height;
+    std::optional<TopWindow> shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = WindowTitled(desktop.display(), kFullName);
+          return shown && shown->x == 0 && (!placedByUs || shown->y == (work ? work->top : 0));
+        },
+        60s))
+        << "the main window is not where it belongs: " << Describe(ViewableTopWindows(desktop.display()));
     ExpectAPlainMainWindow(desktop.display(), desktop.Main().id);
     const std::optional<int> exitCode = desktop.Close();
-    EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
+    EXPECT_TRUE(exitCode.has_value()) << "still running 120 s after the close request; windows: "
                                       << Describe(ViewableTopWindows(desktop.display()));
     if (exitCode) {
       EXPECT_EQ(*exitCode, 0);
@@ -157,7 +165,7 @@ TEST_P(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
     if (shown) {
       act();
       desktop.Save(name + suffix);
-      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
+      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 120 s of the close request";
     }
     desktop.EndProgram();
   };
@@ -291,7 +299,7 @@ TEST_P(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThro
       act(desktop.Main());
       const std::optional<int> exitCode = desktop.Close();
       if (!exitCode) desktop.Save(name + suffix + "-not-closed");
-      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
+      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 120 s of the close request; windows: "
                                                  << Describe(ViewableTopWindows(display));
     }
     desktop.EndProgram();

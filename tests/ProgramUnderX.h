@@ -894,8 +894,9 @@ class ShownProgram {
   std::vector<std::string> Environment() const { return ProgramEnvironment(install, m_server->Display()); }
 
   // The desktop's close request to the main window, and the program's exit status once it has
-  // ended within `limit`.
-  std::optional<int> Close(std::chrono::milliseconds limit = 20s) {
+  // ended within `limit` (generous: a program held off the processor on a busy machine takes
+  // its time, and only one that does not end at all fails).
+  std::optional<int> Close(std::chrono::milliseconds limit = 120s) {
     SendDeleteWindow(display(), m_main.id);
     return WaitFor(m_program, limit);
   }
