@@ -31,6 +31,8 @@ using namespace program_under_x;
 // page area below the tabs.
 constexpr Point kCaption{300, 10}, kEffectTab{825, 51};
 constexpr Area kPageArea{14, 88, 1264, 728};
+// The effect page's preview picture, which plays the chosen transition.
+constexpr Area kPreview{852, 110, 1268, 400};
 
 // The requests to move a window with the pointer that reach the root window (the window
 // manager's, which a client watching the root's structure hears too), on a connection of the
@@ -131,9 +133,12 @@ TEST_P(MainWindowDragUnderX, TheWindowEndsWhereThePointerPutsItAndTakesClicksThe
   hand.Click(after->x + kEffectTab.x, after->y + kEffectTab.y);
   EXPECT_TRUE(WaitForChange(display, page, shown, 700ms, 20s, 0)) << "the click on the effect page's tab was lost";
   desktop.Save(name + "-effect-page");
-  // Below the window a manager's task bar may keep a clock.
+  // Below the window a manager's task bar may keep a clock, and the effect page's preview plays
+  // the chosen transition over and over.
   ExpectScreenShowsTheWindows(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (name + "-redrawn"),
-                              Area{0, after->y + after->height, 1600, 1000});
+                              {Area{0, after->y + after->height, 1600, 1000},
+                               Area{after->x + kPreview.left, after->y + kPreview.top, after->x + kPreview.right,
+                                    after->y + kPreview.bottom}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowDragUnderX, EveryDesktop(), ManagerName);

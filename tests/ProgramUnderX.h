@@ -620,7 +620,8 @@ inline void SaveScreen(::Display* display, const fs::path& file) {
 // that changes on its own: anything drawn into a window but never shown, or shown and since
 // lost, differs.
 // The pictures of both are saved when they differ.
-inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
+inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures,
+                                        const std::vector<Area>& moving) {
   const platform::testing::Image before = ScreenImage(display);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -644,7 +645,8 @@ inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pict
   for (int y = std::max(0, work.top); y < std::min(before.height, work.bottom); ++y)
     for (int x = std::max(0, work.left); x < std::min(before.width, work.right); ++x) {
       const size_t i = static_cast<size_t>(y) * before.width + x;
-      differing += !moving.Holds(x, y) && before.pixels[i] != after.pixels[i];
+      differing += std::none_of(moving.begin(), moving.end(), [&](const Area& a) { return a.Holds(x, y); }) &&
+                   before.pixels[i] != after.pixels[i];
     }
   EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
                           << pictures.string() << "-before.png, -after.png)";
@@ -652,6 +654,10 @@ inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pict
     platform::testing::SavePng(before, pictures.string() + "-before.png");
     platform::testing::SavePng(after, pictures.string() + "-after.png");
   }
+}
+
+inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
+  ExpectScreenShowsTheWindows(display, pictures, std::vector<Area>{moving});
 }
 
 // Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
