@@ -459,6 +459,10 @@ class TMainForm : public TSkinForm {
   static AnsiString TransitionDisplayName(const AnsiString& id);
   // The identifier of a catalogue item (an item without one: its caption).
   static AnsiString TransitionIdOf(TFSListItem* item);
+  // What a timeline slot is called wherever it shows (selected, played from the timeline or
+  // by the player's play button): the title it is in, then the catalogue's name of its
+  // transition ("Titleset1 : Slide From Bottom").
+  AnsiString TransitionSlotCaption(EngineHandle Slot);
   void acEffectExecute(TObject* Sender);
   void acAppTransExecute(TObject* Sender);
   void acAppAllTransExecute(TObject* Sender);

@@ -180,12 +180,7 @@ void TMainForm::acPlayExecute(TObject* Sender) {
           pnlVideoPlayer->SetVisible(true);
           PVEffect->SetVisible(true);
           pnlTransPlayer->SetVisible(false);
-          if (Sender == btnPlayer) {
-            WideString title;
-            if (TTreeNode* node = tvStoryBoard->Selected()) title = UTF8ToWide(node->Text());
-            const char16_t* label = TCGetLabel(FSelectedTrans);
-            lblSlideInfo->SetCaption(WideString(label ? label : u"") + u" : " + title);
-          }
+          if (Sender == btnPlayer) lblSlideInfo->SetCaption(TransitionSlotCaption(FSelectedTrans));
           FPlayCaption = lblSlideInfo->Caption();
           PlayClip(FSelectedTrans);
         }

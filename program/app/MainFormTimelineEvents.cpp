@@ -238,7 +238,7 @@ void TMainForm::TimelineElementSelected(EngineHandle Element) {
       FSelIsTransition = true;
       FSelectedTrans = Element;
       PVEffect->ClearSelection();
-      lblSlideInfo->SetCaption(TreeText(*this) + " : " + TransitionDisplayName(Utf8(TRGetTransID(Element))));
+      lblSlideInfo->SetCaption(TransitionSlotCaption(Element));
       lblTransLen->SetCaption(LengthText(TCGetLength(Element)));
       ShowInfoPanel(1, 0);
       FPage = kPageEffect;
@@ -265,7 +265,7 @@ void TMainForm::TimelineElementDoubleClicked(EngineHandle Element) {
       break;
     case kTimelineTransition:
       ShowPlayerBesideTransitions();
-      lblSlideInfo->SetCaption(TreeText(*this) + " : " + Utf8(TCGetLabel(Element)));
+      lblSlideInfo->SetCaption(TransitionSlotCaption(Element));
       FPlayCaption = lblSlideInfo->Caption();
       FSelectedTrans = Element;
       FPlaySource = 3;

@@ -102,6 +102,12 @@ AnsiString TMainForm::TransitionDisplayName(const AnsiString& id) {
   return name;
 }
 
+AnsiString TMainForm::TransitionSlotCaption(EngineHandle Slot) {
+  TTreeNode* title = tvStoryBoard->Selected();
+  const char16_t* id = TRGetTransID(Slot);
+  return (title ? title->Text() : AnsiString()) + " : " + TransitionDisplayName(id ? WideToUTF8(id) : AnsiString());
+}
+
 AnsiString TMainForm::TransitionIdOf(TFSListItem* item) {
   if (!item) return AnsiString();
   return item->SubItems()->Count() > 0 ? item->SubItems()->Strings(0) : item->Caption();
