@@ -378,8 +378,13 @@ void TMainForm::RestoreSourcesAtStartup() {
     restored = RestoreSources();
   }
   if (restored) {
-    ShowInfoPanel(4, 0);
-    SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+    // The library comes back with nothing selected: the panel describes no source the user
+    // did not choose (a drop that follows leaves it so too), and asks for one.
+    pvTessaly->ClearSelection();
+    FPlaySource = 0;
+    lblSlideInfo->SetCaption(u"");
+    ShowInfoImage(-1);
+    ShowInfoPanel(4, 1);
   }
 }
 

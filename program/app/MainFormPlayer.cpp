@@ -304,10 +304,11 @@ void TMainForm::acPlaySildeExecute(TObject*) {
     if (FPage == kPageEffect) ShowPlayerBesideTransitions();
     else ShowSourceView(true);
     SetPlayButtons(false);
+    // The panel describes what plays: the title, with its name and length (not a source or a
+    // slot's length it showed before).
     ShowInfoImage(0);
-    WideString title;
-    if (TTreeNode* node = tvStoryBoard->Selected()) title = UTF8ToWide(node->Text());
-    lblSlideInfo->SetCaption(title);
+    ShowInfoPanel(3, 0);
+    DescribeSelectedTitle();
     UpdatePlayTimeLabel(0);
     VCTrack->SetMax(std::max(1, static_cast<int>(FPlayLength)));
     FVideoPlayer->OpenFile(document);

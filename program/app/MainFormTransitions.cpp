@@ -177,6 +177,8 @@ void TMainForm::PVEffectChange(TObject*) {
   UpdateTransitionButtons();
   if (TFSListItem* item = PVEffect->Selected()) lblSlideInfo->SetCaption(UTF8ToWide(item->Caption()));
   ShowSourceView(false);
+  // The panel under the name is the catalogue's again (a title played left its own there).
+  ShowInfoPanel(1, 0);
   ShowInfoImage(1);
   PreviewSelectedTransition();
 }

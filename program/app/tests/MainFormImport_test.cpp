@@ -511,7 +511,15 @@ TEST_F(SourceImport, TheSourcesComeBackAtTheNextStartWithoutTheMissingOnes) {
               EXPECT_EQ(ViewCaptions(form), LibraryNames(form));
               EXPECT_EQ(ThumbnailOf(form, 0), thumbnails[0]);
               EXPECT_TRUE(form->pvTessaly->Visible());
-              EXPECT_TRUE(form->pvTessaly->PhotoItems()->GetItem(0)->Selected());
+              // Nothing is selected, so nothing is described but how to choose a source.
+              EXPECT_FALSE(form->pvTessaly->PhotoItems()->GetItem(0)->Selected());
+              EXPECT_EQ(form->pvTessaly->Selected(), nullptr);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+              EXPECT_FALSE(form->imgVideo->Visible());
+              EXPECT_TRUE(form->pnlVideoInfo->Visible());
+              EXPECT_TRUE(form->pnlSubTipsInfo->Visible());
+              // A source clicked is described.
+              form->SelectSource(0);
               EXPECT_EQ(form->lblLength->Caption(), u"00:00:02");
               TVideoInfo info{};
               form->VideoLibrary()->GetVideoInfo(0, info);
