@@ -8,6 +8,7 @@
 // GUI thread only. The preview player (FVideoPlayer) is the form's; this file only drives it.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engines/QMPlayer/PlayerApi.h"
@@ -50,9 +51,13 @@ const char16_t kFrameHookProperty[] = u"BrantwellPlayerFrameProc";
 
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
-// Pascal's Round: half to even.
-// To the nearest second, halves up, as every length the program shows.
-int RoundSeconds(double seconds) { return static_cast<int>(std::floor(std::max(0.0, seconds) + 0.5)); }
+// To the nearest second as Pascal's Round gives it, halves to the even second (2.5 s is 2,
+// 3.5 s is 4); a time below 0 or not a number is 0.
+int RoundSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(std::nearbyint(seconds));
+}
 
 bool IsPlayingOrPaused(uint8_t state) { return state == kPlaying || state == kPaused; }
 
