@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"  // WM_DVDBURNER_EVENT
@@ -986,6 +987,24 @@ class TMainForm : public TSkinForm {
   // Whether the media libraries can be used, asked once per drop (a box names the one that
   // cannot); unknown until the drop's first file that needs decoding.
   std::optional<bool> FDropDecodersUsable;
+  // Files added together (an import, a drop, a project's clips) say a thumbnail failure once:
+  // while FAddingTogether is above 0, or a timeline drop runs, a box already shown is not
+  // shown again (every file of the batch fails for the same folder).
+  int FAddingTogether = 0;
+  std::set<WideString> FSnapshotFailuresSaid;
+  // Counts a batch of files added together for as long as it lives.
+  class TAddingTogether {
+   public:
+    explicit TAddingTogether(TMainForm& form) : m_form(form) {
+      if (m_form.FAddingTogether++ == 0) m_form.FSnapshotFailuresSaid.clear();
+    }
+    ~TAddingTogether() { --m_form.FAddingTogether; }
+    TAddingTogether(const TAddingTogether&) = delete;
+    TAddingTogether& operator=(const TAddingTogether&) = delete;
+
+   private:
+    TMainForm& m_form;
+  };
   bool FSaved = false;
   WideString FAppTitle;
   WideString FPlayCaption;

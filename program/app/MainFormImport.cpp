@@ -186,6 +186,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   if (!DecodersUsable(this)) return;
   TStringList failures;
   {
+    const TAddingTogether together(*this);
     TCloseButtonOff closeOff(this);
     std::unique_ptr<TProcessForm> overlay(
         TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageText(u"Info_LoadFiles2"))));

@@ -492,11 +492,13 @@ bool TMainForm::TakeSnapshot(const WideString& BaseName, EngineHandle Processor,
                                        : UTF8ToWide(GetMyDocumentsPath()) + SystemValue(u"name") + u"/Thumbnail/";
   folder = WideIncludeTrailingBackslash(folder);
   // A picture that cannot be saved is said with the folder and why, when the folder tells.
+  // Files added together that all fail for one folder get one box for it.
   const auto failed = [&](const AnsiString& reason) {
-    if (reason.empty()) ShowInfo(Handle(), u"INF_SnapShot_Failed");
-    else
-      MessageBoxW(Handle(), LanguageFormat(u"INF_SnapShot_FailedIn", {folder, UTF8ToWide(reason)}).c_str(),
-                  LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
+    const WideString text = reason.empty() ? LanguageText(u"INF_SnapShot_Failed")
+                                           : LanguageFormat(u"INF_SnapShot_FailedIn", {folder, UTF8ToWide(reason)});
+    const bool together = FAddingTogether > 0 || FDropDone < FDropExpected;
+    if (!together || FSnapshotFailuresSaid.insert(text).second)
+      MessageBoxW(Handle(), text.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   };
   if (AnsiString reason; !MakeFolder(folder, reason)) return failed(reason);

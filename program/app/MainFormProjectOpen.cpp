@@ -332,6 +332,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
 }
 
 bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
+  const TAddingTogether together(*this);
   FLeftOutClips.clear();
   TStringList missing;
   const int titles = Doc.GetSlideshowCount();

@@ -189,6 +189,7 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
       FDropExpected = static_cast<int>(P3);
       FDropFailures = std::make_unique<TStringList>();
       FDropDecodersUsable.reset();
+      if (FAddingTogether == 0) FSnapshotFailuresSaid.clear();
       break;
     case kTimelineEventSelectionCleared:
       FSelIsTransition = false;
