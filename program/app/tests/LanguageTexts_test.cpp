@@ -132,6 +132,7 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
       {"INF_Folder_NotUsable", "ss", {AnsiString("/usr/share"), AnsiString("this user may not write in it")}},
       {"INF_SnapShot_FailedIn", "ss", {AnsiString("/media/cd/Snapshot/"), AnsiString("the disk that holds it is read-only")}},
       {"INF_FoldersFallBack", "s", {AnsiString("Snapshot folder: ...")}},
+      {"INF_ProjectNotOpened", "s", {AnsiString("/home/me/Yesterday.kzm")}},
       {"INF_FoldersFallBackNotKept", "s", {AnsiString("Snapshot folder: ...")}},
       {"INF_SpaceNeededWithTemp", "ss", {AnsiString("4500.00M"), AnsiString("2250.00M")}},
       {"INF_FolderFallBackLine", "ssss",
