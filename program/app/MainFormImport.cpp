@@ -186,6 +186,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   if (!DecodersUsable(this)) return;
   TStringList failures;
   {
+    const TAddingTogether together(*this);
     TCloseButtonOff closeOff(this);
     std::unique_ptr<TProcessForm> overlay(
         TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageText(u"Info_LoadFiles2"))));
@@ -378,8 +379,13 @@ void TMainForm::RestoreSourcesAtStartup() {
     restored = RestoreSources();
   }
   if (restored) {
-    ShowInfoPanel(4, 0);
-    SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+    // The library comes back with nothing selected: the panel describes no source the user
+    // did not choose (a drop that follows leaves it so too), and asks for one.
+    pvTessaly->ClearSelection();
+    FPlaySource = 0;
+    lblSlideInfo->SetCaption(u"");
+    ShowInfoImage(-1);
+    ShowInfoPanel(4, 1);
   }
 }
 

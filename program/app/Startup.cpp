@@ -195,6 +195,7 @@ class TStartup {
   void KeepSettingsIfRefused(const std::function<void()>& step);
   static void TellSettingsAreNotKept(HWND owner);
   static void TellFoldersFellBack(HWND owner);
+  static WideString FolderFallbackLines();
   AnsiString ProgramFileName() const;
   static void MainWindowShown(HWND window, UINT message, UINT_PTR id, DWORD time);
   static constexpr UINT_PTR kShownTimer = 0x5EED;
@@ -302,28 +303,40 @@ void TStartup::KeepSettingsIfRefused(const std::function<void()>& step) {
   }
 }
 
-void TStartup::TellSettingsAreNotKept(HWND owner) {
-  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
-  const AnsiString text =
-      Format("The settings cannot be saved in \"%s\": %s.\n\n%s keeps its settings in memory for this session; "
-             "changes made now will be lost when it closes.",
-             {WideToUTF8(AppConfig.FileName), AppConfig.RefusalReason(), WideToUTF8(product)});
-  std::fprintf(stderr, "brantwell: the settings cannot be saved in \"%s\": %s\n", WideToUTF8(AppConfig.FileName).c_str(),
-               AppConfig.RefusalReason().c_str());
-  std::fflush(stderr);
-  MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
-}
-
-void TStartup::TellFoldersFellBack(HWND owner) {
+// The lines that name each folder of the settings this session does not use, also said on
+// standard error; empty when every folder is used.
+WideString TStartup::FolderFallbackLines() {
   WideString lines;
   for (const TFolderFallback& fallback : g_folderFallbacks) {
     if (!lines.empty()) lines += u"\n\n";
     lines += LanguageFormat(u"INF_FolderFallBackLine", {LanguageText(fallback.caption), fallback.configured,
                                                         UTF8ToWide(fallback.reason), fallback.used});
   }
-  const WideString text = LanguageFormat(u"INF_FoldersFallBack", {lines});
-  std::fprintf(stderr, "brantwell: %s\n", WideToUTF8(lines).c_str());
+  if (!lines.empty()) {
+    std::fprintf(stderr, "brantwell: %s\n", WideToUTF8(lines).c_str());
+    std::fflush(stderr);
+  }
+  return lines;
+}
+
+void TStartup::TellSettingsAreNotKept(HWND owner) {
+  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
+  AnsiString text =
+      Format("The settings cannot be saved in \"%s\": %s.\n\n%s keeps its settings in memory for this session; "
+             "changes made now will be lost when it closes.",
+             {WideToUTF8(AppConfig.FileName), AppConfig.RefusalReason(), WideToUTF8(product)});
+  std::fprintf(stderr, "brantwell: the settings cannot be saved in \"%s\": %s\n", WideToUTF8(AppConfig.FileName).c_str(),
+               AppConfig.RefusalReason().c_str());
   std::fflush(stderr);
+  // The folders used instead are said in the same box, in words that promise nothing the
+  // settings cannot keep: a folder chosen now serves this session only.
+  if (const WideString lines = FolderFallbackLines(); !lines.empty())
+    text += "\n\n" + WideToUTF8(LanguageFormat(u"INF_FoldersFallBackNotKept", {lines}));
+  MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void TStartup::TellFoldersFellBack(HWND owner) {
+  const WideString text = LanguageFormat(u"INF_FoldersFallBack", {FolderFallbackLines()});
   const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
   MessageBoxW(owner, text.c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
 }
@@ -333,11 +346,11 @@ void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
   CloseSplash();
   if (!g_running) return;
   g_running->Trace("main window shown");
+  // One box: settings that are not kept say which folders are used instead, if any.
   if (AppConfig.KeepsInMemory()) {
     g_running->Trace("settings not kept");
     TellSettingsAreNotKept(window);
-  }
-  if (!g_folderFallbacks.empty() && !Application->Terminated()) {
+  } else if (!g_folderFallbacks.empty() && !Application->Terminated()) {
     g_running->Trace("folders fell back");
     TellFoldersFellBack(window);
   }

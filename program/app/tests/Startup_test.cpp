@@ -33,6 +33,8 @@
 #include "platform/testing/Watchdog.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Splash.h"
+#include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/AsAUser.h"
 #include "program/core/Config.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "program/engine/EngineBinding.h"
@@ -76,7 +78,7 @@ class CapturedStandardError {
 
 // The process's own message box, as the platform shows it: its caption, answered with Enter.
 struct MessageBoxAnswer {
-  static inline std::vector<std::string> captions;
+  static inline std::vector<std::string> captions, texts;
   static inline HWND answered = nullptr;
   static void Answer(HWND, UINT, UINT_PTR, DWORD) {
     HWND box = FindWindowW(u"#32770", nullptr);
@@ -85,6 +87,8 @@ struct MessageBoxAnswer {
     char caption[256] = {};
     GetWindowTextA(box, caption, 255);
     captions.push_back(caption);
+    auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
+    texts.push_back(form ? std::string(form->lblText->Caption()) : std::string());
     platform::testing::KeyPress(VK_RETURN);
   }
 };
@@ -374,6 +378,44 @@ TEST_F(MainBlock, SettingsThatCannotBeSavedAreKeptInMemoryAndTheMessageSaysWhy) 
   if (::geteuid() != 0) {
     EXPECT_EQ(m_caption, "Acme Disc Studio");
   }
+}
+
+// A user whose settings file they may not replace (run as such a user), naming a temporary
+// folder that cannot be made, gets one box at start: the settings are not kept, and the folder
+// used instead serves this session, as does any folder chosen now (nothing promises a choice
+// kept for later).
+TEST_F(MainBlock, ReadOnlySettingsAndAFolderUsedInsteadAreSaidInOneBox) {
+  if (!app_test::GoOnAsAUser()) return;
+  MakeProgramFolder();
+  const fs::path blocker = m_root / "a-file";
+  std::ofstream(blocker) << "x";
+  const std::string configured = (blocker / "temp").string() + "/";
+  fs::remove(Settings());
+  std::ofstream(Settings()) << "[System]\nFullName=Acme Disc Studio\nname=Acme\nTempPath=" << configured << "\n";
+  fs::permissions(Settings(), fs::perms::owner_read, fs::perm_options::replace);
+  MessageBoxAnswer::captions.clear();
+  MessageBoxAnswer::texts.clear();
+  MessageBoxAnswer::answered = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
+  CapturedStandardError captured(m_root / "stderr.txt");
+  const int exitCode = Run();
+  const std::string errors = captured.Text();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Traced("settings kept in memory"));
+  ASSERT_EQ(MessageBoxAnswer::texts.size(), 1u) << "one box, not one for the settings and another for the folder";
+  const std::string& text = MessageBoxAnswer::texts[0];
+  EXPECT_NE(text.find("The settings cannot be saved in \"" + Settings().string() + "\": Access is denied."), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Temporary folder: \"" + configured + "\" cannot be used (it cannot be made: \"" + blocker.string() +
+                      "\" is not a folder)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("used until the program closes"), std::string::npos) << text;
+  EXPECT_EQ(text.find("from now on"), std::string::npos) << "a choice is promised for later: " << text;
+  // Both are said on standard error too.
+  EXPECT_NE(errors.find("brantwell: the settings cannot be saved"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Temporary folder: \"" + configured), std::string::npos) << errors;
 }
 
 // A termination signal from outside ends the program wherever it is: in the message box of a

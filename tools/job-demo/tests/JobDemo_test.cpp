@@ -458,7 +458,8 @@ TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
 // Yesterday's project opened after an FFmpeg upgrade went wrong: each media library in turn
 // is a file of its name that is no library, or another library, found first. Opening the
 // project names that library and the loader's reason in one box (not "module not found": the
-// file is there), leaves the project as it was (nothing opens empty over it), and the program
+// file is there) that says the project was not opened, leaves the project as it was (nothing
+// opens empty over it), and the program
 // closes with status 0 however the library failed, the scaler's and the other holders of
 // FFmpeg objects freeing nothing they never made.
 TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClosesCleanly) {
@@ -504,6 +505,8 @@ TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClos
               std::string::npos)
         << boxes[0];
     EXPECT_EQ(boxes[0].find("could not be found"), std::string::npos) << boxes[0];
+    // The same box says that the project was not opened.
+    EXPECT_NE(boxes[0].find("The project " + project.string() + " was not opened"), std::string::npos) << boxes[0];
     EXPECT_EQ(result.output.find("error: "), std::string::npos) << result.output;
     EXPECT_EQ(ReadBytes(project), before);
   }
