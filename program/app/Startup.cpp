@@ -44,6 +44,7 @@
 #include "program/core/WritableFolders.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
+#include "program/engine/SourcesList.h"
 #include "program/fc/FcModule.h"
 #include "program/job/JobFolder.h"
 #include "program/imaging/GPInit.h"
@@ -195,6 +196,9 @@ class TStartup {
   void KeepSettingsIfRefused(const std::function<void()>& step);
   static void TellSettingsAreNotKept(HWND owner);
   static void TellFoldersFellBack(HWND owner);
+  // The library's source list that cannot be read, named once: it is kept as it is, and this
+  // run's clips will not be kept.
+  static void TellSourcesListUnreadable(HWND owner, TFileSourcesList& list);
   AnsiString ProgramFileName() const;
   static void MainWindowShown(HWND window, UINT message, UINT_PTR id, DWORD time);
   static constexpr UINT_PTR kShownTimer = 0x5EED;
@@ -341,7 +345,25 @@ void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
     g_running->Trace("folders fell back");
     TellFoldersFellBack(window);
   }
+  if (auto* form = dynamic_cast<TMainForm*>(Application->MainForm());
+      form && form->SourcesList() && !Application->Terminated())
+    TellSourcesListUnreadable(window, *form->SourcesList());
   if (g_running->m_seams.MainFormShown) g_running->m_seams.MainFormShown(Application->MainForm());
+}
+
+void TStartup::TellSourcesListUnreadable(HWND owner, TFileSourcesList& list) {
+  // The deferred start-up may not have restored the library yet (a box of its own is up): the
+  // list is looked at here, and from then on it is never written over.
+  if (list.UnreadableReason().empty()) list.GetCount();
+  const std::string reason = list.UnreadableReason();
+  if (reason.empty()) return;
+  g_running->Trace("source list unreadable");
+  const std::string file = WideToUTF8(list.FileName());
+  WriteLog("The source list \"" + file + "\" cannot be read (" + reason + "); it is kept as it is");
+  std::fprintf(stderr, "brantwell: the source list \"%s\" cannot be read: %s\n", file.c_str(), reason.c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, LanguageFormat(u"INF_SourcesListUnreadable", {list.FileName(), UTF8ToWide(reason)}).c_str(),
+              LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void TStartup::ReportFailure(const AnsiString& text) {
