@@ -12,6 +12,7 @@
 #include "platform/gdiplus/Codecs.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace platform::detail {
 namespace {
@@ -113,7 +114,7 @@ bool RunDecodePixels(Decoder& d, int eighths, Frame* frame) {
   d.info.scale_num = static_cast<unsigned int>(eighths);
   d.info.scale_denom = 8;
   jpeg_start_decompress(&d.info);
-  if (!ImageSizeAcceptable(d.info.output_width, d.info.output_height) ||
+  if (!DecodableSize(d.info.output_width, d.info.output_height) ||
       !picture::CheckPictureCap(d.info.output_width, d.info.output_height))
     return false;
   *frame = MakeFrame(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat24bppRGB);
@@ -184,9 +185,15 @@ Frame Transform(const Frame& source, int transformation) {
 
 GpStatus ReadJpegHeader(ByteSpan bytes, DecodedImage* image) {
   Decoder decoder;
-  if (!RunReadHeader(decoder, bytes)) return GenericError;
+  if (!RunReadHeader(decoder, bytes)) {
+    // Over libjpeg's own limit on a side (65500): the frame header that names the size was read.
+    if (decoder.errors.base.msg_code == JERR_IMAGE_TOO_BIG && decoder.info.image_width > 0 &&
+        decoder.info.image_height > 0)
+      picture::NoteRefusedPicture(decoder.info.image_width, decoder.info.image_height);
+    return GenericError;
+  }
   const jpeg_decompress_struct& info = decoder.info;
-  if (!ImageSizeAcceptable(info.image_width, info.image_height)) return GenericError;
+  if (!DecodableSize(info.image_width, info.image_height)) return GenericError;
   image->rawFormat = ImageFormatJPEG;
   if (info.jpeg_color_space == JCS_GRAYSCALE) image->colorSpaceFlags = ImageFlagsColorSpaceGRAY;
   else if (info.jpeg_color_space == JCS_CMYK) image->colorSpaceFlags = ImageFlagsColorSpaceCMYK;

@@ -286,7 +286,8 @@ class TMainForm : public TSkinForm {
   void InitSourceImport();
   // Writes every library item into the source list and frees it (CloseEngines). A list that
   // cannot be written is logged and the previous one stays; the result says why (empty when
-  // it was written, or when there is no list to write).
+  // it was written, when there is no list to write, or when the list could not be read before
+  // the close: the start-up names that in a box).
   AnsiString SaveSourcesList();
   void acLoadFilesExecute(TObject* Sender);
   // Adds the paths not yet in the library, with the wait overlay; the files that could not be

@@ -147,13 +147,16 @@ AnsiString TMainForm::SaveSourcesList() {
       sources.push_back(std::move(source));
     }
   }
+  // A list found unreadable before the close was named at the start-up, with what becomes of
+  // this run's clips.
+  const bool named = !FSourcesList->UnreadableReason().empty();
   AnsiString failure;
   try {
     FSourcesList->WriteSources(sources);
   } catch (const Exception& error) {
     // The window closes all the same; the previous list stays whole on disk.
-    failure = error.Message();
-    WriteLog(failure);
+    WriteLog(error.Message());
+    if (!named) failure = error.Message();
   }
   FSourcesList.reset();
   return failure;

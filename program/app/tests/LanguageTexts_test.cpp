@@ -140,6 +140,8 @@ TEST_F(ShippedTexts, FormatsTakeTheirCallersArgumentsAndNoOtherTextIsAFormat) {
         AnsiString("this user may not write in it"), AnsiString("/home/me/Documents/Brantwell/Snapshot")}},
       {"INF_SourcesListNotSaved", "s",
        {AnsiString("Cannot write the source list \"/home/me/Documents/Brantwell/QuorrinSource.ini\": Disk full")}},
+      {"INF_SourcesListUnreadable", "ss",
+       {AnsiString("/home/me/Documents/Brantwell/QuorrinSource.ini"), AnsiString("Permission denied")}},
       {"INF_DiscTooSmallForTitles", "dd", {22500, 4483}},
       {"INF_TitleTooLongForDisc", "ssd", {AnsiString("Titleset1"), AnsiString("10:00:00"), 22500}},
       {"INF_TitleLengthUnusable", "ss", {AnsiString("Titleset2"), AnsiString("inf")}},

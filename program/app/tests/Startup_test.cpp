@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <filesystem>
@@ -477,38 +478,70 @@ pid_t ThreadNamed(const std::string& name) {
 }
 
 // The signal may reach any thread: the GUI thread, or the thread that waits to hear of it,
-// whose wait the signal interrupts.
+// whose wait the signal interrupts. A termination request and a hang-up (the terminal the
+// program was started from closed) close it alike.
 TEST_F(MainBlock, ATerminationSignalClosesTheMainWindowLikeItsCloseButton) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  const std::pair<const char*, std::function<void(TCustomForm*)>> ways[] = {
-      {"to the GUI thread", [](TCustomForm*) { ::raise(SIGTERM); }},
+  const std::pair<const char*, std::function<void(TCustomForm*, int)>> ways[] = {
+      {"to the GUI thread", [](TCustomForm*, int number) { ::raise(number); }},
       {"to the thread that waits for it",
-       [](TCustomForm* form) {
+       [](TCustomForm* form, int number) {
          const pid_t watcher = ThreadNamed("signals");
          EXPECT_NE(watcher, 0) << "no thread waits for the signal";
          if (watcher)
-           ::syscall(SYS_tgkill, ::getpid(), watcher, SIGTERM);
+           ::syscall(SYS_tgkill, ::getpid(), watcher, number);
          else
            form->Close();
        }},
   };
-  for (const auto& [name, send] : ways) {
-    SCOPED_TRACE(name);
-    m_trace.clear();
-    for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
-    MakeProgramFolder();
-    struct sigaction before = {};
-    ::sigaction(SIGTERM, nullptr, &before);
-    platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
-    const int exitCode = Run(send, false);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(Traced("message loop ended"));
-    EXPECT_TRUE(Traced("decoder manager stop"));
-    // The handler is the program's only while it runs.
-    struct sigaction now = {};
-    ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, before.sa_handler);
+  for (const int number : {SIGTERM, SIGHUP}) {
+    for (const auto& [name, send] : ways) {
+      SCOPED_TRACE(std::string(strsignal(number)) + " " + name);
+      m_trace.clear();
+      for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+      MakeProgramFolder();
+      struct sigaction before = {};
+      ::sigaction(number, nullptr, &before);
+      platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
+      const int exitCode = Run([&, number = number](TCustomForm* form) { send(form, number); }, false);
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_TRUE(Traced("message loop ended"));
+      EXPECT_TRUE(Traced("decoder manager stop"));
+      // The handler is the program's only while it runs.
+      struct sigaction now = {};
+      ::sigaction(number, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, before.sa_handler);
+    }
   }
+}
+
+// A closed terminal may send its hang-up twice (the shell passes it on, and the kernel sends it
+// once the shell has gone): the program closes as after one, where a second termination
+// request would end it at once. A program started to outlive its terminal (nohup) ignores the
+// hang-up all its run.
+TEST_F(MainBlock, AHangUpComingTwiceClosesTheProgramAsOnceAndOneToIgnoreIsIgnored) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  platform::detail::SetDebuggerStatusFile("/nonexistent");
+  MakeProgramFolder();
+  EXPECT_EQ(Run([](TCustomForm*) { ::raise(SIGHUP), ::raise(SIGHUP); }, false), 0);
+  EXPECT_TRUE(Traced("message loop ended"));
+  EXPECT_TRUE(Traced("decoder manager stop"));
+
+  for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+  MakeProgramFolder();
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGHUP, &ignore, &before);
+  bool ignored = false;
+  EXPECT_EQ(Run([&](TCustomForm*) {
+              struct sigaction now = {};
+              ::sigaction(SIGHUP, nullptr, &now);
+              ignored = now.sa_handler == SIG_IGN;
+            }),
+            0);
+  EXPECT_TRUE(ignored) << "the program took the hang-up it was started to ignore";
+  ::sigaction(SIGHUP, &before, nullptr);
 }
 
 TEST(AppExeName, IsTheFileNameWithoutItsExtension) {

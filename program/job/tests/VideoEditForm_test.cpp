@@ -983,7 +983,9 @@ TEST_F(VideoEditTest, AWatermarkPictureThatDoesNotLoadIsRefusedByNameAndTheSetti
     return EditorClip(name, {"-f", "lavfi", "-i", "color=c=0x00FF00:size=" + size, "-frames:v", "1"});
   };
   const std::string wide = green("wide.png", "9000x16"), many = green("many.png", "5000x4000");
-  ASSERT_FALSE(clip.empty() || picture.empty() || wide.empty() || many.empty());
+  // Wider than any picture the program decodes.
+  const std::string panorama = green("panorama.png", "70000x8");
+  ASSERT_FALSE(clip.empty() || picture.empty() || wide.empty() || many.empty() || panorama.empty());
   const std::string damaged = (fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-damaged.png").string();
   std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
   TMediaTask* task = Task(clip);
@@ -999,8 +1001,8 @@ TEST_F(VideoEditTest, AWatermarkPictureThatDoesNotLoadIsRefusedByNameAndTheSetti
   const struct {
     const std::string& file;
     const char* reason;  // in the box besides the name
-  } cases[] = {{wide, "9000 x 16 pixels"}, {many, "5000 x 4000 pixels"}, {damaged, "cannot be read"},
-               {wide, "9000 x 16 pixels"}};
+  } cases[] = {{wide, "9000 x 16 pixels"}, {many, "5000 x 4000 pixels"}, {panorama, "70000 x 8 pixels"},
+               {damaged, "cannot be read"}, {wide, "9000 x 16 pixels"}};
   MessageBoxes() = {};
   Open(task, 1.0);
   for (const auto& c : cases) {

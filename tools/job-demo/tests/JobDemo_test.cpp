@@ -1,13 +1,16 @@
 // job-demo run as a child process, as a developer runs it: command lines it refuses, the
 // storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
-// pictures, a menu set through the menu page and found on the disc, a cancelled job, and a disc
+// pictures, a menu set through the menu page and found on the disc, a cancelled job, a job
+// stopped by a hang-up, and a disc
 // that never becomes usable given up on; and a broken media library, which the program names in
 // a box instead of ending, at an import and at a project's open, and closes cleanly.
 
 #include <dlfcn.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +23,11 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engines/media/testing/DiscContent.h"
@@ -363,6 +368,48 @@ TEST_F(JobDemo, ACancelledJobExitsWithFailureAndLeavesNoDvd) {
   EXPECT_NE(result.output.find("outcome cancelled"), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A hang-up (the terminal job-demo runs in closed), sent twice as a shell and the kernel may
+// send it, stops the job as a cancel does; the program closes, and nothing of the job stays.
+TEST_F(JobDemo, AHangUpStopsTheJobAndLeavesNothingOfIt) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  // Still encoding when the hang-up comes: ten minutes.
+  const std::string clip = Generated("job_demo_ten_minutes.mp4", {"-f", "lavfi", "-i",
+                                                                 "testsrc2=size=320x240:rate=25:duration=600", "-c:v",
+                                                                 "mpeg4", "-q:v", "8"});
+  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+  const fs::path dvd = m_root / "dvd", temp = m_root / "temp", output = m_root / "output.txt";
+  const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t demo = platform::testing::StartChild(
+      {std::string(BRANTWELL_BIN_DIR) + "/job-demo", "--title", clip, "--target", "folder:" + dvd.string(), "--temp",
+       temp.string()},
+      {}, {{file, STDOUT_FILENO}, {file, STDERR_FILENO}});
+  ::close(file);
+  ASSERT_GT(demo, 0);
+  // The job is under way once it has its folder and the hidden one it authors into.
+  auto holds = [](const fs::path& folder, const std::string& start) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().rfind(start, 0) == 0) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!(holds(temp, "job-") && holds(dvd, ".brantwell-")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(holds(temp, "job-") && holds(dvd, ".brantwell-")) << ReadBytes(output);
+  ::kill(demo, SIGHUP);
+  ::kill(demo, SIGHUP);
+  const std::optional<int> status = platform::testing::WaitForChild(demo, std::chrono::seconds(120));
+  if (!status) platform::testing::EndChild(demo);
+  ASSERT_TRUE(status.has_value()) << "job-demo went on after the hang-up: " << ReadBytes(output);
+  EXPECT_EQ(*status, 1) << "(129: the hang-up ended it as it came) " << ReadBytes(output);
+  const std::string text = ReadBytes(output);
+  EXPECT_NE(text.find("program closed with status 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("outcome cancelled"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dvd)) << "the DVD folder the job made stays";
+  EXPECT_TRUE(fs::is_empty(temp)) << "the job left something in " << temp;
 }
 
 // An image the job could write only after every title is encoded is refused at Start: under a
