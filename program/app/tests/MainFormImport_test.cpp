@@ -621,6 +621,18 @@ TEST_F(SourceImport, ACloseDuringAnImportOrADialogIsCarriedOutWhenItEnds) {
          Script({[form] { PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0); }});
          MessageBoxW(form->Handle(), u"Waiting", u"Test", MB_OKCANCEL);
        }},
+      // The box waits whichever window of the program has the activation, and whether any has:
+      // here one asked for by the application's hidden window, with another program in front.
+      {"a termination signal during a box of the application's window, the program in the background",
+       [this](TMainForm* form) {
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+         Script({[form] {
+           EXPECT_FALSE(IsWindowEnabled(form->Handle())) << "the main window does not wait for the box";
+           pt::SimulateDesktopActivation(false);
+           PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0);
+         }});
+         MessageBoxW(Application->Handle(), u"Waiting", u"Test", MB_YESNO);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.during);
