@@ -6,12 +6,15 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engines/media/CompressedParts.h"
 #include "engines/media/ContainerLength.h"
 #include "engines/media/MediaLog.h"
+#include "engines/media/ReadDeadline.h"
+#include "engines/media/Readers.h"
 #include "platform/kernel/RegularFile.h"
 
 #include <libexif/exif-data.h>
@@ -212,29 +215,68 @@ int32_t WhyUnreadable(const std::string& path, int result, bool opening, std::st
   return result == AVERROR_INVALIDDATA || result == AVERROR_EOF ? kOpenStatusNotMedia : kOpenStatusFailed;
 }
 
+// The largest block of memory FFmpeg may take at once. None of what the program reads needs
+// more (a frame at the video cap, 16-bit RGBA, takes 256 MB); a count or size a file declares
+// for memory FFmpeg sets aside whole fails at it, whatever reader reads the file.
+constexpr size_t kMaxFfmpegBlock = size_t{384} << 20;
+
 // Opens the container of a file, with the probe's bounds set, once its compressed parts are
 // bounded (`parts`: a file refused for them is not opened, a planned PNG is read as planned).
-int OpenContainer(const std::string& path, const CompressedParts& parts, InputContextPtr& context) {
+// FFmpeg is given the readers of the kinds of file the program reads (Readers.h), the file
+// protocol only, and the open's deadline (ReadDeadline.h). A file it would read otherwise is
+// not opened, and `refusal` says what the file is.
+int OpenContainer(const std::string& path, const CompressedParts& parts, InputContextPtr& context,
+                  std::string& refusal) {
   if (parts.status) return AVERROR(EFBIG);
+  static std::once_flag limited;
+  std::call_once(limited, [] { av_max_alloc(kMaxFfmpegBlock); });
+  // The name as a file's, whatever it holds ("http:..." or "data:..." names no file else).
+  const std::string url = "file:" + path;
+  const AVIOInterruptCB interrupt = ReadInterrupt();
+  AVIOContext* input = nullptr;
+  if (parts.png) {
+    input = OpenPlannedInput(path, parts.png);
+    if (!input) return AVERROR(EIO);
+  } else {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avio_open2(&input, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (opened < 0) return opened;
+  }
+  // The reader FFmpeg takes the file for, as it would find it itself: found here so that a
+  // file read by no reader of the list is named for what it is.
+  const AVInputFormat* format = nullptr;
+  const int probed = av_probe_input_buffer2(input, &format, url.c_str(), nullptr, 0, 0);
+  // The format context opens the file again; a planned input is handed on.
+  if (!parts.png) avio_closep(&input);
+  if (probed < 0 || !IsReadableFormat(format)) {
+    FreeCustomInput(input);
+    if (probed < 0) return probed;
+    refusal = UnreadableKindRefusal(path, format);
+    return AVERROR_INVALIDDATA;
+  }
   AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) return AVERROR(ENOMEM);
+  if (!raw) {
+    FreeCustomInput(input);
+    return AVERROR(ENOMEM);
+  }
   raw->probesize = kProbeBytes;
   raw->max_analyze_duration = kProbeSeconds * AV_TIME_BASE;
-  AVIOContext* planned = nullptr;
-  if (parts.png) {
-    planned = OpenPlannedInput(path, parts.png);
-    if (!planned) {
-      avformat_free_context(raw);
-      return AVERROR(EIO);
-    }
-    raw->pb = planned;
-  }
+  raw->interrupt_callback = interrupt;
+  raw->pb = input;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", ReaderWhitelist().c_str(), 0);
+  // A photo is the one file named, never a numbered sequence or a pattern of names.
+  av_dict_set(&options, "pattern_type", "none", 0);
   // On failure FFmpeg frees the context it was given, but not an input of ours.
-  const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  const int result = avformat_open_input(&raw, url.c_str(), format, &options);
+  av_dict_free(&options);
   if (result >= 0) {
     context.reset(raw);
   } else {
-    FreeCustomInput(planned);
+    FreeCustomInput(input);
   }
   return result;
 }
@@ -340,10 +382,33 @@ StillPlan PlanStill(const std::string& path, AVCodecID codec) {
   return plan;
 }
 
+namespace {
+
+// Whether the open of `path` was cut short by its deadline or by its job's cancel, with why in
+// `error` (logged).
+bool CutShort(const OpenDeadline& deadline, const std::string& path, std::string& error) {
+  if (deadline.Passed()) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", OpenDeadline::Limit().count() / 1000.0);
+    error = "reading '" + path + "' took longer than " + seconds +
+            " s: the file, or the disk it is on, is too slow to read";
+  } else if (ReadCancel::Cancelled()) {
+    error = "reading '" + path + "' was cancelled";
+  } else {
+    return false;
+  }
+  LogLine(error);
+  return true;
+}
+
+}  // namespace
+
 InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* status) {
   int32_t ignored = 0;
   int32_t& why = status ? *status : ignored;
   why = kOpenStatusFailed;
+  // The open and the probe read within a deadline (and end with a job that is cancelled).
+  const OpenDeadline deadline;
   // A clip is a file: a FIFO or a device named as one would hold the decoder or feed it
   // without end.
   platform::FileRefusal refusal;
@@ -368,8 +433,16 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   InputContextPtr context;
-  int result = OpenContainer(path, parts, context);
+  std::string kindRefusal;
+  int result = OpenContainer(path, parts, context, kindRefusal);
   if (result < 0) {
+    if (CutShort(deadline, path, error)) return nullptr;
+    if (!kindRefusal.empty()) {
+      why = kOpenStatusNotMedia;
+      error = kindRefusal;
+      LogLine(error);
+      return nullptr;
+    }
     error = LogAvError("avformat_open_input", result, path);
     why = WhyUnreadable(path, result, true, error);
     return nullptr;
@@ -419,6 +492,8 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
   }
   result = FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
+  // A probe cut short knows too little to go by, whatever it answered.
+  if (CutShort(deadline, path, error)) return nullptr;
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
     why = WhyUnreadable(path, result, false, error);
@@ -440,8 +515,11 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   if (PhotoHeaderSize(path, width, height)) return true;
   platform::FileRefusal refusal;
   if (!platform::IsRegularFile(path, refusal)) return false;
+  const CompressedParts parts = CheckCompressedParts(path);
+  const OpenDeadline deadline;
   InputContextPtr context;
-  if (OpenContainer(path, CheckCompressedParts(path), context) < 0) return false;
+  std::string kindRefusal;
+  if (OpenContainer(path, parts, context, kindRefusal) < 0) return false;
   // The size of the stream that is read, as the decoders choose it.
   int video = -1, audio = -1;
   auto chosen = [&] {
@@ -459,6 +537,7 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
   FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
+  if (deadline.Passed() || ReadCancel::Cancelled()) return false;
   return chosen();
 }
 
@@ -507,7 +586,12 @@ int ExifOrientation(const char* path) {
 }  // namespace
 
 Orientation StreamOrientation(const AVFormatContext* context, const AVStream* stream) {
-  if (IsStillPicture(context)) return OrientationFromExif(ExifOrientation(context->url));
+  if (IsStillPicture(context)) {
+    // Files are opened by their name as a file's ("file:/...").
+    const char* url = context->url;
+    if (url && std::strncmp(url, "file:", 5) == 0) url += 5;
+    return OrientationFromExif(ExifOrientation(url));
+  }
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (matrix && size >= 9 * sizeof(int32_t)) {
@@ -841,6 +925,8 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
                                              const DecoderOptions& options, std::string& error, int32_t* status) {
   int32_t ignored = 0;
   int32_t& why = status ? *status : ignored;
+  // A photo is read whole as it is opened: within the open's deadline too.
+  const OpenDeadline deadline;
   auto state = std::make_unique<State>();
   state->path = path;
   state->kind = kind;
@@ -921,7 +1007,7 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   if (!state->still) state->declaredDuration = DeclaredStreamDuration(format, state->stream);
   // A photo is read at once: one that cannot be read whole is no source.
   if (state->still && !state->LoadStill()) {
-    error = state->lastError;
+    if (!CutShort(deadline, path, error)) error = state->lastError;
     return nullptr;
   }
   why = 0;
