@@ -12,6 +12,7 @@
 
 #include "engines/media/CompressedParts.h"
 #include "engines/media/ContainerLength.h"
+#include "engines/media/DeclaredCounts.h"
 #include "engines/media/MediaLog.h"
 #include "engines/media/ReadDeadline.h"
 #include "engines/media/Readers.h"
@@ -170,6 +171,17 @@ int FindStreamInfo(AVFormatContext* context, std::vector<AVDictionary*>& options
   const int result = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
   for (const auto& [stream, type] : hidden) stream->codecpar->codec_type = type;
   return result;
+}
+
+// Gives a video stream coded as PNG whose size the container declares a pixel format, so that
+// the probe decodes none of its pictures; the decoder finds each picture's own.
+void TellPixelFormatOfPngVideo(AVFormatContext* context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVCodecParameters* parameters = context->streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->codec_id == AV_CODEC_ID_PNG &&
+        parameters->width > 0 && parameters->height > 0 && parameters->format < 0)
+      parameters->format = parameters->bits_per_coded_sample == 32 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+  }
 }
 
 // Picks the streams the program reads and leaves the others out.
@@ -461,6 +473,9 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
             parts.compressedFrameTracks.end())
       stream->discard = AVDISCARD_ALL;
   }
+  // The pictures of a video coded as PNG are decoded only as planned (DeclaredCounts.h); the
+  // probe would decode the first as it is, to learn its pixel format: it is told one instead.
+  if (!still) TellPixelFormatOfPngVideo(context.get());
   // The size the container declares comes before any decoding: a video no disc source is as
   // large as is refused before its first picture is made.
   int64_t width = 0, height = 0;
@@ -516,6 +531,11 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   platform::FileRefusal refusal;
   if (!platform::IsRegularFile(path, refusal)) return false;
   const CompressedParts parts = CheckCompressedParts(path);
+  // A picture inside a file refused for its size (a Flash bitmap) declares that size.
+  if (parts.status == kOpenStatusPictureTooLarge && parts.width > 0 && parts.height > 0) {
+    width = parts.width, height = parts.height;
+    return true;
+  }
   const OpenDeadline deadline;
   InputContextPtr context;
   std::string kindRefusal;
@@ -671,6 +691,7 @@ struct FileSource::State {
   AVStream* stream = nullptr;
   int streamIndex = -1;
   bool still = false;
+  bool checkPictures = false;  // each picture is checked before it is decoded (DeclaredCounts.h)
   double duration = 0.0;
   double startOffset = 0.0;  // the file's start time, subtracted from every timestamp
   TVideoInfo videoInfo{};
@@ -774,6 +795,12 @@ struct FileSource::State {
       }
       if (packet->pts != AV_NOPTS_VALUE) {
         Reach(packet->pts * av_q2d(stream->time_base) - startOffset, packet->duration * av_q2d(stream->time_base));
+      }
+      std::string refusal;
+      if (checkPictures && !CheckPicturePacket(stream->codecpar->codec_id, packet.get(), path, refusal)) {
+        av_packet_unref(packet.get());
+        cutOff = true;
+        return Fail(refusal);
       }
       result = avcodec_send_packet(codec.get(), packet.get());
       av_packet_unref(packet.get());
@@ -1010,6 +1037,12 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
     if (!CutShort(deadline, path, error)) error = state->lastError;
     return nullptr;
   }
+  // The pictures of a video coded as JPEG or PNG are checked one by one before they are
+  // decoded (a photo's file was checked whole, and an animated PNG's file is planned).
+  state->checkPictures =
+      kind == StreamKind::Video && !state->still &&
+      (state->stream->codecpar->codec_id == AV_CODEC_ID_MJPEG ||
+       (state->stream->codecpar->codec_id == AV_CODEC_ID_PNG && std::strcmp(format->iformat->name, "apng") != 0));
   why = 0;
   std::shared_ptr<FileSource> source(new FileSource(std::move(state)));
   // A subtitle stream that cannot be used leaves the pictures without subtitles (logged).

@@ -188,9 +188,18 @@ int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
 
 // libavcodec
 AVPacket* av_packet_alloc(void) { return Real<&av_packet_alloc>(AvLibrary::Codec, "av_packet_alloc")(); }
+int av_new_packet(AVPacket* pkt, int size) {
+  return Real<&av_new_packet>(AvLibrary::Codec, "av_new_packet")(pkt, size);
+}
+int av_packet_copy_props(AVPacket* dst, const AVPacket* src) {
+  return Real<&av_packet_copy_props>(AvLibrary::Codec, "av_packet_copy_props")(dst, src);
+}
 void av_packet_free(AVPacket** pkt) {
   if (!pkt || !*pkt) return;
   if (auto real = Releaser<&av_packet_free>(AvLibrary::Codec, "av_packet_free")) real(pkt);
+}
+void av_packet_move_ref(AVPacket* dst, AVPacket* src) {
+  Real<&av_packet_move_ref>(AvLibrary::Codec, "av_packet_move_ref")(dst, src);
 }
 void av_packet_rescale_ts(AVPacket* pkt, AVRational tb_src, AVRational tb_dst) {
   Real<&av_packet_rescale_ts>(AvLibrary::Codec, "av_packet_rescale_ts")(pkt, tb_src, tb_dst);

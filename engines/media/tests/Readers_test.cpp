@@ -21,6 +21,7 @@
 #include "engines/media/MediaRecords.h"
 #include "engines/media/ReadDeadline.h"
 #include "engines/media/testing/CompressedFixtures.h"
+#include "engines/media/testing/DeclaredFixtures.h"
 #include "engines/media/testing/MediaFixtures.h"
 #include "engines/media/testing/ShapedFixtures.h"
 
@@ -109,7 +110,7 @@ TEST(Readers, AreThoseOfTheExtensionsTheProgramTakes) {
 // A file of every kind the program takes opens and gives its first picture or sound, whatever
 // its name is written in, and so do the shapes users bring: a phone clip turned by its display
 // matrix, interlaced broadcast video, DV from a camcorder, MJPEG with IMA ADPCM sound from an
-// old camera.
+// old camera, a compressed Flash file.
 TEST_F(ReadersTest, AFileOfEachKindTakenOpens) {
   struct Kind {
     std::string name;
@@ -203,6 +204,14 @@ TEST_F(ReadersTest, AFileOfEachKindTakenOpens) {
       EXPECT_TRUE(source->ReadAudio(block)) << source->LastError();
     }
   }
+  // The same Flash file compressed as a whole.
+  const std::string compressed =
+      WriteFile(m_folder / "kind compressed.swf", CompressedFlash(ReadFile((m_folder / "kind.swf").string())));
+  std::string error;
+  auto flash = FileSource::Open(compressed, StreamKind::Video, {}, error);
+  ASSERT_TRUE(flash) << error;
+  VideoFrame frame;
+  EXPECT_TRUE(flash->ReadVideo(frame)) << flash->LastError();
   for (const std::string& extension : ReadableExtensions()) EXPECT_TRUE(covered.count(extension)) << extension;
 }
 
