@@ -180,7 +180,8 @@ packed = zlib.compress(inner, 9)
 write("compressed.swf", b"CWS\x0a" + struct.pack("<I", 8 + len(inner)) + packed)
 
 # A 258-byte SVG named .mp4 that draws for minutes.
-svg = (b'<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000"><filter id="b">'
+svg = (b'<?xml version="1.0"?>\n'
+       b'<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000"><filter id="b">'
        b'<feTurbulence baseFrequency="0.01" numOctaves="9"/><feGaussianBlur stdDeviation="900"/></filter>'
        b'<rect width="4000" height="4000" filter="url(#b)"/></svg>\n')
 write("drawing.mp4", svg)
