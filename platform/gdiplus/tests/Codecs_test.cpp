@@ -21,6 +21,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
 #include "platform/testing/FifoWait.h"
+#include "platform/testing/JpegFiles.h"
 
 using namespace gdiplus_test;
 
@@ -583,6 +584,20 @@ TEST(Codecs, JpegWhoseDataCannotBeDecodedShowsGrey) {
   EXPECT_EQ(pixels[0], 0xFF808080u);
   EXPECT_EQ(pixels.back(), 0xFF808080u);
   GdipDisposeImage(image);
+}
+
+// A progressive JPEG whose scans would pass over its picture's blocks thousands of times is
+// not decoded (40,000 scans of 1.8 MB took libjpeg twelve seconds); one of ordinary scans is.
+TEST(Codecs, JpegWhoseScansDecodeTooMuchIsNotDecoded) {
+  for (const auto& [scans, decoded] : {std::pair{10, true}, std::pair{8200, false}}) {
+    SCOPED_TRACE(scans);
+    GpImage* image = nullptr;
+    ASSERT_EQ(Load(platform::testing::ProgressiveJpeg(1024, 1024, scans), &image), Ok);
+    GpStatus status = Ok;
+    EXPECT_EQ(Thumbnail(image, 16, 16, &status).empty(), !decoded);
+    EXPECT_EQ(status, decoded ? Ok : GenericError);
+    GdipDisposeImage(image);
+  }
 }
 
 // --- Icon with several sizes, one of them PNG-compressed ------------------------------------
