@@ -117,8 +117,10 @@ endif()
 # program folder it runs with is BRANTWELL_BIN_DIR in its code. (A test executable with a
 # test-only program folder cannot take the shared precompiled header, which was made with the
 # built one; it compiles without it.)
+# Each starts with do-nothing stand-ins for the desktop's programs first on its PATH
+# (platform/testing/DesktopStandIns.h), however it is run: by ctest, by hand, or by another test.
 function(_brantwell_test_settings exe programDir)
-  target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads platform_testing_desktop)
   target_compile_definitions(${exe} PRIVATE
     BRANTWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRANTWELL_BIN_DIR="${programDir}"

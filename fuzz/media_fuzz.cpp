@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(folder)) std::abort();
   g_folder = folder;
   std::atexit([] {
-    for (const char* extension : {".mp4", ".mkv", ".avi", ".mpg", ".ts", ".jpg", ".png", ".gif", ".bmp", ".tif", ".m4a", ".wav"})
+    for (const char* extension :
+         {".mp4", ".mkv", ".avi", ".mpg", ".ts", ".jpg", ".png", ".gif", ".bmp", ".tif", ".m4a", ".wav", ".swf"})
       unlink((g_folder + "/input" + extension).c_str());
     rmdir(g_folder.c_str());
   });
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_folder.empty()) LLVMFuzzerInitialize(nullptr, nullptr);
   if (size < 1) return 0;
-  static const char* const kExtensions[] = {".mp4", ".mkv", ".avi", ".mpg", ".ts", ".jpg",
-                                            ".png", ".gif", ".bmp", ".tif", ".m4a", ".wav"};
+  static const char* const kExtensions[] = {".mp4", ".mkv", ".avi", ".mpg", ".ts",  ".jpg", ".png",
+                                            ".gif", ".bmp", ".tif", ".m4a", ".wav", ".swf"};
   const std::string path = g_folder + "/input" + kExtensions[data[0] % std::size(kExtensions)];
   if (!WriteFile(path, data + 1, size - 1)) std::abort();
   const std::u16string name = platform::Utf8ToUtf16(path);

@@ -56,7 +56,7 @@ bool IsQualityDropDown(const TopWindow& window) {
 }
 
 bool DropDownShown(::Display* display, ::Window main) {
-  const auto windows = ViewableTopWindows(display);
+  const auto windows = ProgramWindows(display, ProcessOf(display, main));
   return std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main && IsQualityDropDown(w); });
 }
 
@@ -64,7 +64,7 @@ bool DropDownShown(::Display* display, ::Window main) {
 // the program put up.
 std::vector<TopWindow> Boxes(::Display* display, ::Window main) {
   std::vector<TopWindow> boxes;
-  for (const TopWindow& w : ViewableTopWindows(display))
+  for (const TopWindow& w : ProgramWindows(display, ProcessOf(display, main)))
     if (w.id != main && !IsQualityDropDown(w)) boxes.push_back(w);
   return boxes;
 }

@@ -7,6 +7,9 @@
 //   while it is still selected describes the video again after a title was clicked, and the edit
 //   page shown again after the effect page describes the video, not the transition.
 // - A timeline clip's context menu opens at the pointer.
+// - The panel describes only what was selected: no source at the next start or after a drop on
+//   the library, a slot by one name however it is played, the title when it is played, and no
+//   clip deleted with the Delete key.
 // - A drop-down list, which no window manager takes for a window of its own to focus, closes
 //   with Esc or Enter and leaves the next click to what it lands on: the File menu opens at once.
 //
@@ -52,8 +55,18 @@ constexpr Point kEditTab{697, 51}, kEffectTab{825, 51};
 constexpr Point kFirstTitle{90, 544}, kFirstClip{300, 620};
 constexpr Point kFileMenu{31, 51};
 constexpr int kQualityListX = 100, kQualityListAboveBottom = 27;
-// The header of the information panel: what is described, with its picture.
-constexpr Area kDescription{628, 92, 840, 152};
+// The header of the information panel: what is described, with its picture; and the whole
+// panel, its buttons (Edit Clip, Play the title) with it.
+constexpr Area kDescription{628, 92, 840, 152}, kInfoPanel{626, 90, 840, 460};
+// An empty place in the library, beside its first item; the slot between the storyboard's
+// first two clips; the player's play button and the storyboard's "Play the title".
+constexpr Point kLibraryEmpty{400, 300}, kFirstSlot{325, 626}, kPlayerPlay{877, 408}, kPlayTheTitle{210, 493};
+// On the effect page: the catalogue's "Fade Through Black" and the Apply button.
+constexpr Point kFadeThroughBlack{160, 175}, kApplyTransition{74, 404};
+// The first of two clips on the storyboard, above its picture (the slot after it is near).
+constexpr Point kFirstOfTwoClips{270, 580};
+// The library's first item's picture; the player's picture.
+constexpr Area kLibraryItemPicture{38, 142, 104, 208}, kPlayer{860, 126, 1258, 348};
 // Somewhere the pointer changes nothing.
 constexpr Point kRestingPlace{640, 300};
 
@@ -74,15 +87,30 @@ class ClicksUnderX : public ::testing::TestWithParam<Manager> {
   }
   void TearDown() override { m_desktop.reset(); }
 
-  // A clip of a few seconds dropped on the library; its thumbnail is made.
-  void DropClip() {
-    const fs::path clip = m_desktop->install.root.path / "Harbour.mp4";
-    ASSERT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
+  // A clip of three seconds made in the scratch folder.
+  fs::path MakeClip(const std::string& name) {
+    const fs::path clip = m_desktop->install.root.path / name;
+    EXPECT_EQ(engines::media::testing::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi",
                                                    "-i", "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4",
                                                    "-q:v", "3", clip.string()}),
               0);
+    return clip;
+  }
+  // A clip of a few seconds dropped on the library; its thumbnail is made.
+  void DropClip() {
+    const fs::path clip = MakeClip("Harbour.mp4");
     ASSERT_TRUE(DropOnLibrary(*m_desktop, At(kLibraryDrop), clip));
     WaitForStill(display, Whole());
+  }
+
+  ShownProgram& Desktop() { return *m_desktop; }
+  // The program closed as the desktop closes it and started again in the same install.
+  ::testing::AssertionResult Restart() {
+    if (m_desktop->Close() != std::optional<int>(0)) return ::testing::AssertionFailure() << "the program did not close";
+    if (::testing::AssertionResult shown = m_desktop->Show(); !shown) return shown;
+    main = m_desktop->Main();
+    WaitForStill(display, Whole());
+    return ::testing::AssertionSuccess();
   }
 
   Area Whole() const { return Area{0, 0, kScreenWidth, kScreenHeight}; }
@@ -101,6 +129,14 @@ class ClicksUnderX : public ::testing::TestWithParam<Manager> {
     WaitForStill(display, Whole());
   }
   pt::Image Described() { return Shot(display, At(kDescription)); }
+  pt::Image Panel() { return Shot(display, At(kInfoPanel)); }
+  // Clicks at `p` and waits until the information panel has changed and settled (a still
+  // screen alone does not tell that a busy program has handled the click).
+  bool ClickForPanel(Point p) {
+    const pt::Image before = Panel();
+    Click(p);
+    return WaitForChange(display, At(kInfoPanel), before);
+  }
 
   void Save(const std::string& step) const {
     SaveScreen(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (m_name + "-" + step + ".png"));
@@ -109,7 +145,7 @@ class ClicksUnderX : public ::testing::TestWithParam<Manager> {
   // The windows showing over the main window now: drop-down lists and menus.
   std::vector<TopWindow> Popups() const {
     std::vector<TopWindow> popups;
-    for (const TopWindow& w : ViewableTopWindows(display))
+    for (const TopWindow& w : ProgramWindows(display, main))
       if (w.id != main.id) popups.push_back(w);
     return popups;
   }
@@ -201,6 +237,96 @@ TEST_P(ClicksUnderX, AClosedDropDownListLeavesTheNextClickToWhatItLandsOn) {
     }
     WaitForStill(display, Whole());
   }
+}
+
+// The panel describes what the user selected and nothing else, a transition by one name:
+// - the library restored at the next start, and a clip dropped on it then, leave it describing
+//   no source (nobody chose one);
+// - a slot of the storyboard is named alike when it is clicked, double-clicked and played by
+//   the player's play button;
+// - "Play the title" on the effect page, after a slot was clicked, describes the title as a
+//   click on the title does (not the slot's length);
+// - a clip clicked and deleted with the Delete key is no longer described.
+TEST_P(ClicksUnderX, ThePanelDescribesOnlyWhatIsSelected) {
+  pt::Watchdog watchdog(std::chrono::seconds(500));
+  ASSERT_NO_FATAL_FAILURE(DropClip());
+  // A click on the library beside its clip: no source is selected, none described.
+  Click(kLibraryItem);
+  ASSERT_TRUE(ClickForPanel(kLibraryEmpty)) << "a click beside the clip left it described";
+  const pt::Image nothing = Panel();
+  Save("panel-nothing");
+
+  // The next start, once the library is back.
+  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsSomething(Shot(display, At(kLibraryItemPicture))); }, 60s))
+      << "the library did not come back";
+  WaitForStill(display, Whole());
+  Save("panel-next-start");
+  EXPECT_EQ(Differing(Panel(), nothing), 0) << "the next start describes a source nobody chose (" << m_name
+                                            << "-panel-next-start.png)";
+  const fs::path second = MakeClip("Ufer.mp4");
+  ASSERT_TRUE(DropOnLibrary(Desktop(), At(kLibraryDrop), second));
+  ASSERT_GE(WaitForThumbnails(Desktop().install, 2, 120s), 2) << "the dropped clip got no thumbnail";
+  WaitForStill(display, Whole());
+  Save("panel-second-drop");
+  EXPECT_EQ(Differing(Panel(), nothing), 0) << "a drop on the library describes a source nobody chose (" << m_name
+                                            << "-panel-second-drop.png)";
+
+  // Two clips in the title, with a slot between them; the title as a click on it describes it.
+  ASSERT_TRUE(ClickForPanel(kLibraryItem));
+  Click(kAddToTitle);
+  Click(kAddToTitle);
+  ASSERT_TRUE(ClickForPanel(kFirstTitle));
+  const pt::Image title = Panel();
+  Save("panel-title");
+
+  // The slot given "Fade Through Black" (an identifier of three words) from the catalogue.
+  ASSERT_TRUE(ClickForPanel(kFirstSlot));
+  ASSERT_TRUE(ClickForPanel(kFadeThroughBlack));
+  Click(kApplyTransition);
+  ASSERT_TRUE(ClickForPanel(kFirstSlot));
+  const pt::Image slot = Described();
+  Save("panel-slot");
+  // Played by a double click, and by the player's play button: the slot plays for two seconds.
+  const pt::Image player = Shot(display, At(kPlayer));
+  WaitForPointerFree(display);
+  hand->DoubleClick(At(kFirstSlot).x, At(kFirstSlot).y);
+  // The pointer rests where it clicked until a window manager has passed the clicks on.
+  WaitForPointerFree(display);
+  hand->MoveTo(At(kRestingPlace).x, At(kRestingPlace).y);
+  EXPECT_TRUE(WaitForChange(display, At(kPlayer), player, 200ms)) << "the double click played nothing";
+  Save("panel-slot-played");
+  EXPECT_EQ(Differing(Described(), slot), 0) << "a double click names the slot otherwise (" << m_name
+                                              << "-panel-slot.png, " << m_name << "-panel-slot-played.png)";
+  WaitForStill(display, Whole());
+  const pt::Image stopped = Shot(display, At(kPlayer));
+  WaitForPointerFree(display);
+  hand->Click(At(kPlayerPlay).x, At(kPlayerPlay).y);
+  WaitForPointerFree(display);
+  hand->MoveTo(At(kRestingPlace).x, At(kRestingPlace).y);
+  EXPECT_TRUE(WaitForChange(display, At(kPlayer), stopped, 200ms)) << "the play button played nothing";
+  Save("panel-slot-play-button");
+  EXPECT_EQ(Differing(Described(), slot), 0) << "the play button names the slot otherwise (" << m_name
+                                              << "-panel-slot-play-button.png)";
+  WaitForStill(display, Whole());
+
+  ASSERT_TRUE(ClickForPanel(kPlayTheTitle));
+  WaitForStill(display, Whole());
+  Save("panel-title-played");
+  EXPECT_EQ(Differing(Panel(), title), 0) << "the title played is not described as the title (" << m_name
+                                          << "-panel-title.png, " << m_name << "-panel-title-played.png)";
+
+  Click(kEditTab);
+  ASSERT_TRUE(ClickForPanel(kFirstOfTwoClips));
+  Save("panel-clip");
+  ASSERT_GT(Differing(Panel(), nothing), 200) << "the clicked clip is not described";
+  const pt::Image clip = Panel();
+  hand->Tap("Delete");
+  EXPECT_TRUE(WaitForChange(display, At(kInfoPanel), clip)) << "the panel did not change";
+  WaitForStill(display, Whole());
+  Save("panel-clip-deleted");
+  EXPECT_EQ(Differing(Panel(), nothing), 0) << "the deleted clip is still described (" << m_name
+                                            << "-panel-clip-deleted.png)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClicksUnderX, EveryDesktop(), ManagerName);

@@ -133,19 +133,21 @@ class ClipEditorUnderX : public ::testing::Test {
     const std::optional<TopWindow> placed = PlacedWindowTitled(display, "Edit Clip", 60s);
     if (!placed) return false;
     editor = *placed;
-    const Area pages = InEditor(kPages);
-    pt::Image before{pages.Width(), pages.Height(), {}};
-    for (int y = pages.top; y < pages.bottom; ++y)
-      for (int x = pages.left; x < pages.right; ++x)
-        before.pixels.push_back(x >= 0 && y >= 0 && x < under.width && y < under.height ? under.At(x, y) : 0);
-    // Drawn: not what was under the window, nor one colour.
+    // Drawn where it shows now: not what was under the window there, nor one colour. A window
+    // that was still on its way to its place at the first looks is read where it went.
     const bool drawn = WaitUntil(
         [&] {
+          if (const std::optional<TopWindow> now = WindowTitled(display, "Edit Clip")) editor = *now;
+          const Area pages = InEditor(kPages);
+          pt::Image before{pages.Width(), pages.Height(), {}};
+          for (int y = pages.top; y < pages.bottom; ++y)
+            for (int x = pages.left; x < pages.right; ++x)
+              before.pixels.push_back(x >= 0 && y >= 0 && x < under.width && y < under.height ? under.At(x, y) : 0);
           const pt::Image now = Shot(display, pages);
           return Differing(now, before) > 64 && ShowsSomething(now);
         },
         60s);
-    WaitForStill(display, pages);
+    WaitForStill(display, InEditor(kPages));
     return drawn;
   }
 
@@ -181,7 +183,7 @@ class ClipEditorUnderX : public ::testing::Test {
     if (Differing(WaitForPicture(display, tab, plain), plain) != 0) return false;
     return WaitUntil(
         [&] {
-          const std::vector<TopWindow> windows = ViewableTopWindows(display);
+          const std::vector<TopWindow> windows = ProgramWindows(display, main);
           return std::none_of(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; });
         },
         30s);
@@ -241,9 +243,9 @@ TEST_F(ClipEditorUnderX, TrimTimesTypedAfterAClickOrCtrlAAreTheTimesTyped) {
       hand->Tap("Tab");
       WaitForStill(display, Whole(), 700ms, 5s);
       Save("trim-" + std::to_string(++step));
-      EXPECT_EQ(WindowsToAnswer(display).size(), 2u)
-          << typed.time << " was not taken: " << Describe(WindowsToAnswer(display));
-      if (WindowsToAnswer(display).size() > 2) {
+      EXPECT_EQ(WindowsToAnswer(display, main).size(), 2u)
+          << typed.time << " was not taken: " << Describe(WindowsToAnswer(display, main));
+      if (WindowsToAnswer(display, main).size() > 2) {
         hand->Tap("Return");  // the box that says why
         WaitForStill(display, Whole(), 700ms, 5s);
       }
@@ -397,11 +399,11 @@ TEST_F(ClipEditorUnderX, TabAfterAClickOnAPageTabGoesToThePagesFirstField) {
   // says why it was refused.
   const pt::Image lengthBefore = text(kTrimLength);
   hand->Tap("Tab");
-  WaitUntil([&] { return Differing(text(kTrimLength), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; }, 30s);
+  WaitUntil([&] { return Differing(text(kTrimLength), lengthBefore) > 0 || WindowsToAnswer(display, main).size() > 2; }, 30s);
   WaitForStill(display, pages);
   Save("start-taken");
-  ASSERT_EQ(WindowsToAnswer(display).size(), 2u)
-      << "the typed start was refused: " << Describe(WindowsToAnswer(display));
+  ASSERT_EQ(WindowsToAnswer(display, main).size(), 2u)
+      << "the typed start was refused: " << Describe(WindowsToAnswer(display, main));
   const pt::Image typed = text(kTrimStart);
   EXPECT_EQ(Differing(typed, text(kTrimLength)), 0)
       << "the digits typed after Tab are not the trim start (clip-editor-x-tab-then-digits.png, -start-taken.png)";
@@ -495,13 +497,13 @@ class ClipEditorTrimUnderX : public ClipEditorUnderX, public ::testing::WithPara
     hand->Tap("Tab");
     // The end taken changes the length worked out from it (each time differs from the one
     // before it), or a box says why it was refused.
-    WaitUntil([&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; },
+    WaitUntil([&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display, main).size() > 2; },
               30s);
     WaitForStill(display, pages);
     Save(step);
-    if (WindowsToAnswer(display).size() <= 2) return true;
+    if (WindowsToAnswer(display, main).size() <= 2) return true;
     hand->Tap("Return");  // the box that says why
-    WaitUntil([&] { return WindowsToAnswer(display).size() <= 2; }, 30s);
+    WaitUntil([&] { return WindowsToAnswer(display, main).size() <= 2; }, 30s);
     return false;
   }
   std::function<void()> ClickAt(Point p) {
@@ -599,12 +601,12 @@ class ClipEditorTimeClicksUnderX : public ClipEditorTrimUnderX {
     EXPECT_TRUE(hand->Type(time));
     hand->Tap("Tab");
     const bool changed = WaitUntil(
-        [&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display).size() > 2; }, 30s);
+        [&] { return Differing(Shot(display, length), lengthBefore) > 0 || WindowsToAnswer(display, main).size() > 2; }, 30s);
     WaitForStill(display, pages);
     Save(step);
-    if (WindowsToAnswer(display).size() <= 2) return changed;
+    if (WindowsToAnswer(display, main).size() <= 2) return changed;
     hand->Tap("Return");  // the box that says why
-    WaitUntil([&] { return WindowsToAnswer(display).size() <= 2; }, 30s);
+    WaitUntil([&] { return WindowsToAnswer(display, main).size() <= 2; }, 30s);
     return false;
   }
   // A click into the time (it takes the focus and selects the whole time), and once that shows,

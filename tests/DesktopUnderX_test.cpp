@@ -152,7 +152,7 @@ void ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(ShownProgram& desktop, cons
   ASSERT_TRUE(box.has_value());
   EXPECT_NEAR(box->x + box->width / 2, jobPlace.x + jobPlace.width / 2, 40) << Describe(ViewableTopWindows(display));
   EXPECT_NEAR(box->y + box->height / 2, jobPlace.y + jobPlace.height / 2, 40) << Describe(ViewableTopWindows(display));
-  const std::vector<TopWindow> windows = ViewableTopWindows(display);
+  const std::vector<TopWindow> windows = ProgramWindows(display, main);
   EXPECT_TRUE(!windows.empty() && windows.back().id == box->id) << "the box is not in front: " << Describe(windows);
   EXPECT_EQ(hand.FocusWindow(), box->id) << "the box does not have the keyboard";
   hand.Tap("Return");
@@ -162,7 +162,7 @@ void ExpectTheEndBoxToTakeTheKeyboardAfterTheTaskBar(ShownProgram& desktop, cons
   ActivateAsATaskBarDoes(display, main.id);
   EXPECT_TRUE(WaitUntil(
       [&] {
-        const std::vector<TopWindow> shown = ViewableTopWindows(display);
+        const std::vector<TopWindow> shown = ProgramWindows(display, main);
         return shown.size() == 1 && shown[0].id == main.id && ManagedState(display, main.id) == 1;
       },
       30s))
@@ -250,11 +250,11 @@ TEST(DesktopUnderX, ADropDownWithoutRoomBelowItsFieldInTheWorkAreaOpensAboveIt) 
   platform::testing::XServerInput& hand = desktop.Hand();
   if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: the check under X is skipped";
   ::Display* display = desktop.display();
-  const ::Window panel = ShowBottomPanel(display, kPanelHeight);
+  ShowBottomPanel(display, kPanelHeight);
   std::optional<Area> work;
   ASSERT_TRUE(WaitUntil([&] { return (work = PublishedWorkArea(display)) && work->bottom == 800 - kPanelHeight; }, 20s))
       << "the window manager did not leave the panel out of its work area";
-  ASSERT_TRUE(desktop.ShowTitled(kFullName, {}, {panel}));
+  ASSERT_TRUE(desktop.ShowTitled(kFullName));
   ASSERT_TRUE(WaitUntil([&] { return desktop.Managed() && ManagedState(display, desktop.Main().id) == 1; }, 30s));
   WaitForStillScreen(display);
   std::optional<TopWindow> main = WindowTitled(display, kFullName);
@@ -267,8 +267,8 @@ TEST(DesktopUnderX, ADropDownWithoutRoomBelowItsFieldInTheWorkAreaOpensAboveIt) 
   EXPECT_TRUE(WaitUntil(
       [&] {
         list.reset();
-        for (const TopWindow& w : ViewableTopWindows(display))
-          if (w.id != main->id && w.id != panel && w.height < 300) list = w;
+        for (const TopWindow& w : desktop.Windows())
+          if (w.id != main->id && w.height < 300) list = w;
         return list.has_value();
       },
       20s))
@@ -281,7 +281,7 @@ TEST(DesktopUnderX, ADropDownWithoutRoomBelowItsFieldInTheWorkAreaOpensAboveIt) 
   EXPECT_GE(list->y, work->top);
   EXPECT_LE(list->y + list->height, work->bottom) << "the list reaches under the panel";
   hand.Tap("Escape");
-  EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, list->title) || ViewableTopWindows(display).size() <= 2; }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, list->title) || desktop.Windows().size() <= 1; }, 10s));
 }
 
 // The user's window manager replaced twice while the program runs (a desktop switched, a
@@ -313,7 +313,7 @@ TEST(DesktopUnderX, TheMainWindowTakesClicksAndKeysAfterItsWindowManagerIsReplac
       ASSERT_TRUE(desktop.ReplaceManager()) << "the main window did not come back on the screen (left minimised?)";
     } else {
       ShowVirtualDesktop(display, 1);
-      WaitUntil([&] { return ViewableTopWindows(display).empty(); }, 10s);
+      WaitUntil([&] { return desktop.Windows().empty(); }, 10s);
       std::this_thread::sleep_for(1s);
       ShowVirtualDesktop(display, 0);
       ASSERT_TRUE(desktop.TakenIn()) << "the main window did not come back on the screen (left minimised?)";
@@ -360,7 +360,7 @@ TEST(DesktopUnderX, TheMainWindowComesBackWithItsDesktopUnderAManagerThatIconifi
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("back from another desktop, " + std::to_string(round) + " times");
     ShowVirtualDesktop(display, 1);
-    ASSERT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).empty() && ManagedState(display, main.id) == 3; }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).empty() && ManagedState(display, main.id) == 3; }, 10s))
         << "the manager did not hide the main window with its desktop";
     // Time for the program to take it for a minimise, and to ask the manager for one.
     std::this_thread::sleep_for(2s);

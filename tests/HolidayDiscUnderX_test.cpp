@@ -273,16 +273,20 @@ void ExpectOwnedWindow(::Display* display, ::Window window, ::Window main, bool 
   }
 }
 
-// `window` is the topmost of the screen's windows (the root's children as the server stacks
-// them, and the window manager's own list when there is one), no other window covers any of it,
-// and it has the keyboard. A window behind the main window ends the road: the user cannot go on.
+// `window` is the topmost of the program's windows (the root's children as the server stacks
+// them, and the window manager's own list when there is one), none of the program's other
+// windows covers any of it, and it has the keyboard. A window behind the main window ends the
+// road: the user cannot go on.
 void ExpectInFront(::Display* display, const TopWindow& window, const std::string& what) {
   SCOPED_TRACE(what);
-  const std::vector<TopWindow> windows = ViewableTopWindows(display);
+  const std::vector<TopWindow> windows = ProgramWindows(display, window);
   ASSERT_FALSE(windows.empty());
   ASSERT_EQ(windows.back().id, window.id) << "not in front: " << Describe(windows);
-  const std::vector<long> stacking =
+  std::vector<long> stacking =
       PropertyItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+  stacking.erase(std::remove_if(stacking.begin(), stacking.end(),
+                                [&](long w) { return !SameProcess(display, static_cast<::Window>(w), window.id); }),
+                 stacking.end());
   if (!stacking.empty()) {
     EXPECT_EQ(static_cast<::Window>(stacking.back()), window.id) << "the window manager keeps another window on top";
   }
@@ -360,7 +364,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     WaitForStillScreen(display);
     // A job that has ended meanwhile shows its end box over its window: that is in front then.
     TopWindow front = owned;
-    const std::vector<TopWindow> shown = ViewableTopWindows(display);
+    const std::vector<TopWindow> shown = ProgramWindows(display, main);
     if (!shown.empty() && shown.back().id != main.id && shown.back().id != owned.id) front = shown.back();
     ExpectInFront(display, front, "after a click on the main window over " + step);
   };
@@ -388,7 +392,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   ExpectOwnedWindow(display, refused->id, main.id, true, "the list of the damaged file");
   ASSERT_NO_FATAL_FAILURE(clickBehind(*refused, "refused-listed"));
   hand.Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display, 1500ms);
   save("dropped");
@@ -447,7 +451,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   // A box the program put up over the editor, if one shows.
   const auto boxOverEditor = [&] {
     std::optional<TopWindow> box;
-    for (const TopWindow& w : ViewableTopWindows(display))
+    for (const TopWindow& w : ProgramWindows(display, main))
       if (w.id != main.id && w.id != editor->id) box = w;
     return box;
   };
@@ -521,16 +525,16 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   // open it after the list came) without a box; Esc closes it at last.
   const auto isQualityList = [&](const TopWindow& w) { return w.id != main.id && w.x < 200 && w.y > 400 && w.height < 250; };
   const auto qualityListShown = [&] {
-    for (const TopWindow& w : ViewableTopWindows(display))
+    for (const TopWindow& w : ProgramWindows(display, main))
       if (isQualityList(w)) return true;
     return false;
   };
   const auto qualityListInFront = [&] {
-    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    const std::vector<TopWindow> windows = ProgramWindows(display, main);
     return !windows.empty() && isQualityList(windows.back());
   };
   const auto box = [&]() -> std::optional<TopWindow> {
-    for (const TopWindow& w : ViewableTopWindows(display))
+    for (const TopWindow& w : ProgramWindows(display, main))
       if (w.id != main.id && !isQualityList(w)) return w;
     return std::nullopt;
   };
@@ -549,7 +553,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
       save("quality-list-box");
       ADD_FAILURE() << "a box came with the quality list: " << Describe(ViewableTopWindows(display));
       hand.Tap("Return");
-      WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 10s);
+      WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 10s);
       WaitForStillScreen(display);
     }
   }
@@ -568,7 +572,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   EXPECT_TRUE(WaitUntil(
       [&] {
         told.reset();
-        for (const TopWindow& w : ViewableTopWindows(display))
+        for (const TopWindow& w : ProgramWindows(display, main))
           if (w.id != main.id && w.id != job->id) told = w;
         return told.has_value();
       },
@@ -577,14 +581,14 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   WaitForStillScreen(display);
   save("job-ended");
   told.reset();
-  for (const TopWindow& w : ViewableTopWindows(display))
+  for (const TopWindow& w : ProgramWindows(display, main))
     if (w.id != main.id && w.id != job->id) told = w;
   ASSERT_TRUE(told.has_value());
   ExpectOwnedWindow(display, told->id, main.id, true, "the job's end box", job->id);
   ASSERT_NO_FATAL_FAILURE(clickBehind(*told, "job-ended"));
   hand.Tap("Return");
   // Told, the job window closes itself.
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 30s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   save("job-closed");
@@ -665,7 +669,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
     Type(hand, name);
     save(step + "-dialog");
     hand.Tap("Return");
-    EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+    EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 30s))
         << step << ": " << Describe(ViewableTopWindows(display));
     WaitForStillScreen(display);
   };
@@ -729,7 +733,7 @@ TEST_P(HolidayDiscUnderX, MadeWithThePointerAndTheKeyboardOnly) {
   ExpectOwnedWindow(display, noWriter->id, main.id, true, "the box that says there is no writer");
   ASSERT_NO_FATAL_FAILURE(clickBehind(*noWriter, "no-writer"));
   hand.Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   WaitForStillScreen(display);
   ExpectScreenShowsTheWindows(display, pictures / (name + "-no-writer"));

@@ -81,7 +81,7 @@ TEST_P(ImageIntoNewFolderUnderX, StartMakesTheFolderAndTheJobWritesTheImage) {
   std::error_code error;
   EXPECT_GT(fs::file_size(image, error), 0u);
   hand.Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 60s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 60s))
       << Describe(ViewableTopWindows(display));
 }
 

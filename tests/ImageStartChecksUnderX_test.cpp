@@ -93,7 +93,7 @@ TEST_P(ImageStartChecksUnderX, StartRefusesAnImageUnderAFoldersNameOrInAReadOnly
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NameTheImage(desktop, c.image);
-    ASSERT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
+    ASSERT_EQ(ProgramWindows(display, main).size(), 1u) << Describe(ViewableTopWindows(display));
 
     click(kStartAt1280);
     std::optional<TopWindow> box;
@@ -105,12 +105,12 @@ TEST_P(ImageStartChecksUnderX, StartRefusesAnImageUnderAFoldersNameOrInAReadOnly
     EXPECT_TRUE(WaitUntil([&] { return LogHolds(install.root.path, c.logged); }, 10s))
         << "the log does not say: " << c.logged;
     hand.Tap("Return");
-    EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+    EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 20s))
         << Describe(ViewableTopWindows(display));
     // Nothing comes after the box: no job, no further question.
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(jobShown());
-    EXPECT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
+    EXPECT_EQ(ProgramWindows(display, main).size(), 1u) << Describe(ViewableTopWindows(display));
   }
   EXPECT_EQ(ReadText(named / "notes.txt"), "kept\n");
 }

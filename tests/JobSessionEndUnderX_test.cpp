@@ -5,8 +5,12 @@
 // Cancel button, so that the question shows. The signal comes with the question up: the job is
 // stopped as a cancel stops it (the box's own answer to a session's end, No, does not let it
 // run on), its folder and the image's new folder go, and the program ends with status 0 once
-// the close's own question to save the titles is answered No. The screens are saved as
-// build/tests-bin/job-session-end-x11[-openbox|-fluxbox]-*.png.
+// the close's own question to save the titles is answered No. A hang-up (the terminal the
+// program was started from closed), sent twice as a shell and the kernel may send it, while a
+// DVD folder job encodes does the same: nothing of the job stays, neither its folder nor the
+// hidden folder it authors into beside the DVD. The screens are saved as
+// build/tests-bin/job-session-end-x11[-openbox|-fluxbox]-*.png and
+// build/tests-bin/job-hang-up-x11[-openbox|-fluxbox]-*.png.
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,92 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
                                            << Describe(ViewableTopWindows(display));
   EXPECT_FALSE(fs::exists(image));
   EXPECT_FALSE(fs::exists(image.string() + ".part"));
+}
+
+// The burn page's "Save as DVD folder" choice on the main window at 1280 x 800.
+constexpr Point kDvdFolderChoiceAt1280{544, 137};
+
+// The job's hidden working folders in the DVD folder.
+std::vector<fs::path> StagingFolders(const fs::path& dvd) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dvd, error))
+    if (entry.path().filename().string().rfind(".brantwell-", 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+TEST_P(JobSessionEndUnderX, AHangUpDuringADvdFolderJobStopsItAndLeavesNothingOfIt) {
+  if (const std::string missing = Missing(GetParam()); !missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  const std::string dropTool = std::string(BRANTWELL_TEST_BIN_DIR) + "/xdnd-drop";
+  ASSERT_EQ(access(dropTool.c_str(), X_OK), 0) << dropTool << " is not built";
+  pt::Watchdog watchdog(std::chrono::seconds(480));
+  ShownProgram desktop("job-hang-up-x11", GetParam(), 1280, ScreenHeightFor1280x800(GetParam()));
+  const ScratchInstall& install = desktop.install;
+  const std::string name = "job-hang-up-x11" + ManagerSuffix(GetParam());
+  // Still encoding when the hang-up comes: ten minutes.
+  const fs::path clip = install.root.path / "Strand.mp4";
+  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "8", clip.string()}),
+            0);
+  // The burn page's DVD folder: its default, below the home's documents.
+  const fs::path dvd = install.Documents() / "Brantwell" / "DVD";
+  const fs::path temp = install.home / ".cache" / "BrantwellTemp";
+
+  ASSERT_TRUE(desktop.BringUp());
+  ::Display* display = desktop.display();
+  pt::XServerInput& hand = desktop.Hand();
+  if (!hand.Usable()) GTEST_SKIP() << "the XTEST extension or libXtst is missing: skipped";
+  ASSERT_TRUE(desktop.Show());
+  const TopWindow main = desktop.Main();
+  ASSERT_EQ(main.width, 1280);
+  ASSERT_EQ(main.height, 800) << "the places the test clicks are the main window's at 1280 x 800";
+  XAutoRepeatOff(display);
+  XFlush(display);
+  WaitForStillScreen(display);
+
+  ASSERT_NO_FATAL_FAILURE(DropClipAndAddItToTheTitle(desktop, clip, kClipToTitleAt1280));
+  for (const Point p : {kBurnTabAt1280, kDvdFolderChoiceAt1280}) {
+    hand.Click(main.x + p.x, main.y + p.y);
+    WaitForStillScreen(display);
+  }
+  desktop.Save(name + "-burn-page");
+  ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(dvd); }, 10s)) << "the DVD folder choice was not taken";
+
+  hand.Click(main.x + kStartAt1280.x, main.y + kStartAt1280.y);
+  std::optional<TopWindow> job;
+  ASSERT_TRUE(WaitUntil([&] { return (job = WindowTitled(display, kJobTitle)).has_value() || !BoxesBesideTheJob(display, main.id).empty(); }, 60s))
+      << "Start showed nothing";
+  ASSERT_TRUE(job.has_value()) << "no job window: " << Describe(ViewableTopWindows(display));
+  ASSERT_TRUE(WaitUntil([&] { return !JobFolders(temp).empty() && !StagingFolders(dvd).empty(); }, 30s))
+      << "the job made no folder in " << temp << " or " << dvd;
+  // The screen changes while the job encodes: no wait for a still one, which would come only
+  // with its end.
+  desktop.Save(name + "-job");
+  ASSERT_FALSE(LogHolds(install.root.path, "Job ended: ")) << "the job ended before the hang-up";
+
+  // A closed terminal: the shell passes the hang-up on, and the kernel sends its own.
+  ASSERT_EQ(kill(desktop.Program(), SIGHUP), 0);
+  ASSERT_EQ(kill(desktop.Program(), SIGHUP), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, kJobTitle); }, 30s))
+      << "the job runs on after the hang-up; windows: " << Describe(ViewableTopWindows(display));
+  EXPECT_TRUE(WaitUntil([&] { return JobFolders(temp).empty(); }, 10s)) << "the job's folder stays in " << temp;
+  EXPECT_TRUE(WaitUntil([&] { return StagingFolders(dvd).empty(); }, 10s))
+      << "the job's working folder stays in " << dvd;
+  EXPECT_TRUE(LogHolds(install.root.path, "The session ends: the job is stopped")) << "the log does not say so";
+
+  // The close's question to save the titles is the user's: No.
+  std::vector<TopWindow> save;
+  if (WaitUntil([&] { return !(save = BoxesBesideTheJob(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
+      !save.empty()) {
+    WaitForStillScreen(display);
+    desktop.Save(name + "-save-question");
+    hand.Tap("Right");
+    hand.Tap("Return");
+  }
+  const std::optional<int> status = WaitFor(desktop.Program(), 30s);
+  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end as a close ends it (129: the hang-up killed it)";
+  std::error_code error;
+  EXPECT_TRUE(fs::is_empty(dvd, error)) << "the job left something in " << dvd;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, JobSessionEndUnderX, EveryDesktop(), ManagerName);

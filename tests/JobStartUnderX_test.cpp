@@ -85,7 +85,7 @@ TEST_P(JobStartUnderX, StartRefusesATitleTheDiscCannotHold) {
   click(kBurnTab);
   WaitForStillScreen(display);
   save("burn-page");
-  ASSERT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
+  ASSERT_EQ(ProgramWindows(display, main).size(), 1u) << Describe(ViewableTopWindows(display));
 
   click(kStart);
   std::optional<TopWindow> box;
@@ -97,14 +97,14 @@ TEST_P(JobStartUnderX, StartRefusesATitleTheDiscCannotHold) {
   EXPECT_TRUE(WaitUntil([&] { return LogHolds(install.root.path, "Start refused: the titles need "); }, 10s))
       << "the log does not say the start was refused";
   hand.Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 20s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 20s))
       << Describe(ViewableTopWindows(display));
   // Nothing comes after the box: no job, no further question.
   std::this_thread::sleep_for(2s);
   WaitForStillScreen(display);
   save("after");
   EXPECT_FALSE(jobShown());
-  EXPECT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
+  EXPECT_EQ(ProgramWindows(display, main).size(), 1u) << Describe(ViewableTopWindows(display));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, JobStartUnderX, EveryDesktop(), ManagerName);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
@@ -30,6 +31,8 @@ using namespace program_under_x;
 // page area below the tabs.
 constexpr Point kCaption{300, 10}, kEffectTab{825, 51};
 constexpr Area kPageArea{14, 88, 1264, 728};
+// The effect page's preview picture, which plays the chosen transition.
+constexpr Area kPreview{852, 110, 1268, 400};
 
 // The requests to move a window with the pointer that reach the root window (the window
 // manager's, which a client watching the root's structure hears too), on a connection of the
@@ -80,18 +83,39 @@ TEST_P(MainWindowDragUnderX, TheWindowEndsWhereThePointerPutsItAndTakesClicksThe
   MoveRequests requests(desktop.DisplayName());
 
   // The hand drags the caption by (-120, -70) in small steps and holds the button until the
-  // server shows the window there.
+  // server shows the window there. Where the program moves the window itself the hand is slower
+  // than the program: each step waits until the window shows where that step puts it.
   const Point from{before.x + kCaption.x, before.y + kCaption.y};
   const Point by{-120, -70};
   const Point to{before.x + by.x, before.y + by.y};
-  hand.PressAndMove(from.x, from.y, by.x, by.y);
   std::optional<TopWindow> after;
-  const auto placedThere = [&] {
-    after = WindowTitled(display, kFullName);
-    return after && after->x == to.x && after->y == to.y;
+  const auto placedAt = [&](Point at) {
+    return [&, at] {
+      after = WindowTitled(display, kFullName);
+      return after && after->x == at.x && after->y == at.y;
+    };
   };
-  EXPECT_TRUE(WaitUntil(placedThere, 5s)) << "while the button was held the window lagged behind the pointer: "
-                                          << Describe(ViewableTopWindows(display));
+  const auto placedThere = placedAt(to);
+  if (desktop.Managed()) {
+    hand.PressAndMove(from.x, from.y, by.x, by.y);
+    EXPECT_TRUE(WaitUntil(placedThere, 60s)) << "while the button was held the window lagged behind the pointer: "
+                                             << Describe(ViewableTopWindows(display));
+  } else {
+    hand.MoveTo(from.x, from.y);
+    std::this_thread::sleep_for(150ms);
+    hand.Button(1, true);
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+      hand.MoveTo(from.x + by.x * step / kSteps, from.y + by.y * step / kSteps);
+      const Point at{before.x + by.x * step / kSteps, before.y + by.y * step / kSteps};
+      if (!WaitUntil(placedAt(at), 30s)) {
+        ADD_FAILURE() << "while the button was held the window lagged behind the pointer at step " << step
+                      << " of " << kSteps << " (wanted at " << at.x << ", " << at.y
+                      << "): " << Describe(ViewableTopWindows(display));
+        break;
+      }
+    }
+  }
   hand.Button(1, false);
   EXPECT_TRUE(WaitUntil(placedThere, 10s)) << "the window did not end where the pointer put it (" << to.x << ", "
                                            << to.y << "): " << Describe(ViewableTopWindows(display));
@@ -109,9 +133,12 @@ TEST_P(MainWindowDragUnderX, TheWindowEndsWhereThePointerPutsItAndTakesClicksThe
   hand.Click(after->x + kEffectTab.x, after->y + kEffectTab.y);
   EXPECT_TRUE(WaitForChange(display, page, shown, 700ms, 20s, 0)) << "the click on the effect page's tab was lost";
   desktop.Save(name + "-effect-page");
-  // Below the window a manager's task bar may keep a clock.
+  // Below the window a manager's task bar may keep a clock, and the effect page's preview plays
+  // the chosen transition over and over.
   ExpectScreenShowsTheWindows(display, fs::path(BRANTWELL_TEST_BIN_DIR) / (name + "-redrawn"),
-                              Area{0, after->y + after->height, 1600, 1000});
+                              {Area{0, after->y + after->height, 1600, 1000},
+                               Area{after->x + kPreview.left, after->y + kPreview.top, after->x + kPreview.right,
+                                    after->y + kPreview.bottom}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowDragUnderX, EveryDesktop(), ManagerName);

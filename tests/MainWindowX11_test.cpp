@@ -117,13 +117,21 @@ TEST_P(MainWindowUnderX, OneWindowOfTheFittedSizeThatClosesOnTheDesktopsRequest)
     ASSERT_TRUE(desktop.Show());
     // Centred on a screen of its size: it fills it, or the work area a window manager's task bar
     // leaves; a work area below its smallest size (fluxbox's task bar on the small screen) is
-    // the manager's to place it in.
+    // the manager's to place it in. The window shows at its size before a manager that maps it
+    // elsewhere first has given it its place: the test waits for the place.
     const std::optional<Area> work = PublishedWorkArea(desktop.display());
-    EXPECT_EQ(desktop.Main().x, 0);
-    if (!work || work->Height() >= desktop.Main().height) EXPECT_EQ(desktop.Main().y, work ? work->top : 0);
+    const bool placedByUs = !work || work->Height() >= desktop.Main().height;
+    std::optional<TopWindow> shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = WindowTitled(desktop.display(), kFullName);
+          return shown && shown->x == 0 && (!placedByUs || shown->y == (work ? work->top : 0));
+        },
+        60s))
+        << "the main window is not where it belongs: " << Describe(ViewableTopWindows(desktop.display()));
     ExpectAPlainMainWindow(desktop.display(), desktop.Main().id);
     const std::optional<int> exitCode = desktop.Close();
-    EXPECT_TRUE(exitCode.has_value()) << "still running 20 s after the close request; windows: "
+    EXPECT_TRUE(exitCode.has_value()) << "still running 120 s after the close request; windows: "
                                       << Describe(ViewableTopWindows(desktop.display()));
     if (exitCode) {
       EXPECT_EQ(*exitCode, 0);
@@ -157,7 +165,7 @@ TEST_P(MainWindowUnderX, ClipsDroppedOnTheLibraryAreKeptForTheNextStart) {
     if (shown) {
       act();
       desktop.Save(name + suffix);
-      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request";
+      EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "no exit with code 0 within 120 s of the close request";
     }
     desktop.EndProgram();
   };
@@ -238,12 +246,12 @@ TEST_P(MainWindowUnderX, ADropOnTheLibraryWithARefusedFileLeavesTheTitleAlone) {
       for (auto it = fs::directory_iterator(thumbnails, error); !error && it != fs::directory_iterator(); ++it) ++made;
       if (made < 2) continue;
       std::this_thread::sleep_for(1s);
-      listed = ViewableTopWindows(display).size() == 2;
+      listed = desktop.Windows().size() == 2;
     }
     EXPECT_TRUE(listed) << "no list of the refused file: " << Describe(ViewableTopWindows(display));
     desktop.Save("main-window-x11-refused-drop" + suffix);
     input.Tap("Return");
-    for (const auto deadline = Clock::now() + 20s; ViewableTopWindows(display).size() > 1 && Clock::now() < deadline;)
+    for (const auto deadline = Clock::now() + 20s; desktop.Windows().size() > 1 && Clock::now() < deadline;)
       std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
     // A title with clips would make the close ask whether to save it.
@@ -291,7 +299,7 @@ TEST_P(MainWindowUnderX, AProjectOpenedAtStartClosesWithoutAQuestionAndSavesThro
       act(desktop.Main());
       const std::optional<int> exitCode = desktop.Close();
       if (!exitCode) desktop.Save(name + suffix + "-not-closed");
-      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 20 s of the close request; windows: "
+      EXPECT_EQ(exitCode, std::optional<int>(0)) << "no exit with code 0 within 120 s of the close request; windows: "
                                                  << Describe(ViewableTopWindows(display));
     }
     desktop.EndProgram();
@@ -369,7 +377,7 @@ TEST_P(MainWindowUnderX, AClipDraggedFromTheLibraryLandsOnTheStoryboard) {
     SendDeleteWindow(display, main);
     bool asked = false;
     for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !asked && !WaitFor(desktop.Program(), 200ms);) {
-      windows = ViewableTopWindows(display);
+      windows = desktop.Windows();
       asked = std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.id != main; });
     }
     EXPECT_TRUE(asked) << "the close asked nothing: the storyboard holds no title; windows: " << Describe(windows);
@@ -440,7 +448,7 @@ TEST_P(MainWindowUnderX, KeysReachTheClipEditorAfterItsSkinButtons) {
   // A press on the flip; the pointer rests on it until its hint shows, then leaves it until the
   // hint has gone.
   const auto hintShows = [&] {
-    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    const std::vector<TopWindow> windows = desktop.Windows();
     return std::any_of(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; });
   };
   EXPECT_TRUE(WaitUntil([&] { return !hintShows(); }, 30s))
@@ -592,7 +600,7 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
     bool minimised = false;
     for (const auto deadline = Clock::now() + 30s; !minimised && Clock::now() < deadline;
          std::this_thread::sleep_for(100ms))
-      minimised = ManagedState(display, main.id) == IconicState && ViewableTopWindows(display).empty();
+      minimised = ManagedState(display, main.id) == IconicState && ProgramWindows(display, main).empty();
     desktop.Save(name + picture);
     // The hand goes on to the task bar: the pointer is off the button as the window comes back.
     hand.MoveTo(main.x + 640, main.y + 300);
@@ -604,13 +612,13 @@ TEST_P(MainWindowUnderAWindowManager, KeepsItsOwnFrameAndItsButtonsWork) {
     bool restored = false;
     for (const auto deadline = Clock::now() + 30s; !restored && Clock::now() < deadline;
          std::this_thread::sleep_for(100ms)) {
-      const std::vector<TopWindow> windows = ViewableTopWindows(display);
+      const std::vector<TopWindow> windows = ProgramWindows(display, main);
       restored = windows.size() == 1 && windows[0].title == kFullName &&
                  ManagedState(display, windows[0].id) == NormalState && windows[0].x == main.x &&
                  windows[0].y == main.y && windows[0].width == main.width && windows[0].height == main.height;
     }
     WaitForStillScreen(display);
-    const std::vector<TopWindow> windows = ViewableTopWindows(display);
+    const std::vector<TopWindow> windows = ProgramWindows(display, main);
     // The same X window comes back: a task bar keeps its entry, the manager its state.
     if (windows.size() == 1 && windows[0].title == kFullName) {
       EXPECT_EQ(windows[0].id, main.id) << how << " brought the window back as another X window";

@@ -242,7 +242,7 @@ TEST_P(MediaLibraryUnderX, AProjectOnTheCommandLineWithABrokenLibswscaleIsNamedA
   std::optional<TopWindow> main;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        for (const TopWindow& w : WindowsToAnswer(display))
+        for (const TopWindow& w : WindowsToAnswer(display, program.pid))
           if (w.width == kScreenWidth && w.title.find("Brantwell") != std::string::npos) main = w;
         return main && OtherWindow(display, main->id).has_value();
       },

@@ -133,7 +133,7 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
     Type(name);
     Save("save-dialog");
     hand->Tap("Return");
-    EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+    EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 30s))
         << Describe(ViewableTopWindows(display));
     fs::path saved;
     WaitUntil(
@@ -156,7 +156,7 @@ class MenuDesignerUnderX : public ::testing::TestWithParam<Manager> {
     std::optional<TopWindow> shown;
     WaitUntil(
         [&] {
-          for (const TopWindow& w : ViewableTopWindows(display))
+          for (const TopWindow& w : ProgramWindows(display, main))
             if (w.id != main.id && w.id != besides && !w.overrideRedirect && hand->FocusWindow() == w.id) shown = w;
           return shown.has_value();
         },
@@ -244,7 +244,7 @@ TEST_P(MenuDesignerUnderX, AnAddedPictureThatDoesNotLoadIsRefusedWithABox) {
   Save("picture-refused");
   EXPECT_LT(box->width, kScreenWidth / 2) << "not a box: " << box->title;
   hand->Tap("Return");
-  EXPECT_TRUE(WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, 30s))
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, 30s))
       << Describe(ViewableTopWindows(display));
   hand->MoveTo(kBackground.x, kPage.bottom + 40);
   EXPECT_EQ(Differing(Crop(before, kPage), Crop(Still(), kPage)), 0)

@@ -88,7 +88,7 @@ class PreviewsUnderX : public ::testing::Test {
   // The top-level window titled `title` once it shows, `limit` at the most; id 0 when it did not.
   TopWindow WaitForWindow(const std::string& title, std::chrono::seconds limit = 30s) {
     for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(200ms))
-      for (const TopWindow& w : ViewableTopWindows(display))
+      for (const TopWindow& w : ProgramWindows(display, program))
         if (w.title == title) return w;
     return {};
   }

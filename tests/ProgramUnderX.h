@@ -268,13 +268,42 @@ inline std::vector<TopWindow> ViewableTopWindows(::Display* display) {
   return result;
 }
 
-// The viewable top-level windows but for those that pass by the window manager (hints,
+// The process that made a window, as the window's _NET_WM_PID names it (the display names it on
+// every window the program makes, as SDL does); 0 when it names none or is gone.
+inline pid_t ProcessOf(::Display* display, ::Window window) {
+  const std::vector<long> named = PropertyItems(display, window, "_NET_WM_PID", XA_CARDINAL);
+  return named.size() == 1 ? static_cast<pid_t>(named[0]) : 0;
+}
+
+// The viewable top-level windows of process `program` (ViewableTopWindows of it alone), bottom to
+// top. What the program shows is told from what another program shows on the same screen by
+// the process each names, not by counting what is there: a desktop's helper may put up a window
+// of its own at any time (a window manager's wallpaper setter its message, say), and the test's
+// own windows are none of the program's either.
+inline std::vector<TopWindow> ProgramWindows(::Display* display, pid_t program) {
+  std::vector<TopWindow> windows;
+  if (program <= 0) return windows;
+  for (const TopWindow& w : ViewableTopWindows(display))
+    if (ProcessOf(display, w.id) == program) windows.push_back(w);
+  return windows;
+}
+
+// The viewable top-level windows of the process that shows `main` (the program's main window).
+inline std::vector<TopWindow> ProgramWindows(::Display* display, const TopWindow& main) {
+  return ProgramWindows(display, ProcessOf(display, main.id));
+}
+
+// The program's viewable windows but for those that pass by the window manager (hints,
 // drop-downs, menus): the windows a user works in or answers, as a task bar or pager lists them.
-inline std::vector<TopWindow> WindowsToAnswer(::Display* display) {
-  std::vector<TopWindow> windows = ViewableTopWindows(display);
+inline std::vector<TopWindow> WindowsToAnswer(::Display* display, pid_t program) {
+  std::vector<TopWindow> windows = ProgramWindows(display, program);
   windows.erase(std::remove_if(windows.begin(), windows.end(), [](const TopWindow& w) { return w.overrideRedirect; }),
                 windows.end());
   return windows;
+}
+
+inline std::vector<TopWindow> WindowsToAnswer(::Display* display, const TopWindow& main) {
+  return WindowsToAnswer(display, ProcessOf(display, main.id));
 }
 
 // The topmost viewable window titled `title`, if one shows.
@@ -309,24 +338,23 @@ inline std::optional<TopWindow> PlacedWindowTitled(::Display* display, const std
 }
 
 // Whether two windows are of one process (the program, say), as their _NET_WM_PID says; a
-// window that names none is of the process of another that names none.
+// window that names none is of no process that a test knows.
 inline bool SameProcess(::Display* display, ::Window a, ::Window b) {
-  return PropertyItems(display, a, "_NET_WM_PID", XA_CARDINAL) == PropertyItems(display, b, "_NET_WM_PID", XA_CARDINAL);
+  const pid_t process = ProcessOf(display, a);
+  return process != 0 && process == ProcessOf(display, b);
 }
 
 // The topmost viewable window of the program other than `main` (a box or dialog over it), if
-// one shows; the desktop's own (a manager's tool bar, a panel) are none. Under a window
-// manager, a frame that holds no managed window (one being torn down after its box was
-// answered, or being built) is none: every manager marks the windows it manages with WM_STATE,
-// and a box answered must not pass for the next one.
+// one shows; the desktop's own (a manager's tool bar, a panel, a helper's message) and the
+// test's are none. Under a window manager, a frame that holds no managed window (one being torn
+// down after its box was answered, or being built) is none: every manager marks the windows it
+// manages with WM_STATE, and a box answered must not pass for the next one.
 inline std::optional<TopWindow> OtherWindow(::Display* display, ::Window main) {
   const bool managed = ManagerCheckWindow(display) != 0;
   std::optional<TopWindow> found;
   for (const TopWindow& w : ViewableTopWindows(display)) {
-    if (w.id == main) continue;
-    if (w.id != w.frame && !SameProcess(display, w.id, main)) continue;
-    if (w.id == w.frame && w.overrideRedirect && !SameProcess(display, w.id, main)) continue;
-    if (managed && !w.overrideRedirect && w.id == w.frame && PropertyItems(display, w.id, "WM_STATE").empty()) continue;
+    if (w.id == main || !SameProcess(display, w.id, main)) continue;
+    if (managed && !w.overrideRedirect && PropertyItems(display, w.id, "WM_STATE").empty()) continue;
     found = w;
   }
   return found;
@@ -394,13 +422,13 @@ struct ProgramGuard {
   }
 };
 
-// Waits for the start-up to end with the main window alone on the screen, at its size on a
-// screen of `width` x `height` (FittedMainWindow).
+// Waits for the start-up to end with the main window the program's only one on the screen, at
+// its size on a screen of `width` x `height` (FittedMainWindow); `windows` are the program's.
 inline bool WaitForMainWindow(::Display* display, pid_t program, int width, int height,
                               std::vector<TopWindow>& windows) {
   // The splash shows first; a loaded machine may take many seconds to get past it.
   for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
-    windows = ViewableTopWindows(display);
+    windows = ProgramWindows(display, program);
     const Area fitted = FittedMainWindow(display, width, height);
     // On the screen: the display makes a shaped window off the screen and then puts it in its
     // place, which a busy machine may show between two looks.
@@ -592,7 +620,8 @@ inline void SaveScreen(::Display* display, const fs::path& file) {
 // that changes on its own: anything drawn into a window but never shown, or shown and since
 // lost, differs.
 // The pictures of both are saved when they differ.
-inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
+inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures,
+                                        const std::vector<Area>& moving) {
   const platform::testing::Image before = ScreenImage(display);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -616,7 +645,8 @@ inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pict
   for (int y = std::max(0, work.top); y < std::min(before.height, work.bottom); ++y)
     for (int x = std::max(0, work.left); x < std::min(before.width, work.right); ++x) {
       const size_t i = static_cast<size_t>(y) * before.width + x;
-      differing += !moving.Holds(x, y) && before.pixels[i] != after.pixels[i];
+      differing += std::none_of(moving.begin(), moving.end(), [&](const Area& a) { return a.Holds(x, y); }) &&
+                   before.pixels[i] != after.pixels[i];
     }
   EXPECT_EQ(differing, 0) << "the screen was not whole: " << differing << " pixels changed when all was drawn again ("
                           << pictures.string() << "-before.png, -after.png)";
@@ -624,6 +654,10 @@ inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pict
     platform::testing::SavePng(before, pictures.string() + "-before.png");
     platform::testing::SavePng(after, pictures.string() + "-after.png");
   }
+}
+
+inline void ExpectScreenShowsTheWindows(::Display* display, const fs::path& pictures, Area moving = {}) {
+  ExpectScreenShowsTheWindows(display, pictures, std::vector<Area>{moving});
 }
 
 // Waits until the program has made thumbnails of `count` dropped files, `limit` at the most; the
@@ -795,33 +829,30 @@ class ShownProgram {
     bool shown = false;
     m_program = StartUntilShown(Path(), Environment(), display(), m_width, m_height, windows, shown, errors, arguments);
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
-    if (!shown) return ::testing::AssertionFailure() << "the windows on the screen: " << Describe(windows);
+    if (!shown)
+      return ::testing::AssertionFailure() << "the program's windows: " << Describe(windows)
+                                           << "; the windows on the screen: " << Describe(ViewableTopWindows(display()));
     m_main = windows[0];
     return ::testing::AssertionSuccess();
   }
 
-  // Starts the program and waits until its main window shows alone with `title`, whatever its
-  // size (but for `others`, windows of the test's own, and a manager's own task bar, which
-  // passes itself by); the program is not started again.
-  ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {},
-                                        const std::vector<::Window>& others = {}) {
+  // Starts the program and waits until its main window shows with `title`, whatever its size,
+  // the only one of the program's that a user answers (its hints and drop-downs pass the window
+  // manager by); the program is not started again.
+  ::testing::AssertionResult ShowTitled(const std::string& title, const std::vector<std::string>& arguments = {}) {
     m_program = Start(Path(), Environment(), nullptr, arguments);
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
     std::vector<TopWindow> windows;
     for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
-      windows = WindowsToAnswer(display());
-      windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                   [&](const TopWindow& w) {
-                                     return std::find(others.begin(), others.end(), w.id) != others.end();
-                                   }),
-                    windows.end());
+      windows = program_under_x::WindowsToAnswer(display(), m_program);
       if (windows.size() == 1 && windows[0].title.find(title) != std::string::npos) {
         m_main = windows[0];
         return ::testing::AssertionSuccess();
       }
     }
-    return ::testing::AssertionFailure() << "no window titled '" << title << "'; the windows on the screen: "
-                                         << Describe(windows);
+    return ::testing::AssertionFailure() << "no window titled '" << title << "'; the program's windows: "
+                                         << Describe(windows)
+                                         << "; the windows on the screen: " << Describe(ViewableTopWindows(display()));
   }
 
   // Starts the program and waits until its main window shows with `title` and one window of
@@ -833,7 +864,7 @@ class ShownProgram {
     if (m_program <= 0) return ::testing::AssertionFailure() << "the program did not start";
     std::vector<TopWindow> windows;
     for (const auto deadline = Clock::now() + 120s; Clock::now() < deadline && !WaitFor(m_program, 200ms);) {
-      windows = ViewableTopWindows(display());
+      windows = ProgramWindows(display(), m_program);
       if (windows.size() == 2 && windows[0].title.find(title) != std::string::npos) {
         m_main = windows[0];
         over = windows[1];
@@ -841,7 +872,8 @@ class ShownProgram {
       }
     }
     return ::testing::AssertionFailure() << "no window titled '" << title
-                                         << "' under another; the windows on the screen: " << Describe(windows);
+                                         << "' under another; the program's windows: " << Describe(windows)
+                                         << "; the windows on the screen: " << Describe(ViewableTopWindows(display()));
   }
 
   ::Display* display() const { return m_connection ? m_connection->Get() : nullptr; }
@@ -860,13 +892,17 @@ class ShownProgram {
   }
   pid_t Program() const { return m_program; }
   const TopWindow& Main() const { return m_main; }
+  // The program's viewable windows (ProgramWindows), and those of them a user answers.
+  std::vector<TopWindow> Windows() const { return ProgramWindows(display(), m_program); }
+  std::vector<TopWindow> WindowsToAnswer() const { return program_under_x::WindowsToAnswer(display(), m_program); }
   // The program as it is started, and its environment.
   std::string Path() const { return (install.program / "brantwell").string(); }
   std::vector<std::string> Environment() const { return ProgramEnvironment(install, m_server->Display()); }
 
   // The desktop's close request to the main window, and the program's exit status once it has
-  // ended within `limit`.
-  std::optional<int> Close(std::chrono::milliseconds limit = 20s) {
+  // ended within `limit` (generous: a program held off the processor on a busy machine takes
+  // its time, and only one that does not end at all fails).
+  std::optional<int> Close(std::chrono::milliseconds limit = 120s) {
     SendDeleteWindow(display(), m_main.id);
     return WaitFor(m_program, limit);
   }
@@ -990,9 +1026,10 @@ inline void AnswerBox(ShownProgram& desktop, const std::string& picture, const s
       << "the box was not answered; windows: " << Describe(ViewableTopWindows(display));
 }
 
-// Waits until the main window shows alone again and the screen is still.
-inline void SettleOnTheMainWindow(::Display* display) {
-  WaitUntil([&] { return ViewableTopWindows(display).size() == 1; }, std::chrono::seconds(20));
+// Waits until the main window is the program's only window on the screen again and the screen
+// is still.
+inline void SettleOnTheMainWindow(::Display* display, const TopWindow& main) {
+  WaitUntil([&] { return ProgramWindows(display, main).size() == 1; }, std::chrono::seconds(20));
   WaitForStillScreen(display);
 }
 
@@ -1056,7 +1093,7 @@ inline void ChooseAnImageOfTheClip(ShownProgram& desktop, const fs::path& clip) 
 // The program's boxes: its shown windows but the main window and the job window.
 inline std::vector<TopWindow> BoxesBesideTheJob(::Display* display, ::Window main) {
   std::vector<TopWindow> boxes;
-  for (const TopWindow& w : ViewableTopWindows(display))
+  for (const TopWindow& w : ProgramWindows(display, ProcessOf(display, main)))
     if (w.id != main && w.title.find("Converting") == std::string::npos) boxes.push_back(w);
   return boxes;
 }

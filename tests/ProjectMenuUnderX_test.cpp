@@ -110,7 +110,7 @@ TEST_P(ProjectMenuUnderX, TheUserIsToldAndTheStoredMenuIsReplacedOnlyWhenTheUser
     WaitForStillScreen(display);
     hand.Click(main.x + kSaveItem.x, main.y + kSaveItem.y);
   };
-  const auto settle = [&] { SettleOnTheMainWindow(display); };
+  const auto settle = [&] { SettleOnTheMainWindow(display, main); };
 
   answer("told", {"Return"});
   settle();

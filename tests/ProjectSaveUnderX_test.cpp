@@ -110,7 +110,7 @@ TEST_P(ProjectSaveUnderX, SaveNamesTheClipsLeftOutAndAsksBeforeReplacingAnotherP
     WaitForStillScreen(display);
     hand.Click(main.x + kSaveItem.x, main.y + kSaveItem.y);
   };
-  const auto settle = [&] { SettleOnTheMainWindow(display); };
+  const auto settle = [&] { SettleOnTheMainWindow(display, main); };
   // Waits until the file is another one (the save writes a new file and renames it over).
   const auto replaced = [&](const struct stat& before) {
     for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
@@ -167,7 +167,7 @@ TEST_P(ProjectSaveUnderX, SaveNamesTheClipsLeftOutAndAsksBeforeReplacingAnotherP
   save();
   EXPECT_TRUE(replaced(before)) << "Save did not save the project";
   settle();
-  EXPECT_EQ(ViewableTopWindows(display).size(), 1u) << Describe(ViewableTopWindows(display));
+  EXPECT_EQ(ProgramWindows(display, main).size(), 1u) << Describe(ViewableTopWindows(display));
   desktop.Save(name + "-saved");
   EXPECT_EQ(desktop.Close(), std::optional<int>(0)) << "the close asked something: "
                                                     << Describe(ViewableTopWindows(display));

@@ -193,7 +193,7 @@ TEST_P(RoadUnderX, TheDiscGaugeIsWholeAfterAJobThatEndedOnAnotherDesktop) {
   AnswerBox(Desktop(), "road-x" + ManagerSuffix(GetParam()) + "-gauge-end-box", {"Return"});
   EXPECT_TRUE(WaitUntil([&] { return !WindowTitled(display, "Converting").has_value(); }, 30s))
       << "the job window stayed; windows: " << Describe(ViewableTopWindows(display));
-  SettleOnTheMainWindow(display);
+  SettleOnTheMainWindow(display, main);
   const pt::Image after = WaitForPicture(display, gauge, shownGauge, 10s);
   Save("gauge-after");
   const int differing = Differing(after, shownGauge);

@@ -194,7 +194,7 @@ TEST_P(TypingUnderX, DigitsTypedRightAfterTabGoToTheFieldTheTabLeadsTo) {
       << "Left did not take the digits typed right after the Tab (typing-x-crop.png, typing-x-typed.png)";
   EXPECT_GT(Differing(Shot(display, InEditor(kSizeText)), size), 0)
       << "the crop's size did not follow Left (typing-x-crop.png, typing-x-typed.png)";
-  EXPECT_EQ(ViewableTopWindows(display).size(), 2u) << "a box came up: " << Describe(ViewableTopWindows(display));
+  EXPECT_EQ(ProgramWindows(display, editor).size(), 2u) << "a box came up: " << Describe(ViewableTopWindows(display));
 }
 
 // What a key does shows as soon as the program has handled it, with no further input: each key

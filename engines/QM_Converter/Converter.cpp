@@ -5,13 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engines/media/DvdWriter.h"
 #include "engines/QM_Converter/FrameRateConverter.h"
 #include "engines/QM_Converter/VideoReadAhead.h"
+#include "engines/media/DvdWriter.h"
 #include "engines/media/FieldRate.h"
 #include "engines/media/FrameConvert.h"
 #include "engines/media/MediaLog.h"
 #include "engines/media/Placement.h"
+#include "engines/media/ReadDeadline.h"
 
 using namespace engines::media;
 
@@ -330,6 +331,8 @@ Converter::Job::Job(Converter& owner)
 void Converter::Run() { Job(*this).Run(); }
 
 void Converter::Job::Run() {
+  // A clip opened or read on the way (a slow disk) ends with the job.
+  const engines::media::ReadCancel cancel(m_owner.m_abort);
   bool ok = false;
   try {
     m_frameCount = std::max<int64_t>(1, std::llround(LengthToEncode() * m_rate));
@@ -380,11 +383,14 @@ FramePtr Converter::Job::MakePicture(const VideoFrame& in) {
 // off this thread, which paces the encoder.
 void Converter::Job::StartReadAhead() {
   if (!m_owner.m_video || m_owner.m_video == m_owner.m_audio) return;
-  m_ahead = std::make_unique<VideoReadAhead>(*m_video, [this](VideoFrame& frame, std::string& error) {
-    frame.frame = MakePicture(frame);
-    if (!frame.frame) error = "cannot scale a picture";
-    return bool(frame.frame);
-  });
+  m_ahead = std::make_unique<VideoReadAhead>(
+      *m_video,
+      [this](VideoFrame& frame, std::string& error) {
+        frame.frame = MakePicture(frame);
+        if (!frame.frame) error = "cannot scale a picture";
+        return bool(frame.frame);
+      },
+      &m_owner.m_abort);
   m_ahead->Start();
 }
 
@@ -555,7 +561,8 @@ void Converter::Job::Finish(bool ok) {
   }
   if (m_failure.empty() && !error.empty()) m_failure = error;
   const bool noSpace = m_writer.NoSpace();
-  const bool aborted = !written && m_failure.empty();
+  // A read the abort cut short fails its source: the job was still aborted.
+  const bool aborted = !written && (m_failure.empty() || m_owner.m_abort);
   // The end report gives the size of the finished file (nothing is left of a failed one).
   m_owner.m_progress.bytesWritten = written ? m_writer.BytesWritten() : 0;
   m_owner.m_writer.reset();  // closes the output file

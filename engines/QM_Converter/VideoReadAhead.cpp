@@ -1,6 +1,9 @@
 #include "engines/QM_Converter/VideoReadAhead.h"
 
 #include <exception>
+#include <optional>
+
+#include "engines/media/ReadDeadline.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ std::string VideoReadAhead::LastError() {
 }
 
 void VideoReadAhead::Work() {
+  std::optional<engines::media::ReadCancel> cancel;
+  if (m_cancel) cancel.emplace(*m_cancel);
   for (;;) {
     engines::media::VideoFrame frame;
     std::string error;

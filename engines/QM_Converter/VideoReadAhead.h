@@ -12,6 +12,7 @@
 // called from the converter's reader thread; the destructor stops and joins the thread.
 // m_mutex guards m_frames, m_ended, m_stop and m_error.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,8 +27,10 @@ class VideoReadAhead {
   // Makes a read picture ready for the reader; false (with the reason) fails the source.
   using Prepare = std::function<bool(engines::media::VideoFrame& frame, std::string& error)>;
 
-  explicit VideoReadAhead(engines::media::MediaSource& source, Prepare prepare = {})
-      : m_source(source), m_prepare(std::move(prepare)) {}
+  // Reads end when `cancel` is set, if given (a file read slowly ends with its job).
+  explicit VideoReadAhead(engines::media::MediaSource& source, Prepare prepare = {},
+                          const std::atomic<bool>* cancel = nullptr)
+      : m_source(source), m_prepare(std::move(prepare)), m_cancel(cancel) {}
   ~VideoReadAhead();
   VideoReadAhead(const VideoReadAhead&) = delete;
   VideoReadAhead& operator=(const VideoReadAhead&) = delete;
@@ -42,6 +45,7 @@ class VideoReadAhead {
 
   engines::media::MediaSource& m_source;
   Prepare m_prepare;
+  const std::atomic<bool>* m_cancel;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<engines::media::VideoFrame> m_frames;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engines/media/AvPtr.h"
+#include "engines/media/DeclaredCounts.h"
 #include "engines/media/FileSource.h"
+#include "engines/media/FileStructure.h"
 #include "engines/media/MediaRecords.h"
 #include "platform/gdi/PngBounds.h"
 
@@ -20,101 +22,10 @@ namespace {
 
 using platform::picture::PngPlan;
 using platform::picture::PngSource;
+using namespace structure;
 
-uint32_t Big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
-uint64_t Big64(const uint8_t* p) { return uint64_t(Big32(p)) << 32 | Big32(p + 4); }
-uint32_t Little32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
-uint32_t Syncsafe(uint32_t v) { return (v >> 24 & 0x7F) << 21 | (v >> 16 & 0x7F) << 14 | (v >> 8 & 0x7F) << 7 | (v & 0x7F); }
-bool Is(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
-
-// A number with its thousands grouped, as the refusals quote limits ("4,096").
-std::string Grouped(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
-  return digits;
-}
-
-// The bytes being checked: a file, or a header inflated from it.
-struct Source {
-  uint64_t size = 0;
-  PngSource read;
-  bool Read(uint64_t at, uint8_t* buffer, size_t count) const {
-    return at <= size && count <= size - at && read(at, buffer, count) == count;
-  }
-};
-
-// Up to `count` bytes of the file `fd` at `offset`; how many there were.
-size_t ReadAt(int fd, uint64_t offset, uint8_t* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  return done;
-}
-
-// A file read through a block that is kept: the walks below read many small headers.
-class FileReader {
- public:
-  explicit FileReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    struct stat info {};
-    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode)) m_size = uint64_t(info.st_size);
-  }
-  ~FileReader() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-
-  bool Usable() const { return m_fd >= 0 && m_size > 0; }
-  uint64_t Size() const { return m_size; }
-
-  size_t Read(uint64_t offset, uint8_t* buffer, size_t count) {
-    if (offset >= m_size) return 0;
-    count = size_t(std::min<uint64_t>(count, m_size - offset));
-    if (count >= kBlock) return Direct(offset, buffer, count);
-    size_t done = 0;
-    while (done < count) {
-      const uint64_t at = offset + done;
-      if (!m_blockValid || at < m_blockAt || at >= m_blockAt + m_blockLength) {
-        m_blockAt = at / kBlock * kBlock;
-        m_blockLength = Direct(m_blockAt, m_block.data(), kBlock);
-        m_blockValid = m_blockLength > 0;
-        if (!m_blockValid || at >= m_blockAt + m_blockLength) break;
-      }
-      const size_t n = size_t(std::min<uint64_t>(count - done, m_blockAt + m_blockLength - at));
-      std::memcpy(buffer + done, m_block.data() + (at - m_blockAt), n);
-      done += n;
-    }
-    return done;
-  }
-
-  Source AsSource() {
-    return Source{m_size, [this](uint64_t offset, uint8_t* buffer, size_t count) { return Read(offset, buffer, count); }};
-  }
-
- private:
-  static constexpr size_t kBlock = 4096;
-
-  size_t Direct(uint64_t offset, uint8_t* buffer, size_t count) const { return ReadAt(m_fd, offset, buffer, count); }
-
-  int m_fd;
-  uint64_t m_size = 0;
-  std::vector<uint8_t> m_block = std::vector<uint8_t>(kBlock);
-  uint64_t m_blockAt = 0;
-  size_t m_blockLength = 0;
-  bool m_blockValid = false;
-};
-
-Source MemorySource(const std::vector<uint8_t>& bytes) {
-  return Source{bytes.size(), [&bytes](uint64_t offset, uint8_t* buffer, size_t count) -> size_t {
-                  if (offset >= bytes.size()) return 0;
-                  const size_t n = std::min<size_t>(count, bytes.size() - size_t(offset));
-                  std::memcpy(buffer, bytes.data() + offset, n);
-                  return n;
-                }};
+uint32_t Syncsafe(uint32_t v) {
+  return (v >> 24 & 0x7F) << 21 | (v >> 16 & 0x7F) << 14 | (v >> 8 & 0x7F) << 7 | (v & 0x7F);
 }
 
 // What the compressed headers found so far inflate to, against their cap.
@@ -136,43 +47,6 @@ struct HeaderBudget {
   uint64_t Left() const { return over ? 0 : kMaxInflatedHeaderBytes - used; }
 };
 
-// Inflates the zlib data [at, at + length) of `source`, at most `limit` bytes of it, into `out`
-// (or only counts them when out is null). Returns how many it made; `ended` says whether the
-// stream ended within them.
-uint64_t Inflate(const Source& source, uint64_t at, uint64_t length, uint64_t limit, std::vector<uint8_t>* out,
-                 bool* ended = nullptr) {
-  if (ended) *ended = false;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return 0;
-  std::vector<uint8_t> input(64 * 1024), scratch(out ? 0 : 256 * 1024);
-  if (out) out->resize(size_t(limit));
-  uint64_t produced = 0;
-  for (uint64_t done = 0; done < length && produced < limit;) {
-    const size_t n = size_t(std::min<uint64_t>(length - done, input.size()));
-    if (!source.Read(at + done, input.data(), n)) break;
-    done += n;
-    z.next_in = input.data();
-    z.avail_in = uInt(n);
-    int result = Z_OK;
-    while (z.avail_in > 0 && produced < limit) {
-      const uint64_t room = std::min<uint64_t>(limit - produced, out ? UINT32_MAX : scratch.size());
-      z.next_out = out ? out->data() + produced : scratch.data();
-      z.avail_out = uInt(room);
-      result = inflate(&z, Z_NO_FLUSH);
-      produced += room - z.avail_out;
-      if (result != Z_OK) break;
-    }
-    if (result == Z_STREAM_END) {
-      if (ended) *ended = true;
-      break;
-    }
-    if (result != Z_OK && result != Z_BUF_ERROR) break;
-  }
-  inflateEnd(&z);
-  if (out) out->resize(size_t(produced));
-  return produced;
-}
-
 // ---- MP4 and QuickTime ------------------------------------------------------------------
 
 constexpr int kMaxBoxDepth = 10;   // as deep as FFmpeg reads boxes
@@ -190,28 +64,37 @@ bool PrintableType(const uint8_t* type) {
   return std::all_of(type, type + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
 }
 
-void WalkBoxes(const Source& source, uint64_t begin, uint64_t end, int depth, HeaderBudget& budget, int& boxes);
+// What a walk of a file's boxes bounds: its compressed headers and its sample tables.
+struct BoxWalk {
+  HeaderBudget& budget;
+  SampleTables& tables;
+  int boxes = 0;
+  bool Over() const { return budget.over || tables.Over(); }
+};
+
+void WalkBoxes(const Source& source, uint64_t begin, uint64_t end, int depth, BoxWalk& walk);
 
 // A compressed movie header: "dcom" naming zlib, then "cmvd" with the size it inflates to and
 // the data, laid out as FFmpeg reads it. It counts for the size it says (FFmpeg sets that much
 // aside and inflates into it); one within the cap is inflated here and read on, as FFmpeg
 // reads it, so that a header compressed inside it counts too.
-void CompressedMovieHeader(const Source& source, uint64_t begin, uint64_t end, int depth, HeaderBudget& budget,
-                           int& boxes) {
+void CompressedMovieHeader(const Source& source, uint64_t begin, uint64_t end, int depth, BoxWalk& walk) {
   uint8_t head[24];
   if (end - begin < 24 || !source.Read(begin, head, 24)) return;
   if (!Is(head + 4, "dcom") || !Is(head + 8, "zlib") || !Is(head + 16, "cmvd")) return;
   const uint64_t declared = Big32(head + 20);
-  if (!budget.Take(declared, "its compressed movie header asks for")) return;
+  if (!walk.budget.Take(declared, "its compressed movie header asks for")) return;
   std::vector<uint8_t> header;
   bool ended = false;
   Inflate(source, begin + 24, end - begin - 24, declared, &header, &ended);
   if (!ended || depth >= kMaxBoxDepth) return;
-  WalkBoxes(MemorySource(header), 0, header.size(), depth + 1, budget, boxes);
+  WalkBoxes(MemorySource(header), 0, header.size(), depth + 1, walk);
 }
 
-void WalkBoxes(const Source& source, uint64_t begin, uint64_t end, int depth, HeaderBudget& budget, int& boxes) {
-  for (uint64_t at = begin; end - at >= 8 && !budget.over && ++boxes < kMaxBoxes;) {
+// The boxes of [begin, end), and the boxes inside those FFmpeg reads the boxes of; the sample
+// tables are told of each.
+void WalkBoxes(const Source& source, uint64_t begin, uint64_t end, int depth, BoxWalk& walk) {
+  for (uint64_t at = begin; end - at >= 8 && !walk.Over() && ++walk.boxes < kMaxBoxes;) {
     uint8_t head[16];
     if (!source.Read(at, head, 8)) return;
     uint64_t size = Big32(head), headerSize = 8;
@@ -227,24 +110,33 @@ void WalkBoxes(const Source& source, uint64_t begin, uint64_t end, int depth, He
     const uint8_t* type = head + 4;
     const uint64_t content = at + headerSize, contentEnd = at + size;
     if (Is(type, "cmov")) {
-      CompressedMovieHeader(source, content, contentEnd, depth, budget, boxes);
+      CompressedMovieHeader(source, content, contentEnd, depth, walk);
     } else if (depth < kMaxBoxDepth && IsContainerBox(type)) {
-      WalkBoxes(source, content, contentEnd, depth + 1, budget, boxes);
+      walk.tables.Enter(type);
+      WalkBoxes(source, content, contentEnd, depth + 1, walk);
+      walk.tables.Leave(type);
     } else if (depth < kMaxBoxDepth && Is(type, "meta")) {
       // FFmpeg reads a meta box's boxes from its handler on, after a version or none.
       for (uint64_t look = content; contentEnd - look >= 8; look += 4) {
         uint8_t tag[4];
         if (!source.Read(look + 4, tag, 4)) break;
         if (Is(tag, "hdlr")) {
-          WalkBoxes(source, look, contentEnd, depth + 1, budget, boxes);
+          walk.tables.Enter(type);
+          WalkBoxes(source, look, contentEnd, depth + 1, walk);
+          walk.tables.Leave(type);
           break;
         }
       }
     } else if (depth < kMaxBoxDepth && (Is(type, "free") || Is(type, "hoov")) && contentEnd - content >= 8) {
       // A movie header that an editor left in a free box is read as one.
       uint8_t first[8];
-      if (source.Read(content, first, 8) && (Is(first + 4, "mvhd") || Is(first + 4, "cmov")))
-        WalkBoxes(source, content, contentEnd, depth + 1, budget, boxes);
+      if (source.Read(content, first, 8) && (Is(first + 4, "mvhd") || Is(first + 4, "cmov"))) {
+        walk.tables.Enter(reinterpret_cast<const uint8_t*>("moov"));
+        WalkBoxes(source, content, contentEnd, depth + 1, walk);
+        walk.tables.Leave(reinterpret_cast<const uint8_t*>("moov"));
+      }
+    } else {
+      walk.tables.Box(source, type, content, contentEnd);
     }
     at += size;
   }
@@ -567,7 +459,22 @@ CompressedParts CheckCompressedParts(const std::string& path) {
     return parts;
   }
 
+  // What a picture or a Flash file declares that FFmpeg would decode or inflate.
+  DeclaredCheck declared;
+  if (headSize >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    declared = CheckJpegScans(source, 0, source.size, path);
+  } else if (headSize >= 3 && (head[0] == 'F' || head[0] == 'C') && head[1] == 'W' && head[2] == 'S') {
+    declared = CheckSwf(source, path);
+  }
+  if (declared.status) {
+    parts.status = declared.status;
+    parts.refusal = declared.refusal;
+    parts.width = declared.width, parts.height = declared.height;
+    return parts;
+  }
+
   HeaderBudget budget;
+  SampleTables tables(source.size);
   Id3Tags(source, 0, source.size, budget);
   if (headSize == 12 && Is(head, "RIFF") && Is(head + 8, "WAVE")) {
     Id3Chunks(source, false, budget);
@@ -576,13 +483,17 @@ CompressedParts CheckCompressedParts(const std::string& path) {
   } else if (headSize >= 4 && Big32(head) == 0x1A45DFA3) {
     Matroska(source, budget, parts.compressedFrameTracks);
   } else if (headSize >= 8 && PrintableType(head + 4)) {
-    int boxes = 0;
-    WalkBoxes(source, 0, source.size, 0, budget, boxes);
+    BoxWalk walk{budget, tables};
+    WalkBoxes(source, 0, source.size, 0, walk);
+    tables.Finish();
   }
   if (budget.over) {
     parts.status = kOpenStatusHeadersTooLarge;
     parts.refusal = "the compressed headers of '" + path + "' inflate to more than " +
                     Grouped(kMaxInflatedHeaderBytes >> 20) + " MB: " + budget.what;
+  } else if (tables.Over()) {
+    parts.status = kOpenStatusDamaged;
+    parts.refusal = "'" + path + "' is damaged: " + tables.What();
   }
   return parts;
 }

@@ -18,6 +18,10 @@
 //   kMaxPngTextChunks text chunks, or an animation whose pictures take more than
 //   kMaxCheckedPictureBytes to check, are refused.
 //
+// The same walk checks what a file declares against what it holds (DeclaredCounts.h): an MP4's
+// sample tables, a JPEG's scans, a Flash file's bitmaps and compressed body; a file that
+// declares more is refused with the reason here too.
+//
 // Any thread.
 
 #include <cstdint>
@@ -41,6 +45,7 @@ constexpr uint64_t kMaxCheckedPictureBytes = uint64_t{1} << 30;
 struct CompressedParts {
   int32_t status = 0;    // 0, or why the file is refused (kOpenStatus..., MediaRecords.h)
   std::string refusal;   // why, when refused
+  int64_t width = 0, height = 0;  // the size of a picture refused for its size, when known
   // A PNG that FFmpeg reads as planned instead of as it is; null when it reads the file.
   std::shared_ptr<const platform::picture::PngPlan> png;
   // The numbers of a Matroska file's tracks whose frames are compressed (FFmpeg inflates each

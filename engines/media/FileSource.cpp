@@ -6,12 +6,16 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engines/media/CompressedParts.h"
 #include "engines/media/ContainerLength.h"
+#include "engines/media/DeclaredCounts.h"
 #include "engines/media/MediaLog.h"
+#include "engines/media/ReadDeadline.h"
+#include "engines/media/Readers.h"
 #include "platform/kernel/RegularFile.h"
 
 #include <libexif/exif-data.h>
@@ -169,6 +173,17 @@ int FindStreamInfo(AVFormatContext* context, std::vector<AVDictionary*>& options
   return result;
 }
 
+// Gives a video stream coded as PNG whose size the container declares a pixel format, so that
+// the probe decodes none of its pictures; the decoder finds each picture's own.
+void TellPixelFormatOfPngVideo(AVFormatContext* context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVCodecParameters* parameters = context->streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->codec_id == AV_CODEC_ID_PNG &&
+        parameters->width > 0 && parameters->height > 0 && parameters->format < 0)
+      parameters->format = parameters->bits_per_coded_sample == 32 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+  }
+}
+
 // Picks the streams the program reads and leaves the others out.
 void ChooseStreams(AVFormatContext* context, int& video, int& audio) {
   if (video < 0) video = PickStream(context, AVMEDIA_TYPE_VIDEO);
@@ -212,29 +227,68 @@ int32_t WhyUnreadable(const std::string& path, int result, bool opening, std::st
   return result == AVERROR_INVALIDDATA || result == AVERROR_EOF ? kOpenStatusNotMedia : kOpenStatusFailed;
 }
 
+// The largest block of memory FFmpeg may take at once. None of what the program reads needs
+// more (a frame at the video cap, 16-bit RGBA, takes 256 MB); a count or size a file declares
+// for memory FFmpeg sets aside whole fails at it, whatever reader reads the file.
+constexpr size_t kMaxFfmpegBlock = size_t{384} << 20;
+
 // Opens the container of a file, with the probe's bounds set, once its compressed parts are
 // bounded (`parts`: a file refused for them is not opened, a planned PNG is read as planned).
-int OpenContainer(const std::string& path, const CompressedParts& parts, InputContextPtr& context) {
+// FFmpeg is given the readers of the kinds of file the program reads (Readers.h), the file
+// protocol only, and the open's deadline (ReadDeadline.h). A file it would read otherwise is
+// not opened, and `refusal` says what the file is.
+int OpenContainer(const std::string& path, const CompressedParts& parts, InputContextPtr& context,
+                  std::string& refusal) {
   if (parts.status) return AVERROR(EFBIG);
+  static std::once_flag limited;
+  std::call_once(limited, [] { av_max_alloc(kMaxFfmpegBlock); });
+  // The name as a file's, whatever it holds ("http:..." or "data:..." names no file else).
+  const std::string url = "file:" + path;
+  const AVIOInterruptCB interrupt = ReadInterrupt();
+  AVIOContext* input = nullptr;
+  if (parts.png) {
+    input = OpenPlannedInput(path, parts.png);
+    if (!input) return AVERROR(EIO);
+  } else {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avio_open2(&input, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (opened < 0) return opened;
+  }
+  // The reader FFmpeg takes the file for, as it would find it itself: found here so that a
+  // file read by no reader of the list is named for what it is.
+  const AVInputFormat* format = nullptr;
+  const int probed = av_probe_input_buffer2(input, &format, url.c_str(), nullptr, 0, 0);
+  // The format context opens the file again; a planned input is handed on.
+  if (!parts.png) avio_closep(&input);
+  if (probed < 0 || !IsReadableFormat(format)) {
+    FreeCustomInput(input);
+    if (probed < 0) return probed;
+    refusal = UnreadableKindRefusal(path, format);
+    return AVERROR_INVALIDDATA;
+  }
   AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) return AVERROR(ENOMEM);
+  if (!raw) {
+    FreeCustomInput(input);
+    return AVERROR(ENOMEM);
+  }
   raw->probesize = kProbeBytes;
   raw->max_analyze_duration = kProbeSeconds * AV_TIME_BASE;
-  AVIOContext* planned = nullptr;
-  if (parts.png) {
-    planned = OpenPlannedInput(path, parts.png);
-    if (!planned) {
-      avformat_free_context(raw);
-      return AVERROR(EIO);
-    }
-    raw->pb = planned;
-  }
+  raw->interrupt_callback = interrupt;
+  raw->pb = input;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", ReaderWhitelist().c_str(), 0);
+  // A photo is the one file named, never a numbered sequence or a pattern of names.
+  av_dict_set(&options, "pattern_type", "none", 0);
   // On failure FFmpeg frees the context it was given, but not an input of ours.
-  const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  const int result = avformat_open_input(&raw, url.c_str(), format, &options);
+  av_dict_free(&options);
   if (result >= 0) {
     context.reset(raw);
   } else {
-    FreeCustomInput(planned);
+    FreeCustomInput(input);
   }
   return result;
 }
@@ -340,10 +394,33 @@ StillPlan PlanStill(const std::string& path, AVCodecID codec) {
   return plan;
 }
 
+namespace {
+
+// Whether the open of `path` was cut short by its deadline or by its job's cancel, with why in
+// `error` (logged).
+bool CutShort(const OpenDeadline& deadline, const std::string& path, std::string& error) {
+  if (deadline.Passed()) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", OpenDeadline::Limit().count() / 1000.0);
+    error = "reading '" + path + "' took longer than " + seconds +
+            " s: the file, or the disk it is on, is too slow to read";
+  } else if (ReadCancel::Cancelled()) {
+    error = "reading '" + path + "' was cancelled";
+  } else {
+    return false;
+  }
+  LogLine(error);
+  return true;
+}
+
+}  // namespace
+
 InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* status) {
   int32_t ignored = 0;
   int32_t& why = status ? *status : ignored;
   why = kOpenStatusFailed;
+  // The open and the probe read within a deadline (and end with a job that is cancelled).
+  const OpenDeadline deadline;
   // A clip is a file: a FIFO or a device named as one would hold the decoder or feed it
   // without end.
   platform::FileRefusal refusal;
@@ -368,8 +445,16 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
     return nullptr;
   }
   InputContextPtr context;
-  int result = OpenContainer(path, parts, context);
+  std::string kindRefusal;
+  int result = OpenContainer(path, parts, context, kindRefusal);
   if (result < 0) {
+    if (CutShort(deadline, path, error)) return nullptr;
+    if (!kindRefusal.empty()) {
+      why = kOpenStatusNotMedia;
+      error = kindRefusal;
+      LogLine(error);
+      return nullptr;
+    }
     error = LogAvError("avformat_open_input", result, path);
     why = WhyUnreadable(path, result, true, error);
     return nullptr;
@@ -388,6 +473,9 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
             parts.compressedFrameTracks.end())
       stream->discard = AVDISCARD_ALL;
   }
+  // The pictures of a video coded as PNG are decoded only as planned (DeclaredCounts.h); the
+  // probe would decode the first as it is, to learn its pixel format: it is told one instead.
+  if (!still) TellPixelFormatOfPngVideo(context.get());
   // The size the container declares comes before any decoding: a video no disc source is as
   // large as is refused before its first picture is made.
   int64_t width = 0, height = 0;
@@ -419,6 +507,8 @@ InputContextPtr OpenInput(const std::string& path, std::string& error, int32_t* 
   }
   result = FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
+  // A probe cut short knows too little to go by, whatever it answered.
+  if (CutShort(deadline, path, error)) return nullptr;
   if (result < 0) {
     error = LogAvError("avformat_find_stream_info", result, path);
     why = WhyUnreadable(path, result, false, error);
@@ -440,8 +530,16 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   if (PhotoHeaderSize(path, width, height)) return true;
   platform::FileRefusal refusal;
   if (!platform::IsRegularFile(path, refusal)) return false;
+  const CompressedParts parts = CheckCompressedParts(path);
+  // A picture inside a file refused for its size (a Flash bitmap) declares that size.
+  if (parts.status == kOpenStatusPictureTooLarge && parts.width > 0 && parts.height > 0) {
+    width = parts.width, height = parts.height;
+    return true;
+  }
+  const OpenDeadline deadline;
   InputContextPtr context;
-  if (OpenContainer(path, CheckCompressedParts(path), context) < 0) return false;
+  std::string kindRefusal;
+  if (OpenContainer(path, parts, context, kindRefusal) < 0) return false;
   // The size of the stream that is read, as the decoders choose it.
   int video = -1, audio = -1;
   auto chosen = [&] {
@@ -459,6 +557,7 @@ bool DeclaredPictureSize(const std::string& path, int64_t& width, int64_t& heigh
   for (AVDictionary*& entry : options) av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
   FindStreamInfo(context.get(), options);
   for (AVDictionary*& entry : options) av_dict_free(&entry);
+  if (deadline.Passed() || ReadCancel::Cancelled()) return false;
   return chosen();
 }
 
@@ -507,7 +606,12 @@ int ExifOrientation(const char* path) {
 }  // namespace
 
 Orientation StreamOrientation(const AVFormatContext* context, const AVStream* stream) {
-  if (IsStillPicture(context)) return OrientationFromExif(ExifOrientation(context->url));
+  if (IsStillPicture(context)) {
+    // Files are opened by their name as a file's ("file:/...").
+    const char* url = context->url;
+    if (url && std::strncmp(url, "file:", 5) == 0) url += 5;
+    return OrientationFromExif(ExifOrientation(url));
+  }
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (matrix && size >= 9 * sizeof(int32_t)) {
@@ -587,6 +691,7 @@ struct FileSource::State {
   AVStream* stream = nullptr;
   int streamIndex = -1;
   bool still = false;
+  bool checkPictures = false;  // each picture is checked before it is decoded (DeclaredCounts.h)
   double duration = 0.0;
   double startOffset = 0.0;  // the file's start time, subtracted from every timestamp
   TVideoInfo videoInfo{};
@@ -690,6 +795,12 @@ struct FileSource::State {
       }
       if (packet->pts != AV_NOPTS_VALUE) {
         Reach(packet->pts * av_q2d(stream->time_base) - startOffset, packet->duration * av_q2d(stream->time_base));
+      }
+      std::string refusal;
+      if (checkPictures && !CheckPicturePacket(stream->codecpar->codec_id, packet.get(), path, refusal)) {
+        av_packet_unref(packet.get());
+        cutOff = true;
+        return Fail(refusal);
       }
       result = avcodec_send_packet(codec.get(), packet.get());
       av_packet_unref(packet.get());
@@ -841,6 +952,8 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
                                              const DecoderOptions& options, std::string& error, int32_t* status) {
   int32_t ignored = 0;
   int32_t& why = status ? *status : ignored;
+  // A photo is read whole as it is opened: within the open's deadline too.
+  const OpenDeadline deadline;
   auto state = std::make_unique<State>();
   state->path = path;
   state->kind = kind;
@@ -921,9 +1034,15 @@ std::shared_ptr<FileSource> FileSource::Open(const std::string& path, StreamKind
   if (!state->still) state->declaredDuration = DeclaredStreamDuration(format, state->stream);
   // A photo is read at once: one that cannot be read whole is no source.
   if (state->still && !state->LoadStill()) {
-    error = state->lastError;
+    if (!CutShort(deadline, path, error)) error = state->lastError;
     return nullptr;
   }
+  // The pictures of a video coded as JPEG or PNG are checked one by one before they are
+  // decoded (a photo's file was checked whole, and an animated PNG's file is planned).
+  state->checkPictures =
+      kind == StreamKind::Video && !state->still &&
+      (state->stream->codecpar->codec_id == AV_CODEC_ID_MJPEG ||
+       (state->stream->codecpar->codec_id == AV_CODEC_ID_PNG && std::strcmp(format->iformat->name, "apng") != 0));
   why = 0;
   std::shared_ptr<FileSource> source(new FileSource(std::move(state)));
   // A subtitle stream that cannot be used leaves the pictures without subtitles (logged).

@@ -14,6 +14,7 @@ extern "C" {
 #include "engines/media/DvdWriter.h"
 #include "engines/media/FileSource.h"
 #include "engines/media/MediaLog.h"
+#include "engines/media/ReadDeadline.h"
 
 namespace engines::media {
 namespace {
@@ -76,6 +77,8 @@ class MusicSource {
 std::string WriteStill(const StillPicture& picture, const StillSettings& format, const std::string& outputFile,
                        const std::atomic<bool>& cancel) {
   RouteAvLog();
+  // The music is read within the job: a cancel ends a slow read of it too.
+  const ReadCancel reads(cancel);
   if (!picture.bgra || picture.width <= 0 || picture.height <= 0 || picture.stride < picture.width * 4)
     return "the still picture is empty";
   MusicSource music;

@@ -46,14 +46,19 @@ inline std::atomic<int> g_signal{0};
 
 inline void OnSignal(int number) { g_signal.store(number); }
 
-// SIGINT and SIGTERM end a run through g_signal.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end a run through g_signal; an interrupt or
+// a hang-up the tool was started to ignore (nohup, the background of a shell) stays ignored.
 inline void CatchSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;  // the engines' threads read and write on undisturbed
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction former {};
+    sigaction(number, nullptr, &former);
+    if (number != SIGTERM && former.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 // stderr, shared by the progress line (rewritten in place with '\r') and the engines' log

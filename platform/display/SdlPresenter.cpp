@@ -167,7 +167,11 @@ void SdlPresenter::ArmWatcher() {
   if (!m_waker) return;
   if (!m_xConnection && m_driver == "x11")
     for (const auto& [hwnd, shown] : m_windows)
-      if ((m_xConnection = detail::XConnectionOf(shown.window))) break;
+      if ((m_xConnection = detail::XConnectionOf(shown.window))) {
+        // A task bar's requests about the program's windows (FollowIconifyRequest).
+        detail::HearRequestsToTheManager(m_xConnection);
+        break;
+      }
   // Events SDL or Xlib hold already (a pass cut short, or read along with a reply since) leave
   // nothing on the connection to wake the watcher: the loop comes straight back for them.
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || detail::XEventsWaiting(m_xConnection)) {
@@ -460,6 +464,7 @@ void SdlPresenter::Present(const std::vector<platform::detail::PresentedWindow>&
   // the program's order.
   if (popupMade) KeepPopupsAbove();
   if (focusInProgram) KeepFocus(active, madeOrUnmade);
+  if (madeOrUnmade && m_xConnection) detail::HearRequestsToTheManager(m_xConnection);
   HoldInput(list);
 }
 
@@ -694,6 +699,30 @@ void SdlPresenter::FollowShowing(const std::vector<unsigned long>& xWindows) {
   }
 }
 
+void SdlPresenter::FollowIconifyRequest(unsigned long xWindow) {
+  auto it = std::find_if(m_windows.begin(), m_windows.end(),
+                         [&](const auto& entry) { return detail::XWindowOf(entry.second.window) == xWindow; });
+  if (it == m_windows.end() || it->second.role != platform::detail::WindowRole::Normal) return;
+  const HWND hwnd = it->first;
+  const Shown& shown = it->second;
+  // Only a window iconified on the screen (a request to iconify it is old news to the manager)
+  // while a window it owns shows: the manager kept that one up (KWin keeps a modal window up,
+  // so that its progress can be watched, as it minimises the window it is for).
+  if (!shown.minimized || !IsIconic(hwnd) || detail::ShowingOnServer(shown.window) != detail::Showing::Iconic) return;
+  const bool ownedShows = std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& entry) {
+    if (entry.first == hwnd || entry.second.minimized || entry.second.role != platform::detail::WindowRole::Normal)
+      return false;
+    int depth = 0;
+    for (HWND owner = GetWindow(entry.first, GW_OWNER); owner && depth < 64; owner = GetWindow(owner, GW_OWNER), ++depth)
+      if (owner == hwnd) return true;
+    return false;
+  });
+  // A task bar lists a window transient for another as that one's, and takes the other for the
+  // active window while the transient window is: a click on its entry asks to iconify what is
+  // iconified already. The user asked for the window back.
+  if (ownedShows) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
 void SdlPresenter::NoteSize(Shown& shown, int width, int height) {
   if (shown.sized.size() >= kPlacesKept) shown.sized.erase(shown.sized.begin());
   shown.sized.push_back(SIZE{width, height});
@@ -832,10 +861,23 @@ void SdlPresenter::HandleEvents() {
     return SDL_PeepEvents(&key, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0;
   };
   std::vector<unsigned long> showingChanged;
+  // On X every move of the pointer is the server's own (its MotionNotify, passed on first), and
+  // the move SDL makes of the same event right after it is no other. SDL drops a move that
+  // leaves the pointer where it was in its window, which is every other move of a window that
+  // follows the pointer (dragged by its caption) once the window has caught up: the window
+  // would trail the pointer by the last step.
+  bool serverMoved = false;
   SDL_Event e;
   while (!pressHandledFirst && SDL_PollEvent(&e)) {
+    const bool afterServerMove = std::exchange(serverMoved, false);
     switch (e.type) {
-      case SDL_MOUSEMOTION: InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y)); break;
+      case SDL_MOUSEMOTION:
+        if (afterServerMove) {
+          serverPoint.reset();
+          break;
+        }
+        InjectMouseMove(screenPoint(e.motion.windowID, e.motion.x, e.motion.y));
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         // On X the server's own button events count (SDL_SYSWMEVENT, just before these).
@@ -904,7 +946,11 @@ void SdlPresenter::HandleEvents() {
         // the place of a move that came after it. The release made up when a move went to the
         // window manager is not the program's to hear; any other button reaching the program
         // again ends the manager's move.
-        if (POINT moved{}; detail::ReadMotionEvent(e, &moved)) m_pointerMovedTo = moved;
+        if (POINT moved{}; detail::ReadMotionEvent(e, &moved)) {
+          m_pointerMovedTo = moved;
+          InjectMouseMove(moved);
+          serverMoved = true;
+        }
         if (detail::ButtonEvent button; detail::ReadButtonEvent(e, &button)) {
           serverPoint.reset();
           if (detail::IsOwnRelease(e)) break;
@@ -918,6 +964,10 @@ void SdlPresenter::HandleEvents() {
           break;
         }
         unsigned long changed = 0;
+        if (detail::IsIconifyRequest(e, &changed)) {
+          FollowIconifyRequest(changed);
+          break;
+        }
         if (detail::IsStateChange(e, &changed)) FollowManagerState(changed);
         // Whether the desktop iconified a window or brought it back is read from the server
         // once the pass's events are in (SDL's own minimised and restored events come from

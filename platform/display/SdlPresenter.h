@@ -125,6 +125,11 @@ class SdlPresenter : public platform::detail::Presenter, public platform::detail
   // click and no key. An unmap alone (a manager taking the window into its frame, or letting
   // it go) changes nothing.
   void FollowShowing(const std::vector<unsigned long>& xWindows);
+  // Another program (a task bar) asked the window manager to iconify the X window `xWindow`.
+  // One of the program's windows that is iconified already, while a window it owns shows, is
+  // brought back: the task bar took it for the active window (the window it owns is active)
+  // and its user clicked its entry to see it.
+  void FollowIconifyRequest(unsigned long xWindow);
   // The shown window the window manager is told owns `p` (WM_TRANSIENT_FOR), null for none.
   SDL_Window* ManagerOwnerOf(const platform::detail::PresentedWindow& p) const;
   // The SDL window `hwnd` is shown as, null when none.

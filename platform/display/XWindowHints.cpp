@@ -387,12 +387,59 @@ bool WindowManagerRunsFor(SDL_Window* window) {
   return target && WindowManagerRuns(target.display);
 }
 
+// The requests to iconify a window the program sent itself, by the serial of their request: the
+// root sends them back to the program as it hears the requests of other programs.
+std::vector<unsigned long>& OwnIconifyRequests() {
+  static std::vector<unsigned long> serials;
+  return serials;
+}
+
 bool RequestIconic(SDL_Window* window) {
   const XTarget target = TargetOf(window);
   if (!target) return false;
-  XIconifyWindow(target.display, target.window, DefaultScreen(target.display));
-  XFlush(target.display);
+  // A window the manager has iconified already is not asked for again (the program follows the
+  // manager's iconify with its own minimise); one iconic only with a desktop not shown is.
+  if (ShowingOnServer(window) != Showing::Iconic || !OnCurrentDesktop(window)) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target.window;
+    e.xclient.message_type = AtomOf(target.display, "WM_CHANGE_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = IconicState;
+    std::vector<unsigned long>& own = OwnIconifyRequests();
+    if (own.size() >= 16) own.erase(own.begin());
+    own.push_back(NextRequest(target.display));
+    XSendEvent(target.display, DefaultRootWindow(target.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(target.display);
+  }
   return WindowManagerRuns(target.display);
+}
+
+void HearRequestsToTheManager(void* connection) {
+  auto* display = static_cast<::Display*>(connection);
+  if (!display) return;
+  // SDL chooses what it hears of the root window again as it makes a window, and the choice
+  // replaces the connection's: ours is added to what SDL chose.
+  const ::Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, root, &attributes) || (attributes.your_event_mask & SubstructureNotifyMask)) return;
+  XSelectInput(display, root, attributes.your_event_mask | SubstructureNotifyMask);
+  XFlush(display);
+}
+
+bool IsIconifyRequest(const SDL_Event& event, unsigned long* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ClientMessage || x.xclient.format != 32 || x.xclient.data.l[0] != IconicState) return false;
+  if (x.xclient.message_type != AtomOf(x.xclient.display, "WM_CHANGE_STATE")) return false;
+  std::vector<unsigned long>& own = OwnIconifyRequests();
+  if (const auto mine = std::find(own.begin(), own.end(), x.xclient.serial); mine != own.end()) {
+    own.erase(mine);
+    return false;
+  }
+  *window = x.xclient.window;
+  return true;
 }
 
 void RequestNormalState(SDL_Window* window) {

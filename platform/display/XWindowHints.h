@@ -61,9 +61,17 @@ void SetAboveState(SDL_Window* window, bool above);
 // false when no window manager runs to answer.
 bool RequestMaximized(SDL_Window* window, bool maximized);
 // Asks the window manager to iconify a mapped window (ICCCM WM_CHANGE_STATE), whatever SDL
-// believes of it (SDL takes every unmap for an iconify, and would then ask nothing); false when
-// no window manager runs to answer.
+// believes of it (SDL takes every unmap for an iconify, and would then ask nothing), unless the
+// manager has it iconified already; false when no window manager runs to answer.
 bool RequestIconic(SDL_Window* window);
+// The requests other programs (a task bar, a pager) send the window manager about windows: the
+// ICCCM and the extended hints send them to the root window, where any client may hear them
+// (SubstructureNotify). From now on the connection's events include them. Once per connection.
+void HearRequestsToTheManager(void* connection);
+// Whether an X event SDL passed on is another program's request to the window manager to
+// iconify a window (ICCCM WM_CHANGE_STATE with IconicState), and of which X window. The
+// program's own requests (RequestIconic) are not.
+bool IsIconifyRequest(const SDL_Event& event, unsigned long* window);
 // Brings an iconified window back (ICCCM: the client maps it again, and the window manager
 // shows it) and asks the window manager to activate it.
 void RequestNormalState(SDL_Window* window);

@@ -38,8 +38,10 @@ PictureResult Invalid(const char* reason) { return Fail(PictureStatus::Invalid, 
 
 PictureResult CheckSize(int64_t width, int64_t height, const PictureLimits& limits) {
   if (width <= 0 || height <= 0) return Invalid("bad size");
-  if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels)
+  if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels) {
+    NoteRefusedPicture(width, height);
     return Fail(PictureStatus::TooLarge, "picture too large");
+  }
   if (!CheckPictureCap(width, height)) return Fail(PictureStatus::TooLarge, "picture larger than its use allows");
   return {};
 }
@@ -454,9 +456,13 @@ bool FitsPictureCap(int64_t width, int64_t height) {
 
 bool CheckPictureCap(int64_t width, int64_t height) {
   if (FitsPictureCap(width, height)) return true;
+  NoteRefusedPicture(width, height);
+  return false;
+}
+
+void NoteRefusedPicture(int64_t width, int64_t height) {
   t_cap.refusedWidth = width;
   t_cap.refusedHeight = height;
-  return false;
 }
 
 bool RefusedPictureSize(int64_t* width, int64_t* height) {

@@ -87,8 +87,12 @@ class ScopedPictureCap {
 bool FitsPictureCap(int64_t width, int64_t height);
 // As FitsPictureCap, and a picture that does not fit is remembered as the one refused.
 bool CheckPictureCap(int64_t width, int64_t height);
-// The size of the last picture refused for this thread's cap since the cap was set; false
-// when none was.
+// Remembers a picture refused as larger than a decoder's own limits (PictureLimits, GDI+'s
+// largest image) as the one refused: a file over those is over any cap as well, and its use
+// names it as too large, not as damaged.
+void NoteRefusedPicture(int64_t width, int64_t height);
+// The size of the last picture refused as too large (for this thread's cap or for a decoder's
+// limits) since the cap was set; false when none was.
 bool RefusedPictureSize(int64_t* width, int64_t* height);
 
 // A BMP file ("BM", the file header, then a DIB; the pixels start where the file header says).

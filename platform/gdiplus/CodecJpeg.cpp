@@ -4,14 +4,16 @@
 // and a transformation (rotations and flips are applied to the pixels before encoding).
 
 #include <algorithm>
-#include <cstdio>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 // Our headers first: libjpeg defines TRUE and FALSE as macros only when they are not macros yet.
 #include "platform/gdiplus/Codecs.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace platform::detail {
 namespace {
@@ -28,11 +30,26 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr, int) {}  // warnings of damaged files are not printed
 
+// The 8 x 8 blocks the scans of a picture may pass over in all, some hundred times a camera
+// photo's. A progressive JPEG passes over every block of its picture in each scan, and a scan
+// may be a few bytes: 40,000 scans of a 1.8 MB file took libjpeg twelve seconds. A picture
+// whose scans go past this is not decoded (it shows as one that cannot be).
+constexpr uint64_t kMaxScanBlocks = uint64_t{1} << 27;
+
+void LimitScans(j_common_ptr common) {
+  const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  uint64_t blocks = 0;
+  for (int i = 0; i < info->num_components; ++i)
+    blocks += uint64_t(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks;
+  if (uint64_t(std::max(info->input_scan_number, 0)) * blocks > kMaxScanBlocks) common->err->error_exit(common);
+}
+
 // The decompressor lives outside the function that calls setjmp, so that nothing with a
 // destructor is skipped by the long jump.
 struct Decoder {
   jpeg_decompress_struct info;
   ErrorManager errors;
+  jpeg_progress_mgr progress{};
   std::vector<uint8_t> cmykRow;
   Bytes exif;  // the first EXIF segment
   Decoder() {
@@ -112,8 +129,10 @@ bool RunDecodePixels(Decoder& d, int eighths, Frame* frame) {
   const bool cmykInverted = d.info.saw_Adobe_marker;
   d.info.scale_num = static_cast<unsigned int>(eighths);
   d.info.scale_denom = 8;
+  d.progress.progress_monitor = LimitScans;
+  d.info.progress = &d.progress;
   jpeg_start_decompress(&d.info);
-  if (!ImageSizeAcceptable(d.info.output_width, d.info.output_height) ||
+  if (!DecodableSize(d.info.output_width, d.info.output_height) ||
       !picture::CheckPictureCap(d.info.output_width, d.info.output_height))
     return false;
   *frame = MakeFrame(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat24bppRGB);
@@ -184,9 +203,15 @@ Frame Transform(const Frame& source, int transformation) {
 
 GpStatus ReadJpegHeader(ByteSpan bytes, DecodedImage* image) {
   Decoder decoder;
-  if (!RunReadHeader(decoder, bytes)) return GenericError;
+  if (!RunReadHeader(decoder, bytes)) {
+    // Over libjpeg's own limit on a side (65500): the frame header that names the size was read.
+    if (decoder.errors.base.msg_code == JERR_IMAGE_TOO_BIG && decoder.info.image_width > 0 &&
+        decoder.info.image_height > 0)
+      picture::NoteRefusedPicture(decoder.info.image_width, decoder.info.image_height);
+    return GenericError;
+  }
   const jpeg_decompress_struct& info = decoder.info;
-  if (!ImageSizeAcceptable(info.image_width, info.image_height)) return GenericError;
+  if (!DecodableSize(info.image_width, info.image_height)) return GenericError;
   image->rawFormat = ImageFormatJPEG;
   if (info.jpeg_color_space == JCS_GRAYSCALE) image->colorSpaceFlags = ImageFlagsColorSpaceGRAY;
   else if (info.jpeg_color_space == JCS_CMYK) image->colorSpaceFlags = ImageFlagsColorSpaceCMYK;

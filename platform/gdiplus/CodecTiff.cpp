@@ -90,7 +90,7 @@ struct PageHeader {
 bool ReadPageHeader(TIFF* tiff, PageHeader* page) {
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page->width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page->height);
-  if (!ImageSizeAcceptable(page->width, page->height) || !picture::CheckPictureCap(page->width, page->height)) return false;
+  if (!DecodableSize(page->width, page->height) || !picture::CheckPictureCap(page->width, page->height)) return false;
   char message[1024];
   if (!TIFFRGBAImageOK(tiff, message)) return false;
   uint16_t extraCount = 0;

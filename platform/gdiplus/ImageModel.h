@@ -22,6 +22,9 @@ constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 constexpr int kMaxImageSide = 65535;
 
 bool ImageSizeAcceptable(int64_t width, int64_t height);
+// ImageSizeAcceptable for the size a file declares: one over the limits is remembered as the
+// picture refused (picture::NoteRefusedPicture), so that its use can name it as too large.
+bool DecodableSize(int64_t width, int64_t height);
 
 struct Frame {
   int width = 0;

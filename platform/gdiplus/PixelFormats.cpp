@@ -15,6 +15,12 @@ bool ImageSizeAcceptable(int64_t width, int64_t height) {
          width * height <= kMaxImagePixels;
 }
 
+bool DecodableSize(int64_t width, int64_t height) {
+  if (ImageSizeAcceptable(width, height)) return true;
+  if (width > 0 && height > 0) picture::NoteRefusedPicture(width, height);
+  return false;
+}
+
 bool IsSupportedPixelFormat(PixelFormat format) {
   switch (format) {
     case PixelFormat1bppIndexed:

@@ -175,6 +175,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);  // the test program ended before the line above
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The child hears an interrupt and a hang-up as a program started from a desktop does,
+    // also when the test program was started to ignore them (nohup).
+    for (const int signal : {SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
     // Moved out of the way first, so that one pair's target is not another pair's source.
     int moved[16];
     const size_t count = descriptors.size() < 16 ? descriptors.size() : 16;

@@ -3,7 +3,10 @@
 // A window manager on a test's own X server, as every user's desktop has one: openbox or fluxbox
 // with the settings it comes with (the system's, a home of the test's own so that no user's
 // settings count). Fluxbox gives the focus to every window it maps and keeps a task bar along
-// the bottom of the screen; openbox does neither by default. It is a child of the test (ChildProcesses.h), so it never outlives the test, and it
+// the bottom of the screen; openbox does neither by default. The manager runs none of the
+// desktop's helpers: the stand-ins of DesktopStandIns.h come first on its PATH (fluxbox runs
+// its wallpaper helper as it starts, which puts up a message window of its own where the
+// wallpaper cannot be set). It is a child of the test (ChildProcesses.h), so it never outlives the test, and it
 // is ended with the object; the windows it managed go back to the root window then, still
 // shown, as when a user's window manager goes away.
 //
@@ -14,12 +17,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/ChildProcesses.h"
+#include "platform/testing/DesktopStandIns.h"
 #include "platform/testing/XConnection.h"
 
 #include <X11/Xatom.h>
@@ -71,7 +76,8 @@ class ScopedWindowManager {
       if (start == Start::Replacing) command.push_back("--replace");
     }
     m_pid = StartChild(command,
-                       {"DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                       {"DISPLAY=" + display, "PATH=" + PathWithDesktopStandIns(std::getenv("PATH")),
+                        "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "XDG_DATA_HOME=" + (home / ".local").string(),
                         "SESSION_MANAGER"},
                        file >= 0 ? std::vector<std::pair<int, int>>{{file, 1}, {file, 2}}

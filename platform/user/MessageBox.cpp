@@ -13,6 +13,7 @@
 #include "platform/user/FunctionTable.h"
 #include "platform/user/Icons.h"
 #include "platform/user/Menus.h"
+#include "platform/user/MessageBoxOwner.h"
 #include "platform/user/MessageText.h"
 #include "platform/user/SystemParams.h"
 #include "platform/user/WinUser.h"
@@ -366,6 +367,19 @@ void PaintMessageBox(HDC dc, const std::u16string& text, UINT type, const Messag
 
 }  // namespace platform::detail
 
+namespace platform {
+
+HWND MessageBoxOwnerFor(HWND owner) {
+  if (!owner || !IsWindow(owner)) return owner;
+  const HWND top = GetAncestor(owner, GA_ROOT);
+  int depth = 0;
+  for (HWND up = top; up && depth < 64; up = GetWindow(up, GW_OWNER), ++depth)
+    if (IsWindowVisible(up)) return up;
+  return top;
+}
+
+}  // namespace platform
+
 namespace platform::detail {
 
 int RealMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -378,8 +392,7 @@ int RealMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return 0;
   }
   if (!RegisterBoxClass()) return 0;
-  // Boxes belong to the owner's top-level window.
-  if (owner) owner = GetAncestor(owner, GA_ROOT);
+  owner = MessageBoxOwnerFor(owner);
 
   BoxState state;
   // A text taller than the screen shows the lines that fit and how many are left out.

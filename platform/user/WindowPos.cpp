@@ -46,21 +46,29 @@ void PlaceInZOrder(Window* w, HWND insertAfter) {
   siblings.insert(siblings.begin() + static_cast<long>(std::min(index, siblings.size())), w);
 }
 
-// Owned top-level windows stay above their owner.
+// Owned top-level windows stay above their owner, and the windows they own above them: a box
+// owned by a window that is itself owned (the application's hidden window, which the main
+// window owns) stays above the main window when the main window comes to the front. Those
+// below the owner go just above it, in their order.
 void RaiseOwnedAbove(Window* owner) {
   auto& siblings = DesktopWindowRaw()->children;
-  std::vector<Window*> owned;
-  for (Window* s : siblings)
-    if (s->owner == owner) owned.push_back(s);
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-    auto pos = std::find(siblings.begin(), siblings.end(), owner);
-    auto self = std::find(siblings.begin(), siblings.end(), *it);
-    if (self > pos) {
-      siblings.erase(self);
-      pos = std::find(siblings.begin(), siblings.end(), owner);
-      siblings.insert(pos, *it);
-    }
-  }
+  auto ownedBy = [owner](const Window* w) {
+    int depth = 0;
+    for (const Window* up = w->owner; up && depth < 64; up = up->owner, ++depth)
+      if (up == owner) return true;
+    return false;
+  };
+  auto pos = std::find(siblings.begin(), siblings.end(), owner);
+  if (pos == siblings.end()) return;
+  std::vector<Window*> below;
+  for (auto it = pos + 1; it != siblings.end(); ++it)
+    if (ownedBy(*it)) below.push_back(*it);
+  if (below.empty()) return;
+  siblings.erase(std::remove_if(pos + 1, siblings.end(),
+                                [&](Window* w) { return std::find(below.begin(), below.end(), w) != below.end(); }),
+                 siblings.end());
+  pos = std::find(siblings.begin(), siblings.end(), owner);
+  siblings.insert(pos, below.begin(), below.end());
 }
 
 RECT ClientInParent(const Window* w) {

@@ -525,8 +525,12 @@ HWND GetLastActivePopup(HWND hwnd) {
   if (!w) return nullptr;
   UserGuard guard(UserLock());
   WindowPtr popup = FindWindowPtrQuiet(w->lastActivePopup);
-  if (popup && popup->owner == w.get() && (popup->style & WS_VISIBLE) && !(popup->style & WS_DISABLED))
-    return popup->handle;
+  if (!popup || !(popup->style & WS_VISIBLE) || (popup->style & WS_DISABLED)) return hwnd;
+  // Owned by the window, directly or through windows it owns (a box of the application's
+  // hidden window, which the main window owns).
+  int depth = 0;
+  for (const Window* owner = popup->owner; owner && depth < 64; owner = owner->owner, ++depth)
+    if (owner == w.get()) return popup->handle;
   return hwnd;
 }
 

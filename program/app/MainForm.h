@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engines/QM_DVDBurner/DVDBurner.h"  // WM_DVDBURNER_EVENT
@@ -285,7 +286,8 @@ class TMainForm : public TSkinForm {
   void InitSourceImport();
   // Writes every library item into the source list and frees it (CloseEngines). A list that
   // cannot be written is logged and the previous one stays; the result says why (empty when
-  // it was written, or when there is no list to write).
+  // it was written, when there is no list to write, or when the list could not be read before
+  // the close: the start-up names that in a box).
   AnsiString SaveSourcesList();
   void acLoadFilesExecute(TObject* Sender);
   // Adds the paths not yet in the library, with the wait overlay; the files that could not be
@@ -459,6 +461,10 @@ class TMainForm : public TSkinForm {
   static AnsiString TransitionDisplayName(const AnsiString& id);
   // The identifier of a catalogue item (an item without one: its caption).
   static AnsiString TransitionIdOf(TFSListItem* item);
+  // What a timeline slot is called wherever it shows (selected, played from the timeline or
+  // by the player's play button): the title it is in, then the catalogue's name of its
+  // transition ("Titleset1 : Slide From Bottom").
+  AnsiString TransitionSlotCaption(EngineHandle Slot);
   void acEffectExecute(TObject* Sender);
   void acAppTransExecute(TObject* Sender);
   void acAppAllTransExecute(TObject* Sender);
@@ -982,6 +988,24 @@ class TMainForm : public TSkinForm {
   // Whether the media libraries can be used, asked once per drop (a box names the one that
   // cannot); unknown until the drop's first file that needs decoding.
   std::optional<bool> FDropDecodersUsable;
+  // Files added together (an import, a drop, a project's clips) say a thumbnail failure once:
+  // while FAddingTogether is above 0, or a timeline drop runs, a box already shown is not
+  // shown again (every file of the batch fails for the same folder).
+  int FAddingTogether = 0;
+  std::set<WideString> FSnapshotFailuresSaid;
+  // Counts a batch of files added together for as long as it lives.
+  class TAddingTogether {
+   public:
+    explicit TAddingTogether(TMainForm& form) : m_form(form) {
+      if (m_form.FAddingTogether++ == 0) m_form.FSnapshotFailuresSaid.clear();
+    }
+    ~TAddingTogether() { --m_form.FAddingTogether; }
+    TAddingTogether(const TAddingTogether&) = delete;
+    TAddingTogether& operator=(const TAddingTogether&) = delete;
+
+   private:
+    TMainForm& m_form;
+  };
   bool FSaved = false;
   WideString FAppTitle;
   WideString FPlayCaption;

@@ -9,6 +9,7 @@
 // ends it once the job window has gone.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "program/core/Config.h"
 #include "program/core/LogFile.h"
 #include "program/core/WideFileUtils.h"
+#include "program/core/WritableFolders.h"
 #include "program/engine/LanguageEngine.h"
 #include "program/engine/Menu.h"
 #include "program/engine/VideoPlayer.h"
@@ -69,11 +71,18 @@ TQualityRates QualityRates(int quality) {
 bool IsUnsafeTempFolder(const WideString& folder) {
   namespace fs = std::filesystem;
   if (folder.empty()) return false;
-  std::error_code error;
-  const fs::path path = fs::weakly_canonical(fs::path(WideToUTF8(folder)).lexically_normal(), error);
-  const fs::path home = fs::weakly_canonical(fs::path(platform::HomeFolder()), error);
+  // A folder whose links cannot be followed (one this user may not enter) is taken as written:
+  // whether it can hold the job is told by the check of its files, with why.
+  const auto resolved = [](const fs::path& path) {
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(path, error);
+    return error ? path : real;
+  };
+  const fs::path path = resolved(fs::path(WideToUTF8(folder)).lexically_normal());
+  const fs::path home = resolved(fs::path(platform::HomeFolder()).lexically_normal());
   const fs::path plain = path.has_filename() || path == path.root_path() ? path : path.parent_path();
-  return plain == plain.root_path() || plain == home;
+  const fs::path plainHome = home.has_filename() || home == home.root_path() ? home : home.parent_path();
+  return plain == plain.root_path() || plain == plainHome;
 }
 
 // The longest title whose figures are worked out: its length still fits a duration text, and
@@ -103,6 +112,23 @@ void RemoveEmptyFolders(const std::filesystem::path& folder, const std::filesyst
   }
 }
 
+// Why `folder` could not be made, in the program's words ("this user may not write in
+// \"/media/disk\"", "the disk that holds \"/media/disk\" is read-only", "this user may not
+// open the folders that lead to it"); `systemError` when the folder's own check tells nothing.
+std::string WhyFolderWasNotMade(const WideString& folder, const std::string& systemError) {
+  std::string why = FolderRefusal(folder);
+  const std::string_view cannotBeMade = "it cannot be made: ";
+  if (why.rfind(cannotBeMade, 0) == 0) why.erase(0, cannotBeMade.size());
+  return why.empty() ? systemError : why;
+}
+
+// True when the folders that lead to `folder` keep this user out: whether it is there, and
+// what it holds, cannot be told.
+bool FolderOutOfReach(const WideString& folder) {
+  struct stat info {};
+  return ::stat(platform::FileSystemPath(WideToUTF8(folder)).c_str(), &info) != 0 && errno == EACCES;
+}
+
 // A folder's path without a trailing separator ("/a/b/" is "/a/b").
 std::filesystem::path FolderPath(const WideString& folder) {
   std::filesystem::path path = std::filesystem::path(WideToUTF8(folder)).lexically_normal();
@@ -122,8 +148,9 @@ std::filesystem::path MakeFolderWithParents(const WideString& folder, std::strin
   while (outermost.parent_path().has_relative_path() && !fs::exists(outermost.parent_path(), failure))
     outermost = outermost.parent_path();
   fs::create_directories(path, failure);
-  if (!fs::is_directory(path)) {
-    error = failure ? failure.message() : std::string("it is not a folder");
+  std::error_code isFolder;
+  if (!fs::is_directory(path, isFolder)) {
+    error = WhyFolderWasNotMade(folder, failure ? failure.message() : std::string("it is not a folder"));
     RemoveEmptyFolders(path.parent_path(), outermost);
     return {};
   }
@@ -224,9 +251,14 @@ void TMainForm::UpdateSizeEstimate() {
   if (rbDVDFolder->Checked()) lblDVDSpareDisk->SetCaption(MegabyteText(FreeMegabytes(folder)));
   else if (rbISO->Checked()) lblISOSpareDisk->SetCaption(MegabyteText(FreeMegabytes(isoFolder)));
   const double n = GetTotalSeconds() * QualitySizeRate(std::max(0, cbVideoquality->ItemIndex())) / 8 / 1024;
-  // A target on the temporary folder's file system holds the encoded titles and the result.
-  lblISONeedDisk->SetCaption(MegabyteText(SameFileSystemAsTemp(isoFolder) ? 2 * n : n));
-  lblDVDNeedDisk->SetCaption(MegabyteText(SameFileSystemAsTemp(folder) ? 2 * n : n));
+  // A target on the temporary folder's file system holds the encoded titles and the result:
+  // the figure says so, beside what the disc itself takes (the figure Start's check of the
+  // disc's room names).
+  const auto needed = [n](bool withTemp) {
+    return withTemp ? LanguageFormat(u"INF_SpaceNeededWithTemp", {MegabyteText(2 * n), MegabyteText(n)}) : MegabyteText(n);
+  };
+  lblISONeedDisk->SetCaption(needed(SameFileSystemAsTemp(isoFolder)));
+  lblDVDNeedDisk->SetCaption(needed(SameFileSystemAsTemp(folder)));
 }
 
 bool TMainForm::CheckTargetFreeSpace(const WideString& Path, int Kind) {
@@ -333,8 +365,12 @@ void TMainForm::RefuseStart(const WideString& text) {
 }
 
 bool TMainForm::CheckTempFolderWritable(const WideString& folder) {
-  if (folder.empty() || !WideDirectoryExists(folder)) return true;
-  const std::string why = WhyFolderCannotBeWritten(folder);
+  if (folder.empty()) return true;
+  // A folder that is not there is made when the job starts (or another one taken then); one
+  // this user cannot reach is neither.
+  std::string why;
+  if (WideDirectoryExists(folder)) why = WhyFolderCannotBeWritten(folder);
+  else if (FolderOutOfReach(folder)) why = FolderRefusal(folder);
   if (why.empty()) return true;
   RefuseStart(LanguageFormat(u"INF_TempFolder_CannotWrite", {folder, UTF8ToWide(why)}));
   return false;
@@ -355,10 +391,12 @@ bool TMainForm::CheckImageTarget(const std::function<void(const WideString&, std
   if (!WideDirectoryExists(folder)) {
     std::string error;
     makeFolder(folder, error);
+    if (error.empty()) error = "it is not a folder";
+    // A folder that may well be there, out of this user's reach, was not "not made".
+    if (FolderOutOfReach(folder))
+      return refuse(LanguageFormat(u"INF_ISOFolder_CannotWrite", {UTF8ToWide(CopyBeforeLast('/', name)), UTF8ToWide(error)}));
     if (!WideDirectoryExists(folder))
-      return refuse(LanguageFormat(u"INF_ISOFolder_CannotCreate",
-                                   {UTF8ToWide(CopyBeforeLast('/', name)),
-                                    UTF8ToWide(error.empty() ? std::string("it is not a folder") : error)}));
+      return refuse(LanguageFormat(u"INF_ISOFolder_CannotCreate", {UTF8ToWide(CopyBeforeLast('/', name)), UTF8ToWide(error)}));
   }
   std::string why = WhyFolderCannotBeWritten(folder);
   // The image is written under its name with ".part" added first.
@@ -430,7 +468,9 @@ void TMainForm::btnStartClick(TObject*) {
   } else {
     // A folder that could not be made cannot take the DVD: nothing starts.
     if (!WideDirectoryExists(folder)) {
-      if (!folderError.empty())
+      if (!folderError.empty() && FolderOutOfReach(folder))
+        RefuseStart(LanguageFormat(u"INF_DVDFolder_CannotWrite", {folder, UTF8ToWide(folderError)}));
+      else if (!folderError.empty())
         MessageBoxText(Handle(), WideFormat(LanguageText(u"INF_DVDFolder_CannotCreate"), {folder, UTF8ToWide(folderError)}),
                        MB_OK | MB_ICONERROR);
       else MessageBoxText(Handle(), LanguageText(u"INF_Folder_UnExists"), MB_OK | MB_ICONINFORMATION);

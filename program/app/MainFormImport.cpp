@@ -147,13 +147,16 @@ AnsiString TMainForm::SaveSourcesList() {
       sources.push_back(std::move(source));
     }
   }
+  // A list found unreadable before the close was named at the start-up, with what becomes of
+  // this run's clips.
+  const bool named = !FSourcesList->UnreadableReason().empty();
   AnsiString failure;
   try {
     FSourcesList->WriteSources(sources);
   } catch (const Exception& error) {
     // The window closes all the same; the previous list stays whole on disk.
-    failure = error.Message();
-    WriteLog(failure);
+    WriteLog(error.Message());
+    if (!named) failure = error.Message();
   }
   FSourcesList.reset();
   return failure;
@@ -186,6 +189,7 @@ void TMainForm::AddFiles(TStrings* Files, void* DecodeParams) {
   if (!DecodersUsable(this)) return;
   TStringList failures;
   {
+    const TAddingTogether together(*this);
     TCloseButtonOff closeOff(this);
     std::unique_ptr<TProcessForm> overlay(
         TProcessForm::CreateInfo(Handle(), WideToUTF8(LanguageText(u"Info_LoadFiles2"))));
@@ -385,8 +389,13 @@ void TMainForm::RestoreSourcesAtStartup() {
     restored = RestoreSources();
   }
   if (restored) {
-    ShowInfoPanel(4, 0);
-    SelectSource(pvTessaly->PhotoItems()->Count() - 1);
+    // The library comes back with nothing selected: the panel describes no source the user
+    // did not choose (a drop that follows leaves it so too), and asks for one.
+    pvTessaly->ClearSelection();
+    FPlaySource = 0;
+    lblSlideInfo->SetCaption(u"");
+    ShowInfoImage(-1);
+    ShowInfoPanel(4, 1);
   }
 }
 

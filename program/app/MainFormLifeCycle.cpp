@@ -334,9 +334,16 @@ void TMainForm::TerminateStep() {
     return;
   }
   if (FAskingToClose) return;
-  const HWND active = GetActiveWindow();
-  if (active && active != Handle() && IsWindowVisible(active) && IsWindowEnabled(active) &&
-      !dynamic_cast<TProcessForm*>(TWinControl::FindControl(active))) {
+  // The window that waits for an answer: the active one, or, while another program has the
+  // desktop's focus (or the user's click went to the main window), the one the main window
+  // last brought up.
+  auto waits = [this](HWND window) {
+    return window && window != Handle() && IsWindowVisible(window) && IsWindowEnabled(window) &&
+           !dynamic_cast<TProcessForm*>(TWinControl::FindControl(window));
+  };
+  HWND active = GetActiveWindow();
+  if (!waits(active)) active = GetLastActivePopup(Handle());
+  if (waits(active)) {
     const auto told = std::count(FTerminateClosed.begin(), FTerminateClosed.end(), active);
     if (told == 0) {
       FTerminateClosed.push_back(active);
@@ -369,7 +376,8 @@ bool TMainForm::ProjectChangedSinceSave() {
 
 bool TMainForm::AskToSaveBeforeClose() {
   if (!ProjectChangedSinceSave() || !HasTitleContent()) return true;
-  const int answer = MessageBoxW(Application->Handle(), LanguageText(u"lbl_Save_Info_Caption").c_str(),
+  // The main window's own question: it waits, disabled, until the question is answered.
+  const int answer = MessageBoxW(Handle(), LanguageText(u"lbl_Save_Info_Caption").c_str(),
                                  LanguageText(u"Info_Title").c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
   switch (answer) {
     case IDYES:

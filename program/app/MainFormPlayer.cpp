@@ -8,6 +8,7 @@
 // GUI thread only. The preview player (FVideoPlayer) is the form's; this file only drives it.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engines/QMPlayer/PlayerApi.h"
@@ -50,9 +51,13 @@ const char16_t kFrameHookProperty[] = u"BrantwellPlayerFrameProc";
 
 WideString SystemValue(const char16_t* key) { return AppConfig.ReadString(u"System", key, u""); }
 
-// Pascal's Round: half to even.
-// To the nearest second, halves up, as every length the program shows.
-int RoundSeconds(double seconds) { return static_cast<int>(std::floor(std::max(0.0, seconds) + 0.5)); }
+// To the nearest second as Pascal's Round gives it, halves to the even second (2.5 s is 2,
+// 3.5 s is 4); a time below 0 or not a number is 0.
+int RoundSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(std::nearbyint(seconds));
+}
 
 bool IsPlayingOrPaused(uint8_t state) { return state == kPlaying || state == kPaused; }
 
@@ -180,12 +185,7 @@ void TMainForm::acPlayExecute(TObject* Sender) {
           pnlVideoPlayer->SetVisible(true);
           PVEffect->SetVisible(true);
           pnlTransPlayer->SetVisible(false);
-          if (Sender == btnPlayer) {
-            WideString title;
-            if (TTreeNode* node = tvStoryBoard->Selected()) title = UTF8ToWide(node->Text());
-            const char16_t* label = TCGetLabel(FSelectedTrans);
-            lblSlideInfo->SetCaption(WideString(label ? label : u"") + u" : " + title);
-          }
+          if (Sender == btnPlayer) lblSlideInfo->SetCaption(TransitionSlotCaption(FSelectedTrans));
           FPlayCaption = lblSlideInfo->Caption();
           PlayClip(FSelectedTrans);
         }
@@ -309,10 +309,11 @@ void TMainForm::acPlaySildeExecute(TObject*) {
     if (FPage == kPageEffect) ShowPlayerBesideTransitions();
     else ShowSourceView(true);
     SetPlayButtons(false);
+    // The panel describes what plays: the title, with its name and length (not a source or a
+    // slot's length it showed before).
     ShowInfoImage(0);
-    WideString title;
-    if (TTreeNode* node = tvStoryBoard->Selected()) title = UTF8ToWide(node->Text());
-    lblSlideInfo->SetCaption(title);
+    ShowInfoPanel(3, 0);
+    DescribeSelectedTitle();
     UpdatePlayTimeLabel(0);
     VCTrack->SetMax(std::max(1, static_cast<int>(FPlayLength)));
     FVideoPlayer->OpenFile(document);
@@ -491,11 +492,13 @@ bool TMainForm::TakeSnapshot(const WideString& BaseName, EngineHandle Processor,
                                        : UTF8ToWide(GetMyDocumentsPath()) + SystemValue(u"name") + u"/Thumbnail/";
   folder = WideIncludeTrailingBackslash(folder);
   // A picture that cannot be saved is said with the folder and why, when the folder tells.
+  // Files added together that all fail for one folder get one box for it.
   const auto failed = [&](const AnsiString& reason) {
-    if (reason.empty()) ShowInfo(Handle(), u"INF_SnapShot_Failed");
-    else
-      MessageBoxW(Handle(), LanguageFormat(u"INF_SnapShot_FailedIn", {folder, UTF8ToWide(reason)}).c_str(),
-                  LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
+    const WideString text = reason.empty() ? LanguageText(u"INF_SnapShot_Failed")
+                                           : LanguageFormat(u"INF_SnapShot_FailedIn", {folder, UTF8ToWide(reason)});
+    const bool together = FAddingTogether > 0 || FDropDone < FDropExpected;
+    if (!together || FSnapshotFailuresSaid.insert(text).second)
+      MessageBoxW(Handle(), text.c_str(), LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONINFORMATION);
     return false;
   };
   if (AnsiString reason; !MakeFolder(folder, reason)) return failed(reason);

@@ -259,7 +259,17 @@ bool TMainForm::OpenProject(const WideString& FileName) {
     }
   }
   if (libraryFailure) {
-    // The box that names the library, once the window takes input again.
+    // The box that names the library, once the window takes input again, says too that the
+    // project was not opened: the storyboard shown is still the one before.
+    try {
+      std::rethrow_exception(libraryFailure);
+    } catch (const Exception& error) {
+      AnsiString text = error.Message();
+      if (!text.empty() && text.back() > '.') text += '.';
+      libraryFailure = std::make_exception_ptr(
+          Exception(text + "\r\n\r\n" + WideToUTF8(LanguageFormat(u"INF_ProjectNotOpened", {FileName}))));
+    } catch (...) {
+    }
     Application->HandleException(this, libraryFailure);
     return false;
   }
@@ -332,6 +342,7 @@ bool TMainForm::CheckProjectFiles(TProjectDoc& Doc, int TitleCount, TStrings* Mi
 }
 
 bool TMainForm::LoadProjectContent(TProjectDoc& Doc) {
+  const TAddingTogether together(*this);
   FLeftOutClips.clear();
   TStringList missing;
   const int titles = Doc.GetSlideshowCount();

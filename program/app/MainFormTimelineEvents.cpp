@@ -189,6 +189,7 @@ intptr_t TMainForm::TimelineEvent(int32_t Code, intptr_t P3, intptr_t P4) {
       FDropExpected = static_cast<int>(P3);
       FDropFailures = std::make_unique<TStringList>();
       FDropDecodersUsable.reset();
+      if (FAddingTogether == 0) FSnapshotFailuresSaid.clear();
       break;
     case kTimelineEventSelectionCleared:
       FSelIsTransition = false;
@@ -238,7 +239,7 @@ void TMainForm::TimelineElementSelected(EngineHandle Element) {
       FSelIsTransition = true;
       FSelectedTrans = Element;
       PVEffect->ClearSelection();
-      lblSlideInfo->SetCaption(TreeText(*this) + " : " + TransitionDisplayName(Utf8(TRGetTransID(Element))));
+      lblSlideInfo->SetCaption(TransitionSlotCaption(Element));
       lblTransLen->SetCaption(LengthText(TCGetLength(Element)));
       ShowInfoPanel(1, 0);
       FPage = kPageEffect;
@@ -265,7 +266,7 @@ void TMainForm::TimelineElementDoubleClicked(EngineHandle Element) {
       break;
     case kTimelineTransition:
       ShowPlayerBesideTransitions();
-      lblSlideInfo->SetCaption(TreeText(*this) + " : " + Utf8(TCGetLabel(Element)));
+      lblSlideInfo->SetCaption(TransitionSlotCaption(Element));
       FPlayCaption = lblSlideInfo->Caption();
       FSelectedTrans = Element;
       FPlaySource = 3;
@@ -290,34 +291,40 @@ void TMainForm::TimelineContextMenu(intptr_t Position, EngineHandle Element) {
 
 void TMainForm::ClipsDeleted() {
   acStop->Execute();
-  lblSlideInfo->SetCaption("");
-  imgTrans->SetVisible(false);
-  imgClip->SetVisible(false);
   VCTrack->SetPosition(0);
+  lblPlaytimeinfo->SetCaption("00:00:00 / 00:00:00");
   const bool titleHasClips = [this] {
     GetCurrentTimelineDoc();
     FVideoTrack = TDGetTrack(FTimelineDoc, 1, 0);
     return TTGetClipCount(FVideoTrack) > 0;
   }();
-  switch (TCGetType(FSelectedClip)) {
-    case kTimelineVideoClip:
-      if (pvTessaly->Items()->Count() > 0) ShowInfoPanel(4, 1);
-      else ShowInfoPanel(2, 0);
-      FSelectedClip = 0;
-      break;
-    case kTimelineTransition:
-      ShowInfoPanel(1, 0);
-      FSelectedTrans = 0;
-      break;
-    default:
-      // A selected element that went with the deletion is no selection any more.
-      FSelectedClip = 0;
-      if (FSelectedTrans && TCGetType(FSelectedTrans) == 0) FSelectedTrans = 0;
-      break;
+  // The engine has released what it deleted: a handle of no type is an element that went.
+  // The panel that described it (a clip's, a slot's) describes nothing now.
+  const bool selectedWent = FSelectedClip != 0 && TCGetType(FSelectedClip) == 0;
+  const bool transWent = FSelectedTrans != 0 && TCGetType(FSelectedTrans) == 0;
+  const bool clipWent = selectedWent && pnlClipEditInfo->Visible();
+  const bool slotWent = !clipWent && (selectedWent || transWent) && FSelIsTransition && pnlEffectInfo->Visible();
+  if (transWent) {
+    FSelectedTrans = 0;
+    FSelIsTransition = false;
   }
+  if (clipWent || slotWent) {
+    // The panel no longer describes what went (a clip's Edit Clip would have nothing to open).
+    lblSlideInfo->SetCaption("");
+    ShowInfoImage(-1);
+    if (clipWent) ShowInfoPanel(pvTessaly->Items()->Count() > 0 ? 4 : 2, pvTessaly->Items()->Count() > 0 ? 1 : 0);
+    else ShowInfoPanel(1, 0);
+    FSelectedClip = 0;
+    FSelectedTrans = 0;
+    FSelIsTransition = false;
+  } else {
+    // What the panel describes stayed (a title, a source of the library): it stays described,
+    // a title with the length the deletion left it.
+    if (selectedWent) FSelectedClip = 0;
+    if (pnlSlideEditInfo->Visible()) DescribeSelectedTitle();
+  }
+  UpdateTransitionButtons();
   if (titleHasClips) RefreshTitleThumbnailByIndex();
-  ShowInfoImage(-1);
-  lblPlaytimeinfo->SetCaption("00:00:00 / 00:00:00");
   UpdateTimeLabel(0);
 }
 

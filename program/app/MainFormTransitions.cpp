@@ -102,6 +102,12 @@ AnsiString TMainForm::TransitionDisplayName(const AnsiString& id) {
   return name;
 }
 
+AnsiString TMainForm::TransitionSlotCaption(EngineHandle Slot) {
+  TTreeNode* title = tvStoryBoard->Selected();
+  const char16_t* id = TRGetTransID(Slot);
+  return (title ? title->Text() : AnsiString()) + " : " + TransitionDisplayName(id ? WideToUTF8(id) : AnsiString());
+}
+
 AnsiString TMainForm::TransitionIdOf(TFSListItem* item) {
   if (!item) return AnsiString();
   return item->SubItems()->Count() > 0 ? item->SubItems()->Strings(0) : item->Caption();
@@ -171,6 +177,8 @@ void TMainForm::PVEffectChange(TObject*) {
   UpdateTransitionButtons();
   if (TFSListItem* item = PVEffect->Selected()) lblSlideInfo->SetCaption(UTF8ToWide(item->Caption()));
   ShowSourceView(false);
+  // The panel under the name is the catalogue's again (a title played left its own there).
+  ShowInfoPanel(1, 0);
   ShowInfoImage(1);
   PreviewSelectedTransition();
 }

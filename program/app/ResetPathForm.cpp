@@ -103,7 +103,8 @@ void TResetPathForm::btnTempPathEdtButtonClick(TObject*) {
   if (!SelectDirectory(this, Text(u"INF_Select_Folder"), u"", FolderOptions(), folder)) return;
   ForceDirectoriesW(folder);
   if (!WideDirectoryExists(folder)) {
-    MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
+    // One this user cannot reach or make is said with why; otherwise it is not there.
+    if (!RefusedFolder(folder)) MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
   } else if (!RefusedFolder(folder)) {
     const WideString name = AppConfig.ReadString(u"System", u"name", u"");
     btnTempPathEdt->SetText(WideToUTF8(WideIncludeTrailingBackslash(folder) + name + u"Temp/"));
@@ -129,7 +130,7 @@ void TResetPathForm::ChooseDVDFolder() {
   WideString folder = UTF8ToWide(former);
   if (!SelectDirectory(this, Text(u"INF_Select_Folder"), u"", FolderOptions(), folder)) return;
   if (!WideDirectoryExists(folder)) {
-    MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
+    if (!RefusedFolder(folder)) MsgBox(Handle(), Text(u"INF_Folder_UnExists"), Text(u"Info_Title"), MB_ICONINFORMATION);
     return;
   }
   if (!IsDriveRoot(folder)) {
@@ -147,9 +148,12 @@ void TResetPathForm::ChooseISOFile() {
   dialog.SetDefaultExt("*.iso");
   dialog.SetFileName(WideToUTF8(MakeDefaultISOFileName()));
   if (!dialog.Execute()) return;
-  FISOFile = UTF8ToWide(dialog.FileName());
+  const WideString file = UTF8ToWide(dialog.FileName());
+  // The image's folder takes the image only once every title is encoded: one this user may
+  // not write in is refused now, as the other rows refuse theirs. Nothing is kept before OK.
+  if (RefusedFolder(WideExtractFileDir(file))) return;
+  FISOFile = file;
   btnFolderEdt->SetText(dialog.FileName());
-  AppConfig.WriteString(u"System", u"ISOOutPath", WideExtractFileDir(FISOFile));
 }
 
 void TResetPathForm::SavePaths() {

@@ -3,8 +3,8 @@
 // The dialog the check before an output job opens when there is too little free space: it
 // tells how much the job needs in the temporary folder and at the output, and lets the user
 // choose another temporary folder, another DVD folder or another place for the ISO image.
-// OK writes the choices to the "System" settings; Cancel (also Esc and the close button)
-// writes nothing, except that the folder of an ISO image is stored as soon as it is chosen.
+// Each row refuses, with the reason, a place this user may not write in. OK writes the choices
+// to the "System" settings; Cancel (also Esc and the close button) writes nothing.
 //
 // "ISOOutPath" always names a folder: the ISO image's own name goes back to the caller of
 // ShowResetPath.

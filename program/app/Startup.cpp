@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "program/core/WritableFolders.h"
 #include "program/engine/EngineBinding.h"
 #include "program/engine/LanguageEngine.h"
+#include "program/engine/SourcesList.h"
 #include "program/fc/FcModule.h"
 #include "program/job/JobFolder.h"
 #include "program/imaging/GPInit.h"
@@ -78,7 +80,10 @@ std::vector<TFolderFallback> g_folderFallbacks;
 
 // ---- signals ------------------------------------------------------------------------------
 //
-// The handler only writes a byte into a pipe; a watcher thread reads it and posts the main
+// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from closed, a hang-up)
+// each end the program as a close does, but an interrupt or a hang-up the program was started
+// to ignore stays ignored; SIGQUIT is left to end it with a core dump, as its sender asks. The
+// handler only writes a byte into a pipe; a watcher thread reads it and posts the main
 // window its termination request (PostMessage is safe from any thread, not from a handler),
 // which closes it as its close button does without waiting on windows that wait for the user. A
 // signal before the main window exists ends the start-up: the GUI thread gets WM_QUIT, which
@@ -87,16 +92,21 @@ std::vector<TFolderFallback> g_folderFallbacks;
 
 int g_signalPipe[2] = {-1, -1};
 std::atomic<int> g_signalsSeen{0};
+std::atomic<int> g_hurryingSeen{0};
 constexpr char kSignalByte = 's';
 constexpr char kQuitByte = 'q';
 
 extern "C" void OnTerminationSignal(int signalNumber) {
-  if (g_signalsSeen.fetch_add(1) > 0) {
-    // The second one: end now, as the signal would have without a handler.
+  // A second interrupt or termination request ends the program now, as the signal would have
+  // without a handler. A hang-up never hurries the close: one closed terminal may send it
+  // twice (the shell passes it on, and the kernel sends it once the shell has gone).
+  if (signalNumber != SIGHUP && g_hurryingSeen.fetch_add(1) > 0) {
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
     return;
   }
+  // The close is under way.
+  if (g_signalsSeen.fetch_add(1) > 0) return;
   const int savedErrno = errno;
   const char byte = kSignalByte;
   [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
@@ -108,20 +118,25 @@ class TSignalWatcher {
   TSignalWatcher() : m_guiThread(GetCurrentThreadId()) {
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
     g_signalsSeen = 0;
+    g_hurryingSeen = 0;
     m_thread = std::thread([this] { Watch(); });
     struct sigaction action = {};
     action.sa_handler = &OnTerminationSignal;
     // Calls the signal interrupts on the program's threads go on instead of failing.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &m_formerInt);
-    ::sigaction(SIGTERM, &action, &m_formerTerm);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      ::sigaction(kSignals[i], nullptr, &m_former[i]);
+      // A program started to outlive its terminal (nohup) or in the background of a shell
+      // without job control was told to ignore the hang-up and the terminal's interrupt.
+      if (kSignals[i] != SIGTERM && m_former[i].sa_handler == SIG_IGN) continue;
+      ::sigaction(kSignals[i], &action, nullptr);
+    }
     m_installed = true;
   }
   ~TSignalWatcher() {
     if (!m_installed) return;
-    ::sigaction(SIGINT, &m_formerInt, nullptr);
-    ::sigaction(SIGTERM, &m_formerTerm, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_former[i], nullptr);
     const char byte = kQuitByte;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     m_thread.join();
@@ -173,7 +188,8 @@ class TSignalWatcher {
   std::mutex m_mutex;  // guards m_window and m_pending
   HWND m_window = nullptr;
   bool m_pending = false;
-  struct sigaction m_formerInt = {}, m_formerTerm = {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_former[std::size(kSignals)] = {};
 };
 
 // ---- the run ------------------------------------------------------------------------------
@@ -197,6 +213,10 @@ class TStartup {
   void KeepSettingsIfRefused(const std::function<void()>& step);
   static void TellSettingsAreNotKept(HWND owner);
   static void TellFoldersFellBack(HWND owner);
+  static WideString FolderFallbackLines();
+  // The library's source list that cannot be read, named once: it is kept as it is, and this
+  // run's clips will not be kept.
+  static void TellSourcesListUnreadable(HWND owner, TFileSourcesList& list);
   AnsiString ProgramFileName() const;
   static void MainWindowShown(HWND window, UINT message, UINT_PTR id, DWORD time);
   static constexpr UINT_PTR kShownTimer = 0x5EED;
@@ -304,28 +324,40 @@ void TStartup::KeepSettingsIfRefused(const std::function<void()>& step) {
   }
 }
 
-void TStartup::TellSettingsAreNotKept(HWND owner) {
-  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
-  const AnsiString text =
-      Format("The settings cannot be saved in \"%s\": %s.\n\n%s keeps its settings in memory for this session; "
-             "changes made now will be lost when it closes.",
-             {WideToUTF8(AppConfig.FileName), AppConfig.RefusalReason(), WideToUTF8(product)});
-  std::fprintf(stderr, "brantwell: the settings cannot be saved in \"%s\": %s\n", WideToUTF8(AppConfig.FileName).c_str(),
-               AppConfig.RefusalReason().c_str());
-  std::fflush(stderr);
-  MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
-}
-
-void TStartup::TellFoldersFellBack(HWND owner) {
+// The lines that name each folder of the settings this session does not use, also said on
+// standard error; empty when every folder is used.
+WideString TStartup::FolderFallbackLines() {
   WideString lines;
   for (const TFolderFallback& fallback : g_folderFallbacks) {
     if (!lines.empty()) lines += u"\n\n";
     lines += LanguageFormat(u"INF_FolderFallBackLine", {LanguageText(fallback.caption), fallback.configured,
                                                         UTF8ToWide(fallback.reason), fallback.used});
   }
-  const WideString text = LanguageFormat(u"INF_FoldersFallBack", {lines});
-  std::fprintf(stderr, "brantwell: %s\n", WideToUTF8(lines).c_str());
+  if (!lines.empty()) {
+    std::fprintf(stderr, "brantwell: %s\n", WideToUTF8(lines).c_str());
+    std::fflush(stderr);
+  }
+  return lines;
+}
+
+void TStartup::TellSettingsAreNotKept(HWND owner) {
+  const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
+  AnsiString text =
+      Format("The settings cannot be saved in \"%s\": %s.\n\n%s keeps its settings in memory for this session; "
+             "changes made now will be lost when it closes.",
+             {WideToUTF8(AppConfig.FileName), AppConfig.RefusalReason(), WideToUTF8(product)});
+  std::fprintf(stderr, "brantwell: the settings cannot be saved in \"%s\": %s\n", WideToUTF8(AppConfig.FileName).c_str(),
+               AppConfig.RefusalReason().c_str());
   std::fflush(stderr);
+  // The folders used instead are said in the same box, in words that promise nothing the
+  // settings cannot keep: a folder chosen now serves this session only.
+  if (const WideString lines = FolderFallbackLines(); !lines.empty())
+    text += "\n\n" + WideToUTF8(LanguageFormat(u"INF_FoldersFallBackNotKept", {lines}));
+  MessageBoxW(owner, UTF8ToWide(text).c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void TStartup::TellFoldersFellBack(HWND owner) {
+  const WideString text = LanguageFormat(u"INF_FoldersFallBack", {FolderFallbackLines()});
   const WideString product = g_productFullName.empty() ? UTF8ToWide(kDefaultFullName) : g_productFullName;
   MessageBoxW(owner, text.c_str(), product.c_str(), MB_OK | MB_ICONWARNING);
 }
@@ -335,15 +367,33 @@ void TStartup::MainWindowShown(HWND window, UINT, UINT_PTR id, DWORD) {
   CloseSplash();
   if (!g_running) return;
   g_running->Trace("main window shown");
+  // One box: settings that are not kept say which folders are used instead, if any.
   if (AppConfig.KeepsInMemory()) {
     g_running->Trace("settings not kept");
     TellSettingsAreNotKept(window);
-  }
-  if (!g_folderFallbacks.empty() && !Application->Terminated()) {
+  } else if (!g_folderFallbacks.empty() && !Application->Terminated()) {
     g_running->Trace("folders fell back");
     TellFoldersFellBack(window);
   }
+  if (auto* form = dynamic_cast<TMainForm*>(Application->MainForm());
+      form && form->SourcesList() && !Application->Terminated())
+    TellSourcesListUnreadable(window, *form->SourcesList());
   if (g_running->m_seams.MainFormShown) g_running->m_seams.MainFormShown(Application->MainForm());
+}
+
+void TStartup::TellSourcesListUnreadable(HWND owner, TFileSourcesList& list) {
+  // The deferred start-up may not have restored the library yet (a box of its own is up): the
+  // list is looked at here, and from then on it is never written over.
+  if (list.UnreadableReason().empty()) list.GetCount();
+  const std::string reason = list.UnreadableReason();
+  if (reason.empty()) return;
+  g_running->Trace("source list unreadable");
+  const std::string file = WideToUTF8(list.FileName());
+  WriteLog("The source list \"" + file + "\" cannot be read (" + reason + "); it is kept as it is");
+  std::fprintf(stderr, "brantwell: the source list \"%s\" cannot be read: %s\n", file.c_str(), reason.c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, LanguageFormat(u"INF_SourcesListUnreadable", {list.FileName(), UTF8ToWide(reason)}).c_str(),
+              LanguageText(u"Info_Title").c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void TStartup::ReportFailure(const AnsiString& text) {

@@ -57,6 +57,7 @@ bool TFileSourcesList::ReadText(std::string& text, std::string& reason) const {
   // A list not made yet is an empty one.
   if (refusal.error == ERROR_FILE_NOT_FOUND || refusal.error == ERROR_PATH_NOT_FOUND) return true;
   reason = refusal.text;
+  if (FUnreadableReason.empty()) FUnreadableReason = reason;
   return false;
 }
 
@@ -64,6 +65,20 @@ std::string TFileSourcesList::ReadText() const {
   std::string text, reason;
   ReadText(text, reason);
   return text;
+}
+
+void TFileSourcesList::RefuseUnreadable(std::string* text) const {
+  // A list this object could not read once holds sources the library never took in: it is not
+  // replaced even when it reads again now.
+  std::string current, reason;
+  const bool readable = ReadText(current, reason);
+  if (readable && FUnreadableReason.empty()) {
+    if (text) *text = std::move(current);
+    return;
+  }
+  throw EFCreateError(
+      Format("Cannot write the source list \"%s\" over a file it cannot read (%s): the file is kept as it is",
+             {WideToUTF8(FFileName), readable ? FUnreadableReason : reason}));
 }
 
 int32_t TFileSourcesList::GetCount() const { return SourcesListCount(ParseSourcesList(ReadText())); }
@@ -74,13 +89,15 @@ TSourceData TFileSourcesList::ReadSourceData(int32_t Index) const {
 
 TSourceDataArray TFileSourcesList::ReadSources() const { return SourcesListRecords(ParseSourcesList(ReadText())); }
 
-void TFileSourcesList::WriteSources(const TSourceDataArray& Sources) { ReplaceText(FormatSourcesList(Sources)); }
+void TFileSourcesList::WriteSources(const TSourceDataArray& Sources) {
+  RefuseUnreadable(nullptr);
+  ReplaceText(FormatSourcesList(Sources));
+}
 
 void TFileSourcesList::EraseSources() {
-  // What else the file holds is kept, so a file that cannot be read is not replaced.
-  std::string text, reason;
-  if (!ReadText(text, reason))
-    throw EFCreateError(Format("Cannot write the source list \"%s\": %s", {WideToUTF8(FFileName), reason}));
+  // What else the file holds is kept.
+  std::string text;
+  RefuseUnreadable(&text);
   ReplaceText(RemoveSourcesSection(text));
 }
 

@@ -12,6 +12,11 @@
 // writes it to a new file beside the list and renames that over the list, so a failed write
 // leaves the previous list whole.
 //
+// A list that is there but cannot be read (larger than kMaxFileBytes, no permission, an I/O
+// error, a FIFO, a device or a folder under its name) reads as empty, and from the first read
+// that found it so, this object never replaces the file: it still holds the sources of earlier
+// runs, which the library could not take in.
+//
 // The object keeps no copy of the data: every read goes to the file. GUI thread (any one
 // thread at a time).
 
@@ -70,21 +75,31 @@ class TFileSourcesList {
   // Replaces the file's content with the list of `Sources`. A source whose path or thumbnail
   // holds a line break cannot be told apart from the lines around it and is left out.
   // The folder is made again when it went away. Raises EFCreateError naming the file and why
-  // when it cannot be written; the previous list stays.
+  // when it cannot be written, or when it is there but cannot be read now or could not be
+  // at an earlier read; the file then stays as it is.
   void WriteSources(const TSourceDataArray& Sources);
-  // Removes the section "SourcesFile" (the same replacement as a write). Raises
-  // EFCreateError when the file is there but cannot be read (see kMaxFileBytes).
+  // Removes the section "SourcesFile" (the same replacement as a write, refused as a write is).
   void EraseSources();
+
+  // Why the list could not be read ("it is larger than 64 MiB", "Permission denied"), from
+  // the first read that found it there and unreadable; empty while every read could read it
+  // (or found no list). Once set, writes are refused.
+  const std::string& UnreadableReason() const { return FUnreadableReason; }
 
   // Only a regular file of at most this size is read as the list; anything else (a FIFO, a
   // device, a folder, a larger file) reads as an empty list.
   static constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
  private:
-  // The file's text; a missing file is an empty list. False with the reason otherwise.
+  // The file's text; a missing file is an empty list. False with the reason otherwise, which
+  // is also kept as UnreadableReason when it is the first.
   bool ReadText(std::string& text, std::string& reason) const;
   std::string ReadText() const;
+  // Raises EFCreateError when the file is there and cannot be read, or could not be before.
+  void RefuseUnreadable(std::string* text) const;
   void ReplaceText(const std::string& text);
 
   WideString FFileName;
+  // Set by a read (reads are const: what they find about the file is not the list's data).
+  mutable std::string FUnreadableReason;
 };

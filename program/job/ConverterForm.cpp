@@ -515,8 +515,15 @@ void TConverterForm::EndSession() {
   WriteLog("The session ends: the job is stopped");
   // A box of the job waiting for an answer (the cancel question, the disc boxes) takes the
   // answer the session's end gives it; the step that asked sees the session end and stops.
-  const HWND box = GetActiveWindow();
-  if (box && box != Handle() && GetWindow(box, GW_OWNER) == Handle()) {
+  // It need not be the active window: the desktop's focus may be in another program.
+  HWND box = GetActiveWindow();
+  if (!box || box == Handle() || GetWindow(box, GW_OWNER) != Handle()) {
+    box = nullptr;
+    for (HWND top = GetTopWindow(nullptr); top && !box; top = GetWindow(top, GW_HWNDNEXT))
+      if (top != Handle() && GetWindow(top, GW_OWNER) == Handle() && IsWindowVisible(top) && IsWindowEnabled(top))
+        box = top;
+  }
+  if (box) {
     SendMessageW(box, WM_ENDSESSION, TRUE, 0);
     return;
   }

@@ -33,6 +33,7 @@
 #include "program/engine/MediaProcess.h"
 #include "program/engine/MediaTask.h"
 #include "program/job/VideoEdit.h"
+#include "program/job/VideoEditCrop.h"
 #include "program/skin/SkinForm.h"
 #include "vcl/Dialogs.h"
 
@@ -344,14 +345,10 @@ class TVideoEditForm : public TSkinForm {
   // "Keep the aspect ratio": takes the crop's shape now (checked) or lets it go, here and in
   // the left view.
   void UpdateKeepRatio();
-  // A size spin changed while a shape is kept: the other side follows.
-  void MatchCropSpinsToShape(TFSSpinEdit* changed);
-  // The crop's size held inside the picture from its left and top: a side past the picture's
-  // edge is cut to it, the other following while a shape is kept.
-  void HoldCropSizeInside();
-  // While a shape is kept, a left or top typed so near the picture's edge that the shape's
-  // smallest frame would not fit is held back to where it fits.
-  void HoldCropPlaceForShape();
+  // The crop spins after a change of `Sender` (one of them, or none when the crop is set as a
+  // whole): held inside the picture in the kept shape (FitCrop), the spins set to it but the
+  // one being typed; the crop to apply.
+  TRect FitCropSpins(TObject* Sender);
   void SendFlips();
   void ApplyAllSettings();
   void SetMuted(bool muted);
@@ -393,6 +390,13 @@ class TVideoEditForm : public TSkinForm {
   bool FSettingCropSpins = false;
   bool FCropFromView = false;
   TSize m_keepRatioShape;  // the crop's shape while "Keep the aspect ratio" holds it
+  // The crop spin being typed into, the crop as its typing found it, and the crop worked out
+  // from what is typed so far; no spin while none is typed into.
+  struct TCropTyping {
+    TFSSpinEdit* spin = nullptr;
+    videoedit::TCropSpins before;
+    TRect applied;
+  } m_cropTyping;
   bool FWatermarkBusy = false;
   bool FSubtitleBusy = false;
   bool FImageNameChanged = false;

@@ -8,6 +8,7 @@
 #include "platform/kernel/TimeApi.h"
 #include "platform/user/WinUser.h"
 #include "program/job/MediaPlayerView.h"
+#include "program/job/VideoEditCrop.h"
 #include "program/job/VideoEditForm.h"
 #include "program/job/VideoEditSupport.h"
 #include "rtl/Numbers.h"
@@ -86,6 +87,9 @@ void TVideoEditForm::SetupPictureRanges() {
 // ---- crop and zoom ------------------------------------------------------------------------------
 
 TRect TVideoEditForm::GetCropRectFromSpins() {
+  // While a number is being typed its spin shows it as typed; the crop is the one worked out
+  // from it.
+  if (m_cropTyping.spin && m_cropTyping.spin->Typing()) return m_cropTyping.applied;
   int left = seCropLeft->Value(), top = seCropTop->Value();
   if (left >= seCropLeft->MaxValue()) left = seCropLeft->MaxValue();
   if (top >= seCropTop->MaxValue()) top = seCropTop->MaxValue();
@@ -123,76 +127,51 @@ void TVideoEditForm::UpdateKeepRatio() {
 
 void TVideoEditForm::chbKeepRatioClick(TObject*) { UpdateKeepRatio(); }
 
-void TVideoEditForm::HoldCropPlaceForShape() {
-  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
-  if (!chbKeepRatio->Checked() || m_keepRatioShape.cx <= 0 || m_keepRatioShape.cy <= 0 || videoWidth <= 0 ||
-      videoHeight <= 0)
-    return;
-  // The shape's smallest frame: its shorter side at the smallest size.
-  const TSize smallest = FitToShape(TSize(0, 0), TShapeLead::Larger,
-                                    static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
-                                    TSize(videoWidth, videoHeight), seCropWidth->MinValue());
-  const TRect r = GetCropRectFromSpins();
-  const int left = std::min<int>(r.Left, std::max(0, videoWidth - static_cast<int>(smallest.cx)));
-  const int top = std::min<int>(r.Top, std::max(0, videoHeight - static_cast<int>(smallest.cy)));
-  if (left == seCropLeft->Value() && top == seCropTop->Value()) return;
+TRect TVideoEditForm::FitCropSpins(TObject* Sender) {
+  TFSSpinEdit* const spins[] = {seCropLeft, seCropTop, seCropWidth, seCropHeight};
+  const TCropSide sides[] = {TCropSide::Left, TCropSide::Top, TCropSide::Width, TCropSide::Height};
+  TFSSpinEdit* changed = nullptr;
+  TCropSide side = TCropSide::None;
+  for (int i = 0; i < 4; ++i)
+    if (Sender == spins[i]) {
+      changed = spins[i];
+      side = sides[i];
+    }
+  const auto values = [&] {
+    return TCropSpins{seCropLeft->Value(), seCropTop->Value(), seCropWidth->Value(), seCropHeight->Value()};
+  };
+  // A number being typed passes through others ("7", "70", "700", or a digit typed by mistake
+  // and taken back): each is worked out from the crop as the typing found it, so that none
+  // leaves its mark on the other sides.
+  TCropSpins wanted;
+  if (changed && changed->Typing()) {
+    if (m_cropTyping.spin != changed) m_cropTyping = {changed, values(), TRect()};
+    wanted = m_cropTyping.before;
+    int* typed[] = {&wanted.left, &wanted.top, &wanted.width, &wanted.height};
+    *typed[static_cast<int>(side) - 1] = changed->Value();
+  } else {
+    m_cropTyping = {};
+    wanted = values();
+  }
+  const TSize shape = chbKeepRatio->Checked() ? m_keepRatioShape : TSize();
+  const TCropSpins fitted =
+      FitCrop(wanted, side, shape, TSize(FTask->VideoInfo.Width, FTask->VideoInfo.Height), seCropWidth->MinValue());
+  // The spins show the crop worked out; the one being typed keeps the typed number until the
+  // typing ends, and then shows it too.
+  const int shown[] = {fitted.left, fitted.top, fitted.width, fitted.height};
   FSettingCropSpins = true;
-  seCropLeft->SetValue(left);
-  seCropTop->SetValue(top);
+  for (int i = 0; i < 4; ++i)
+    if (!(m_cropTyping.spin == spins[i]) && spins[i]->Value() != shown[i]) spins[i]->SetValue(shown[i]);
   FSettingCropSpins = false;
-}
-
-void TVideoEditForm::MatchCropSpinsToShape(TFSSpinEdit* changed) {
-  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
-  if (!chbKeepRatio->Checked() || m_keepRatioShape.cx <= 0 || m_keepRatioShape.cy <= 0 || videoWidth <= 0 ||
-      videoHeight <= 0)
-    return;
-  HoldCropPlaceForShape();
-  const TRect r = GetCropRectFromSpins();
-  const TSize typed(seCropWidth->Value(), seCropHeight->Value());
-  const bool widthLeads = changed == seCropWidth;
-  const TSize fitted = FitToShape(typed, widthLeads ? TShapeLead::Width : TShapeLead::Height,
-                                  static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy,
-                                  TSize(videoWidth - r.Left, videoHeight - r.Top), seCropWidth->MinValue());
-  TFSSpinEdit* other = widthLeads ? seCropHeight : seCropWidth;
-  const LONG typedValue = widthLeads ? typed.cx : typed.cy, fittedValue = widthLeads ? fitted.cx : fitted.cy;
-  FSettingCropSpins = true;
-  other->SetValue(widthLeads ? fitted.cy : fitted.cx);
-  // The typed side changes only when the picture has no room for it with the other side:
-  // a longer number would not fit either. One below the shape's smallest size is left as it
-  // is, since it may be the first digit of a larger one.
-  if (fittedValue < typedValue) changed->SetValue(fittedValue);
-  FSettingCropSpins = false;
-}
-
-void TVideoEditForm::HoldCropSizeInside() {
-  const int videoWidth = FTask->VideoInfo.Width, videoHeight = FTask->VideoInfo.Height;
-  if (videoWidth <= 0 || videoHeight <= 0) return;
-  HoldCropPlaceForShape();
-  const TRect r = GetCropRectFromSpins();
-  const TSize room(videoWidth - r.Left, videoHeight - r.Top);
-  TSize size(seCropWidth->Value(), seCropHeight->Value());
-  if (size.cx <= room.cx && size.cy <= room.cy) return;
-  if (chbKeepRatio->Checked() && m_keepRatioShape.cx > 0 && m_keepRatioShape.cy > 0)
-    size = FitToShape(size, TShapeLead::Larger, static_cast<double>(m_keepRatioShape.cx) / m_keepRatioShape.cy, room,
-                      seCropWidth->MinValue());
-  else
-    size = TSize(std::min(size.cx, room.cx), std::min(size.cy, room.cy));
-  FSettingCropSpins = true;
-  seCropWidth->SetValue(size.cx);
-  seCropHeight->SetValue(size.cy);
-  FSettingCropSpins = false;
+  m_cropTyping.applied = fitted.Rect();
+  return fitted.Rect();
 }
 
 void TVideoEditForm::seCropAreaChange(TObject* Sender) {
   if (FSettingCropSpins || FCropFromView) return;
-  if (Sender == seCropWidth || Sender == seCropHeight) MatchCropSpinsToShape(static_cast<TFSSpinEdit*>(Sender));
-  // A place or size typed past the picture's edge: the size is cut to the edge, as a longer
-  // number would not fit either; a place too near the edge for the kept shape is held back.
-  if (Sender == seCropLeft || Sender == seCropTop || Sender == seCropWidth || Sender == seCropHeight)
-    HoldCropSizeInside();
+  // A place or size typed past the picture's edge is held inside it, in the kept shape.
+  const TRect r = FitCropSpins(Sender);
   if (!FPlayer) return;
-  const TRect r = GetCropRectFromSpins();
   if (r.IsEmpty() || r.Width() < 2 || r.Height() < 2) return;
   PlayWindow->SetCropRect(r);
   // Stopped at the clip's end, its last picture stays shown without a frame: the crop typed
@@ -215,6 +194,7 @@ void TVideoEditForm::PlayWindowCropAreaChange(TObject*) {
   if (videoHeight > 0) r.Bottom = std::min<int>(r.Bottom, videoHeight);
   FProcessor->SetCropRect(r, ZoomCodeOf(cbZoom->ItemIndex()));
   ShowNewCrop();
+  m_cropTyping = {};
   FCropFromView = true;
   SetCropSpins(r);
   FCropFromView = false;

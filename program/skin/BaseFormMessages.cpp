@@ -290,6 +290,18 @@ void TBaseForm::WMNCMouseLeave(TMessage& m) {
 void TBaseForm::WMSetCursor(TMessage& m) {
   const LRESULT hit = static_cast<SHORT>(LOWORD(m.LParam));
   if (hit == HTERROR) {
+    // A press on the minimise button of a window that a modal window of its own disables (the
+    // main window under the job window) minimises that modal window when it can be minimised:
+    // the job window then takes the whole program to the task bar, as its own button does.
+    if (HIWORD(m.LParam) == WM_LBUTTONDOWN && FHandle && FMinButton->Visible() && FMinButton->Enabled()) {
+      const DWORD at = GetMessagePos();
+      if (FMinButton->ContainsPoint(POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)})) {
+        const HWND modal = GetLastActivePopup(FHandle);
+        if (modal && modal != FHandle && IsWindowEnabled(modal) &&
+            (GetWindowLongPtrW(modal, GWL_STYLE) & WS_MINIMIZEBOX))
+          PostMessageW(modal, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      }
+    }
     DefaultHandler(m);
     return;
   }

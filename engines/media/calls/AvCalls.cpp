@@ -21,6 +21,7 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/display.h>
@@ -132,6 +133,10 @@ void* av_malloc(size_t size) { return Real<&av_malloc>(AvLibrary::Util, "av_mall
 int av_get_bits_per_pixel(const AVPixFmtDescriptor* pixdesc) {
   return Real<&av_get_bits_per_pixel>(AvLibrary::Util, "av_get_bits_per_pixel")(pixdesc);
 }
+int av_match_list(const char* name, const char* list, char separator) {
+  return Real<&av_match_list>(AvLibrary::Util, "av_match_list")(name, list, separator);
+}
+void av_max_alloc(size_t max) { Real<&av_max_alloc>(AvLibrary::Util, "av_max_alloc")(max); }
 int av_get_bytes_per_sample(enum AVSampleFormat sample_fmt) {
   return Real<&av_get_bytes_per_sample>(AvLibrary::Util, "av_get_bytes_per_sample")(sample_fmt);
 }
@@ -183,9 +188,18 @@ int av_strerror(int errnum, char* errbuf, size_t errbuf_size) {
 
 // libavcodec
 AVPacket* av_packet_alloc(void) { return Real<&av_packet_alloc>(AvLibrary::Codec, "av_packet_alloc")(); }
+int av_new_packet(AVPacket* pkt, int size) {
+  return Real<&av_new_packet>(AvLibrary::Codec, "av_new_packet")(pkt, size);
+}
+int av_packet_copy_props(AVPacket* dst, const AVPacket* src) {
+  return Real<&av_packet_copy_props>(AvLibrary::Codec, "av_packet_copy_props")(dst, src);
+}
 void av_packet_free(AVPacket** pkt) {
   if (!pkt || !*pkt) return;
   if (auto real = Releaser<&av_packet_free>(AvLibrary::Codec, "av_packet_free")) real(pkt);
+}
+void av_packet_move_ref(AVPacket* dst, AVPacket* src) {
+  Real<&av_packet_move_ref>(AvLibrary::Codec, "av_packet_move_ref")(dst, src);
 }
 void av_packet_rescale_ts(AVPacket* pkt, AVRational tb_src, AVRational tb_dst) {
   Real<&av_packet_rescale_ts>(AvLibrary::Codec, "av_packet_rescale_ts")(pkt, tb_src, tb_dst);
@@ -243,6 +257,9 @@ void avsubtitle_free(AVSubtitle* sub) {
 }
 
 // libavformat
+const AVInputFormat* av_find_input_format(const char* short_name) {
+  return Real<&av_find_input_format>(AvLibrary::Format, "av_find_input_format")(short_name);
+}
 int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted_stream_nb, int related_stream,
                         const AVCodec** decoder_ret, int flags) {
   return Real<&av_find_best_stream>(AvLibrary::Format, "av_find_best_stream")(ic, type, wanted_stream_nb,
@@ -250,6 +267,11 @@ int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted_s
 }
 AVRational av_guess_sample_aspect_ratio(AVFormatContext* format, AVStream* stream, AVFrame* frame) {
   return Real<&av_guess_sample_aspect_ratio>(AvLibrary::Format, "av_guess_sample_aspect_ratio")(format, stream, frame);
+}
+int av_probe_input_buffer2(AVIOContext* pb, const AVInputFormat** fmt, const char* url, void* logctx,
+                           unsigned int offset, unsigned int max_probe_size) {
+  return Real<&av_probe_input_buffer2>(AvLibrary::Format, "av_probe_input_buffer2")(pb, fmt, url, logctx, offset,
+                                                                                    max_probe_size);
 }
 int av_interleaved_write_frame(AVFormatContext* s, AVPacket* pkt) {
   return Real<&av_interleaved_write_frame>(AvLibrary::Format, "av_interleaved_write_frame")(s, pkt);

@@ -103,7 +103,7 @@ TEST(DvdEncode, AnInputThatCannotBeReadIsReportedOnce) {
 TEST(DvdEncode, AnInterruptedRunRemovesItsPartialOutput) {
   const std::string input = MinuteClip();
   ASSERT_FALSE(input.empty());
-  for (const int number : {SIGINT, SIGTERM}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(number));
     const std::string output = (OutputFolder() / "interrupted.mpg").string();
     ToolRun run("dvd-encode", {input, output});

@@ -178,27 +178,63 @@ POINT CaptionPoint(HWND hwnd) {
 // the pointer taken by `by` in small steps; then, the button still held, the server is watched
 // until it shows `window` at `heldAt` (the grabbed point under the pointer: the window did not
 // lag behind), and `whileHeld` runs (a key typed, say) before the button is released.
+//
+// Where the program moves the window itself, the hand is a slow one (`stepByStep`): each step
+// waits until the server shows the window where that step puts it, as a hand slower than the
+// program gives the moves (the program has handled one before the next comes). Elsewhere the
+// hand moves on at its own pace and, where the pointer is the program's (`watchPointer`: not once
+// a window manager moves the window with the pointer it holds), waits until the program has
+// taken the last move: a busy machine may hold the program off for seconds. A window that is to
+// stay put gets `stayPut`, a short look once the program has taken the move: a look that ends
+// too early can only let a fault pass, never fail a sound program.
 struct Drag {
+  static constexpr int kSteps = 12;
   POINT from{}, by{};
   ::Window window = 0;
   POINT heldAt{};
+  bool stayPut = false;
+  bool stepByStep = false;
+  bool watchPointer = true;
   std::function<void(pt::XServerInput&)> whileHeld;
   std::atomic<bool> reachedWhileHeld{false};
+  std::atomic<bool> pointerTaken{false};
   std::atomic<bool> released{false};
-  POINT lastSeen{};
+  POINT lastSeen{}, lastWanted{};
+
+  // Watches the server until it shows the window at `at`, `limit` at most.
+  bool Shows(Server& server, POINT at, std::chrono::milliseconds limit) {
+    lastWanted = at;
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
+      lastSeen = server.Place(window);
+      if (Same(lastSeen, at)) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  }
 
   void Run() {
     pt::XServerInput hand;
     Server server;
-    hand.PressAndMove(from.x, from.y, by.x, by.y);
-    for (const auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(20ms)) {
-      lastSeen = server.Place(window);
-      if (Same(lastSeen, heldAt)) {
-        reachedWhileHeld = true;
-        break;
+    const POINT end{from.x + by.x, from.y + by.y};
+    if (stepByStep) {
+      const POINT start{heldAt.x - by.x, heldAt.y - by.y};
+      hand.MoveTo(from.x, from.y);
+      std::this_thread::sleep_for(150ms);
+      hand.Button(1, true);
+      bool followed = true;
+      for (int step = 1; step <= kSteps && followed; ++step) {
+        hand.MoveTo(from.x + by.x * step / kSteps, from.y + by.y * step / kSteps);
+        followed = Shows(server, POINT{start.x + by.x * step / kSteps, start.y + by.y * step / kSteps}, 30s);
       }
+      reachedWhileHeld = followed;
+    } else {
+      hand.PressAndMove(from.x, from.y, by.x, by.y);
     }
+    POINT cursor{};
+    if (watchPointer)
+      for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+           !(pointerTaken = GetCursorPos(&cursor) && Same(cursor, end)) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    if (!stepByStep) reachedWhileHeld = Shows(server, heldAt, stayPut ? 1s : 60s);
     if (whileHeld) whileHeld(hand);
     std::this_thread::sleep_for(100ms);
     hand.Button(1, false);
@@ -243,9 +279,15 @@ class CaptionDragChild : public ::testing::Test {
   // Runs `drag` beside the program's loop until the button is up and the loop is done with it.
   void Run(Drag& drag) {
     drag.window = x;
+    // A window manager that is handed the move holds the pointer: the program hears none of it.
+    drag.watchPointer = !managed || drag.stayPut;
+    drag.stepByStep = !managed && !drag.stayPut;
     std::thread hand([&] { drag.Run(); });
-    pt::RunUntil([&] { return drag.released.load() && GetCapture() == nullptr; }, 30000);
+    pt::RunUntil([&] { return drag.released.load() && GetCapture() == nullptr; }, 180000);
     hand.join();
+    if (drag.watchPointer) {
+      EXPECT_TRUE(drag.pointerTaken) << "the program never took the pointer's last move";
+    }
   }
 
   // The window is at `at`, where the server shows it, and a click in its client area lands
@@ -309,7 +351,7 @@ TEST_F(CaptionDragChild, TheWindowEndsWhereThePointerPutsIt) {
     drag.heldAt = to;
     Run(drag);
     EXPECT_TRUE(drag.reachedWhileHeld) << "while the button was held the window lagged at " << Text(drag.lastSeen)
-                                       << ", the pointer had it at " << Text(to);
+                                       << ", the pointer had it at " << Text(drag.lastWanted);
     ExpectPlacedAt(to);
     EXPECT_EQ(server.MoveRequests(), managed ? 1 : 0)
         << (managed ? "the move was not handed to the manager" : "a move was asked of no manager");
@@ -336,6 +378,7 @@ TEST_F(CaptionDragChild, AMaximisedWindowStaysPut) {
   ASSERT_GE(drag.from.x, 0) << "no caption";
   drag.by = POINT{150, 100};
   drag.heldAt = POINT{at.x + 150, at.y + 100};  // not to be reached
+  drag.stayPut = true;
   Run(drag);
   EXPECT_FALSE(drag.reachedWhileHeld) << "the maximised window was moved";
   RECT now{};
@@ -360,7 +403,8 @@ TEST_F(CaptionDragChild, EscapePutsTheWindowBack) {
     std::this_thread::sleep_for(300ms);
   };
   Run(drag);
-  EXPECT_TRUE(drag.reachedWhileHeld) << "while the button was held the window lagged at " << Text(drag.lastSeen);
+  EXPECT_TRUE(drag.reachedWhileHeld) << "while the button was held the window lagged at " << Text(drag.lastSeen)
+                                     << ", the pointer had it at " << Text(drag.lastWanted);
   ExpectPlacedAt(original);
 }
 

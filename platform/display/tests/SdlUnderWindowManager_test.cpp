@@ -283,6 +283,17 @@ bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = 
   }
 }
 
+// Waits until a window the program has just shown has the keyboard (a manager gives it to a
+// window it maps, and the program asks for it once the server shows the window), and lets the
+// program's loop take what the server told it meanwhile, so that the program's own request for
+// the keyboard has reached the server before the test goes on: one made later would take the
+// keyboard from another program's window the test maps next, and raise the window above it.
+bool ShownWithTheKeyboard(Look& look, ::Window window) {
+  if (!Until([&] { return look.Focus() == window; })) return false;
+  pt::RunUntilIdle();
+  return true;
+}
+
 constexpr DWORD kFramed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 void SavePicture(const std::string& name) {
@@ -662,6 +673,7 @@ TEST(SdlUnderWmChild, ADropDownHoldingTheMouseHoldsTheDesktopsPointerAndKeyboard
                               nullptr, nullptr, nullptr);
   ::Window xMain = 0;
   ASSERT_TRUE(Until([&] { return (xMain = look.Find("wm held")) && look.WmState(xMain) == NormalState; }));
+  ASSERT_TRUE(ShownWithTheKeyboard(look, xMain)) << "the shown window did not get the keyboard";
   // Another program's window beside it, which hears its presses.
   ::Display* d = look.Get();
   const ::Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 800, 100, 400, 400, 0, 0, 0xFFFFFF);
@@ -896,14 +908,18 @@ TEST(SdlUnderWmChild, ARequestFromOutsideActivatesTheWindow) {
   HWND main = Make(u"wm front", kFramed | WS_VISIBLE, 0, {100, 100, 500, 400}, nullptr);
   ::Window x = 0;
   ASSERT_TRUE(Until([&] { return (x = look.Find("wm front")) && look.WmState(x) == NormalState; }));
+  ASSERT_TRUE(ShownWithTheKeyboard(look, x)) << "the shown window did not get the keyboard";
   // Another program's window over ours, with the keyboard.
   ::Display* d = look.Get();
   ::Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 600, 500, 0, 0, 0xFFFFFF);
   XStoreName(d, other, "another program");
   XMapWindow(d, other);
   XFlush(d);
-  ASSERT_TRUE(Until([&] { return look.Focus() == other || look.Frame(look.Focus()) == look.Frame(other); }));
-  ASSERT_GT(look.StackPlace(look.Frame(other)), look.StackPlace(look.Frame(x)));
+  ASSERT_TRUE(Until([&] {
+    return (look.Focus() == other || look.Frame(look.Focus()) == look.Frame(other)) &&
+           look.StackPlace(look.Frame(other)) > look.StackPlace(look.Frame(x));
+  })) << "the manager did not give the other program's window the keyboard in front of ours: its place "
+      << look.StackPlace(look.Frame(other)) << ", ours " << look.StackPlace(look.Frame(x));
 
   // The program started again finds this one and brings its window to the front, as the
   // program's start-up does.

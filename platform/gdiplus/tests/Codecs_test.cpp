@@ -21,6 +21,7 @@
 #include "platform/kernel/Unicode.h"
 #include "platform/kernel/WinError.h"
 #include "platform/testing/FifoWait.h"
+#include "platform/testing/JpegFiles.h"
 
 using namespace gdiplus_test;
 
@@ -585,6 +586,20 @@ TEST(Codecs, JpegWhoseDataCannotBeDecodedShowsGrey) {
   GdipDisposeImage(image);
 }
 
+// A progressive JPEG whose scans would pass over its picture's blocks thousands of times is
+// not decoded (40,000 scans of 1.8 MB took libjpeg twelve seconds); one of ordinary scans is.
+TEST(Codecs, JpegWhoseScansDecodeTooMuchIsNotDecoded) {
+  for (const auto& [scans, decoded] : {std::pair{10, true}, std::pair{8200, false}}) {
+    SCOPED_TRACE(scans);
+    GpImage* image = nullptr;
+    ASSERT_EQ(Load(platform::testing::ProgressiveJpeg(1024, 1024, scans), &image), Ok);
+    GpStatus status = Ok;
+    EXPECT_EQ(Thumbnail(image, 16, 16, &status).empty(), !decoded);
+    EXPECT_EQ(status, decoded ? Ok : GenericError);
+    GdipDisposeImage(image);
+  }
+}
+
 // --- Icon with several sizes, one of them PNG-compressed ------------------------------------
 
 Bytes IconWithTwoSizes() {
@@ -918,6 +933,46 @@ TEST(Codecs, EveryLoadFromAFileOrAStreamKeepsToItsThreadsPictureCap) {
   claims[frame + 5] = 8000 >> 8, claims[frame + 6] = 8000 & 0xFF;
   claims[frame + 7] = 30000 >> 8, claims[frame + 8] = 30000 & 0xFF;
   check("claims-30000x8000.jpg", claims, 30000, 8000, false, true, false);
+
+  // Files over what any decode takes (65535 on a side, 2^28 pixels): refused as too large, with
+  // their size, by the format's own reader and not only by the cap, never as damaged.
+  auto patched = [](Bytes bytes, size_t at, std::initializer_list<uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
+    return bytes;
+  };
+  auto encoded = [](CLSID encoder) {
+    GpBitmap* bitmap = BitmapFromArgb(16, 16, std::vector<ARGB>(256, 0xFF2040A0));
+    Bytes bytes;
+    EXPECT_EQ(Save(bitmap, encoder, &bytes), Ok);
+    GdipDisposeImage(bitmap);
+    return bytes;
+  };
+  // The PNG's header chunk checks itself: its CRC is made again.
+  auto withCrc = [](Bytes png) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; ++i) {
+      crc ^= png[i];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    return png;
+  };
+  for (const int side : {65500, 65535}) {  // within libjpeg's own limit on a side, and over it
+    Bytes overLimits = HalvesJpeg(16, 16);
+    overLimits[frame + 5] = overLimits[frame + 7] = static_cast<uint8_t>(side >> 8);
+    overLimits[frame + 6] = overLimits[frame + 8] = static_cast<uint8_t>(side & 0xFF);
+    const std::string name = "claims-" + std::to_string(side) + "x" + std::to_string(side) + ".jpg";
+    check(name, overLimits, side, side, false, false, false);
+  }
+  check("claims-70000x16.png", withCrc(patched(encoded(EncoderClsidPNG), 16, {0x00, 0x01, 0x11, 0x70})), 70000, 16,
+        false, false, false);
+  check("claims-70000x16.bmp", patched(encoded(EncoderClsidBMP), 18, {0x70, 0x11, 0x01, 0x00}), 70000, 16, false, false,
+        false);
+  check("claims-65535x65535.gif", patched(encoded(EncoderClsidGIF), 6, {0xFF, 0xFF, 0xFF, 0xFF}), 65535, 65535, false,
+        false, false);
+  check("claims-70000x8.tif", TiffOfPages({{70000, 8, 1, 2, true}}, folder / "claims.tif"), 70000, 8, false, false,
+        false);
   std::filesystem::remove_all(folder);
 }
 

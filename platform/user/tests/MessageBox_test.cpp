@@ -14,6 +14,7 @@
 #include "platform/testing/Synthetic.h"
 #include "platform/user/FunctionTable.h"
 #include "platform/user/InputSink.h"
+#include "platform/user/MessageBoxOwner.h"
 #include "platform/user/MessageText.h"
 #include "platform/user/Present.h"
 #include "platform/user/WinUser.h"
@@ -116,6 +117,32 @@ TEST_F(MessageBoxTest, ModalWhileShownAndOwnerBackAfterwards) {
   m_step = 0;
   m_script = {[&](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); }};
   EXPECT_EQ(MessageBoxW(m_owner, u"Burn now?", u"t", MB_OKCANCEL), IDCANCEL);
+}
+
+// A box asked for by a hidden window that the shown window owns (the application's window,
+// which the main window owns) belongs to the shown window: that window waits, and a click on it
+// reaches the box, which stays in front.
+TEST_F(MessageBoxTest, AHiddenOwnersBoxHoldsTheWindowThatShows) {
+  HWND hidden = Create(WS_POPUP, 0, 0, 1, 1, m_owner);
+  EXPECT_EQ(platform::MessageBoxOwnerFor(hidden), m_owner);
+  EXPECT_EQ(platform::MessageBoxOwnerFor(m_owner), m_owner);
+  EXPECT_EQ(platform::MessageBoxOwnerFor(nullptr), nullptr);
+  m_script = {[&](HWND box) {
+    EXPECT_FALSE(IsWindowEnabled(m_owner));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), m_owner);
+    // A click on the main window leaves the box active and in front.
+    const POINT onOwner{210, 300};
+    InjectMouseMove(onOwner);
+    InjectMouseButton(MouseButton::Left, true, onOwner);
+    InjectMouseButton(MouseButton::Left, false, onOwner);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), box);
+    EXPECT_EQ(GetTopWindow(nullptr), box);
+    PostMessageW(box, WM_COMMAND, IDNO, 0);
+  }};
+  EXPECT_EQ(MessageBoxW(hidden, u"Save the project?", u"t", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(m_step, 1u);
+  EXPECT_TRUE(IsWindowEnabled(m_owner));
 }
 
 TEST_F(MessageBoxTest, ClickAnswersOnlyWhenReleasedOnTheButton) {

@@ -161,6 +161,33 @@ TEST_F(WindowsTest, TopmostWindowsStayAbove) {
   EXPECT_EQ(GetTopWindow(nullptr), topmost);
 }
 
+// A box owned by a hidden window that the main window owns (the application's window) stays
+// above the main window when the main window is activated: a press where the box shows reaches
+// the box.
+TEST_F(WindowsTest, WindowsOwnedThroughAnotherStayAboveTheirOwnersOwner) {
+  HWND main = Create(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
+  HWND hidden = Create(WS_POPUP, 0, 0, 1, 1, main);
+  HWND box = Create(WS_POPUP | WS_VISIBLE, 100, 100, 100, 50, hidden);
+  HWND other = Create(WS_POPUP | WS_VISIBLE, 300, 0, 50, 50);
+  SetActiveWindow(box);
+  SetActiveWindow(main);
+  EXPECT_EQ(GetActiveWindow(), main);
+  auto above = [](HWND upper, HWND lower) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (w == lower) return true;
+    return false;
+  };
+  EXPECT_TRUE(above(box, main)) << "the box went below the main window";
+  EXPECT_TRUE(above(hidden, main));
+  EXPECT_TRUE(above(main, other));
+  EXPECT_EQ(WindowFromPoint(POINT{150, 120}), box);
+  // Raised by SetWindowPos as well, with the window the box's owner owns in front of it.
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(above(box, main));
+  EXPECT_TRUE(above(main, other));
+}
+
 TEST_F(WindowsTest, ShowWindowMinimiseMaximiseRestore) {
   HWND top = Create(WS_OVERLAPPEDWINDOW, 100, 100, 300, 200);
   EXPECT_FALSE(ShowWindow(top, SW_SHOW));

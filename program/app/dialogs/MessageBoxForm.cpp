@@ -6,6 +6,7 @@
 
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/WinError.h"
+#include "platform/user/MessageBoxOwner.h"
 #include "platform/user/MessageText.h"
 #include "program/controls/FSButton.h"
 #include "program/controls/FSSkinImage.h"
@@ -268,7 +269,9 @@ int TMessageBoxForm::Run(HWND owner, const WideString& text, const WideString& c
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (owner) owner = GetAncestor(owner, GA_ROOT);
+  // The window the user sees waits for the answer: a box asked for by a hidden window (the
+  // application's) belongs to the main window.
+  owner = platform::MessageBoxOwnerFor(owner);
   std::unique_ptr<TMessageBoxForm> form(TCustomForm::Create<TMessageBoxForm>(Application));
   if (owner) form->SetOwnerWindow(owner);
   form->SetCaption(WideToUTF8(caption));

@@ -27,6 +27,7 @@
 #include "program/app/SharedRoutines.h"
 #include "program/app/Startup.h"
 #include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/AsAUser.h"
 #include "program/app/tests/MainWindowTest.h"
 #include "program/core/Config.h"
 #include "program/core/WideFileUtils.h"
@@ -172,16 +173,23 @@ TEST_F(BurnPage, SizeFiguresCountTwiceOnTheTemporaryFoldersFileSystem) {
               EXPECT_EQ(form->Page(), kPageBurn);
               EXPECT_DOUBLE_EQ(form->GetTotalSeconds(), 3600);
 
+              // On the temporary folder's file system the figure says what it counts: the disc's
+              // own figure (the one Start's check of the disc names) and the work files beside it.
+              const WideString twice =
+                  u"4500.00M: the disc's 2250.00M, and as much again for the encoded titles in the temporary folder on this "
+                  u"disk";
               Choose(form, form->rbISO);
-              EXPECT_EQ(form->lblISONeedDisk->Caption(), u"4500.00M");
+              EXPECT_EQ(form->lblISONeedDisk->Caption(), twice);
               EXPECT_EQ(form->lblISOSpareDisk->Caption(), u"10000.00M");
+              ASSERT_TRUE(platform::testing::RunUntilIdle());
+              platform::testing::SaveWindowPng(form->Handle(), BRANTWELL_TEST_BIN_DIR "/burn-page-space-needed.png");
               form->edtISOFileName->SetText((m_other / "film.iso").string());
               form->UpdateSizeEstimate();
               EXPECT_EQ(form->lblISONeedDisk->Caption(), u"2250.00M");
               EXPECT_EQ(form->lblISOSpareDisk->Caption(), u"3000.00M");
 
               Choose(form, form->rbDVDFolder);
-              EXPECT_EQ(form->lblDVDNeedDisk->Caption(), u"4500.00M");
+              EXPECT_EQ(form->lblDVDNeedDisk->Caption(), twice);
               form->beDVDOutDir->SetText(m_other.string());
               form->UpdateSizeEstimate();
               EXPECT_EQ(form->lblDVDNeedDisk->Caption(), u"2250.00M");
@@ -326,15 +334,15 @@ TEST_F(BurnPage, TitlesTheDiscCannotHoldStartNoJob) {
               };
               const Case cases[] = {
                   {"ten hours, lowest rate", {36000}, 0, 0, form->rbISO, {"Titleset1 (10:00:00) alone needs 22500 MB."},
-                   "The titles need 22500 MB, but the disc holds 4483 MB."},
+                   "The titles need 22500 MB on the disc, but the disc holds 4483 MB."},
                   {"ten hours on the larger disc", {36000}, 0, 1, form->rbDVDFolder,
-                   {"Titleset1 (10:00:00) alone needs 22500 MB."}, "The titles need 22500 MB, but the disc holds 8152 MB."},
+                   {"Titleset1 (10:00:00) alone needs 22500 MB."}, "The titles need 22500 MB on the disc, but the disc holds 8152 MB."},
                   {"titles that fit one by one", {3600, 1800, 3000}, 1, 0, form->rbDVDFolder, {},
-                   "The titles need 7710 MB, but the disc holds 4483 MB."},
+                   "The titles need 7710 MB on the disc, but the disc holds 4483 MB."},
                   {"the same on the larger disc", {3600, 1800, 3000}, 1, 1, form->rbDVDFolder, {}, nullptr},
                   {"up to the mark", {7173}, 0, 0, form->rbISO, {}, nullptr},  // 4483.1 MB: the bar's 4483
                   {"a megabyte over", {7175}, 0, 0, form->rbISO, {"Titleset1 (01:59:35) alone needs 4484 MB."},
-                   "The titles need 4484 MB, but the disc holds 4483 MB."},
+                   "The titles need 4484 MB on the disc, but the disc holds 4483 MB."},
               };
               for (const Case& c : cases) {
                 SCOPED_TRACE(c.what);
@@ -409,7 +417,7 @@ TEST_F(BurnPage, WhatTheLabelSaysFitsStartTakes) {
               Dialogs boxes({kOk});
               Start(form);
               ASSERT_EQ(boxes.Seen().size(), 1u);
-              EXPECT_EQ(boxes.Seen()[0].rfind("The titles need 4518 MB, but the disc holds 4483 MB.", 0), 0u)
+              EXPECT_EQ(boxes.Seen()[0].rfind("The titles need 4518 MB on the disc, but the disc holds 4483 MB.", 0), 0u)
                   << boxes.Seen()[0];
               EXPECT_EQ(m_jobs.size(), before);
             }),
@@ -529,7 +537,8 @@ TEST_F(BurnPage, StartMakesTheTargetsFolderAndAJobThatLeavesItEmptyTakesItAway) 
               Start(form);
               EXPECT_EQ(boxes.Seen(), std::vector<std::string>{WideToUTF8(WideFormat(
                                           LanguageText(u"INF_ISOFolder_CannotCreate"),
-                                          {UTF8ToWide((blocker / "images").string()), WideString(u"Not a directory")}))});
+                                          {UTF8ToWide((blocker / "images").string()),
+                                           UTF8ToWide("\"" + blocker.string() + "\" is not a folder")}))});
               EXPECT_EQ(m_jobs.size(), before);
               EXPECT_TRUE(fs::is_regular_file(blocker));
             }),
@@ -622,7 +631,8 @@ TEST_F(BurnPage, StartRefusesWhatCannotWorkAndAsksBeforeReplacing) {
                      form->beDVDOutDir->SetText((blocker / "dvd").string());
                    },
                    {kOk},
-                   {"The DVD folder " + (blocker / "dvd").string() + " cannot be created: Not a directory."},
+                   {"The DVD folder " + (blocker / "dvd").string() + " cannot be created: \"" + blocker.string() +
+                    "\" is not a folder."},
                    false},
                   {"a DVD folder short of room", [&] {
                      form->beDVDOutDir->SetText((m_other / "new").string());
@@ -693,6 +703,10 @@ TEST_F(BurnPage, StartRefusesATargetTheJobCouldNotWrite) {
                 return WideToUTF8(WideFormat(LanguageText(key), arguments));
               };
               const std::string cannotWrite = readOnly.WriteError();
+              // Why a folder cannot be made in it, as the program words it.
+              const std::string cannotMakeIn = cannotWrite == "Read-only file system"
+                                                   ? "the disk that holds \"" + readOnly.Path().string() + "\" is read-only"
+                                                   : "this user may not write in \"" + readOnly.Path().string() + "\"";
 
               struct Case {
                 const char* what;
@@ -718,7 +732,7 @@ TEST_F(BurnPage, StartRefusesATargetTheJobCouldNotWrite) {
                   {"an image into a read-only folder", form->rbISO, ro + "/holiday.iso", "", true,
                    format(u"INF_ISOFolder_CannotWrite", {ro, cannotWrite})},
                   {"an image into a missing folder of a read-only one", form->rbISO, ro + "/new/holiday.iso", "", true,
-                   format(u"INF_ISOFolder_CannotCreate", {ro + "/new", cannotWrite})},
+                   format(u"INF_ISOFolder_CannotCreate", {ro + "/new", cannotMakeIn})},
                   {"a read-only DVD folder", form->rbDVDFolder, ro, "", true,
                    format(u"INF_DVDFolder_CannotWrite", {ro, cannotWrite})},
                   {"a read-only temporary folder", form->rbDVDFolder, (m_other / "dvd").string(), ro + "/", true,
@@ -742,6 +756,64 @@ TEST_F(BurnPage, StartRefusesATargetTheJobCouldNotWrite) {
                 EXPECT_EQ(m_jobs.size(), before + (c.seen.empty() ? 1 : 0));
               }
               EXPECT_TRUE(fs::is_directory(images / "holiday.iso"));
+              AppConfig.WriteString(u"System", u"TempPath", temp);
+            }),
+            0);
+}
+
+// A folder of the job's below one this user may not enter (run as such a user) is refused at
+// Start with that reason, in the program's words: the temporary folder (no longer taken for
+// the home or the root), the DVD folder and the image's folder. Nothing starts.
+TEST_F(BurnPage, StartSaysWhenAFolderIsOutOfThisUsersReach) {
+  if (!app_test::GoOnAsAUser()) return;
+  const fs::path locked = m_other / "locked";
+  fs::create_directories(locked / "temp");
+  fs::create_directories(locked / "dvd");
+  fs::permissions(locked, fs::perms::none, fs::perm_options::replace);
+  struct GiveBack {
+    fs::path folder;
+    ~GiveBack() { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace); }
+  } giveBack{locked};
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddClip(form->Timelines()[0], 60);
+              SetFreeSpace(form, 1e6, 1e6);
+              form->ShowPage(kPageBurn, true);
+              const WideString temp = AppConfig.ReadString(u"System", u"TempPath", u"");
+              const std::string why = "this user may not open the folders that lead to it";
+              auto format = [](const char16_t* key, const std::string& folder, const std::string& reason) {
+                return WideToUTF8(WideFormat(LanguageText(key), {UTF8ToWide(folder), UTF8ToWide(reason)}));
+              };
+              struct Case {
+                const char* what;
+                TFSRadioButton* target;
+                std::string name;  // the image's name or the DVD folder
+                std::string tempFolder;
+                std::string seen;
+              };
+              const std::string dvd = (locked / "dvd").string(), images = (locked / "images").string();
+              const Case cases[] = {
+                  {"the temporary folder", form->rbDVDFolder, (m_other / "dvd").string(), (locked / "temp").string() + "/",
+                   format(u"INF_TempFolder_CannotWrite", (locked / "temp").string() + "/", why)},
+                  {"a missing temporary folder", form->rbDVDFolder, (m_other / "dvd").string(),
+                   (locked / "new temp").string() + "/", format(u"INF_TempFolder_CannotWrite", (locked / "new temp").string() + "/", why)},
+                  {"the DVD folder", form->rbDVDFolder, dvd, "", format(u"INF_DVDFolder_CannotWrite", dvd, why)},
+                  {"a missing DVD folder", form->rbDVDFolder, dvd + "/new", "",
+                   format(u"INF_DVDFolder_CannotWrite", dvd + "/new", why)},
+                  {"the image's folder", form->rbISO, images + "/holiday.iso", "",
+                   format(u"INF_ISOFolder_CannotWrite", images, why)},
+              };
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                AppConfig.WriteString(u"System", u"TempPath", c.tempFolder.empty() ? temp : UTF8ToWide(c.tempFolder));
+                Choose(form, c.target);
+                if (c.target == form->rbISO) form->edtISOFileName->SetText(c.name);
+                else form->beDVDOutDir->SetText(c.name);
+                const size_t before = m_jobs.size();
+                Dialogs boxes({kOk});
+                Start(form);
+                EXPECT_EQ(boxes.Seen(), std::vector<std::string>{c.seen});
+                EXPECT_EQ(m_jobs.size(), before);
+              }
               AppConfig.WriteString(u"System", u"TempPath", temp);
             }),
             0);

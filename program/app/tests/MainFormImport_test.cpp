@@ -27,6 +27,7 @@
 #include "program/app/ErrorInfo.h"
 #include "program/app/MainForm.h"
 #include "program/app/dialogs/FileDialogForm.h"
+#include "program/app/dialogs/MessageBoxForm.h"
 #include "program/app/tests/ErrorListAnswer.h"
 #include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
@@ -252,6 +253,41 @@ TEST_F(SourceImport, ADesktopDropAddsTheVideosAndListsTheBrokenFile) {
             0);
   // The text file is not a video: a drop leaves it out without a word.
   EXPECT_EQ(errors, (std::vector<AnsiString>{"1. broken.mp4 (not a video or picture file)"}));
+}
+
+// Three videos dropped while their thumbnails' folder cannot be made (a file has its name):
+// one box names the folder and why, not one box per file, and the videos come in all the same.
+TEST_F(SourceImport, AThumbnailFolderThatCannotBeMadeIsSaidOnceForADrop) {
+  fs::create_directories(ThumbnailFolder().parent_path());
+  std::ofstream(ThumbnailFolder()) << "a file in the thumbnails' place";
+  // Each box shown, closed as the desktop's close button closes it.
+  static std::vector<std::string> boxes;
+  static HWND last = nullptr;
+  boxes.clear();
+  last = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    const HWND box = app_test::MessageBoxWindow();
+    if (!box || box == last) return;
+    auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
+    if (!form) return;
+    last = box;
+    boxes.push_back(form->lblText->Caption());
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  });
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const POINT point = pt::ScreenPoint(form->pnlLibrary->Handle(), 200, 150);
+              ASSERT_TRUE(platform::detail::DropFiles(point, {Path("Ferien äöü 1.mp4"), Path("b.mp4"), Path("c.avi")}));
+              EXPECT_TRUE(pt::RunUntil([&] { return form->VideoLibrary()->GetCount() == 3 && form->CloseButton()->Enabled(); },
+                                       120000));
+              pt::RunUntilIdle();
+              EXPECT_EQ(LibraryNames(form), (std::vector<std::string>{"Ferien äöü 1.mp4", "b.mp4", "c.avi"}));
+            }),
+            0);
+  KillTimer(nullptr, timer);
+  const std::string folder = ThumbnailFolder().string() + "/";
+  ASSERT_EQ(boxes.size(), 1u) << "one box for the folder, not one per file";
+  EXPECT_NE(boxes[0].find(folder), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("it is not a folder"), std::string::npos) << boxes[0];
 }
 
 // Files that cannot become sources are named among the refused files with the reason where it
@@ -511,7 +547,15 @@ TEST_F(SourceImport, TheSourcesComeBackAtTheNextStartWithoutTheMissingOnes) {
               EXPECT_EQ(ViewCaptions(form), LibraryNames(form));
               EXPECT_EQ(ThumbnailOf(form, 0), thumbnails[0]);
               EXPECT_TRUE(form->pvTessaly->Visible());
-              EXPECT_TRUE(form->pvTessaly->PhotoItems()->GetItem(0)->Selected());
+              // Nothing is selected, so nothing is described but how to choose a source.
+              EXPECT_FALSE(form->pvTessaly->PhotoItems()->GetItem(0)->Selected());
+              EXPECT_EQ(form->pvTessaly->Selected(), nullptr);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+              EXPECT_FALSE(form->imgVideo->Visible());
+              EXPECT_TRUE(form->pnlVideoInfo->Visible());
+              EXPECT_TRUE(form->pnlSubTipsInfo->Visible());
+              // A source clicked is described.
+              form->SelectSource(0);
               EXPECT_EQ(form->lblLength->Caption(), u"00:00:02");
               TVideoInfo info{};
               form->VideoLibrary()->GetVideoInfo(0, info);
@@ -576,6 +620,18 @@ TEST_F(SourceImport, ACloseDuringAnImportOrADialogIsCarriedOutWhenItEnds) {
          AddFiles(form, {Path("b.mp4"), Path("c.avi")});
          Script({[form] { PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0); }});
          MessageBoxW(form->Handle(), u"Waiting", u"Test", MB_OKCANCEL);
+       }},
+      // The box waits whichever window of the program has the activation, and whether any has:
+      // here one asked for by the application's hidden window, with another program in front.
+      {"a termination signal during a box of the application's window, the program in the background",
+       [this](TMainForm* form) {
+         AddFiles(form, {Path("b.mp4"), Path("c.avi")});
+         Script({[form] {
+           EXPECT_FALSE(IsWindowEnabled(form->Handle())) << "the main window does not wait for the box";
+           pt::SimulateDesktopActivation(false);
+           PostMessageW(form->Handle(), WM_TERMINATE_REQUEST, 0, 0);
+         }});
+         MessageBoxW(Application->Handle(), u"Waiting", u"Test", MB_YESNO);
        }},
   };
   for (const Case& c : cases) {

@@ -395,8 +395,9 @@ TEST_F(MenuPage, APictureThatDoesNotLoadIsNamedWithItsReason) {
   const fs::path folder = s_media->Folder() / "refused";
   fs::create_directories(folder);
   // A PNG cut short after its header, bytes that are no picture at all named .jpg, a PNG wider
-  // than a menu picture may be.
-  const fs::path damaged = folder / "damaged.png", noise = folder / "noise.jpg", wide = folder / "wide.png";
+  // than a menu picture may be, and one wider than any picture the program decodes.
+  const fs::path damaged = folder / "damaged.png", noise = folder / "noise.jpg", wide = folder / "wide.png",
+                 panorama = folder / "panorama.png";
   {
     std::ifstream in(s_media->Picture(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -409,6 +410,9 @@ TEST_F(MenuPage, APictureThatDoesNotLoadIsNamedWithItsReason) {
   }
   ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
                                      "color=c=gray:size=8200x64", "-frames:v", "1", wide.string()}),
+            0);
+  ASSERT_EQ(player_test::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "color=c=gray:size=70000x8", "-frames:v", "1", panorama.string()}),
             0);
   Answers answers;
   ASSERT_EQ(Run([&](TMainForm* form) {
@@ -433,6 +437,7 @@ TEST_F(MenuPage, APictureThatDoesNotLoadIsNamedWithItsReason) {
                   {damaged, LanguageText(u"INF_MenuPicture_Damaged")},
                   {noise, LanguageText(u"INF_MenuPicture_NotAPicture")},
                   {wide, LanguageFormat(u"INF_MenuPicture_TooLarge", {8200, 64})},
+                  {panorama, LanguageFormat(u"INF_MenuPicture_TooLarge", {70000, 8})},
               };
               for (const auto& c : cases) {
                 SCOPED_TRACE(c.file.filename().string());

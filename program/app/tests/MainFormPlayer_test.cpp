@@ -36,6 +36,7 @@ struct PlayerPanelTestAccess {
   }
   static bool Seeking(TMainForm* form) { return form->FSeeking; }
   static bool PositionTimerOn(TMainForm* form) { return form->FPositionTimerOn; }
+  static void SetPlayLength(TMainForm* form, double seconds) { form->FPlayLength = seconds; }
 };
 
 namespace {
@@ -184,6 +185,27 @@ TEST_F(PlayerPanel, AClipPlaysItsOwnSpanOfTheTitle) {
               EXPECT_TRUE(form->btnPlayer->Visible());
               EXPECT_FALSE(form->btnCapture->Enabled());
               EXPECT_EQ(form->lblPlaytimeinfo->Caption(), u"00:00:00 / 00:00:00");
+            }),
+            0);
+}
+
+// The time label rounds the position and the length to the nearest second as Pascal's Round
+// does: a half goes to the even second.
+TEST_F(PlayerPanel, TheTimeLabelRoundsHalvesToTheEvenSecond) {
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              const struct {
+                double position, length;
+                const char16_t* shown;
+              } cases[] = {{2.5, 10.5, u"00:00:02 / 00:00:10"},
+                           {3.5, 11.5, u"00:00:04 / 00:00:12"},
+                           {2.49, 10.51, u"00:00:02 / 00:00:11"},
+                           {0.5, 0.4, u"00:00:00 / 00:00:00"},
+                           {-1.0, 3599.5, u"00:00:00 / 01:00:00"}};
+              for (const auto& c : cases) {
+                Access::SetPlayLength(form, c.length);
+                form->UpdatePlayTimeLabel(c.position);
+                EXPECT_EQ(form->lblPlaytimeinfo->Caption(), c.shown) << c.position << " of " << c.length;
+              }
             }),
             0);
 }

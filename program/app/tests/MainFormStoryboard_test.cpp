@@ -729,6 +729,111 @@ TEST_F(Storyboard, SelectionDeletionAndContextMenuFollowTheTimeline) {
             0);
 }
 
+// What the panel describes goes with it when Delete takes it off the timeline: a clip's panel
+// (whose Edit Clip would have nothing to open) gives way to the library, a slot's to the effect
+// panel without its length; a title described stays described, with the length left. "Play
+// the title" describes the title, not the slot or source described before.
+TEST_F(Storyboard, ThePanelFollowsDeletionsAndThePlayedTitle) {
+  const std::string clip = Clip("4s.mp4", 40);
+  ASSERT_FALSE(clip.empty());
+  const std::string source = Copy(clip, "harbour.mp4");
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              AddToLibrary(form, source);
+              form->pnlStart->SetVisible(false);
+              form->pvTessaly->SetVisible(true);
+              const auto addClips = [&](int count) {
+                for (int i = 0; i < count; ++i) {
+                  SelectSources(form, {0});
+                  form->acAddSShowExecute(form);
+                }
+                ASSERT_TRUE(RunUntilIdle());
+              };
+              const HWND timeline = GetTimelineHwnd(form->Timelines()[0]);
+              // The arrow keys on the timeline select its elements in order (a clip, its slot,
+              // the next clip ...) as clicks do; Delete deletes the selection.
+              const auto selectElement = [&](int index) {
+                SetFocus(timeline);
+                for (int i = 0; i < 8; ++i) platform::testing::KeyPress(VK_LEFT);
+                for (int i = 0; i < index; ++i) platform::testing::KeyPress(VK_RIGHT);
+                ASSERT_TRUE(RunUntilIdle());
+              };
+              const auto pressDelete = [&] {
+                SetFocus(timeline);
+                platform::testing::KeyPress(VK_DELETE);
+                ASSERT_TRUE(RunUntilIdle());
+              };
+              ASSERT_NO_FATAL_FAILURE(addClips(2));
+              const EngineHandle track = CurrentTrack(form);
+              ASSERT_EQ(TTGetClipCount(track), 2);
+
+              // A clip selected and deleted.
+              ASSERT_NO_FATAL_FAILURE(selectElement(0));
+              ASSERT_EQ(form->SelectedClip(), TTGetClip(track, 0));
+              ASSERT_TRUE(form->pnlClipEditInfo->Visible());
+              ASSERT_NO_FATAL_FAILURE(pressDelete());
+              ASSERT_EQ(TTGetClipCount(track), 1);
+              EXPECT_FALSE(form->pnlClipEditInfo->Visible()) << "the deleted clip is still described";
+              EXPECT_TRUE(form->pnlVideoInfo->Visible());
+              EXPECT_TRUE(form->pnlSubTipsInfo->Visible());
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+              EXPECT_FALSE(form->imgClip->Visible());
+              EXPECT_EQ(form->SelectedClip(), 0u);
+
+              // A slot selected and deleted.
+              ASSERT_NO_FATAL_FAILURE(addClips(1));
+              const EngineHandle slot = TCGetClipTailTrans(TTGetClip(track, 0));
+              ASSERT_NE(slot, 0u);
+              ASSERT_NO_FATAL_FAILURE(selectElement(1));
+              ASSERT_EQ(form->SelectedTrans(), slot);
+              ASSERT_TRUE(form->lblTransLen->Visible());
+              ASSERT_NO_FATAL_FAILURE(pressDelete());
+              ASSERT_EQ(TCGetClipTailTrans(TTGetClip(track, 0)), 0u);
+              EXPECT_TRUE(form->pnlEffectInfo->Visible());
+              EXPECT_FALSE(form->lblTransLen->Visible()) << "the deleted slot's length still shows";
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"");
+              EXPECT_FALSE(form->SelIsTransition());
+              EXPECT_EQ(form->SelectedTrans(), 0u);
+
+              // The title described while its last clip is removed: described, with 0 s.
+              form->acEditExecute(form->btnEdit);
+              ASSERT_NO_FATAL_FAILURE(selectElement(1));
+              ASSERT_EQ(form->SelectedClip(), TTGetClip(track, 1));
+              form->tvStoryBoardClick(form);
+              ASSERT_EQ(form->lblSlidelength->Caption(), u"00:00:08");
+              form->btnRemoveSlideClick(form);
+              ASSERT_TRUE(RunUntilIdle());
+              ASSERT_EQ(TTGetClipCount(track), 1);
+              EXPECT_TRUE(form->pnlSlideEditInfo->Visible());
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"Titleset1");
+              EXPECT_EQ(form->lblSlidelength->Caption(), u"00:00:04");
+
+              // "Play the title" from the effect page with a slot described, and from the edit
+              // page with a source described: the title is described.
+              form->btnClearSlideClick(form);
+              ASSERT_NO_FATAL_FAILURE(addClips(2));
+              ASSERT_NO_FATAL_FAILURE(selectElement(1));
+              ASSERT_TRUE(form->SelIsTransition());
+              ASSERT_TRUE(form->lblTransLen->Visible());
+              form->acPlaySildeExecute(form->btnPreviewslide);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(form->pnlSlideEditInfo->Visible()) << "on the effect page";
+              EXPECT_FALSE(form->pnlEffectInfo->Visible()) << "on the effect page";
+              EXPECT_EQ(form->lblSlideInfo->Caption(), u"Titleset1");
+              EXPECT_EQ(form->lblSlidelength->Caption(), u"00:00:06");
+              form->acStop->Execute();
+              form->acEditExecute(form->btnEdit);
+              form->SelectSource(0);
+              ASSERT_TRUE(form->pnlSubVideoInfo->Visible());
+              form->acPlaySildeExecute(form->btnPreviewslide);
+              ASSERT_TRUE(RunUntilIdle());
+              EXPECT_TRUE(form->pnlSlideEditInfo->Visible()) << "on the edit page";
+              EXPECT_FALSE(form->pnlVideoInfo->Visible()) << "on the edit page";
+              EXPECT_TRUE(form->imgSlide->Visible());
+              form->acStop->Execute();
+            }),
+            0);
+}
+
 TEST_F(Storyboard, TheRandomTransitionQueryStaysInsideTheEnginesBuffer) {
   ASSERT_EQ(Run([](TMainForm* form) {
               form->PVEffect->PhotoItems()->Clear();

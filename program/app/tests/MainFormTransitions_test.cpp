@@ -182,7 +182,15 @@ TEST_F(EffectPage, ButtonsFollowTheTitleTheSelectionAndTheTimeline) {
               EXPECT_FALSE(form->btnAppTrans->Enabled()) << "the selection cleared";
               EXPECT_FALSE(form->lblTransLen->Visible()) << "the selection cleared";
               // A double click on the slot plays it beside the catalogue: the page keeps its
-              // list and its buttons, and the library's stay hidden.
+              // list and its buttons, and the library's stay hidden. The slot is named as its
+              // selection names it, and so does the player's play button.
+              const WideString slotName = u"Titleset1 : " + platform::Utf8ToUtf16(TMainForm::TransitionDisplayName(slotId));
+              form->TimelineEvent(kTimelineEventDoubleClicked, 0, static_cast<intptr_t>(slot));
+              EXPECT_EQ(form->lblSlideInfo->Caption(), slotName) << "played by a double click";
+              form->acStop->Execute();
+              form->lblSlideInfo->SetCaption(u"");
+              form->acPlayExecute(form->btnPlayer);
+              EXPECT_EQ(form->lblSlideInfo->Caption(), slotName) << "played by the play button";
               form->TimelineEvent(kTimelineEventDoubleClicked, 0, static_cast<intptr_t>(slot));
               EXPECT_TRUE(form->PVEffect->Visible());
               EXPECT_TRUE(form->pnlTransButtons->Visible());

@@ -2,7 +2,8 @@
 // shortage code shows, the figures, the output row alone in the first row's place; in mode 258
 // a new temporary folder and an ISO image chosen, OK writing the image's folder (never the
 // image) and handing the image back; a disk's top folder refused as the DVD folder; Cancel
-// after choosing an image.
+// after choosing places keeping them all; each row refusing a folder this user may not write
+// in (run as such a user).
 
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "program/app/SharedRoutines.h"
 #include "program/app/dialogs/MessageBoxForm.h"
 #include "program/app/dialogs/tests/DialogTestSupport.h"
+#include "program/app/tests/AsAUser.h"
 #include "program/app/tests/SettingsDialogTest.h"
 #include "program/controls/FSButton.h"
 #include "program/core/Config.h"
@@ -139,7 +141,7 @@ TEST_F(ResetPathFormTest, Mode258ChoosesPlacesAndOKKeepsTheImageFolder) {
   EXPECT_EQ(Setting("ISOOutPath"), (root / "iso2").string());
 }
 
-TEST_F(ResetPathFormTest, CancelAfterChoosingAnImageKeepsOnlyItsFolder) {
+TEST_F(ResetPathFormTest, CancelAfterChoosingPlacesKeepsEveryPlace) {
   Script({[&] { ClickEditButton(Active<TResetPathForm>()->btnFolderEdt); },
           [&] { SaveAs(root / "iso2", u"backup.iso"); },
           [&] {
@@ -153,7 +155,7 @@ TEST_F(ResetPathFormTest, CancelAfterChoosingAnImageKeepsOnlyItsFolder) {
   EXPECT_FALSE(ShowResetPath(nullptr, 258, 4500, 2250, isoFile));
   EXPECT_EQ(StepsLeft(), 0u);
   EXPECT_TRUE(isoFile.empty());
-  EXPECT_EQ(Setting("ISOOutPath"), (root / "iso2").string()) << "stored when the image was chosen";
+  EXPECT_EQ(Setting("ISOOutPath"), (root / "iso").string()) << "the chosen image's folder was kept";
   EXPECT_EQ(Setting("TempPath"), (root / "temp" / "BrantwellTemp").string() + "/");
   EXPECT_EQ(Setting("DVDFolderOutPath"), (root / "dvd").string());
 }
@@ -187,6 +189,70 @@ TEST_F(ResetPathFormTest, TheTopFolderIsRefusedAsTheDVDFolder) {
   EXPECT_EQ(Setting("DVDFolderOutPath"), (root / "dvd2").string());
   EXPECT_EQ(Setting("TempPath"), (root / "temp" / "BrantwellTemp").string() + "/") << "no temporary row, no change";
   EXPECT_TRUE(isoFile.empty());
+}
+
+// Each row refuses a folder this user may not write in, saying so, and keeps the place it had:
+// nothing is written, whether the dialog is then closed with OK or Cancel.
+TEST_F(ResetPathFormTest, EveryRowRefusesAFolderThisUserMayNotWriteIn) {
+  if (!app_test::GoOnAsAUser()) return;
+  const fs::path readOnly = root / "read-only";
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  struct GiveBack {
+    fs::path folder;
+    ~GiveBack() { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace); }
+  } giveBack{readOnly};
+  const WideString refusal =
+      LanguageFormat(u"INF_Folder_NotUsable", {UTF8ToWide(readOnly.string()), WideString(u"this user may not write in it")});
+  struct Row {
+    const char* what;
+    Word mode;
+    TFSButtonEdit* TResetPathForm::*edit;
+    bool image;  // the row chooses an image by the save dialog, else a folder
+    WORD close;  // OK (Enter on the OK button) or Esc
+    const char* key;
+  };
+  const Row rows[] = {
+      {"the temporary folder", 256, &TResetPathForm::btnTempPathEdt, false, VK_RETURN, "TempPath"},
+      {"the DVD folder", 1, &TResetPathForm::btnFolderEdt, false, VK_RETURN, "DVDFolderOutPath"},
+      {"the image, then OK", 2, &TResetPathForm::btnFolderEdt, true, VK_RETURN, "ISOOutPath"},
+      {"the image, then Cancel", 258, &TResetPathForm::btnFolderEdt, true, VK_ESCAPE, "ISOOutPath"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const AnsiString before = Setting(row.key), otherBefore = Setting(row.image ? "TempPath" : "ISOOutPath");
+    AnsiString shownBefore;
+    WideString said;
+    Script({[&] {
+              TResetPathForm* form = Active<TResetPathForm>();
+              ASSERT_NE(form, nullptr);
+              shownBefore = (form->*row.edit)->Text();
+              ClickEditButton(form->*row.edit);
+            },
+            [&] {
+              if (row.image) SaveAs(readOnly, u"holiday");
+              else ChooseInBrowser(readOnly);
+            },
+            [&] {
+              said = MessageShown();
+              pt::KeyPress(VK_RETURN);
+            },
+            [&] {
+              TResetPathForm* form = Active<TResetPathForm>();
+              ASSERT_NE(form, nullptr);
+              EXPECT_EQ((form->*row.edit)->Text(), shownBefore) << "the refused place was taken";
+              EXPECT_EQ(Setting(row.key), before) << "written before the dialog closed";
+              if (row.close == VK_RETURN) ClickOn(form->btn1);
+              else pt::KeyPress(VK_ESCAPE);
+            }});
+    WideString isoFile;
+    EXPECT_EQ(ShowResetPath(nullptr, row.mode, 4500, 2250, isoFile), row.close == VK_RETURN);
+    EXPECT_EQ(StepsLeft(), 0u);
+    EXPECT_EQ(said, refusal);
+    EXPECT_TRUE(isoFile.empty());
+    EXPECT_EQ(Setting(row.key), before);
+    EXPECT_EQ(Setting(row.image ? "TempPath" : "ISOOutPath"), otherBefore);
+  }
 }
 
 }  // namespace

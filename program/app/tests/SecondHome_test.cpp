@@ -2,7 +2,8 @@
 // install): the settings it shares keep the first home's folders. The second home's library
 // comes back at its next start; folders of the settings this user cannot use are replaced for
 // the run by this home's own, named in one box, while the settings keep what they name. A
-// source list the close cannot write is said in a box.
+// source list the close cannot write is said in a box, and one that cannot be read is named once
+// and kept.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "program/app/tests/MainWindowTest.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
+#include "program/engine/LanguageEngine.h"
+#include "program/engine/SourcesList.h"
 #include "program/engine/VideoLibrary.h"
 #include "rtl/Strings.h"
 
@@ -125,6 +128,53 @@ TEST_F(SecondHome, ASourceListThatCannotBeWrittenAtTheCloseIsSaidInABox) {
                       list.string() + "\""),
             std::string::npos)
       << text;
+}
+
+// A source list that cannot be read (here: far larger than a list) is named in one box at the
+// start, with what becomes of the clips added in the run; the close writes nothing over it and
+// says nothing more, and once it reads again its clips come back.
+TEST_F(SecondHome, ASourceListThatCannotBeReadIsNamedOnceAndKept) {
+  const std::string clip = engines::media::testing::SteppedFixture(
+      "second_home.mp4", {{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4"}});
+  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+  const fs::path thumbnail = m_root / "kept.jpg";
+  std::ofstream(thumbnail) << "a thumbnail";
+  const fs::path list = m_home / "Documents" / "Brantwell" / "QuorrinSource.ini";
+  ASSERT_EQ(Run([&](TMainForm* form) { app_test::AddToLibrary(form, clip, thumbnail.string()); }), 0);
+  const std::string text = ReadFile(list);
+  ASSERT_NE(text.find(clip), std::string::npos);
+  fs::resize_file(list, TFileSourcesList::kMaxFileBytes + 1);
+
+  std::vector<std::string> boxes;
+  std::string expected;
+  BoxAnswer::Arm({VK_RETURN}, [] {
+    platform::testing::SaveWindowPng(app_test::MessageBoxWindow(),
+                                     BRANTWELL_TEST_BIN_DIR "/source-list-unreadable.png");
+  });
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              boxes = BoxAnswer::texts;
+              BoxAnswer::Disarm();
+              expected = WideToUTF8(LanguageFormat(
+                  u"INF_SourcesListUnreadable", {UTF8ToWide(list.string()), WideString(u"it is larger than 64 MiB")}));
+              EXPECT_EQ(form->VideoLibrary()->GetCount(), 0);
+              // A clip added now is not kept.
+              app_test::AddToLibrary(form, clip, thumbnail.string());
+            }),
+            0);
+  EXPECT_EQ(boxes, std::vector<std::string>{expected});
+  EXPECT_TRUE(BoxAnswer::texts.empty()) << "a box at the close: " << BoxAnswer::texts.front();
+  EXPECT_EQ(fs::file_size(list), TFileSourcesList::kMaxFileBytes + 1);
+  std::ifstream in(list, std::ios::binary);
+  std::string head(text.size(), '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, text) << "the list was written over";
+
+  fs::resize_file(list, text.size());
+  ASSERT_EQ(Run([&](TMainForm* form) {
+              ASSERT_EQ(form->VideoLibrary()->GetCount(), 1) << "the kept list's clip did not come back";
+              EXPECT_EQ(WideToUTF8(form->VideoLibrary()->GetFilePath(0)), clip);
+            }),
+            0);
 }
 
 }  // namespace

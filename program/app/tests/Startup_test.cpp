@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <filesystem>
@@ -33,6 +34,8 @@
 #include "platform/testing/Watchdog.h"
 #include "platform/user/WinUser.h"
 #include "program/app/Splash.h"
+#include "program/app/dialogs/MessageBoxForm.h"
+#include "program/app/tests/AsAUser.h"
 #include "program/core/Config.h"
 #include "program/app/tests/ScratchProgramTest.h"
 #include "program/engine/EngineBinding.h"
@@ -76,7 +79,7 @@ class CapturedStandardError {
 
 // The process's own message box, as the platform shows it: its caption, answered with Enter.
 struct MessageBoxAnswer {
-  static inline std::vector<std::string> captions;
+  static inline std::vector<std::string> captions, texts;
   static inline HWND answered = nullptr;
   static void Answer(HWND, UINT, UINT_PTR, DWORD) {
     HWND box = FindWindowW(u"#32770", nullptr);
@@ -85,6 +88,8 @@ struct MessageBoxAnswer {
     char caption[256] = {};
     GetWindowTextA(box, caption, 255);
     captions.push_back(caption);
+    auto* form = dynamic_cast<TMessageBoxForm*>(TWinControl::FindControl(box));
+    texts.push_back(form ? std::string(form->lblText->Caption()) : std::string());
     platform::testing::KeyPress(VK_RETURN);
   }
 };
@@ -376,6 +381,44 @@ TEST_F(MainBlock, SettingsThatCannotBeSavedAreKeptInMemoryAndTheMessageSaysWhy) 
   }
 }
 
+// A user whose settings file they may not replace (run as such a user), naming a temporary
+// folder that cannot be made, gets one box at start: the settings are not kept, and the folder
+// used instead serves this session, as does any folder chosen now (nothing promises a choice
+// kept for later).
+TEST_F(MainBlock, ReadOnlySettingsAndAFolderUsedInsteadAreSaidInOneBox) {
+  if (!app_test::GoOnAsAUser()) return;
+  MakeProgramFolder();
+  const fs::path blocker = m_root / "a-file";
+  std::ofstream(blocker) << "x";
+  const std::string configured = (blocker / "temp").string() + "/";
+  fs::remove(Settings());
+  std::ofstream(Settings()) << "[System]\nFullName=Acme Disc Studio\nname=Acme\nTempPath=" << configured << "\n";
+  fs::permissions(Settings(), fs::perms::owner_read, fs::perm_options::replace);
+  MessageBoxAnswer::captions.clear();
+  MessageBoxAnswer::texts.clear();
+  MessageBoxAnswer::answered = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageBoxAnswer::Answer);
+  CapturedStandardError captured(m_root / "stderr.txt");
+  const int exitCode = Run();
+  const std::string errors = captured.Text();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(Traced("settings kept in memory"));
+  ASSERT_EQ(MessageBoxAnswer::texts.size(), 1u) << "one box, not one for the settings and another for the folder";
+  const std::string& text = MessageBoxAnswer::texts[0];
+  EXPECT_NE(text.find("The settings cannot be saved in \"" + Settings().string() + "\": Access is denied."), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Temporary folder: \"" + configured + "\" cannot be used (it cannot be made: \"" + blocker.string() +
+                      "\" is not a folder)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("used until the program closes"), std::string::npos) << text;
+  EXPECT_EQ(text.find("from now on"), std::string::npos) << "a choice is promised for later: " << text;
+  // Both are said on standard error too.
+  EXPECT_NE(errors.find("brantwell: the settings cannot be saved"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Temporary folder: \"" + configured), std::string::npos) << errors;
+}
+
 // A termination signal from outside ends the program wherever it is: in the message box of a
 // start-up that cannot go on (before any main window exists), and in the box that says the
 // settings will not be kept (over the main window). The program is run as the user runs it, in
@@ -435,38 +478,70 @@ pid_t ThreadNamed(const std::string& name) {
 }
 
 // The signal may reach any thread: the GUI thread, or the thread that waits to hear of it,
-// whose wait the signal interrupts.
+// whose wait the signal interrupts. A termination request and a hang-up (the terminal the
+// program was started from closed) close it alike.
 TEST_F(MainBlock, ATerminationSignalClosesTheMainWindowLikeItsCloseButton) {
   platform::testing::Watchdog watchdog(std::chrono::seconds(240));
-  const std::pair<const char*, std::function<void(TCustomForm*)>> ways[] = {
-      {"to the GUI thread", [](TCustomForm*) { ::raise(SIGTERM); }},
+  const std::pair<const char*, std::function<void(TCustomForm*, int)>> ways[] = {
+      {"to the GUI thread", [](TCustomForm*, int number) { ::raise(number); }},
       {"to the thread that waits for it",
-       [](TCustomForm* form) {
+       [](TCustomForm* form, int number) {
          const pid_t watcher = ThreadNamed("signals");
          EXPECT_NE(watcher, 0) << "no thread waits for the signal";
          if (watcher)
-           ::syscall(SYS_tgkill, ::getpid(), watcher, SIGTERM);
+           ::syscall(SYS_tgkill, ::getpid(), watcher, number);
          else
            form->Close();
        }},
   };
-  for (const auto& [name, send] : ways) {
-    SCOPED_TRACE(name);
-    m_trace.clear();
-    for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
-    MakeProgramFolder();
-    struct sigaction before = {};
-    ::sigaction(SIGTERM, nullptr, &before);
-    platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
-    const int exitCode = Run(send, false);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(Traced("message loop ended"));
-    EXPECT_TRUE(Traced("decoder manager stop"));
-    // The handler is the program's only while it runs.
-    struct sigaction now = {};
-    ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, before.sa_handler);
+  for (const int number : {SIGTERM, SIGHUP}) {
+    for (const auto& [name, send] : ways) {
+      SCOPED_TRACE(std::string(strsignal(number)) + " " + name);
+      m_trace.clear();
+      for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+      MakeProgramFolder();
+      struct sigaction before = {};
+      ::sigaction(number, nullptr, &before);
+      platform::detail::SetDebuggerStatusFile("/nonexistent");  // no splash: quicker
+      const int exitCode = Run([&, number = number](TCustomForm* form) { send(form, number); }, false);
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_TRUE(Traced("message loop ended"));
+      EXPECT_TRUE(Traced("decoder manager stop"));
+      // The handler is the program's only while it runs.
+      struct sigaction now = {};
+      ::sigaction(number, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, before.sa_handler);
+    }
   }
+}
+
+// A closed terminal may send its hang-up twice (the shell passes it on, and the kernel sends it
+// once the shell has gone): the program closes as after one, where a second termination
+// request would end it at once. A program started to outlive its terminal (nohup) ignores the
+// hang-up all its run.
+TEST_F(MainBlock, AHangUpComingTwiceClosesTheProgramAsOnceAndOneToIgnoreIsIgnored) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  platform::detail::SetDebuggerStatusFile("/nonexistent");
+  MakeProgramFolder();
+  EXPECT_EQ(Run([](TCustomForm*) { ::raise(SIGHUP), ::raise(SIGHUP); }, false), 0);
+  EXPECT_TRUE(Traced("message loop ended"));
+  EXPECT_TRUE(Traced("decoder manager stop"));
+
+  for (const auto& entry : fs::directory_iterator(m_program)) fs::remove_all(entry.path());
+  MakeProgramFolder();
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGHUP, &ignore, &before);
+  bool ignored = false;
+  EXPECT_EQ(Run([&](TCustomForm*) {
+              struct sigaction now = {};
+              ::sigaction(SIGHUP, nullptr, &now);
+              ignored = now.sa_handler == SIG_IGN;
+            }),
+            0);
+  EXPECT_TRUE(ignored) << "the program took the hang-up it was started to ignore";
+  ::sigaction(SIGHUP, &before, nullptr);
 }
 
 TEST(AppExeName, IsTheFileNameWithoutItsExtension) {

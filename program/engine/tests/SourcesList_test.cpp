@@ -1,11 +1,14 @@
 // The source list file: where it lives, its exact text, reading it back (both decimal
-// separators, unsigned times, damaged values) and a replacement that cannot lose the old list.
+// separators, unsigned times, damaged values), a replacement that cannot lose the old list,
+// and a list that cannot be read, which is never written over.
 
 #include "program/engine/SourcesList.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <future>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -234,30 +239,149 @@ TEST_F(SourcesListTest, EraseKeepsWhatElseTheFileHolds) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
-// What stands under the list's name may be anything: a FIFO is not waited on and a file far
-// larger than a list is not read; both read as an empty list, and an erase, which keeps the
-// rest of the file, leaves them as they are.
-TEST_F(SourcesListTest, WhatIsNoListReadsAsEmptyAndIsNotErasedOver) {
-  TFileSourcesList list(Documents());
-  for (const char* kind : {"fifo", "huge"}) {
-    SCOPED_TRACE(kind);
-    fs::remove(ListFile());
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(::mkfifo(ListFile().c_str(), 0600), 0);
-    } else {
-      list.WriteSources({Sample("/a.mp4")});
-      fs::resize_file(ListFile(), TFileSourcesList::kMaxFileBytes + 1);
+// What the list reads as, and what a write and an erase say, for the list in `documents`.
+struct Observed {
+  int32_t count = -1;
+  size_t sources = 0;
+  std::string reason, write, erase;
+};
+Observed Observe(const WideString& documents) {
+  TFileSourcesList list(documents);
+  Observed seen;
+  seen.count = list.GetCount();
+  seen.sources = list.ReadSources().size();
+  seen.reason = list.UnreadableReason();
+  auto refusal = [](const std::function<void()>& call) -> std::string {
+    try {
+      call();
+    } catch (const EFCreateError& error) {
+      return error.Message();
     }
-    // A call that waits on the FIFO fails the test instead of hanging it.
-    const auto counted = platform::testing::UnlessItWaitsOn(ListFile(), [&] { return list.GetCount(); });
-    if (!counted) continue;
-    EXPECT_EQ(*counted, 0);
-    EXPECT_TRUE(list.ReadSources().empty());
-    const fs::file_type type = fs::status(ListFile()).type();
-    EXPECT_THROW(list.EraseSources(), EFCreateError);
-    EXPECT_EQ(fs::status(ListFile()).type(), type);
+    return "(done)";
+  };
+  seen.write = refusal([&] { list.WriteSources({}); });
+  seen.erase = refusal([&] { list.EraseSources(); });
+  return seen;
+}
+
+// Observe, run by user 65534 in a process of its own when the test runs as root (who reads
+// any file); `folder` is made theirs first.
+Observed ObserveAsAUser(const WideString& documents, const fs::path& folder) {
+  if (::geteuid() != 0) return Observe(documents);
+  constexpr uid_t kUser = 65534;
+  EXPECT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(2);
+    const Observed seen = Observe(documents);
+    const std::string text = std::to_string(seen.count) + "\n" + std::to_string(seen.sources) + "\n" + seen.reason +
+                             "\n" + seen.write + "\n" + seen.erase;
+    (void)!::write(channel[1], text.data(), text.size());
+    ::_exit(0);
   }
-  EXPECT_EQ(fs::file_size(ListFile()), TFileSourcesList::kMaxFileBytes + 1);
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's process failed";
+  std::istringstream lines(text);
+  Observed seen;
+  std::string count, sources;
+  std::getline(lines, count);
+  std::getline(lines, sources);
+  std::getline(lines, seen.reason);
+  std::getline(lines, seen.write);
+  std::getline(lines, seen.erase);
+  seen.count = count.empty() ? -1 : std::stoi(count);
+  seen.sources = sources.empty() ? 0 : std::stoul(sources);
+  return seen;
+}
+
+// What stands under the list's name may be anything, and a list may be there and still not
+// readable. Each reads as an empty list, without waiting on a FIFO or reading a file far larger
+// than a list, says why, and is never written over: neither a write (the close's) nor an erase
+// replaces it.
+TEST_F(SourcesListTest, AListThatCannotBeReadReadsAsEmptySaysWhyAndIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+    bool asAUser;  // the reason holds only for a user who is not root
+  };
+  const Case cases[] = {
+      {"larger than a list", [](const fs::path& file) { fs::resize_file(file, TFileSourcesList::kMaxFileBytes + 1); },
+       "it is larger than 64 MiB", false},
+      {"no permission", [](const fs::path& file) { fs::permissions(file, fs::perms::none); }, "Permission denied",
+       true},
+      // Reading the process's memory at address 0 fails as a failing disk does.
+      {"an I/O error", [](const fs::path& file) { fs::remove(file), fs::create_symlink("/proc/self/mem", file); },
+       "Input/output error", false},
+      {"a named pipe", [](const fs::path& file) { fs::remove(file), ::mkfifo(file.c_str(), 0600); }, "it is not a file",
+       false},
+      {"a device", [](const fs::path& file) { fs::remove(file), fs::create_symlink("/dev/zero", file); },
+       "it is not a file", false},
+      {"a folder", [](const fs::path& file) { fs::remove(file), fs::create_directory(file); }, "it is a folder", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(ListFile());
+    TFileSourcesList(Documents()).WriteSources({Sample("/a.mp4")});
+    const std::string text = ReadAll(ListFile());
+    c.make(ListFile());
+    const fs::file_status before = fs::symlink_status(ListFile());
+    const uintmax_t size = before.type() == fs::file_type::regular ? fs::file_size(ListFile()) : 0;
+
+    // A call that waits on the FIFO fails the test instead of hanging it.
+    const auto seen = c.asAUser ? std::optional<Observed>(ObserveAsAUser(Documents(), Folder()))
+                                : platform::testing::UnlessItWaitsOn(ListFile(), [&] { return Observe(Documents()); });
+    if (!seen) continue;
+    EXPECT_EQ(seen->count, 0);
+    EXPECT_EQ(seen->sources, 0u);
+    EXPECT_EQ(seen->reason, c.reason);
+    const std::string refusal = "Cannot write the source list \"" + ListFile().string() +
+                                "\" over a file it cannot read (" + c.reason + "): the file is kept as it is";
+    EXPECT_EQ(seen->write, refusal);
+    EXPECT_EQ(seen->erase, refusal);
+
+    const fs::file_status after = fs::symlink_status(ListFile());
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (after.type() == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(ListFile()), size);
+      fs::permissions(ListFile(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(ReadAll(ListFile()).substr(0, text.size()), text) << "the sources it held are lost";
+    }
+    EXPECT_FALSE(fs::exists(ListFile().string() + ".new"));
+  }
+}
+
+// The sources of a list that could not be read were never taken in: once it reads again (the
+// user gave it back its permission, trimmed it), the same run still does not write over it,
+// and the next run finds them all.
+TEST_F(SourcesListTest, AListFoundUnreadableIsNotWrittenOverOnceItReadsAgain) {
+  TFileSourcesList(Documents()).WriteSources({Sample("/a.mp4"), Sample("/b.mp4")});
+  const std::string text = ReadAll(ListFile());
+  fs::resize_file(ListFile(), TFileSourcesList::kMaxFileBytes + 1);
+  TFileSourcesList list(Documents());
+  EXPECT_TRUE(list.ReadSources().empty());
+  fs::resize_file(ListFile(), text.size());
+  EXPECT_EQ(list.GetCount(), 2) << "a read goes to the file";
+  EXPECT_EQ(list.UnreadableReason(), "it is larger than 64 MiB");
+  EXPECT_THROW(list.WriteSources({Sample("/c.mp4")}), EFCreateError);
+  EXPECT_THROW(list.EraseSources(), EFCreateError);
+  EXPECT_EQ(ReadAll(ListFile()), text);
+  TFileSourcesList next(Documents());
+  EXPECT_EQ(next.ReadSources().size(), 2u);
+  EXPECT_TRUE(next.UnreadableReason().empty());
+  next.WriteSources({Sample("/c.mp4")});
+  EXPECT_EQ(next.GetCount(), 1);
 }
 
 }  // namespace

@@ -14,15 +14,19 @@
 #include <fstream>
 
 #include "JobWindowTestSupport.h"
+#include "engines/media/testing/ShapedFixtures.h"
 #include "platform/comdlg/FontDialog.h"
+#include "platform/kernel/GlobalMemory.h"
 #include "platform/testing/Pictures.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/user/Clipboard.h"
 #include "platform/user/SystemParams.h"
 
 namespace {
 
 using namespace jobwindow;
 namespace pt = platform::testing;
+namespace emt = engines::media::testing;
 
 // A generated clip in the build's fixture folder, made on first use from ffmpeg arguments.
 std::string EditorClip(const std::string& name, const std::vector<std::string>& arguments) {
@@ -122,6 +126,16 @@ void TypeTime(TFSMaskEdit* edit, const char* time) {
   edit->SetText(time);
   pt::KeyPress(VK_RETURN);
   Pump(30);
+}
+
+void PutOnClipboard(const std::u16string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
 }
 
 bool IsRed(Rgb c) { return c.r > 180 && c.g < 80 && c.b < 80; }
@@ -524,7 +538,8 @@ TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
       {"a height gives the width", true, 0, 0, form->seCropHeight, 300, TRect(0, 0, 450, 300)},
       {"on the picture's bottom the frame cannot grow", true, 0, 240, form->seCropWidth, 600, TRect(0, 240, 360, 480)},
       {"past the right side the width shrinks to fit", true, 600, 0, form->seCropWidth, 300, TRect(600, 0, 720, 80)},
-      {"the height stays at the smallest size", true, 0, 0, form->seCropWidth, 16, TRect(0, 0, 16, 16)},
+      {"a width below the shape's smallest frame gives that frame", true, 0, 0, form->seCropWidth, 16,
+       TRect(0, 0, 24, 16)},
       {"unchecked the sides are free", false, 0, 0, form->seCropWidth, 360, TRect(0, 0, 360, 480)},
   };
   for (const Case& c : cases) {
@@ -569,7 +584,7 @@ TEST_F(VideoEditTest, KeepTheAspectRatioHoldsTheCropsShape) {
 // A crop typed past the picture's edge is held inside it: the size is cut to the edge (its
 // other side following while the shape is kept, the place held back where even the shape's
 // smallest frame would not fit), in the spins as in the left view's frame.
-TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
+TEST_F(VideoEditTest, ACropSetPastThePicturesEdgeIsHeldInsideIt) {
   pt::Watchdog watchdog(std::chrono::seconds(60));
   const std::string clip = RedBlueClip();  // 720 x 480
   ASSERT_FALSE(clip.empty());
@@ -604,6 +619,114 @@ TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
     EXPECT_EQ(form->seCropTop->Value(), c.expected.Top);
     EXPECT_EQ(form->seCropWidth->Value(), c.expected.Width());
     EXPECT_EQ(form->seCropHeight->Value(), c.expected.Height());
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
+  }
+}
+
+// A crop typed key by key past the picture's edge, on clips of the shapes users bring, with the
+// aspect kept and not: every number typed on the way ("7", "70", "700") is worked out from the
+// crop as the typing found it, so a digit taken back leaves no mark; while the last number is
+// still being typed the other spins and the left view's frame show the crop it gives, and once
+// the editing ends (Tab) every spin shows what the crop is. The frame stays inside the picture,
+// in the clip's shape while it is kept.
+TEST_F(VideoEditTest, ACropTypedPastThePicturesEdgeIsHeldInsideIt) {
+  pt::Watchdog watchdog(std::chrono::seconds(180));
+  enum Spin { Left, Top, Width, Height };
+  struct Typed {
+    Spin spin;
+    const char16_t* keys;  // \b: Backspace, \u2191: the Up key
+    const char16_t* pasted = nullptr;  // pasted over the number before the keys
+  };
+  struct Case {
+    const char* name;
+    std::string clip;
+    bool keep;
+    std::vector<Typed> typed;
+    TRect expected;
+  };
+  const std::string standard = EditorClip(
+      "quarters320.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=5:duration=3", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-pix_fmt", "yuv420p"});
+  const std::string wide = EditorClip("wide640.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=5:duration=3",
+                                                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  // A phone's clip stored 320 x 180 on its side, shown upright 180 x 320; a PAL clip of 720 x 576
+  // shown 16:9.
+  const std::string phone = emt::RotatedClip(90);
+  const std::string anamorphic = emt::CircleFixture(emt::CircleShapes()[3]);
+  for (const std::string* clip : {&standard, &wide, &phone, &anamorphic}) ASSERT_FALSE(clip->empty());
+  const Case cases[] = {
+      // The shape's smallest frame is 21 x 16: a left past 299 is held there.
+      {"320 x 240 kept, left 310", standard, true, {{Left, u"310"}}, TRect(299, 0, 320, 16)},
+      {"320 x 240 kept, left 299", standard, true, {{Left, u"299"}}, TRect(299, 0, 320, 16)},
+      {"320 x 240, left 700", standard, false, {{Left, u"700"}}, TRect(304, 0, 320, 240)},
+      {"320 x 240, top 300", standard, false, {{Top, u"300"}}, TRect(0, 224, 320, 240)},
+      {"320 x 240 kept, top 300", standard, true, {{Top, u"300"}}, TRect(0, 224, 21, 240)},
+      {"320 x 240 kept, the Up key at the left held", standard, true, {{Left, u"299\u2191"}}, TRect(299, 0, 320, 16)},
+      {"320 x 240, the Up key at the right edge", standard, false, {{Left, u"100"}, {Width, u"220\u2191"}},
+       TRect(100, 0, 320, 240)},
+      {"320 x 240 kept, a width past the edge", standard, true, {{Left, u"100"}, {Width, u"999"}},
+       TRect(100, 0, 320, 165)},
+      {"320 x 240 kept, a width below the smallest", standard, true, {{Width, u"5"}}, TRect(0, 0, 21, 16)},
+      // 28 x 16 is the smallest 16:9 frame.
+      {"640 x 360 kept, left 700", wide, true, {{Left, u"700"}}, TRect(612, 0, 640, 16)},
+      {"640 x 360 kept, left 700 pasted", wide, true, {{Left, u"", u"700"}}, TRect(612, 0, 640, 16)},
+      {"640 x 360 kept, left 700 taken back to 70", wide, true, {{Left, u"700\b"}}, TRect(70, 0, 640, 321)},
+      {"640 x 360, left 700 taken back to 70", wide, false, {{Left, u"700\b"}}, TRect(70, 0, 640, 360)},
+      {"640 x 360, a height past the edge", wide, false, {{Top, u"300"}, {Height, u"999"}}, TRect(0, 300, 640, 360)},
+      {"640 x 360 kept, a height past the edge", wide, true, {{Top, u"300"}, {Height, u"999"}},
+       TRect(0, 300, 107, 360)},
+      // Upright 180 x 320: the smallest frame is 16 x 28.
+      {"phone kept, top 400", phone, true, {{Top, u"400"}}, TRect(0, 292, 16, 320)},
+      {"phone kept, left 170", phone, true, {{Left, u"170"}}, TRect(164, 0, 180, 28)},
+      {"phone, a width past the edge", phone, false, {{Left, u"100"}, {Width, u"500"}}, TRect(100, 0, 180, 320)},
+      // Stored 720 x 576: the smallest frame of its shape is 20 x 16.
+      {"anamorphic kept, left 710", anamorphic, true, {{Left, u"710"}}, TRect(700, 0, 720, 16)},
+      {"anamorphic kept, a height past the edge", anamorphic, true, {{Top, u"288"}, {Height, u"999"}},
+       TRect(0, 288, 360, 576)},
+  };
+  std::string opened;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (opened != c.clip) {
+      Open(Task(c.clip), -1, false);
+      opened = c.clip;
+    }
+    TFSSpinEdit* const spins[] = {form->seCropLeft, form->seCropTop, form->seCropWidth, form->seCropHeight};
+    const int expected[] = {c.expected.Left, c.expected.Top, c.expected.Width(), c.expected.Height()};
+    form->btnResetCropClick(form->btnResetCrop);
+    if (!c.keep) form->chbKeepRatio->Click();
+    for (size_t i = 0; i < c.typed.size(); ++i) {
+      TFSSpinEdit* spin = spins[c.typed[i].spin];
+      spin->SetFocus();
+      spin->SelectAll();
+      if (c.typed[i].pasted) {
+        PutOnClipboard(c.typed[i].pasted);
+        SendMessageW(spin->Handle(), WM_PASTE, 0, 0);  // as the edit's menu pastes
+      }
+      for (const char16_t* key = c.typed[i].keys; *key; ++key) {
+        if (*key == u'\b')
+          pt::KeyPress(VK_BACK);
+        else if (*key == u'\u2191')
+          pt::KeyPress(VK_UP);
+        else
+          pt::TypeText(std::u16string(1, *key));
+        Pump(5);
+      }
+      if (i + 1 < c.typed.size()) {
+        pt::KeyPress(VK_TAB);
+        Pump(10);
+      }
+    }
+    // The last number still being typed: the crop worked out from it is shown and applied.
+    for (int spin = Left; spin <= Height; ++spin)
+      if (spin != c.typed.back().spin) EXPECT_EQ(spins[spin]->Text(), std::to_string(expected[spin])) << spin;
+    EXPECT_EQ(form->GetCropRectFromSpins(), c.expected);
+    EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
+    pt::KeyPress(VK_TAB);  // the editing ends
+    Pump(10);
+    for (int spin = Left; spin <= Height; ++spin)
+      EXPECT_EQ(spins[spin]->Text(), std::to_string(expected[spin])) << spin;
+    EXPECT_EQ(form->GetCropRectFromSpins(), c.expected);
     EXPECT_EQ(form->PlayWindow->GetCropRect(), c.expected);
   }
 }
@@ -983,7 +1106,9 @@ TEST_F(VideoEditTest, AWatermarkPictureThatDoesNotLoadIsRefusedByNameAndTheSetti
     return EditorClip(name, {"-f", "lavfi", "-i", "color=c=0x00FF00:size=" + size, "-frames:v", "1"});
   };
   const std::string wide = green("wide.png", "9000x16"), many = green("many.png", "5000x4000");
-  ASSERT_FALSE(clip.empty() || picture.empty() || wide.empty() || many.empty());
+  // Wider than any picture the program decodes.
+  const std::string panorama = green("panorama.png", "70000x8");
+  ASSERT_FALSE(clip.empty() || picture.empty() || wide.empty() || many.empty() || panorama.empty());
   const std::string damaged = (fs::path(BRANTWELL_TEST_BIN_DIR) / "editclip-damaged.png").string();
   std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
   TMediaTask* task = Task(clip);
@@ -999,8 +1124,8 @@ TEST_F(VideoEditTest, AWatermarkPictureThatDoesNotLoadIsRefusedByNameAndTheSetti
   const struct {
     const std::string& file;
     const char* reason;  // in the box besides the name
-  } cases[] = {{wide, "9000 x 16 pixels"}, {many, "5000 x 4000 pixels"}, {damaged, "cannot be read"},
-               {wide, "9000 x 16 pixels"}};
+  } cases[] = {{wide, "9000 x 16 pixels"}, {many, "5000 x 4000 pixels"}, {panorama, "70000 x 8 pixels"},
+               {damaged, "cannot be read"}, {wide, "9000 x 16 pixels"}};
   MessageBoxes() = {};
   Open(task, 1.0);
   for (const auto& c : cases) {
@@ -1154,7 +1279,12 @@ TEST_F(VideoEditTest, TheTaskLoadsIntoTheControlsAndOkStoresThem) {
   EXPECT_FALSE(form->FlipH());
 
   form->cbEffect->SetItemIndex(4);  // old film
-  form->seCropWidth->SetText("8");  // below the smallest: read as 16
+  // A width below the smallest is read as 16; with the aspect kept (the crop's own, 710 x 460)
+  // it gives the shape's smallest frame, 25 x 16.
+  form->seCropWidth->SetText("8");
+  EXPECT_EQ(form->GetCropRectFromSpins(), TRect(10, 20, 35, 36));
+  form->chbKeepRatio->Click();
+  form->seCropWidth->SetText("8");
   EXPECT_EQ(form->GetCropRectFromSpins().Width(), 16);
   form->btnResetCropClick(form->btnResetCrop);
   EXPECT_EQ(form->GetCropRectFromSpins(), TRect(0, 0, 720, 480));

@@ -3,18 +3,20 @@
 // their WM_STATE to IconicState (their _NET_WM_DESKTOP says they are on another desktop, and
 // _NET_WM_STATE_HIDDEN stays off: they are not minimised).
 //
-//   desktops-wm [--display :N] [--frames] [--verbose]
+//   desktops-wm [--display :N] [--frames] [--modal-stays] [--verbose]
 //
 // It does not reparent, unless --frames: then each window goes into a frame of its own (no
 // decoration), which is mapped a moment after the window itself, as a manager that draws its
-// frame first does. What it does, in the protocols' terms:
+// frame first does. With --modal-stays a window iconified keeps its modal transients on the
+// screen, as KWin does so that a job's progress can still be watched. What it does, in the
+// protocols' terms:
 // - A window mapped (MapRequest) is managed: on the current desktop it is mapped, raised, in
 //   NormalState and given the keyboard; on another desktop (its _NET_WM_DESKTOP) it stays
 //   unmapped in IconicState. A window transient for an iconified one is mapped, then iconified
 //   with it. A managed window the client maps again while it is iconic comes
 //   back (ICCCM 4.1.4).
 // - WM_CHANGE_STATE with IconicState iconifies a window and the windows transient for it:
-//   unmapped, IconicState, _NET_WM_STATE_HIDDEN.
+//   unmapped, IconicState, _NET_WM_STATE_HIDDEN (with --modal-stays, but for the modal ones).
 // - _NET_ACTIVE_WINDOW shows the window's desktop, brings back the window's family (its
 //   transient-for chain and the windows transient for them) when it is iconified, raises it
 //   with its transients above it, and gives the keyboard to its modal transient when it has one
@@ -57,6 +59,8 @@ bool g_verbose = false;
 // itself (as a manager that draws its frame first does): until then the window is mapped but
 // not viewable.
 bool g_frames = false;
+// --modal-stays: iconifying a window leaves its modal transients up.
+bool g_modalStays = false;
 bool g_otherManager = false;
 
 struct Client {
@@ -399,7 +403,8 @@ void OnClientMessage(const XClientMessageEvent& e) {
   if (e.message_type == A("WM_CHANGE_STATE")) {
     if (e.data.l[0] != IconicState) return;
     Iconify(c);
-    for (Window w : TransientsOf(c.window)) Iconify(g_clients[w]);
+    for (Window w : TransientsOf(c.window))
+      if (!g_modalStays || !HasNetState(w, A("_NET_WM_STATE_MODAL"))) Iconify(g_clients[w]);
     FocusTopmostShown();
   } else if (e.message_type == A("_NET_ACTIVE_WINDOW")) {
     Activate(c);
@@ -493,8 +498,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--display") && i + 1 < argc) displayName = argv[++i];
     else if (!std::strcmp(argv[i], "--verbose")) g_verbose = true;
     else if (!std::strcmp(argv[i], "--frames")) g_frames = true;
+    else if (!std::strcmp(argv[i], "--modal-stays")) g_modalStays = true;
     else {
-      std::fprintf(stderr, "usage: desktops-wm [--display :N] [--frames] [--verbose]\n");
+      std::fprintf(stderr, "usage: desktops-wm [--display :N] [--frames] [--modal-stays] [--verbose]\n");
       return 2;
     }
   }

@@ -1,6 +1,7 @@
 // job-demo run as a child process, as a developer runs it: command lines it refuses, the
 // storyboard it prints, a project saved and opened again, a short job to a DVD folder with its
-// pictures, a menu set through the menu page and found on the disc, a cancelled job, and a disc
+// pictures, a menu set through the menu page and found on the disc, a cancelled job, a job
+// stopped by a hang-up, and a disc
 // that never becomes usable given up on; and a broken media library, which the program names in
 // a box instead of ending, at an import and at a project's open, and closes cleanly.
 
@@ -370,6 +371,48 @@ TEST_F(JobDemo, ACancelledJobExitsWithFailureAndLeavesNoDvd) {
   EXPECT_TRUE(fs::is_empty(temp));
 }
 
+// A hang-up (the terminal job-demo runs in closed), sent twice as a shell and the kernel may
+// send it, stops the job as a cancel does; the program closes, and nothing of the job stays.
+TEST_F(JobDemo, AHangUpStopsTheJobAndLeavesNothingOfIt) {
+  platform::testing::Watchdog watchdog(std::chrono::seconds(240));
+  // Still encoding when the hang-up comes: ten minutes.
+  const std::string clip = Generated("job_demo_ten_minutes.mp4", {"-f", "lavfi", "-i",
+                                                                 "testsrc2=size=320x240:rate=25:duration=600", "-c:v",
+                                                                 "mpeg4", "-q:v", "8"});
+  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+  const fs::path dvd = m_root / "dvd", temp = m_root / "temp", output = m_root / "output.txt";
+  const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t demo = platform::testing::StartChild(
+      {std::string(BRANTWELL_BIN_DIR) + "/job-demo", "--title", clip, "--target", "folder:" + dvd.string(), "--temp",
+       temp.string()},
+      {}, {{file, STDOUT_FILENO}, {file, STDERR_FILENO}});
+  ::close(file);
+  ASSERT_GT(demo, 0);
+  // The job is under way once it has its folder and the hidden one it authors into.
+  auto holds = [](const fs::path& folder, const std::string& start) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().rfind(start, 0) == 0) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!(holds(temp, "job-") && holds(dvd, ".brantwell-")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(holds(temp, "job-") && holds(dvd, ".brantwell-")) << ReadBytes(output);
+  ::kill(demo, SIGHUP);
+  ::kill(demo, SIGHUP);
+  const std::optional<int> status = platform::testing::WaitForChild(demo, std::chrono::seconds(120));
+  if (!status) platform::testing::EndChild(demo);
+  ASSERT_TRUE(status.has_value()) << "job-demo went on after the hang-up: " << ReadBytes(output);
+  EXPECT_EQ(*status, 1) << "(129: the hang-up ended it as it came) " << ReadBytes(output);
+  const std::string text = ReadBytes(output);
+  EXPECT_NE(text.find("program closed with status 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("outcome cancelled"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dvd)) << "the DVD folder the job made stays";
+  EXPECT_TRUE(fs::is_empty(temp)) << "the job left something in " << temp;
+}
+
 // An image the job could write only after every title is encoded is refused at Start: under a
 // folder's name, or into a folder that takes no file (read-only). A box says why and no stage
 // runs; the folder of the image's name stays as it was.
@@ -463,7 +506,8 @@ TEST_F(JobDemo, ABrokenMediaLibraryIsNamedInABoxAndTheProgramGoesOn) {
 // Yesterday's project opened after an FFmpeg upgrade went wrong: each media library in turn
 // is a file of its name that is no library, or another library, found first. Opening the
 // project names that library and the loader's reason in one box (not "module not found": the
-// file is there), leaves the project as it was (nothing opens empty over it), and the program
+// file is there) that says the project was not opened, leaves the project as it was (nothing
+// opens empty over it), and the program
 // closes with status 0 however the library failed, the scaler's and the other holders of
 // FFmpeg objects freeing nothing they never made.
 TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClosesCleanly) {
@@ -509,6 +553,8 @@ TEST_F(JobDemo, AProjectOpenedWithEachMediaLibraryBrokenNamesItAndTheProgramClos
               std::string::npos)
         << boxes[0];
     EXPECT_EQ(boxes[0].find("could not be found"), std::string::npos) << boxes[0];
+    // The same box says that the project was not opened.
+    EXPECT_NE(boxes[0].find("The project " + project.string() + " was not opened"), std::string::npos) << boxes[0];
     EXPECT_EQ(result.output.find("error: "), std::string::npos) << result.output;
     EXPECT_EQ(ReadBytes(project), before);
   }
