@@ -144,7 +144,7 @@ TEST_P(BoxThenClickUnderX, TheSaveQuestionStaysAnswerableAfterAClickOnTheMainWin
   hand.Tap("Escape");
   EXPECT_TRUE(BoxGone(desktop, main, *box)) << "Escape did not answer the question";
   EXPECT_FALSE(WaitFor(desktop.Program(), 2s)) << "the program ended on Cancel";
-  SettleOnTheMainWindow(display);
+  SettleOnTheMainWindow(display, main);
 
   // A click on its Cancel button.
   box = askAndClickTheMainWindow("click");
@@ -153,7 +153,7 @@ TEST_P(BoxThenClickUnderX, TheSaveQuestionStaysAnswerableAfterAClickOnTheMainWin
   hand.Click(cancel.x, cancel.y);
   EXPECT_TRUE(BoxGone(desktop, main, *box)) << "a click on Cancel did not answer the question";
   EXPECT_FALSE(WaitFor(desktop.Program(), 2s)) << "the program ended on Cancel";
-  SettleOnTheMainWindow(display);
+  SettleOnTheMainWindow(display, main);
 
   // A termination signal with the question up leaves the question to the user; No then ends
   // the program.

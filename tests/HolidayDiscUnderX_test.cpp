@@ -89,7 +89,8 @@ constexpr Area kImageName{585, 247, 850, 261};
 // The quality list in the status bar; its dropped list shows above it.
 constexpr Point kQualityList{100, 671};
 constexpr Point kStart{898, 607};
-constexpr Area kFreeSpace{580, 300, 1000, 330};
+// The free space figure, below the space needed (one line or two).
+constexpr Area kFreeSpace{580, 300, 1000, 345};
 // The middle of the first title's frame in the menu designer of a 16:9 disc.
 constexpr Point kMenuTitleFrame{454, 335};
 // A point on the main window's caption, clear of its buttons and of every box over it.

@@ -47,6 +47,12 @@ constexpr Point kJobCancel{404, 455};
 
 constexpr char kJobTitle[] = "Converting";
 
+// A ten-minute clip: its encoding is still under way when the test's step comes.
+bool MakeTenMinuteClip(const fs::path& clip) {
+  return mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                         "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "8", clip.string()}) == 0;
+}
+
 // The job folders in the temporary folder.
 std::vector<fs::path> JobFolders(const fs::path& temp) {
   std::vector<fs::path> found;
@@ -66,12 +72,9 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
   ShownProgram desktop("job-session-end-x11", GetParam(), 1280, ScreenHeightFor1280x800(GetParam()));
   const ScratchInstall& install = desktop.install;
   const std::string name = "job-session-end-x11" + ManagerSuffix(GetParam());
-  // Long enough that its encoding is still under way when the question shows (the question
-  // pauses it): ten minutes.
+  // Still encoding when the question shows (the question pauses it).
   const fs::path clip = install.root.path / "Hafen.mp4";
-  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "8", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeTenMinuteClip(clip));
   const fs::path folder = install.root.path / "new images";
   const fs::path image = folder / "harbour.iso";
   // The program's temporary folder: its default below the home's cache.
@@ -166,11 +169,9 @@ TEST_P(JobSessionEndUnderX, AHangUpDuringADvdFolderJobStopsItAndLeavesNothingOfI
   ShownProgram desktop("job-hang-up-x11", GetParam(), 1280, ScreenHeightFor1280x800(GetParam()));
   const ScratchInstall& install = desktop.install;
   const std::string name = "job-hang-up-x11" + ManagerSuffix(GetParam());
-  // Still encoding when the hang-up comes: ten minutes.
+  // Still encoding when the hang-up comes.
   const fs::path clip = install.root.path / "Strand.mp4";
-  ASSERT_EQ(mt::RunProgram({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc2=size=320x240:rate=25:duration=600", "-c:v", "mpeg4", "-q:v", "8", clip.string()}),
-            0);
+  ASSERT_TRUE(MakeTenMinuteClip(clip));
   // The burn page's DVD folder: its default, below the home's documents.
   const fs::path dvd = install.Documents() / "Brantwell" / "DVD";
   const fs::path temp = install.home / ".cache" / "BrantwellTemp";

@@ -171,6 +171,14 @@ TEST_P(WindowGroupUnderX, TheJobWindowGoesAndComesBackWithTheMainWindow) {
   EXPECT_TRUE(leader && XGetWindowAttributes(display, leader, &attributes)) << "the group's leader is no window";
   EXPECT_EQ(TransientFor(display, job->id), main.id);
   if (!desktop.Managed()) return;  // no task bar minimises anything on a bare server
+  // Paused, the job outlasts the test's steps however fast the machine encodes; its window
+  // still answers (the pause is a click on it).
+  hand.Click(job->x + kJobPause.x, job->y + kJobPause.y);
+  ASSERT_TRUE(WaitUntil([&] { return BothBackTheJobInFront(display, hand, main.id, job->id); }, 30s))
+      << "the job window is not in front of the main window with the keyboard; windows: "
+      << Describe(ViewableTopWindows(display)) << "; the keyboard with " << hand.FocusWindow();
+  WaitForStillScreen(display);
+  desktop.Save(name + "-job-paused");
 
   // Both minimised, then brought back by the task bar's activation of the main window.
   auto expectMinimised = [&](const std::string& how, const std::string& picture) {
