@@ -32,6 +32,7 @@
 #include "program/app/dialogs/MessageBoxForm.h"
 #include "program/controls/FSPhotoView.h"
 #include "program/core/Config.h"
+#include "program/engine/LanguageEngine.h"
 #include "program/engine/Menu.h"
 #include "program/job/ConverterForm.h"
 #include "rtl/Strings.h"
@@ -307,7 +308,7 @@ class BoxAnswerer {
     if (box == s_last) {
       // Still up after its answer (its Enter went elsewhere): Enter again. (Right would move
       // on from No.)
-      if (!AnswerNo && !s_givingUp) platform::testing::KeyPress(VK_RETURN);
+      if (!s_answeredNo) platform::testing::KeyPress(VK_RETURN);
       return;
     }
     s_last = box;
@@ -327,10 +328,21 @@ class BoxAnswerer {
                    text.c_str());
     }
     if (BeforeAnswer) BeforeAnswer(box);
-    if (AnswerNo || s_givingUp) platform::testing::KeyPress(VK_RIGHT);
+    // The demo saves only what --save-project names: a close during its work (a termination
+    // signal in an import) is not asked to save the titles either.
+    s_answeredNo = AnswerNo || s_givingUp || text == SaveQuestion();
+    if (s_answeredNo) platform::testing::KeyPress(VK_RIGHT);
     platform::testing::KeyPress(VK_RETURN);
   }
+  // The close's question, as a box's text is printed.
+  static std::string SaveQuestion() {
+    std::string text = WideToUTF8(LanguageText(u"lbl_Save_Info_Caption"));
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    return text;
+  }
   static inline std::string s_lastText;
+  static inline bool s_answeredNo = false;
   static inline int s_inARow = 0;
   static inline bool s_givingUp = false;
   static inline HWND s_last = nullptr;

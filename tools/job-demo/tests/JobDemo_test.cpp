@@ -632,12 +632,13 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
   return children;
 }
 
-// A termination signal while twenty files are imported (the desktop closing, a user's kill)
-// ends the import at once: the file being looked at is let go with its look's process, no other
-// file is looked at, the program closes as it does on the signal, and nothing of the check
+// A termination signal or a hang-up while twenty files are imported (the desktop closing, a
+// user's kill, the terminal closed) ends the import at once: the file being looked at is let go
+// with its look's process, no other file is looked at, the program closes as it does on the
+// signal (the demo answers the save question No once a clip is in), and nothing of the check
 // program is left running.
 TEST_F(JobDemo, ATerminationSignalDuringAnImportEndsItAtOnceAndLeavesNoCheckProcess) {
-  platform::testing::Watchdog watchdog(std::chrono::seconds(300));
+  platform::testing::Watchdog watchdog(std::chrono::seconds(600));
   const std::string clip =
       Generated("job_demo_clip_1080p.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=2", "-c:v",
                                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
@@ -648,46 +649,63 @@ TEST_F(JobDemo, ATerminationSignalDuringAnImportEndsItAtOnceAndLeavesNoCheckProc
     fs::copy_file(clip, copy);
     files += (i > 1 ? "," : "") + copy.string();
   }
-  const fs::path output = m_root / "output.txt";
-  const int descriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(descriptor, 0);
-  const pid_t demo = platform::testing::StartChild({std::string(BRANTWELL_BIN_DIR) + "/job-demo", "--title", files}, {},
-                                                   {{descriptor, STDOUT_FILENO}, {descriptor, STDERR_FILENO}});
-  ::close(descriptor);
-  ASSERT_GT(demo, 0);
-  // The check program's server under job-demo, and a look's process under it.
-  constexpr const char* kCheck = "brantwell-media";
-  pid_t server = 0, look = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!look && std::chrono::steady_clock::now() < deadline &&
-         !platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))) {
-    if (!server) {
-      const std::vector<pid_t> servers = ChildrenNamed(demo, kCheck);
-      if (!servers.empty()) server = servers.front();
+  struct Case {
+    int signal;
+    // Looks seen before the signal: the first file's, or four (the first file is in by then:
+    // a look is made at most two files ahead of the file being added).
+    size_t looksBefore;
+  };
+  for (const Case& c : {Case{SIGTERM, 1}, Case{SIGHUP, 1}, Case{SIGTERM, 4}, Case{SIGHUP, 4}}) {
+    SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + " after " + std::to_string(c.looksBefore) + " looks");
+    const fs::path output = m_root / "output.txt";
+    const int descriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    const pid_t demo = platform::testing::StartChild({std::string(BRANTWELL_BIN_DIR) + "/job-demo", "--title", files},
+                                                     {}, {{descriptor, STDOUT_FILENO}, {descriptor, STDERR_FILENO}});
+    ::close(descriptor);
+    ASSERT_GT(demo, 0);
+    // The check program's server under job-demo, and the looks' processes under it.
+    constexpr const char* kCheck = "brantwell-media";
+    pid_t server = 0;
+    std::set<pid_t> looks;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (looks.size() < c.looksBefore && std::chrono::steady_clock::now() < deadline &&
+           !platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))) {
+      if (!server) {
+        const std::vector<pid_t> servers = ChildrenNamed(demo, kCheck);
+        if (!servers.empty()) server = servers.front();
+      }
+      if (server)
+        for (pid_t look : ChildrenNamed(server, kCheck)) looks.insert(look);
     }
-    if (server) {
-      const std::vector<pid_t> looks = ChildrenNamed(server, kCheck);
-      if (!looks.empty()) look = looks.front();
+    ASSERT_GE(looks.size(), c.looksBefore) << "the looks were not seen: " << ReadBytes(output);
+    ::kill(demo, c.signal);
+    // Every look seen from now on: those under way, and none after them.
+    const std::set<pid_t> before = looks;
+    std::optional<int> status;
+    const auto ends = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(status = platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))) &&
+           std::chrono::steady_clock::now() < ends)
+      for (pid_t other : ChildrenNamed(server, kCheck)) looks.insert(other);
+    if (!status) {
+      ::kill(demo, SIGKILL);
+      platform::testing::WaitForChild(demo);
+      FAIL() << "job-demo did not end after the signal: " << ReadBytes(output);
     }
-  }
-  ASSERT_GT(look, 0) << "no look was seen: " << ReadBytes(output);
-  ::kill(demo, SIGTERM);
-  // Every look seen from now on: the one under way, and none after it.
-  std::set<pid_t> looks = {look};
-  std::optional<int> status;
-  while (!(status = platform::testing::WaitForChild(demo, std::chrono::milliseconds(0))))
-    for (pid_t other : ChildrenNamed(server, kCheck)) looks.insert(other);
-  EXPECT_LE(looks.size(), 1u) << "files were looked at after the signal";
-  EXPECT_LT(*status, 128) << ReadBytes(output);
-  EXPECT_NE(ReadBytes(output).find("program closed with status"), std::string::npos) << ReadBytes(output);
-  for (pid_t pid : {server, look}) {
-    const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < gone && fs::exists(stat) &&
-           ReadBytes(stat).find(") Z ") == std::string::npos)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(!fs::exists(stat) || ReadBytes(stat).find(") Z ") != std::string::npos)
-        << pid << " of the check program outlived job-demo";
+    EXPECT_EQ(looks, before) << "files were looked at after the signal";
+    EXPECT_LT(*status, 128) << ReadBytes(output);
+    EXPECT_NE(ReadBytes(output).find("program closed with status"), std::string::npos) << ReadBytes(output);
+    std::vector<pid_t> checks(looks.begin(), looks.end());
+    checks.push_back(server);
+    for (pid_t pid : checks) {
+      const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
+      const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < gone && fs::exists(stat) &&
+             ReadBytes(stat).find(") Z ") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(!fs::exists(stat) || ReadBytes(stat).find(") Z ") != std::string::npos)
+          << pid << " of the check program outlived job-demo";
+    }
   }
 }
 
