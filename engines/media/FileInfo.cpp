@@ -233,6 +233,8 @@ std::unique_ptr<FileInfoBlock> BlockFromBytes(const std::string& bytes) {
   auto block = std::make_unique<FileInfoBlock>();
   const char* at = bytes.data();
   const auto take = [&](void* data, size_t size) {
+    // No sub-streams: an empty vector's data may be null, which memcpy may not be given.
+    if (size == 0) return;
     std::memcpy(data, at, size);
     at += size;
   };
