@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as a source file the way the program reads one, through the decoder
-// manager's entry points: the file information (its chosen streams described), the size the
+// Reads arbitrary bytes as a source file the way the program reads one: first as the check
+// program's look does (its readers run here, where the fuzzer sees them, and what it found must
+// read back), then through the decoder manager's entry points: the file information (its chosen streams described), the size the
 // file declares, a video decoder's first pictures and a picture after a seek, with the first
 // subtitle stream chosen, and an audio decoder's first sound. The first byte picks the file's
 // extension (FFmpeg's picture readers go by it), the rest is the file.
@@ -14,6 +15,8 @@
 
 #include "engines/common/EngineHandles.h"
 #include "engines/media/DecoderApi.h"
+#include "engines/media/FileLook.h"
+#include "engines/media/MediaCheck.h"
 #include "engines/media/MediaSource.h"
 #include "platform/kernel/Unicode.h"
 
@@ -90,6 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = g_folder + "/input" + kExtensions[data[0] % std::size(kExtensions)];
   if (!WriteFile(path, data + 1, size - 1)) std::abort();
   const std::u16string name = platform::Utf8ToUtf16(path);
+
+  {
+    engines::media::FileLook look;
+    std::string error;
+    Check(engines::media::ReadFileLook(
+        engines::media::MakeFileLook(path, engines::media::kLookDecoders | engines::media::kLookInformation), look, error));
+    // The look takes the log for its own while it runs.
+    MediaSetLogHook(&Quiet);
+  }
 
   int32_t subtitleStream = 0;
   TVideoInfo described{};

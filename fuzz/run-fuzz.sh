@@ -26,6 +26,9 @@ fi
 # there and each run costs what that code does (the modules beneath have targets of their own).
 # Such a target builds in a folder of its own; the sanitizers still cover everything.
 coverage=""
+# Seconds an input may take: a media file's first look may take the program's bound of 4 s of
+# processor time, and the sanitizers make it several times slower.
+timeout=10
 case "$target" in
   image_fuzz | project_fuzz | menu_xml_fuzz) max_len=16384 ;;
   ini_fuzz | language_fuzz | menu_template_fuzz) max_len=4096 ;;
@@ -35,6 +38,7 @@ case "$target" in
     ;;
   media_fuzz)
     max_len=65536
+    timeout=60
     coverage="engines/media/ engines/QM_DecMgr/ fuzz/media_fuzz.cpp"
     ;;
   *) max_len=8192 ;;
@@ -68,7 +72,7 @@ cp -n "$here/seeds/$target"/* "$corpus/" 2>/dev/null || true
 cd "$logs"
 # Caches of system libraries that live as long as the process are not reported as leaks.
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -artifact_prefix="$artifacts/")
+options=(-max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -artifact_prefix="$artifacts/")
 if [ "$jobs" -gt 1 ]; then
   options+=(-jobs="$jobs" -workers="$jobs")
 fi

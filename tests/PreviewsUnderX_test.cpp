@@ -175,7 +175,9 @@ TEST_F(PreviewsUnderX, ALongClipsTileAndTheEditorsResultView) {
   const pt::XServerInput::Place view{editor.x + 415, editor.y + 44, 400, 300};
   auto shownPicture = [&] { return ScreenImage(display, view.x, view.y, view.width, view.height); };
   auto shownTop = [&] { return ScreenImage(display, view.x + 20, view.y + 4, view.width - 40, 20); };
-  ASSERT_TRUE(WaitUntil([&] { return Count(shownPicture(), Orange) > 400 * 150; })) << "the editor shows no picture";
+  // The editor's player opens the clip before it shows its picture: a sanitized build on a busy
+  // machine takes its time.
+  ASSERT_TRUE(WaitUntil([&] { return Count(shownPicture(), Orange) > 400 * 150; }, 90s)) << "the editor shows no picture";
   struct Style {
     const char* name;
     int item;        // in the drop-down, from the top

@@ -29,9 +29,13 @@ constexpr char kLookMagic[] = "BWLOOK2";
 constexpr size_t kMaxLogLines = 400;
 std::vector<std::string>* g_capturedLog = nullptr;
 
-// Called under the engine log's lock, from any of the look's threads.
+// Called under the engine log's lock, from any of the look's threads. The look opens the file
+// three ways (video, sound, information), and a file none of them can read makes each say the
+// same: a line is kept once.
 void CaptureLine(const char* line) {
-  if (g_capturedLog && g_capturedLog->size() < kMaxLogLines) g_capturedLog->emplace_back(line ? line : "");
+  if (!g_capturedLog || g_capturedLog->size() >= kMaxLogLines) return;
+  const std::string text = line ? line : "";
+  if (std::find(g_capturedLog->begin(), g_capturedLog->end(), text) == g_capturedLog->end()) g_capturedLog->push_back(text);
 }
 
 // Work done on a thread of its own, or at once when no thread can be made (the look's memory
