@@ -427,8 +427,13 @@ TEST_P(CropUnderX, ACropTypedPastThePicturesEdgeIsHeldInsideItAndShownAsItIs) {
           << "the preview is not the one of " << c.expected.Text() << " (" << Name() << "-" << c.name << ".png)";
       // The preview's middle shows the colour of the frame's middle in the source view.
       const pt::Image source = Shot(display, InEditor(kSourceView));
-      const uint32_t held =
-          source.At((shown.frame.left + shown.frame.right) / 2, (shown.frame.top + shown.frame.bottom) / 2);
+      const int middleX = (shown.frame.left + shown.frame.right) / 2, middleY = (shown.frame.top + shown.frame.bottom) / 2;
+      if (middleX < 0 || middleY < 0 || middleX >= source.width || middleY >= source.height ||
+          shown.preview.pixels.empty()) {
+        ADD_FAILURE() << "no frame in the source view or no preview (" << Name() << "-" << c.name << ".png)";
+        continue;
+      }
+      const uint32_t held = source.At(middleX, middleY);
       const uint32_t previewed = shown.preview.At(shown.preview.width / 2, shown.preview.height / 2);
       EXPECT_TRUE(SameColour(held, previewed)) << "the preview's middle is " << Rgb(previewed) << ", the frame holds "
                                                << Rgb(held) << " (" << Name() << "-" << c.name << ".png)";
