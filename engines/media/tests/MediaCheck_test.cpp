@@ -123,16 +123,24 @@ TEST(MediaCheck, AMissingCheckProgramIsNamed) {
 struct CheckProcesses {
   pid_t server = 0, look = 0;
 };
+// The process's /proc stat line; empty once it has gone (its file then fails to read, and the
+// stream throws).
+std::string StatOf(pid_t pid) {
+  try {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    return std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
 pid_t ParentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = StatOf(pid);
   const size_t close = text.rfind(')');
   if (close == std::string::npos || close + 4 >= text.size()) return 0;
   return std::atoi(text.c_str() + close + 4);
 }
 bool Running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = StatOf(pid);
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
