@@ -62,6 +62,21 @@ std::vector<fs::path> JobFolders(const fs::path& temp) {
   return found;
 }
 
+// The close asks whether to save the titles (when the program has not ended without asking):
+// the user says No. The program's exit status once it has ended, within 30 s.
+std::optional<int> SayNoToTheSaveQuestion(ShownProgram& desktop, const TopWindow& main, const std::string& name) {
+  ::Display* display = desktop.display();
+  std::vector<TopWindow> save;
+  if (WaitUntil([&] { return !(save = BoxesBesideTheJob(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
+      !save.empty()) {
+    WaitForStillScreen(display);
+    desktop.Save(name + "-save-question");
+    desktop.Hand().Tap("Right");
+    desktop.Hand().Tap("Return");
+  }
+  return WaitFor(desktop.Program(), 30s);
+}
+
 class JobSessionEndUnderX : public ::testing::TestWithParam<Manager> {};
 
 TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJobAndEndsTheProgram) {
@@ -134,15 +149,7 @@ TEST_P(JobSessionEndUnderX, ATerminationSignalWithTheCancelQuestionUpStopsTheJob
   EXPECT_TRUE(LogHolds(install.root.path, "The session ends: the job is stopped")) << "the log does not say so";
 
   // The close asks whether to save the titles, and that question is the user's: No.
-  std::vector<TopWindow> save;
-  if (WaitUntil([&] { return !(save = BoxesBesideTheJob(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
-      !save.empty()) {
-    WaitForStillScreen(display);
-    desktop.Save(name + "-save-question");
-    hand.Tap("Right");
-    hand.Tap("Return");
-  }
-  const std::optional<int> status = WaitFor(desktop.Program(), 30s);
+  const std::optional<int> status = SayNoToTheSaveQuestion(desktop, main, name);
   EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end; windows: "
                                            << Describe(ViewableTopWindows(display));
   EXPECT_FALSE(fs::exists(image));
@@ -218,16 +225,8 @@ TEST_P(JobSessionEndUnderX, AHangUpDuringADvdFolderJobStopsItAndLeavesNothingOfI
       << "the job's working folder stays in " << dvd;
   EXPECT_TRUE(LogHolds(install.root.path, "The session ends: the job is stopped")) << "the log does not say so";
 
-  // The close's question to save the titles is the user's: No.
-  std::vector<TopWindow> save;
-  if (WaitUntil([&] { return !(save = BoxesBesideTheJob(display, main.id)).empty() || WaitFor(desktop.Program(), 0ms); }, 20s) &&
-      !save.empty()) {
-    WaitForStillScreen(display);
-    desktop.Save(name + "-save-question");
-    hand.Tap("Right");
-    hand.Tap("Return");
-  }
-  const std::optional<int> status = WaitFor(desktop.Program(), 30s);
+  // The close asks whether to save the titles, and that question is the user's: No.
+  const std::optional<int> status = SayNoToTheSaveQuestion(desktop, main, name);
   EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end as a close ends it (129: the hang-up killed it)";
   std::error_code error;
   EXPECT_TRUE(fs::is_empty(dvd, error)) << "the job left something in " << dvd;

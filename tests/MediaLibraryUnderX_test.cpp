@@ -35,6 +35,7 @@ extern "C" {
 #include <libavcodec/version.h>
 #include <libavformat/version.h>
 #include <libavutil/macros.h>
+#include <libavutil/version.h>
 #include <libswscale/version.h>
 }
 
@@ -92,8 +93,11 @@ std::vector<std::string> WithBrokenLibrary(const ShownProgram& desktop, const st
 }
 
 // The first `bytes` of the file of FFmpeg's `library` this machine has; empty when it has none.
+// The folder is found from libavutil, which FFmpeg's libraries share it with: loaded here,
+// libavcodec would bring its codecs' libraries into the test, and they keep memory they never
+// free.
 std::string LibraryHead(const std::string& library, size_t bytes) {
-  void* handle = dlopen(library.c_str(), RTLD_NOW);
+  void* handle = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW);
   if (!handle) return {};
   char folder[4096] = {};
   const bool found = dlinfo(handle, RTLD_DI_ORIGIN, folder) == 0;
