@@ -181,7 +181,9 @@ void LookAheadLoop() {
         std::lock_guard check(g_mutex);
         known = Looks().count(KeyOf(result.identity)) > 0;
       }
-      if (!known) MakeLook(std::move(result), path, kLookDecoders, true, true);
+      // With the file's information: the import that names the files asks for it too, and the
+      // answer then comes from the look rather than from a read here.
+      if (!known) MakeLook(std::move(result), path, kLookDecoders | kLookInformation, true, true);
     }
     lock.lock();
     g_underWay.erase(path);
@@ -244,8 +246,9 @@ LookResult LookAtFile(const std::string& path, uint32_t parts, bool wantPicture)
       }
       return result;
     }
-    // Not looked at yet: looked at now, and not again ahead.
-    std::erase(g_ahead, path);
+    // Not looked at yet: looked at now, and not again ahead; a file named ahead is looked at as
+    // the look ahead would have, its information with it.
+    if (std::erase(g_ahead, path) > 0) parts |= kLookInformation;
   }
   return MakeLook(std::move(result), path, parts, wantPicture, false);
 }

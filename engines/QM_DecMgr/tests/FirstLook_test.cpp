@@ -164,6 +164,7 @@ TEST(FirstLooks, FilesLookedAtAheadAreLookedAtOnceAndTheirDecodersFindTheLook) {
   std::ofstream(text, std::ios::trunc) << "these are a user's notes, not a clip\n";
   paths.push_back(text);
   const uint64_t looks = FirstLookCount();
+  const uint64_t informationReads = QDMGetFileInfoReadCount();
   for (const std::string& path : paths) QDMLookAhead(Wide(path).c_str());
   mt::LogCapture log;
   for (const std::string& path : paths) {
@@ -186,6 +187,16 @@ TEST(FirstLooks, FilesLookedAtAheadAreLookedAtOnceAndTheirDecodersFindTheLook) {
   }
   EXPECT_EQ(FirstLookCount(), looks + paths.size());
   EXPECT_NE(log.Text().find("not media.mp4"), std::string::npos) << log.Text();
+  // The looks ahead brought each clip's information (one read each, in the look), and the
+  // import's question for it is answered from them, not by a read here.
+  EXPECT_EQ(QDMGetFileInfoReadCount(), informationReads + paths.size() - 1);
+  for (const std::string& path : paths) {
+    if (path == text) continue;
+    TMediaFileInfo* info = QDMGetFileInfo(Wide(path).c_str(), 0);
+    ASSERT_NE(info, nullptr) << path;
+    QDMFreeFileInfo(info);
+  }
+  EXPECT_EQ(QDMGetFileInfoReadCount(), informationReads + paths.size() - 1);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
